@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs every benchmark that was built, one after another.
+set -euo pipefail
+build=${1:-build}
+for b in "$build"/bench/*_bench; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" --benchmark_min_time=0.2
+done

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the generated data
+# tables need, when they are missing. As root it runs apt-get itself; as
+# another user it names the packages and fails.
+set -euo pipefail
+
+packages=(
+  g++ make cmake pkg-config
+  libdb5.3++-dev db5.3-util
+  libxerces-c-dev
+  zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libhangul-data unicode-data
+  bzip2
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages: ${missing[*]}" >&2
+  echo "run as root: apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq </dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
