@@ -1,0 +1,70 @@
+// File helpers shared by the programs: existence, recursive listings,
+// wildcard expansion, whole-file reads (plain or gzip) and writes, lock
+// files (lockf) and whole-file record locks (fcntl).
+//
+// Every lock operation returns an open descriptor that holds the lock; the
+// caller hands it back to the matching release, which closes it. Locks are
+// per process: locks of one process never conflict, and closing any
+// descriptor of a file drops the process's locks on it. lockf and fcntl
+// locks exclude each other. The directory walks share one process-wide list,
+// so only one walk runs at a time in a process.
+//
+// Paths given to the lock, record-lock and create operations are limited to
+// 1023 bytes; a longer path is refused with -1.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class FileUtil {
+public:
+    bool IsExist(const std::string& path);
+    // Every non-directory below the directory ("<dir>/<relative path>");
+    // always 0.
+    int GetFileList(const std::string& dir, std::vector<std::string>& list);
+    // The directory and every directory below it; always 0.
+    int GetDirList(const std::string& dir, std::vector<std::string>& list);
+    // Directory before the last '/', pattern after it; "." and the whole
+    // path without a '/'. Always 0.
+    int SplitPathAndPattern(const std::string& path, std::string& dir, std::string& pattern);
+    // Files below the directory whose relative path matches the pattern
+    // (fnmatch without flags), sorted by bytes. 1 when the directory holds
+    // any file (even if none matched), 0 otherwise.
+    int ExpandPathFile(const std::string& path, std::vector<std::string>& list);
+
+    // Whole file, decompressed when gzip; 0 or -1.
+    int ReadFile(const std::string& path, std::string& text);
+    // Whole file, byte for byte; 0 or -1.
+    int ReadFile2(const std::string& path, std::string& text);
+    // Creates or truncates; 0 or -1.
+    int WriteFile(const std::string& path, const std::string& text);
+    // Appends, creating the file when missing; 0 or -1.
+    int AppendFile(const std::string& path, const std::string& text);
+    // Creates an empty file (0644 less umask) when missing; 0 or -1.
+    int CreateFile(std::string path);
+
+    // lockf F_TLOCK on an existing file: descriptor, or -1 at once when
+    // another process holds it or the file is missing (never created).
+    int GetLockFile(std::string path);
+    // As above, polling every millisecond until the lock is granted.
+    int GetLockFileUntilSuccess(std::string path);
+    // Unlocks and closes: 0; -1 when the unlock fails (descriptor stays open).
+    int ReleaseLockFile(int fd);
+
+    // Waiting shared / exclusive fcntl lock on the whole file: descriptor or -1.
+    int GetReadLockUntilSuccess(const std::string& path);
+    int GetWriteLockUntilSuccess(const std::string& path);
+    // Removes the record lock and closes the descriptor: 0 or -1.
+    int UnLock(int fd);
+
+    static std::vector<std::string> ms_filenameContainer;
+};
+
+// fcntl record locks; each returns fcntl's result (0, or -1 with errno).
+int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t len);
+int quarvel_read_lock(int fd, off_t offset, int whence, off_t len);   // F_SETLK  F_RDLCK
+int quarvel_readw_lock(int fd, off_t offset, int whence, off_t len);  // F_SETLKW F_RDLCK
+int quarvel_write_lock(int fd, off_t offset, int whence, off_t len);  // F_SETLK  F_WRLCK
+int quarvel_writew_lock(int fd, off_t offset, int whence, off_t len); // F_SETLKW F_WRLCK
+int quarvel_un_lock(int fd, off_t offset, int whence, off_t len);     // F_SETLK  F_UNLCK

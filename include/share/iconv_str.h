@@ -1,0 +1,48 @@
+// Character-set conversion over iconv: EUC-KR, UTF-8 and UCS-2 (two bytes
+// per character, most significant first, no byte-order mark), any pair that
+// iconv knows, and the EUC-KR definition-file rewrite.
+//
+// Every call opens and closes its own converter: no shared state, callers may
+// run in parallel. Results are returned in caller-owned strings, except the
+// block of iconv_string, which the caller frees with free().
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Converts the whole input; each byte that cannot be decoded becomes '?' and
+// conversion goes on. 0 after a conversion, 1 (with a line on standard error)
+// when no converter exists for the pair; the output is then untouched.
+int IconvString(const std::string& fromcode, const std::string& tocode,
+                const std::string& input, std::string& output);
+
+// iconv_string over the whole input; 0, or -1 after perror("iconv_string").
+int IconvString2(const std::string& input, const std::string& fromcode,
+                 std::string& output, const std::string& tocode);
+
+int EUCKR_TO_UTF8(const std::string& input, std::string& output);
+int UTF8_TO_EUCKR(const std::string& input, std::string& output);
+int UTF8_TO_UCS2(const std::string& input, std::string& output);
+int UCS2_TO_UTF8(const std::string& input, std::string& output);
+
+// EUC-KR -> UTF-8 and UTF-8 -> EUC-KR as new strings.
+std::string EUCONVCODE(const std::string& text);
+std::string UECONVCODE(const std::string& text);
+
+// Print the converted text as one line on standard output.
+void EUPRINT(const std::string& text);
+void UEPRINT(const std::string& text);
+
+// Two-pass conversion of [start, end) into a block of exactly the needed
+// length (no NUL added), stored in *resultp (reallocated when it already
+// holds a block). The from-codes "autodetect_utf8", "autodetect_jp" and
+// "autodetect_kr" try a fixed list of real encodings. 0, or -1 with errno
+// (EINVAL unknown encoding, EILSEQ invalid input, ENOMEM).
+int iconv_string(const char* tocode, const char* fromcode, const char* start,
+                 const char* end, char** resultp, size_t* lengthp);
+
+// When the first line of an XML definition text names "EUC-KR", "EUCKR",
+// "euc-kr" or "euckr" (tried in that order), that occurrence in the source
+// becomes "utf-8" and the destination the whole text converted to UTF-8;
+// otherwise the destination is a copy. Always 0.
+int convert_code_euckr2utf8(std::string& source, std::string& destination);
