@@ -1,0 +1,242 @@
+// The storage manager: one `qsm_m` stands for one open database volume kept
+// in Berkeley DB 5.3 (environment, catalog, tables, documents, primary keys,
+// sequences, transactions) and, through the section-index block below, its
+// inverted indexes.
+//
+// Ownership: the object owns the environment and catalog handles in `QDBH`
+// between OpenDatabase and CloseDatabase; table handles (Q_TABLEHandler)
+// belong to whoever opened the table; cursors handed out belong to the
+// caller, who closes them with CloseCursor. Every operation returns 0 or a
+// negative code of the error table (Berkeley DB's own codes where noted);
+// err_msg gives the text of any code.
+//
+// Sharing: the object is not thread-safe; use one per thread. A handle is
+// never used across fork(): a child makes its own qsm_m and opens the volume
+// again. Processes of one volume agree through "__db.stat", updated under the
+// volume's open/close gate, and through the attach lock (qsm_env.cpp).
+#pragma once
+
+#include <db.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qsm/db_handler.h"
+#include "qsm/env_stat_t.h"
+#include "qsm/pkentity_t.h"
+#include "qsm/qsm_define.h"
+#include "qsm/section_t.h"
+#include "qsm/table_schema.h"
+#include "qsm/tbl_handler.h"
+
+// Section-index records (owned by the section-index code).
+#if __has_include("qsm/idx_handler.h")
+#include "qsm/idx_handler.h"
+#else
+class Q_IDXHandler;
+#endif
+#if __has_include("qsm/postsize_t.h")
+#include "qsm/postsize_t.h"
+#endif
+#if __has_include("qsm/linksize_t.h")
+#include "qsm/linksize_t.h"
+#endif
+#if __has_include("qsm/rankinfo_t.h")
+#include "qsm/rankinfo_t.h"
+#endif
+#if __has_include("qsm/locinfo_t.h")
+#include "qsm/locinfo_t.h"
+#endif
+#if __has_include("qsm/linkinfo_t.h")
+#include "qsm/linkinfo_t.h"
+#endif
+#if __has_include("qsm/postinfo_t.h")
+#include "qsm/postinfo_t.h"
+#endif
+#if __has_include("qsm/result_t.h")
+#include "qsm/result_t.h"
+#endif
+#if __has_include("qsm/rel_op_t.h")
+#include "qsm/rel_op_t.h"
+#endif
+#if __has_include("qsm/bt_compare_t.h")
+#include "qsm/bt_compare_t.h"
+#endif
+#if __has_include("qsm/map_container.h")
+#include "qsm/map_container.h"
+#endif
+#if __has_include("qsm/btree_compare_fnc.h")
+#include "qsm/btree_compare_fnc.h"
+#endif
+
+class qsm_m {
+public:
+    Q_DBHandler QDBH;
+
+    qsm_m();
+    ~qsm_m();  // closes nothing: CloseDatabase is the caller's explicit call
+
+    qsm_m(const qsm_m&) = delete;
+    qsm_m& operator=(const qsm_m&) = delete;
+
+    // ---- environment status, DB_CONFIG, directory helpers (qsm_env.cpp, qsm_util.cpp)
+    int create_env_stat_file(const std::string& dir, const bool& log_mode);
+    int read_env_stat_file(const std::string& dir, env_stat_t& stat);
+    int update_env_stat_file(const std::string& dir, const env_stat_t& stat);
+    int destroy_env_stat_file(const std::string& dir);
+    int create_db_config_file(const std::string& dir);
+    int init_subsystem(const std::string& dir);
+
+    int get_cwd(std::string& dir);
+    int absolute_path(const std::string& path, std::string& abs_path, bool check);
+    int read_dir(const std::string& dir, std::vector<std::string>& names);
+    bool isFileExist(const std::string& name);
+
+    // ---- database lifecycle (qsm_database.cpp)
+    int CreateDatabase(const std::string& name, const std::string& dir);
+    int OpenDatabase(const std::string& name, const std::string& dir, bool logging);
+    int CloseDatabase(const std::string& dir);
+    int DestroyDatabase(const std::string& name, const std::string& dir);
+
+    // ---- catalog user store, version, cursors (qsm_userdb.cpp)
+    int InsertKey_UserDB(DB_TXN* txn, const std::string& key, const std::string& value);
+    int FindKey_UserDB(DB_TXN* txn, const std::string& key, std::string& value);
+    int DeleteKey_UserDB(DB_TXN* txn, const std::string& key);
+    int keyList_UserDB(DB_TXN* txn, std::vector<std::string>& keys);
+    int GetDatabaseVersion(std::string& version);
+    int CreateCursor(DB* db, DBC** cursor);
+    int CloseCursor(DBC* cursor);
+
+    // ---- schemas in the catalog (qsm_schema.cpp)
+    int CreateSchema(DB_TXN* txn, const std::string& name, const Q_TABLE_SCHEMA& schema);
+    int ReadSchema(DB_TXN* txn, const std::string& name, Q_TABLE_SCHEMA& schema);
+    int DestroySchema(DB_TXN* txn, const std::string& name);
+    int get_schema_list(std::vector<std::string>& names);
+    int get_secType(const Q_TABLE_SCHEMA& schema, const std::string& secName, int& type);
+    int get_secSize(const Q_TABLE_SCHEMA& schema, const std::string& secName, int& size);
+    int get_secAlias(const Q_TABLE_SCHEMA& schema, const std::string& secName, std::string& alias);
+    int get_idxType(const Q_TABLE_SCHEMA& schema, const std::string& secName, std::string& idxType);
+
+    // ---- tables (qsm_table.cpp)
+    int CreateTable(DB_TXN* txn, const std::string& name, const std::string& schemaName, const std::string& alias,
+                    const short& lowestId);
+    int OpenTable(DB_TXN* txn, const std::string& name, Q_TABLE_SCHEMA& schema, Q_TABLEHandler& table);
+    int CloseTable(const Q_TABLEHandler& table);
+    int DestroyTable(DB_TXN* txn, const std::string& name);
+    int TableInfo(DB_TXN* txn, const std::string& name, std::string& schemaName, short& id, std::string& alias,
+                  Q_TABLE_SCHEMA& schema);
+    int TableInfo(DB_TXN* txn, const std::string& name, bool& xml, bool& aux, std::string& schemaName, short& id,
+                  std::string& alias);
+    int TableInfo(DB_TXN* txn, const std::string& name, bool& xml, bool& aux, unsigned& dfInSegment,
+                  std::string& schemaName, short& id, std::string& alias);
+    int DescribeTable(std::vector<std::string>& names);
+    int DescribeTable(const std::string& schemaName, std::vector<std::string>& names);
+    int generate_table_id(const short& lowestId, short& id);
+    int make_table_space(DB_TXN* txn, const std::string& name, const std::string& alias,
+                         const Q_TABLE_SCHEMA& schema);
+    int make_table_entity(DB_TXN* txn, const std::string& name, bool xml, bool aux, unsigned dfInSegment,
+                          const std::string& schemaName, short id, const std::string& alias);
+    int open_table_space(const std::string& name, Q_TABLEHandler& table);
+    int close_table_space(const Q_TABLEHandler& table);
+    int destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& schema);
+    int destroy_table_entity(DB_TXN* txn, const std::string& name);
+
+    // ---- documents and records (qsm_document.cpp, qsm_record.cpp)
+    int InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                       const std::vector<section_t>& doc, q_rec_t& did);
+    int ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                     std::vector<section_t>& doc);
+    int UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                       const std::vector<section_t>& doc, const q_rec_t& did);
+    int DeleteDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did);
+    int ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                    const std::string& secName, section_t& section);
+    int DocumentCount(const Q_TABLEHandler& table, unsigned long& count);
+    int IncreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table);
+    int DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table);
+    int SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned long count);
+    int defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc);
+    int overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& given,
+                              std::vector<section_t>& doc);
+
+    // Record primitives on record-number stores. getRecord copies at most
+    // `bufSize` bytes and answers DB_BUFFER_SMALL (copying nothing) when the
+    // record does not fit; Berkeley DB's codes are returned unchanged.
+    int getRecord(DB_TXN* txn, DB* db, const q_rec_t& recno, void* buf, std::uint32_t bufSize);
+    int putRecord(DB_TXN* txn, DB* db, int size, const void* data, q_rec_t& recno);
+    int delRecord(DB_TXN* txn, DB* db, const q_rec_t& recno);
+    int updateRecord(DB_TXN* txn, DB* db, const q_rec_t& recno, int oldSize, int newSize, const void* data);
+    int varRecordLen(DB_TXN* txn, DB* db, const q_rec_t& recno, int& length);
+    int fixRecordLen(const Q_TABLE_SCHEMA& schema, int& length);
+    int varRecordID(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                    const std::string& secName, q_rec_t& recno);
+
+    // ---- primary keys (qsm_pkey.cpp)
+    int InsertPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, const pkentity_t& entity);
+    int DeletePKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
+    int getPKEntity(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, pkentity_t& entity);
+    int FindPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, bool& exists);
+    int PKCount(const Q_TABLEHandler& table, unsigned long& count);
+    int FirstPK(const Q_TABLEHandler& table, std::string& key);
+    int LastPK(const Q_TABLEHandler& table, std::string& key);
+    int NextPKList(const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
+                   std::vector<std::string>& keys, std::vector<pkentity_t>& entities);
+    int PrevPKList(const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
+                   std::vector<std::string>& keys, std::vector<pkentity_t>& entities);
+    int SetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
+    int UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
+    int genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::string& key);
+    int sysGenPKey(const q_rec_t& did, std::string& key);
+
+    // ---- the table's own schema copy (qsm_table_schema.cpp)
+    int create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string& tableName,
+                                 const std::string& tableAlias, const Q_TABLE_SCHEMA& schema);
+    int read_schema_from_table(DB_TXN* txn, DB* statsDb, std::string& tableName, std::string& tableAlias,
+                               Q_TABLE_SCHEMA& schema);
+    int destroy_schema_in_table(DB_TXN* txn, DB* statsDb);
+
+    // ---- sequences (qsm_sequence.cpp)
+    int SetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name, const std::uint32_t value);
+    int GetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name, std::uint32_t& value,
+                    bool advance);
+    int AllSequence(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<std::string>& names,
+                    std::vector<std::uint32_t>& values);
+    int DelSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name);
+
+    // ---- transactions (qsm_xct.cpp); meaningful in logging mode only
+    int BeginXct(DB_TXN* parent, DB_TXN** txn);
+    int CommitXct(DB_TXN* txn);
+    int AbortXct(DB_TXN* txn);
+    int CheckPoint();
+    int Log_Remove(const std::string& dir, bool force);
+
+    // ---- time (qsm_time.cpp)
+    int get_time_string(std::string& text);
+    int get_time(std::uint32_t& now);
+    int get_time(std::string& text);
+    std::uint32_t conv_time(const std::string& text);
+    std::string conv_time(const std::uint32_t& t);
+    int set_update_time(std::vector<section_t>& doc);
+
+    // ---- text conversions (qsm_string.cpp)
+    int str2i(const std::string& s);
+    std::string i2str(const int& v);
+    unsigned int str2ui(const std::string& s);
+    std::string ui2str(const unsigned int& v);
+    float str2f(const std::string& s);
+    std::string f2str(const float& v);
+    q_rec_t str2qrec(const std::string& s);
+    std::string qrec2str(const q_rec_t& v);
+
+    // ---- error texts (qsm_error.cpp)
+    std::string err_msg(int code);
+
+    // ---- section indexes: declared and implemented in qsm_index*.cpp / qsm_post*.cpp ----
+    int CreateCursor(const Q_IDXHandler& idx, DBC** cursor);
+    // ---- end section indexes ----
+
+private:
+    // The open flags of catalog and table stores in the mode in effect.
+    std::uint32_t store_open_flags() const;
+};
