@@ -37,6 +37,12 @@ public:
 
     bool IsReady() const { return isParserCreated && parser != nullptr; }
 
+    // Initialises the parser library once per process (thread-safe; never
+    // terminated, so documents and other users of the library stay valid).
+    // 0, or -1 with the library's message in errmsg. Code that uses the
+    // library directly (DOM writers) calls this first.
+    static int InitializeLibrary(std::string& errmsg);
+
     // srcType "XML_FILE" (source is a path) or "XML_BUFFER" (source is the
     // text, up to its first NUL). 0 parsed; -2 parse errors (m_errmsg holds
     // "Fatal Error at line ..."); -1 exception or no parser; 1 unknown type.

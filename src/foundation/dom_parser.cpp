@@ -1,0 +1,292 @@
+// DOM wrapper over Xerces-C.
+#include "share/QuarvelDomParser.h"
+
+#include <cstring>
+#include <iostream>
+#include <mutex>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include "share/string_util.h"
+
+using namespace xercesc;
+
+namespace {
+
+// Expansions of declared entities allowed per parse; a document past it is
+// refused (the billion-laughs attack).
+constexpr XMLSize_t kEntityExpansionLimit = 100000;
+
+// UTF-8 -> UTF-16 for paths handed to the parser; an invalid byte becomes
+// U+FFFD.
+std::u16string utf8ToUtf16(const char* s)
+{
+    std::u16string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        unsigned long c = *p;
+        int extra = 0;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
+        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
+        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
+        else { out += u'\uFFFD'; ++p; continue; }
+        int i = 1;
+        for (; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) break;
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        if (i <= extra) { out += u'\uFFFD'; ++p; continue; }
+        p += extra + 1;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+std::mutex gInitMutex;
+bool gInitialized = false;
+
+} // namespace
+
+int QuarvelDomParser::InitializeLibrary(std::string& errmsg)
+{
+    std::lock_guard<std::mutex> lock(gInitMutex);
+    if (gInitialized) return 0;
+    try {
+        XMLPlatformUtils::Initialize();
+    } catch (const XMLException& e) {
+        errmsg = "Error during Xerces-c Initialization.\n  Exception message:" +
+                 quarvel_xml_to_utf8(e.getMessage());
+        return -1;
+    } catch (...) {
+        errmsg = "Error during Xerces-c Initialization.\n  Exception message:";
+        return -1;
+    }
+    gInitialized = true;
+    return 0;
+}
+
+QuarvelDomParser::QuarvelDomParser()
+    : isParserCreated(false), errReporter(nullptr), parser(nullptr), securityManager(nullptr)
+{
+    if (InitializeLibrary(m_errmsg) != 0) {
+        std::cerr << m_errmsg << std::endl;
+        return;
+    }
+    try {
+        parser = new XercesDOMParser();
+        isParserCreated = true;
+        // Outside files and messages are untrusted: no validation, no
+        // external DTD or entity is ever opened, entity expansion is bounded.
+        parser->setValidationScheme(XercesDOMParser::Val_Never);
+        parser->setLoadExternalDTD(false);
+        parser->setDisableDefaultEntityResolution(true);
+        securityManager = new SecurityManager();
+        securityManager->setEntityExpansionLimit(kEntityExpansionLimit);
+        parser->setSecurityManager(securityManager);
+        errReporter = new DOMTreeErrorReporter();
+        parser->setErrorHandler(errReporter);
+    } catch (...) {
+        release();
+        m_errmsg = "An error occurred during parsing";
+    }
+}
+
+void QuarvelDomParser::release()
+{
+    // The parser goes first: it refers to the reporter and security manager.
+    if (isParserCreated && parser) delete parser;
+    parser = nullptr;
+    isParserCreated = false;
+    delete errReporter;
+    errReporter = nullptr;
+    delete securityManager;
+    securityManager = nullptr;
+}
+
+QuarvelDomParser::~QuarvelDomParser()
+{
+    release();
+}
+
+QuarvelDomParser::QuarvelDomParser(QuarvelDomParser&& other) noexcept
+    : isParserCreated(other.isParserCreated),
+      errReporter(other.errReporter),
+      parser(other.parser),
+      m_errmsg(std::move(other.m_errmsg)),
+      securityManager(other.securityManager)
+{
+    other.isParserCreated = false;
+    other.errReporter = nullptr;
+    other.parser = nullptr;
+    other.securityManager = nullptr;
+}
+
+QuarvelDomParser& QuarvelDomParser::operator=(QuarvelDomParser&& other) noexcept
+{
+    if (this == &other) return *this;
+    release();
+    isParserCreated = other.isParserCreated;
+    errReporter = other.errReporter;
+    parser = other.parser;
+    m_errmsg = std::move(other.m_errmsg);
+    securityManager = other.securityManager;
+    other.isParserCreated = false;
+    other.errReporter = nullptr;
+    other.parser = nullptr;
+    other.securityManager = nullptr;
+    return *this;
+}
+
+int QuarvelDomParser::finishParse(bool failedByException)
+{
+    if (errReporter && errReporter->m_sawErrors) {
+        m_errmsg = errReporter->m_errText;
+        return -2;
+    }
+    if (failedByException) {
+        m_errmsg = "An error occurred during parsing";
+        return -1;
+    }
+    return 0;
+}
+
+namespace {
+
+// Runs one parse; reports exceptions on standard error. True when an
+// exception ended it.
+template <typename Parse>
+bool runParse(const std::string& sourceText, Parse&& parse)
+{
+    try {
+        parse();
+    } catch (const OutOfMemoryException&) {
+        std::cerr << "An error occurred during parsing\n   Message: Out of memory" << std::endl;
+        return true;
+    } catch (const XMLException& e) {
+        std::cerr << "An error occurred during parsing\n   Message: "
+                  << quarvel_xml_to_utf8(e.getMessage()) << std::endl;
+        return true;
+    } catch (const DOMException& e) {
+        std::cerr << "\nDOM Error during parsing: '" << sourceText << "'\n"
+                  << "DOMException code is:  " << e.code << std::endl;
+        if (e.getMessage()) std::cerr << "Message is: " << quarvel_xml_to_utf8(e.getMessage()) << std::endl;
+        return true;
+    } catch (...) {
+        std::cerr << "An error occurred during parsing\n " << std::endl;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int QuarvelDomParser::CallXercesXMLParser(const char* source, std::string srcType)
+{
+    if (srcType != "XML_FILE" && srcType != "XML_BUFFER") {
+        std::cerr << "srcType is not correct\n" << std::endl;
+        return 1;
+    }
+    if (!source) return -1;
+    if (srcType == "XML_BUFFER") return ParseBuffer(source, strlen(source));
+    return CallXercesXMLParser(std::string(source));
+}
+
+int QuarvelDomParser::CallXercesXMLParser(const std::string& path)
+{
+    if (!IsReady()) {
+        if (m_errmsg.empty()) m_errmsg = "An error occurred during parsing";
+        return -1;
+    }
+    errReporter->resetErrors();
+    const std::u16string systemId = utf8ToUtf16(path.c_str());
+    const bool failed = runParse(path, [&] {
+        parser->parse(reinterpret_cast<const XMLCh*>(systemId.c_str()));
+    });
+    return finishParse(failed);
+}
+
+int QuarvelDomParser::ParseBuffer(const char* text, size_t length)
+{
+    if (!IsReady()) {
+        if (m_errmsg.empty()) m_errmsg = "An error occurred during parsing";
+        return -1;
+    }
+    errReporter->resetErrors();
+    const std::string shown(text, length);
+    const bool failed = runParse(shown, [&] {
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length,
+                                 "QuarvelFakeSystem", false);
+        parser->parse(source);
+    });
+    return finishParse(failed);
+}
+
+DOMDocument* QuarvelDomParser::GetDocument()
+{
+    return IsReady() ? parser->getDocument() : nullptr;
+}
+
+std::string QuarvelDomParser::GetNodeName(const DOMNode* node)
+{
+    if (!node) return std::string();
+    std::string name = quarvel_xml_to_utf8(node->getNodeName());
+    StringUtil::ToUpperCase(name);
+    return name;
+}
+
+int QuarvelDomParser::GetNodeType(const DOMNode* node)
+{
+    return node ? static_cast<int>(node->getNodeType()) : 0;
+}
+
+std::string QuarvelDomParser::GetNodeValue(const DOMNode* node)
+{
+    if (!node) return std::string();
+    return quarvel_xml_to_utf8(node->getNodeValue());
+}
+
+std::string QuarvelDomParser::GetNodeValue(const DOMNode* node, std::string /*encoding*/)
+{
+    // Values are handed out whole in UTF-8 whatever the encoding name: a
+    // value that is stored or sent must not lose its tail.
+    return GetNodeValue(node);
+}
+
+int QuarvelDomParser::GetAttributes(const DOMNode* node, DUAttribute& bag)
+{
+    bag.clear();
+    const DOMNamedNodeMap* map = node ? node->getAttributes() : nullptr;
+    if (!map) return -1;
+    for (XMLSize_t i = 0; i < map->getLength(); ++i) {
+        const DOMNode* attr = map->item(i);
+        bag.add(GetNodeName(attr), GetNodeValue(attr));
+    }
+    return 0;
+}
+
+int QuarvelDomParser::GetAttributes(const DOMNode* node, DUAttribute& bag, const std::string&)
+{
+    return GetAttributes(node, bag);
+}
+
+int QuarvelDomParser::GetNodewithName(const DOMNode* node, std::string name, DOMNode*& child)
+{
+    if (!node) return 1;
+    for (DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling()) {
+        if (GetNodeName(c) == name) {
+            child = c;
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,244 @@
+// File helpers, lock files and record locks.
+#include "share/file_util.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <fstream>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+std::vector<std::string> FileUtil::ms_filenameContainer;
+
+namespace {
+
+// Paths for the lock, record-lock and create operations were once copied
+// into fixed 1024-byte buffers; longer ones are refused.
+constexpr size_t kMaxPath = 1023;
+
+bool pathTooLong(const std::string& path) { return path.size() > kMaxPath; }
+
+int collectFiles(const char* path, const struct stat*, int type, struct FTW*)
+{
+    if (type == FTW_F) FileUtil::ms_filenameContainer.emplace_back(path);
+    return 0;
+}
+
+int collectDirs(const char* path, const struct stat*, int type, struct FTW*)
+{
+    if (type == FTW_D) FileUtil::ms_filenameContainer.emplace_back(path);
+    return 0;
+}
+
+void walk(const std::string& dir, std::vector<std::string>& list,
+          int (*collect)(const char*, const struct stat*, int, struct FTW*))
+{
+    list.clear();
+    FileUtil::ms_filenameContainer.clear();
+    // Symbolic links are followed (no FTW_PHYS).
+    nftw(dir.c_str(), collect, 20, 0);
+    list = FileUtil::ms_filenameContainer;
+}
+
+} // namespace
+
+bool FileUtil::IsExist(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+int FileUtil::GetFileList(const std::string& dir, std::vector<std::string>& list)
+{
+    walk(dir, list, collectFiles);
+    return 0;
+}
+
+int FileUtil::GetDirList(const std::string& dir, std::vector<std::string>& list)
+{
+    walk(dir, list, collectDirs);
+    return 0;
+}
+
+int FileUtil::SplitPathAndPattern(const std::string& path, std::string& dir, std::string& pattern)
+{
+    dir = ".";
+    pattern = path;
+    const std::string::size_type slash = path.rfind('/');
+    if (slash != std::string::npos) {
+        dir = path.substr(0, slash);
+        pattern = path.substr(slash + 1);
+    }
+    return 0;
+}
+
+int FileUtil::ExpandPathFile(const std::string& path, std::vector<std::string>& list)
+{
+    list.clear();
+    std::string dir, pattern;
+    SplitPathAndPattern(path, dir, pattern);
+    std::vector<std::string> files;
+    GetFileList(dir, files);
+    if (files.empty()) return 0;
+    for (const std::string& f : files) {
+        if (f.size() <= dir.size() + 1) continue;
+        // Relative to the directory; '*' and '?' also match '/' here.
+        const std::string rel = f.substr(dir.size() + 1);
+        if (fnmatch(pattern.c_str(), rel.c_str(), 0) == 0) list.push_back(f);
+    }
+    std::sort(list.begin(), list.end());
+    return 1;
+}
+
+int FileUtil::ReadFile(const std::string& path, std::string& text)
+{
+    text.clear();
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return -1;
+    char buf[65536];
+    int n;
+    while ((n = gzread(in, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    gzclose(in);
+    return 0;
+}
+
+int FileUtil::ReadFile2(const std::string& path, std::string& text)
+{
+    text.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return -1;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) text.append(buf, static_cast<size_t>(in.gcount()));
+    return 0;
+}
+
+namespace {
+
+int writeWhole(const std::string& path, const std::string& text, std::ios::openmode mode)
+{
+    std::ofstream out(path, std::ios::binary | mode);
+    if (!out) return -1;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return out ? 0 : -1;
+}
+
+} // namespace
+
+int FileUtil::WriteFile(const std::string& path, const std::string& text)
+{
+    return writeWhole(path, text, std::ios::out | std::ios::trunc);
+}
+
+int FileUtil::AppendFile(const std::string& path, const std::string& text)
+{
+    return writeWhole(path, text, std::ios::out | std::ios::app);
+}
+
+int FileUtil::CreateFile(std::string path)
+{
+    if (pathTooLong(path)) return -1;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) return -1;
+    close(fd);
+    return 0;
+}
+
+int FileUtil::GetLockFile(std::string path)
+{
+    if (pathTooLong(path)) return -1;
+    const int fd = open(path.c_str(), O_RDWR);
+    if (fd < 0) return -1;
+    if (lockf(fd, F_TLOCK, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int FileUtil::GetLockFileUntilSuccess(std::string path)
+{
+    if (pathTooLong(path)) return -1;
+    const int fd = open(path.c_str(), O_RDWR);
+    if (fd < 0) return -1;
+    while (lockf(fd, F_TLOCK, 0) != 0) usleep(1000);
+    return fd;
+}
+
+int FileUtil::ReleaseLockFile(int fd)
+{
+    if (lseek(fd, 0, SEEK_SET) < 0 || lockf(fd, F_ULOCK, 0) != 0) return -1;
+    close(fd);
+    return 0;
+}
+
+namespace {
+
+int recordLock(const std::string& path, int flags,
+               int (*lock)(int, off_t, int, off_t))
+{
+    if (path.size() > kMaxPath) return -1;
+    const int fd = open(path.c_str(), flags);
+    if (fd < 0) return -1;
+    if (lock(fd, 0, SEEK_SET, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int FileUtil::GetReadLockUntilSuccess(const std::string& path)
+{
+    return recordLock(path, O_RDONLY, quarvel_readw_lock);
+}
+
+int FileUtil::GetWriteLockUntilSuccess(const std::string& path)
+{
+    return recordLock(path, O_RDWR, quarvel_writew_lock);
+}
+
+int FileUtil::UnLock(int fd)
+{
+    const int rc = quarvel_un_lock(fd, 0, SEEK_SET, 0);
+    close(fd);
+    return rc == 0 ? 0 : -1;
+}
+
+int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t len)
+{
+    struct flock lock {};
+    lock.l_type = static_cast<short>(type);
+    lock.l_start = offset;
+    lock.l_whence = static_cast<short>(whence);
+    lock.l_len = len;
+    return fcntl(fd, cmd, &lock);
+}
+
+int quarvel_read_lock(int fd, off_t offset, int whence, off_t len)
+{
+    return quarvel_lock_reg(fd, F_SETLK, F_RDLCK, offset, whence, len);
+}
+
+int quarvel_readw_lock(int fd, off_t offset, int whence, off_t len)
+{
+    return quarvel_lock_reg(fd, F_SETLKW, F_RDLCK, offset, whence, len);
+}
+
+int quarvel_write_lock(int fd, off_t offset, int whence, off_t len)
+{
+    return quarvel_lock_reg(fd, F_SETLK, F_WRLCK, offset, whence, len);
+}
+
+int quarvel_writew_lock(int fd, off_t offset, int whence, off_t len)
+{
+    return quarvel_lock_reg(fd, F_SETLKW, F_WRLCK, offset, whence, len);
+}
+
+int quarvel_un_lock(int fd, off_t offset, int whence, off_t len)
+{
+    return quarvel_lock_reg(fd, F_SETLK, F_UNLCK, offset, whence, len);
+}

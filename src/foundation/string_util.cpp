@@ -1,0 +1,124 @@
+// Byte-wise text helpers.
+#include "share/string_util.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+int StringUtil::ToLowerCase(std::string& text)
+{
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return 0;
+}
+
+int StringUtil::ToUpperCase(std::string& text)
+{
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return 0;
+}
+
+int StringUtil::TrimString(std::string& text, const std::string& chars)
+{
+    const std::string work = text;
+    text.clear();
+    const std::string::size_type first = work.find_first_not_of(chars);
+    const std::string::size_type last = work.find_last_not_of(chars);
+    if (first == std::string::npos || last == std::string::npos) return -1;
+    text = work.substr(first, last - first + 1);
+    return 0;
+}
+
+bool StringUtil::HaveString(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool StringUtil::StartWith(const std::string& text, const std::string& prefix)
+{
+    return text.find(prefix) == 0;
+}
+
+bool StringUtil::EndWith(const std::string& text, const std::string& suffix)
+{
+    // The first occurrence decides, not the last (see the header).
+    const std::string::size_type pos = text.find(suffix);
+    if (pos == std::string::npos || suffix.size() > text.size()) return false;
+    return pos == text.size() - suffix.size();
+}
+
+namespace {
+
+bool keptInUrl(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '/' || c == '_';
+}
+
+std::string urlEncode(const unsigned char* p, size_t n)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(n * 3);
+    for (size_t i = 0; i < n; ++i) {
+        if (keptInUrl(p[i])) {
+            out += static_cast<char>(p[i]);
+        } else {
+            out += '%';
+            out += hex[p[i] >> 4];
+            out += hex[p[i] & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+char* StringUtil::URLencode(const char* text)
+{
+    const std::string enc = urlEncode(reinterpret_cast<const unsigned char*>(text), strlen(text));
+    char* out = static_cast<char*>(malloc(enc.size() + 1));
+    if (out) memcpy(out, enc.c_str(), enc.size() + 1);
+    return out;
+}
+
+std::string StringUtil::URLencode(const std::string& text)
+{
+    return urlEncode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+void StringUtil::SplitString(const std::string& text, const std::string& delimiters,
+                             std::vector<std::string>& tokens)
+{
+    std::string::size_type start = text.find_first_not_of(delimiters);
+    while (start != std::string::npos) {
+        std::string::size_type end = text.find_first_of(delimiters, start);
+        tokens.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = text.find_first_not_of(delimiters, end);
+    }
+}
+
+void StringUtil::ReplaceValue(std::string& text, const std::string& element,
+                              const std::string& attribute, const std::string& value)
+{
+    if (element.empty() || attribute.empty() || value.empty()) return;
+    const std::string::size_type elem = text.find("<" + element);
+    if (elem == std::string::npos) return;
+    const std::string::size_type attr = text.find(" " + attribute, elem);
+    const std::string::size_type close = text.find('>', elem);
+    if (attr == std::string::npos || close == std::string::npos || attr <= elem || attr >= close)
+        return;
+    std::string::size_type open = std::string::npos;
+    std::string::size_type shut = std::string::npos;
+    for (std::string::size_type i = attr + attribute.size() + 1; i < close; ++i) {
+        if (text[i] != '"' && text[i] != '\'') continue;
+        if (open == std::string::npos) {
+            open = i;
+        } else {
+            shut = i;
+            break;
+        }
+    }
+    if (open == std::string::npos || shut == std::string::npos || open == 0) return;
+    text.replace(open + 1, shut - open - 1, value);
+}
