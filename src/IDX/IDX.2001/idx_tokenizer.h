@@ -1,0 +1,64 @@
+// Tokenizer of the indexer: a value is converted to UTF-32 once, each code
+// point is classified by its Unicode block, and runs of one word class,
+// separator runs, delimiter tokens and special characters are returned.
+// Also the arithmetic between Hangul syllables and 16-bit Johab codes.
+//
+// The tokenizer holds one value at a time in process-wide buffers (not
+// re-entrant); token buffers belong to the caller and must hold
+// IDX_TOKEN_MAX code points.
+#pragma once
+
+#include "idx_utf.h"
+
+constexpr int IDX_VALUE_MAX = 1000000;  // code points of one value
+constexpr int IDX_DELS_MAX = 100;       // delimiter code points
+constexpr int IDX_TOKEN_MAX = 50001;    // code points of one token
+
+// Token types beyond the block classes.
+enum {
+  TOK_END = -1,
+  TOK_DELIMITED = 90,
+  TOK_SEPARATOR = 91,
+  TOK_SPECIAL = 92,
+};
+
+// Word classes.
+enum {
+  CLS_HANJA = 17,
+  CLS_CYRILLIC = 24,
+  CLS_DIGIT = 27,
+  CLS_HANGUL = 39,
+  CLS_ILLFORMED = 45,
+  CLS_JAPANESE = 49,
+  CLS_LATIN = 55,
+  CLS_PRIVATE = 71,
+  CLS_SYMBOL = 81,
+};
+
+struct BLOCKNAMES_T {
+  int idx;
+  const char* description;
+};
+extern const BLOCKNAMES_T BlockName[90];
+
+// Block number (0-89) of a code point, before collapsing.
+int getCodeType(UTF32 c);
+// Class of a code point: the block number with symbol blocks collapsed.
+int GetCodeType(UTF32 c);
+bool is_TPX_SpecialChar(UTF32 c);
+
+// Loads a value; `dels` (UTF-8 or null) are the delimiters of the request.
+void InitTokenizer(const char* value, const char* dels);
+// Next token: type, code points in tok (IDX_TOKEN_MAX), count in *len.
+// opt 0 plain, 1 digits and Latin letters join, 2 special characters.
+int GetNextToken(UTF32* tok, int* len, int opt);
+// Class of the next single code point (stored in *tok), -1 at the end.
+int GetNextTokenChar(UTF32* tok);
+// Type of the token k places before the newest (0 to -4), -1 when none.
+int IDX_PrevToken(int k);
+// Code points held by the tokenizer (after InitTokenizer).
+int IDX_TokenizerLength();
+
+// Hangul syllable (U+AC00-U+D7A3) to Johab, and back.
+uint16_t ucs2_to_johab(UTF32 c);
+UTF32 johab_to_ucs2(uint16_t code);
