@@ -24,3 +24,7 @@ double physmem_available();
 // default). The sort then spills runs sooner; tests use it to exercise the
 // multi-round merge on small inputs.
 void sort_set_default_buffer_size(size_t bytes);
+
+// Directory of the temporary run files, "/tmp" unless set (nullptr or ""
+// restores it). Tests point it at their own directory.
+void sort_set_temp_dir(const char* dir);

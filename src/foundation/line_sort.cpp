@@ -26,6 +26,7 @@ constexpr size_t kMergeGroup = 16;
 
 size_t gDefaultSize = 0;      // computed once per process
 size_t gDefaultOverride = 0;  // tests only
+std::string gTempDir = "/tmp";
 
 // A failure: the message is written once, at the point of failure.
 struct SortError {};
@@ -126,6 +127,11 @@ private:
         char* line = nullptr;
         size_t cap = 0;
         ssize_t n;
+        // getline's buffer is freed also when a spill fails below.
+        struct Freer {
+            char*& p;
+            ~Freer() { free(p); }
+        } freer{line};
         errno = 0;
         while ((n = getline(&line, &cap, in)) > 0) {
             size_t len = static_cast<size_t>(n);
@@ -137,9 +143,7 @@ private:
             if (!hasEnd) data_ += '\n';
             used_ += cost;
         }
-        const bool bad = ferror(in);
-        free(line);
-        if (bad) fail("read failed", name);
+        if (ferror(in)) fail("read failed", name);
     }
 
     void sortBuffer()
@@ -162,16 +166,18 @@ private:
 
     std::string makeTemp(FILE** out)
     {
-        char name[] = "/tmp/sortXXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) fail("cannot create temporary file", name);
-        temps_.push_back(name);
+        std::string pattern = gTempDir + "/sortXXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = mkstemp(name.data());
+        if (fd < 0) fail("cannot create temporary file", name.data());
+        temps_.push_back(name.data());
         *out = fdopen(fd, "w");
         if (!*out) {
             close(fd);
-            fail("cannot create temporary file", name);
+            fail("cannot create temporary file", name.data());
         }
-        return name;
+        return name.data();
     }
 
     void spill()
@@ -300,6 +306,8 @@ double physmem_total() { return 67108864.0; }
 double physmem_available() { return physmem_total() / 4; }
 
 void sort_set_default_buffer_size(size_t bytes) { gDefaultOverride = bytes; }
+
+void sort_set_temp_dir(const char* dir) { gTempDir = (dir && *dir) ? dir : "/tmp"; }
 
 int sort(const char* const* files, int nfiles, const char* outfile)
 {

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "share/base64.h"
+
+namespace {
+
+std::string enc(const std::string& in)
+{
+    std::string out;
+    ap_base64encode_string(out, in);
+    return out;
+}
+
+std::string dec(const std::string& in)
+{
+    std::string out;
+    ap_base64decode_string(out, in);
+    return out;
+}
+
+} // namespace
+
+TEST(Base64, EncodingGroupsAndPadding)
+{
+    EXPECT_EQ(enc("Man"), "TWFu");
+    EXPECT_EQ(enc("Ma"), "TWE=");
+    EXPECT_EQ(enc("M"), "TQ==");
+    EXPECT_EQ(enc("foobar"), "Zm9vYmFy");
+    std::string out = "x";
+    EXPECT_EQ(ap_base64encode_string(out, ""), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ap_base64encode_string(out, "Ma"), 5);
+
+    // No line breaks at any length.
+    EXPECT_EQ(enc(std::string(300, 'a')).find('\n'), std::string::npos);
+
+    char buf[16];
+    EXPECT_EQ(ap_base64encode(buf, "Ma", 2), 4);
+    EXPECT_STREQ(buf, "TWE=");
+    EXPECT_EQ(ap_base64encode_len(0), 1);
+    EXPECT_EQ(ap_base64encode_len(4), 9);
+}
+
+TEST(Base64, LenientDecoding)
+{
+    EXPECT_EQ(dec("TWE="), "Ma");
+    EXPECT_EQ(dec("TWE"), "Ma");      // padding not required
+    EXPECT_EQ(dec("Zm9vYm"), "foob"); // six characters, four bytes
+    EXPECT_EQ(dec("TWFu\nTWFu"), "Man");  // a line break ends the text
+    EXPECT_EQ(dec("TWFuT"), "Man");   // a lone last character adds nothing
+    std::string out = "x";
+    EXPECT_EQ(ap_base64decode_string(out, "=TWFu"), 0);
+    EXPECT_EQ(out, "");
+
+    EXPECT_EQ(ap_base64decode_len("TWFu"), 4);
+    EXPECT_EQ(ap_base64decode_len("TWFuT"), 7);
+    EXPECT_EQ(ap_base64decode_len(""), 1);
+    char buf[16];
+    EXPECT_EQ(ap_base64decode(buf, "TWE"), 2);
+    EXPECT_STREQ(buf, "Ma");
+}
+
+TEST(Base64, AllByteValuesRoundTrip)
+{
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    EXPECT_EQ(dec(enc(all)), all);
+    const std::string edges("\0\xFF\0", 3);
+    EXPECT_EQ(enc(edges), "AP8A");
+    EXPECT_EQ(dec("AP8A"), edges);
+}

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "share/QuarvelDomParser.h"
+#include "support/temp_dir.h"
+
+using xercesc::DOMNode;
+
+namespace {
+
+DOMNode* rootOf(QuarvelDomParser& p)
+{
+    return p.GetDocument() ? p.GetDocument()->getDocumentElement() : nullptr;
+}
+
+} // namespace
+
+TEST(DomParser, BufferNamesUpperCasedAndChildLookup)
+{
+    QuarvelDomParser p;
+    ASSERT_TRUE(p.IsReady());
+    const char* xml = "<?xml version=\"1.0\"?><DatabaseSchema><createDatabase name=\"db1\">x</createDatabase>"
+                      "</DatabaseSchema>";
+    ASSERT_EQ(p.CallXercesXMLParser(xml, "XML_BUFFER"), 0);
+    DOMNode* root = rootOf(p);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(p.GetNodeName(root), "DATABASESCHEMA");
+    EXPECT_EQ(p.GetNodeType(root), 1);
+    EXPECT_EQ(p.GetNodeType(p.GetDocument()), 9);
+
+    DOMNode* child = nullptr;
+    EXPECT_EQ(p.GetNodewithName(root, "createDatabase", child), 1);
+    EXPECT_EQ(child, nullptr);
+    ASSERT_EQ(p.GetNodewithName(root, "CREATEDATABASE", child), 0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(p.GetNodeName(child->getFirstChild()), "#TEXT");
+    EXPECT_EQ(p.GetNodeValue(child->getFirstChild()), "x");
+    EXPECT_EQ(p.GetNodeValue(nullptr), "");
+    EXPECT_EQ(p.GetNodeValue(child), "");
+
+    DUAttribute bag;
+    ASSERT_EQ(p.GetAttributes(child, bag), 0);
+    ASSERT_EQ(bag.attrs.size(), 1u);
+    EXPECT_EQ(bag.attrs[0].name, "NAME");
+    EXPECT_EQ(bag.getValue("NAME"), "db1");
+    EXPECT_EQ(p.GetAttributes(child->getFirstChild(), bag), -1);
+    EXPECT_TRUE(bag.attrs.empty());
+}
+
+TEST(DomParser, FileWithKoreanTextInUtf8)
+{
+    TempDir dir;
+    const std::string path = dir.file("conf.xml");
+    writeBytes(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<conf><title lang=\"한국어\">검색 엔진</title></conf>");
+    QuarvelDomParser p;
+    ASSERT_EQ(p.CallXercesXMLParser(path), 0);
+    DOMNode* title = nullptr;
+    ASSERT_EQ(p.GetNodewithName(rootOf(p), "TITLE", title), 0);
+    EXPECT_EQ(p.GetNodeValue(title->getFirstChild(), "UTF8"), "검색 엔진");
+    DUAttribute bag;
+    ASSERT_EQ(p.GetAttributes(title, bag, "utf-8"), 0);
+    EXPECT_EQ(bag.getValue("LANG"), "한국어");
+
+    QuarvelDomParser q;
+    EXPECT_EQ(q.CallXercesXMLParser(path.c_str(), "XML_FILE"), 0);
+    EXPECT_NE(rootOf(q), nullptr);
+}
+
+TEST(DomParser, LongValueArrivesWhole)
+{
+    // 1500 bytes of three-byte characters: longer than any fixed cut.
+    std::string value;
+    for (int i = 0; i < 500; ++i) value += "가";
+    const std::string xml = "<r a=\"" + value + "\">" + value + value + "</r>";
+    QuarvelDomParser p;
+    ASSERT_EQ(p.CallXercesXMLParser(xml.c_str(), "XML_BUFFER"), 0);
+    DOMNode* root = rootOf(p);
+    EXPECT_EQ(p.GetNodeValue(root->getFirstChild(), "UTF-8"), value + value);
+    EXPECT_EQ(p.GetNodeValue(root->getFirstChild(), ""), value + value);
+    DUAttribute bag;
+    p.GetAttributes(root, bag, "UTF-8");
+    EXPECT_EQ(bag.getValue("A"), value);
+}
+
+TEST(DomParser, ErrorsAndSourceTypes)
+{
+    QuarvelDomParser p;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(p.CallXercesXMLParser("<a><b></a>", "XML_BUFFER"), -2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.m_errmsg.rfind("Fatal Error at line ", 0), 0u) << p.m_errmsg;
+
+    QuarvelDomParser q;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(q.CallXercesXMLParser("<a/>", "xml_buffer"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "srcType is not correct\n\n");
+    EXPECT_EQ(q.GetDocument(), nullptr);
+    EXPECT_EQ(q.m_errmsg, "");
+
+    // A later good parse on the same wrapper succeeds again.
+    EXPECT_EQ(p.CallXercesXMLParser("<a/>", "XML_BUFFER"), 0);
+
+    TempDir dir;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(q.CallXercesXMLParser(dir.file("missing.xml")), 0);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(DomParser, ExternalEntitiesAndDtdsAreNotRead)
+{
+    TempDir dir;
+    const std::string secret = dir.file("secret.txt");
+    writeBytes(secret, "TOPSECRET");
+    writeBytes(dir.file("ext.dtd"), "<!ENTITY leak \"TOPSECRET\">");
+
+    const std::string entityDoc = "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + secret +
+                                  "\">]><r>&ext;</r>";
+    QuarvelDomParser p;
+    testing::internal::CaptureStderr();
+    const int rc = p.CallXercesXMLParser(entityDoc.c_str(), "XML_BUFFER");
+    testing::internal::GetCapturedStderr();
+    if (rc == 0) {
+        DOMNode* root = rootOf(p);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(quarvel_xml_to_utf8(root->getTextContent()).find("TOPSECRET"), std::string::npos);
+    }
+
+    const std::string dtdDoc = "<!DOCTYPE r SYSTEM \"file://" + dir.file("ext.dtd") + "\"><r>&leak;</r>";
+    QuarvelDomParser q;
+    testing::internal::CaptureStderr();
+    const int rc2 = q.CallXercesXMLParser(dtdDoc.c_str(), "XML_BUFFER");
+    testing::internal::GetCapturedStderr();
+    if (rc2 == 0) {
+        EXPECT_EQ(quarvel_xml_to_utf8(rootOf(q)->getTextContent()).find("TOPSECRET"), std::string::npos);
+    }
+}
+
+TEST(DomParser, EntityExpansionIsBounded)
+{
+    std::string doc = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxx\">";
+    for (int i = 1; i <= 9; ++i)
+        doc += "<!ENTITY a" + std::to_string(i) + " \"" +
+               [&] {
+                   std::string s;
+                   for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";";
+                   return s;
+               }() +
+               "\">";
+    doc += "]><r>&a9;</r>";
+    QuarvelDomParser p;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(p.CallXercesXMLParser(doc.c_str(), "XML_BUFFER"), 0);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(DomParser, MoveHandsOverTheParser)
+{
+    QuarvelDomParser a;
+    ASSERT_EQ(a.CallXercesXMLParser("<a x='1'/>", "XML_BUFFER"), 0);
+    QuarvelDomParser b(std::move(a));
+    EXPECT_FALSE(a.IsReady());
+    EXPECT_EQ(a.GetDocument(), nullptr);
+    EXPECT_EQ(a.CallXercesXMLParser("<a/>", "XML_BUFFER"), -1);
+    ASSERT_TRUE(b.IsReady());
+    EXPECT_EQ(b.GetNodeName(rootOf(b)), "A");
+
+    QuarvelDomParser c;
+    c = std::move(b);
+    EXPECT_EQ(c.GetNodeName(rootOf(c)), "A");
+    // Several wrappers live and die in any order.
+    {
+        QuarvelDomParser d, e;
+        EXPECT_EQ(d.CallXercesXMLParser("<d/>", "XML_BUFFER"), 0);
+    }
+    EXPECT_EQ(c.CallXercesXMLParser("<z/>", "XML_BUFFER"), 0);
+}
+
+TEST(DomAttribute, GettersAndUnreads)
+{
+    DUAttribute bag;
+    bag.add("NAME", " db1\t\n");
+    bag.add("FLAG", " yes\n");
+    bag.add("NAME", "second");
+    bag.add("MODE", "\t\n");
+
+    EXPECT_EQ(bag.getValue("NAME"), " db1"); // blanks kept, first value wins
+    EXPECT_EQ(bag.getIValue("MODE"), "");
+    EXPECT_EQ(bag.getIValue("ABSENT"), "");
+    EXPECT_FALSE(bag.exist("OTHER"));
+
+    std::vector<std::string> unreads;
+    EXPECT_TRUE(bag.getUnreads(unreads));
+    EXPECT_EQ(unreads, (std::vector<std::string>{"FLAG=\"yes\""}));
+    EXPECT_TRUE(bag.getUnreads(unreads));
+    EXPECT_EQ(unreads.size(), 1u);
+
+    EXPECT_TRUE(bag.getValueBoolean("FLAG"));
+    EXPECT_FALSE(bag.getUnreads(unreads));
+    EXPECT_TRUE(unreads.empty());
+
+    struct Case {
+        const char* value;
+        bool expected;
+    } cases[] = {{"yes", true}, {"Yes", true}, {" YES \r\n", true}, {"NO", false}, {"TRUE", false}, {"1", false}};
+    for (const Case& c : cases) {
+        DUAttribute b;
+        b.add("F", c.value);
+        EXPECT_EQ(b.getValueBoolean("F"), c.expected) << c.value;
+    }
+    EXPECT_FALSE(bag.getValueBoolean("ABSENT"));
+
+    DUAttribute lower;
+    lower.add("A", "mixed Case");
+    EXPECT_EQ(lower.getIValue("A"), "MIXED CASE");
+}

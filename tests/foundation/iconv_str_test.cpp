@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "share/iconv_str.h"
+
+namespace {
+const std::string kHangulEuc = "\xC7\xD1\xB1\xDB"; // 한글 in EUC-KR
+const std::string kHangulUtf8 = "한글";
+} // namespace
+
+TEST(Iconv, EucKrUtf8RoundTrip)
+{
+    std::string out, back;
+    EXPECT_EQ(EUCKR_TO_UTF8("abc " + kHangulEuc, out), 0);
+    EXPECT_EQ(out, "abc " + kHangulUtf8);
+    EXPECT_EQ(UTF8_TO_EUCKR(out, back), 0);
+    EXPECT_EQ(back, "abc " + kHangulEuc);
+    EXPECT_EQ(EUCONVCODE(kHangulEuc), kHangulUtf8);
+    EXPECT_EQ(UECONVCODE(kHangulUtf8), kHangulEuc);
+
+    std::string empty = "untouched";
+    EXPECT_EQ(IconvString("EUC-KR", "UTF-8", "", empty), 0);
+    EXPECT_EQ(empty, "");
+}
+
+TEST(Iconv, UndecodableBytesBecomeQuestionMarks)
+{
+    std::string out;
+    // 0xFF is no EUC-KR byte; conversion goes on after it.
+    EUCKR_TO_UTF8("\xC7\xD1" "\xFF" "\xB1\xDB", out);
+    EXPECT_EQ(out, "한?글");
+    // A lone lead byte at the end.
+    EUCKR_TO_UTF8("ab\xC7", out);
+    EXPECT_EQ(out, "ab?");
+    // A truncated UTF-8 sequence: one '?' per remaining byte.
+    UTF8_TO_EUCKR("a\xED\x95", out);
+    EXPECT_EQ(out, "a??");
+}
+
+TEST(Iconv, Ucs2IsBigEndianTwoBytesPerCharacter)
+{
+    std::string out;
+    UTF8_TO_UCS2("한", out);
+    EXPECT_EQ(out, std::string("\xD5\x5C", 2));
+    UTF8_TO_UCS2("A", out);
+    EXPECT_EQ(out, std::string("\0A", 2));
+    UTF8_TO_UCS2(kHangulUtf8, out);
+    EXPECT_EQ(out.size(), 4u);
+    std::string back;
+    UCS2_TO_UTF8(std::string("\0A\xD5\x5C\xAE\x00", 6), back);
+    EXPECT_EQ(back, "A한글");
+}
+
+TEST(Iconv, UnknownEncodingLeavesOutputAndReports)
+{
+    std::string out = "keep";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IconvString("NO-SUCH-CODE", "UTF-8", "abc", out), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "iconv_open error..!! NO-SUCH-CODE to UTF-8\n");
+    EXPECT_EQ(out, "keep");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IconvString2("abc", "NO-SUCH-CODE", out, "UTF-8"), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("iconv_string"), std::string::npos);
+    EXPECT_EQ(out, "keep");
+}
+
+TEST(Iconv, IconvStringTwoPassesExactLength)
+{
+    const std::string in = kHangulEuc + "xy";
+    char* result = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(iconv_string("UTF-8", "EUC-KR", in.data(), in.data() + in.size(), &result, &len), 0);
+    EXPECT_EQ(std::string(result, len), kHangulUtf8 + "xy");
+    free(result);
+
+    // Length only.
+    len = 0;
+    ASSERT_EQ(iconv_string("UTF-8", "EUC-KR", in.data(), in.data() + in.size(), nullptr, &len), 0);
+    EXPECT_EQ(len, kHangulUtf8.size() + 2);
+
+    // An invalid sequence fails with EILSEQ (unlike IconvString).
+    const std::string bad = "a\xFF" "zz";
+    result = nullptr;
+    EXPECT_EQ(iconv_string("UTF-8", "EUC-KR", bad.data(), bad.data() + bad.size(), &result, &len), -1);
+    EXPECT_EQ(errno, EILSEQ);
+    free(result);
+
+    // Unknown names: EINVAL.
+    EXPECT_EQ(iconv_string("UTF-8", "NO-SUCH", bad.data(), bad.data() + 1, &result, &len), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    // A text larger than the 4096-byte scratch buffer.
+    std::string big;
+    for (int i = 0; i < 3000; ++i) big += kHangulEuc;
+    std::string out;
+    ASSERT_EQ(IconvString2(big, "EUC-KR", out, "UTF-8"), 0);
+    EXPECT_EQ(out.size(), 3000 * kHangulUtf8.size());
+}
+
+TEST(Iconv, AutodetectFallsBackThroughRealEncodings)
+{
+    std::string out;
+    ASSERT_EQ(IconvString2("plain ascii", "autodetect_kr", out, "UTF-8"), 0);
+    EXPECT_EQ(out, "plain ascii");
+    // ISO-2022-KR refuses bytes of 0x80 or more; EUC-KR takes them.
+    ASSERT_EQ(IconvString2(kHangulEuc, "autodetect_kr", out, "UTF-8"), 0);
+    EXPECT_EQ(out, kHangulUtf8);
+    // UTF-8 first, then ISO-8859-1 for what is not UTF-8.
+    ASSERT_EQ(IconvString2("caf\xE9 x", "autodetect_utf8", out, "UTF-8"), 0);
+    EXPECT_EQ(out, "café x");
+    // An incomplete sequence at the very end only ends the conversion.
+    ASSERT_EQ(IconvString2("caf\xC3", "autodetect_utf8", out, "UTF-8"), 0);
+    EXPECT_EQ(out, "caf");
+    ASSERT_EQ(IconvString2("café", "autodetect_utf8", out, "UTF-8"), 0);
+    EXPECT_EQ(out, "café");
+}
+
+TEST(Iconv, EucKrDeclarationRewrite)
+{
+    const std::string body = "<a>" + kHangulEuc + "</a>";
+    std::string src = "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n" + body;
+    std::string dst;
+    EXPECT_EQ(convert_code_euckr2utf8(src, dst), 0);
+    EXPECT_EQ(src, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + body);
+    EXPECT_EQ(dst, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>" + kHangulUtf8 + "</a>");
+
+    // Named only on the second line: copied unchanged, not converted.
+    src = "<?xml version=\"1.0\"?>\n<!-- EUC-KR -->" + body;
+    const std::string original = src;
+    convert_code_euckr2utf8(src, dst);
+    EXPECT_EQ(src, original);
+    EXPECT_EQ(dst, original);
+
+    // No line break: the whole text is the first line.
+    src = "EUCKR " + kHangulEuc;
+    convert_code_euckr2utf8(src, dst);
+    EXPECT_EQ(dst, "utf-8 " + kHangulUtf8);
+
+    // Names are tried in a fixed order: "EUC-KR" before "euckr".
+    src = "euckr EUC-KR\nx";
+    convert_code_euckr2utf8(src, dst);
+    EXPECT_EQ(src, "euckr utf-8\nx");
+}
