@@ -252,6 +252,8 @@ int MixedHanjaProc(UTF32 code, uint32_t charWordNum, POSTINFO* at, int room, int
   return n;
 }
 
+int IDX_HanjaVariantCount() { return static_cast<int>(HVariant_Tbl.size()); }
+
 void IDX_ClearHanjaTables() {
   std::vector<char>().swap(Hj2Hg_Table);
   g_readingsLoaded = false;

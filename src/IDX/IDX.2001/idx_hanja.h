@@ -68,5 +68,8 @@ int DuemConv(const char* reading, char* dest);
 int MixedHanjaProc(UTF32 code, uint32_t charWordNum, POSTINFO* at, int room, int hanjaFlag,
                    int option);
 
+// Number of variant entries loaded.
+int IDX_HanjaVariantCount();
+
 // Drops both tables (tests; IDX_InitIDX reloads them).
 void IDX_ClearHanjaTables();
