@@ -1,0 +1,383 @@
+// Database lifecycle: create, open (recreating or joining the volume's
+// environment), close and destroy.
+//
+// Layout of a database directory: "__db.stat", "DB_CONFIG", Berkeley DB's
+// region files "__db.*", the attach lock "qsm.attach.lock" (qsm_env.cpp),
+// "log", "backup" and "data"; "data" holds the catalog file (name + ".CAT")
+// with the stores "CATALOG_DB" (record numbers), "SCHEMA_LIST", "TABLE_LIST"
+// and "META_INFO" (B-trees; version key "__QUARVEL_DB_VERSION__" =
+// "QUARVEL-3.1.30"), and the files of the tables.
+//
+// Opens and closes of one volume run under its gate. The first opener when
+// no process is attached (proven by the attach lock, whatever the count in
+// "__db.stat" says) removes the old regions and builds new ones, running
+// recovery in logging mode; later openers join in the same mode.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+
+#include "qsm/qsm.h"
+#include "qsm_internal.h"
+
+using qsm_internal::dbt;
+using qsm_internal::Gate;
+
+namespace {
+
+const std::uint32_t kCdbFlags = DB_CREATE | DB_INIT_CDB | DB_INIT_MPOOL;
+const std::uint32_t kLogFlags = DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_RECOVER;
+
+int set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
+    std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
+    if (env->set_data_dir(env, data.c_str()) != 0) return -1;
+    if (with_log && env->set_lg_dir(env, log.c_str()) != 0) return -1;
+    return 0;
+}
+
+int open_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type,
+               std::uint32_t flags) {
+    *db = nullptr;
+    if (db_create(db, env, 0) != 0) return -1;
+    if ((*db)->open(*db, nullptr, file.c_str(), store, type, flags, 0) != 0) {
+        (*db)->close(*db, 0);
+        *db = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+void close_catalog(Q_DBHandler& h) {
+    DB** stores[] = {&h.cat_db, &h.schema_db, &h.tbl_db, &h.meta_info};
+    for (DB** d : stores) {
+        if (*d != nullptr) (*d)->close(*d, 0);
+        *d = nullptr;
+    }
+}
+
+bool has_suffix(const std::string& s, const std::string& suf) {
+    return s.size() >= suf.size() && s.compare(s.size() - suf.size(), suf.size(), suf) == 0;
+}
+
+// The database directory made absolute and kept in DBDir, after the name
+// and the directory are checked.
+int enter_directory(qsm_m& q, const std::string& name, const std::string& dir, std::string& abs) {
+    int rc = q.absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    if (!qsm_internal::name_is_file_safe(name)) return -4005;
+    if (abs.size() >= sizeof q.QDBH.DBDir) return -4010;
+    std::memset(q.QDBH.DBDir, 0, sizeof q.QDBH.DBDir);
+    std::memcpy(q.QDBH.DBDir, abs.data(), abs.size());
+    return 0;
+}
+
+}  // namespace
+
+int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
+    std::string abs;
+    int rc = enter_directory(*this, name, dir, abs);
+    if (rc != 0) return rc;
+
+    Gate gate;
+    if (gate.enter(abs) != 0) return -4000;
+    DB_ENV* env = nullptr;
+    if (db_env_create(&env, 0) != 0) return -4000;
+    std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR, backup = abs + "/" + QSM_BACKUP_DIR;
+    if (::mkdir(data.c_str(), 0755) != 0 || env->set_data_dir(env, data.c_str()) != 0 ||
+        ::mkdir(log.c_str(), 0755) != 0 || env->set_lg_dir(env, log.c_str()) != 0 ||
+        ::mkdir(backup.c_str(), 0755) != 0) {
+        env->close(env, 0);
+        return -4001;
+    }
+    if (env->open(env, abs.c_str(), kCdbFlags, 0) != 0) {
+        env->close(env, 0);
+        return -4002;
+    }
+    QDBH.dbenv = env;
+    std::string file = name + QSM_CATALOG_SUFFIX;
+    struct Store { DB** db; const char* name; DBTYPE type; };
+    Store stores[] = {{&QDBH.cat_db, QSM_CATALOG_DB, DB_RECNO},
+                      {&QDBH.schema_db, QSM_SCHEMA_LIST, DB_BTREE},
+                      {&QDBH.tbl_db, QSM_TABLE_LIST, DB_BTREE},
+                      {&QDBH.meta_info, QSM_META_INFO, DB_BTREE}};
+    for (Store& s : stores) {
+        if (open_store(env, s.db, file, s.name, s.type, DB_CREATE) != 0) {
+            close_catalog(QDBH);
+            env->close(env, 0);
+            QDBH.dbenv = nullptr;
+            return -4002;
+        }
+        if (s.db == &QDBH.meta_info) {
+            DBT k = dbt(QSM_VERSION_KEY, std::strlen(QSM_VERSION_KEY));
+            DBT v = dbt(QSM_VERSION_VALUE, std::strlen(QSM_VERSION_VALUE));
+            if (QDBH.meta_info->put(QDBH.meta_info, nullptr, &k, &v, DB_NOOVERWRITE) != 0) {
+                close_catalog(QDBH);
+                env->close(env, 0);
+                QDBH.dbenv = nullptr;
+                return -4002;
+            }
+        }
+        int crc = (*s.db)->close(*s.db, 0);
+        *s.db = nullptr;
+        if (crc != 0) {
+            close_catalog(QDBH);
+            env->close(env, 0);
+            QDBH.dbenv = nullptr;
+            return -4002;
+        }
+    }
+    QDBH.logging = false;
+    QDBH.dbenv = nullptr;
+    if (env->close(env, 0) != 0) return -4000;
+    if (create_env_stat_file(abs, false) != 0) return -4000;
+    create_db_config_file(abs);
+    return 0;
+}
+
+int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool logging) {
+    std::string abs;
+    int rc = enter_directory(*this, name, dir, abs);
+    if (rc != 0) return rc;
+
+    Gate gate;
+    if (gate.enter(abs) != 0) return -4003;
+    env_stat_t st(0, false);
+    rc = read_env_stat_file(abs, st);
+    if (rc != 0) return rc;
+    std::vector<std::string> entries;
+    if (read_dir(abs + "/" + QSM_DATA_DIR, entries) != 0) return -4311;
+    bool found = false;
+    for (const std::string& e : entries) found = found || e == name + QSM_CATALOG_SUFFIX;
+    if (!found) return -4005;
+
+    const bool live = gate.anyone_attached();
+    bool stat_removed = false;  // the environment removal deletes "__db.stat"
+    // Every failure after the removal writes the status file again, so
+    // later opens still find it.
+    auto fail = [&](int code) {
+        if (stat_removed) update_env_stat_file(abs, st);
+        return code;
+    };
+
+    DB_ENV* env = nullptr;
+    bool mode_in_effect;
+    if (!live) {
+        // Nobody is attached: a count above 0 was left by processes that
+        // died; the old regions may be removed and, in logging mode, the
+        // environment recovered.
+        st.num_of_process = 0;
+        if (db_env_create(&env, 0) != 0) return -4003;
+        if (set_dirs(env, abs, false) != 0) {
+            env->close(env, 0);
+            return -4003;
+        }
+        stat_removed = true;
+        // DB_FORCE: a dead process's region references cannot be released
+        // otherwise; the attach lock proved that none is alive.
+        if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return fail(-4003);
+        if (db_env_create(&env, 0) != 0) return fail(-4003);
+        if (set_dirs(env, abs, true) != 0) {
+            env->close(env, 0);
+            return fail(-4003);
+        }
+        if (logging) {
+            if (env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0 || env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
+                env->close(env, 0);
+                return fail(-4003);
+            }
+        } else if (env->open(env, abs.c_str(), kCdbFlags, 0) != 0) {
+            env->close(env, 0);
+            return fail(-4002);
+        }
+        mode_in_effect = logging;
+    } else {
+        if (logging && !st.log_mode) return -4013;
+        if (!logging && st.log_mode) return -4014;
+        if (db_env_create(&env, 0) != 0) return -4003;
+        if (set_dirs(env, abs, true) != 0 || (logging && env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0) ||
+            env->open(env, abs.c_str(), 0, 0) != 0) {
+            env->close(env, 0);
+            return -4003;
+        }
+        // The regions decide the subsystems: refuse a mode that does not
+        // match them, whatever the status file says.
+        u_int32_t oflags = 0;
+        env->get_open_flags(env, &oflags);
+        bool txn = (oflags & DB_INIT_TXN) != 0;
+        if (txn != logging) {
+            env->close(env, 0);
+            return logging ? -4013 : -4014;
+        }
+        mode_in_effect = logging;
+    }
+
+    QDBH.dbenv = env;
+    QDBH.logging = mode_in_effect;
+    std::string file = name + QSM_CATALOG_SUFFIX;
+    std::uint32_t flags = store_open_flags();
+    if (open_store(env, &QDBH.cat_db, file, QSM_CATALOG_DB, DB_RECNO, flags) != 0 ||
+        open_store(env, &QDBH.schema_db, file, QSM_SCHEMA_LIST, DB_BTREE, flags) != 0 ||
+        open_store(env, &QDBH.tbl_db, file, QSM_TABLE_LIST, DB_BTREE, flags) != 0 ||
+        open_store(env, &QDBH.meta_info, file, QSM_META_INFO, DB_BTREE, flags) != 0) {
+        close_catalog(QDBH);
+        env->close(env, 0);
+        QDBH.dbenv = nullptr;
+        return fail(-4004);
+    }
+    if (gate.attach() != 0) {
+        close_catalog(QDBH);
+        env->close(env, 0);
+        QDBH.dbenv = nullptr;
+        return fail(-4003);
+    }
+    env_stat_t next(st.num_of_process + 1, mode_in_effect);
+    rc = update_env_stat_file(abs, next);
+    if (rc != 0) {
+        close_catalog(QDBH);
+        env->close(env, 0);
+        QDBH.dbenv = nullptr;
+        gate.detach();
+        return rc;
+    }
+    return 0;
+}
+
+int qsm_m::CloseDatabase(const std::string& dir) {
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    std::string opened = QDBH.DBDir;
+    Gate gate;
+    if (gate.enter(opened.empty() ? abs : opened) != 0) return -4006;
+    if (QDBH.dbenv == nullptr) return -4006;
+    DB** stores[] = {&QDBH.cat_db, &QDBH.schema_db, &QDBH.tbl_db, &QDBH.meta_info};
+    for (DB** d : stores) {
+        int crc = (*d == nullptr) ? 0 : (*d)->close(*d, 0);
+        *d = nullptr;
+        if (crc != 0) {
+            close_catalog(QDBH);
+            QDBH.dbenv->close(QDBH.dbenv, 0);
+            QDBH.dbenv = nullptr;
+            gate.detach();
+            return -4007;
+        }
+    }
+    int erc = QDBH.dbenv->close(QDBH.dbenv, 0);
+    QDBH.dbenv = nullptr;
+    gate.detach();
+    if (erc != 0) return -4006;
+    env_stat_t st(0, false);
+    rc = read_env_stat_file(abs, st);
+    if (rc != 0) return rc;
+    if (st.num_of_process > 0) --st.num_of_process;
+    return update_env_stat_file(abs, st);
+}
+
+namespace {
+
+// The files of one database in its data directory: the catalog, and per
+// table its table file, primary-key file and section index files.
+std::set<std::string> database_files(qsm_m& q, const std::string& data, const std::string& name) {
+    std::set<std::string> files;
+    files.insert(name + QSM_CATALOG_SUFFIX);
+    DB* tl = nullptr;
+    if (db_create(&tl, nullptr, 0) != 0) return files;
+    std::string cat = data + "/" + name + QSM_CATALOG_SUFFIX;
+    if (tl->open(tl, nullptr, cat.c_str(), QSM_TABLE_LIST, DB_BTREE, DB_RDONLY, 0) != 0) {
+        tl->close(tl, 0);
+        return files;
+    }
+    std::vector<std::string> tables;
+    DBC* c = nullptr;
+    if (tl->cursor(tl, nullptr, &c, 0) == 0) {
+        DBT k = qsm_internal::dbt_out(), v = qsm_internal::dbt_out();
+        while (c->get(c, &k, &v, DB_NEXT) == 0) tables.emplace_back(static_cast<char*>(k.data), k.size);
+        c->close(c);
+    }
+    tl->close(tl, 0);
+    for (const std::string& t : tables) {
+        if (!qsm_internal::name_is_file_safe(t)) continue;
+        files.insert(t + QSM_TABLE_SUFFIX);
+        files.insert("." + t + QSM_PK_SUFFIX);
+        // Section names come from the table's own schema copy.
+        DB* stats = nullptr;
+        if (db_create(&stats, nullptr, 0) != 0) continue;
+        std::string doc = data + "/" + t + QSM_TABLE_SUFFIX;
+        if (stats->open(stats, nullptr, doc.c_str(), QSM_STATS_TABLE, DB_BTREE, DB_RDONLY, 0) == 0) {
+            std::string tn, ta;
+            Q_TABLE_SCHEMA sc;
+            if (q.read_schema_from_table(nullptr, stats, tn, ta, sc) == 0) {
+                std::vector<std::string> secs;
+                for (const Basic_Section& b : sc.BS)
+                    if (std::strcmp(b.idxType, QSM_DO_NOT_INDEX) != 0) secs.push_back(b.secName);
+                for (const Virtual_Section& vs : sc.VS) secs.push_back(vs.virsecName);
+                for (const std::string& s : secs) {
+                    files.insert("." + t + "." + s + ".IDX");
+                    files.insert("." + t + "." + s + ".POST");
+                }
+            }
+        }
+        stats->close(stats, 0);
+    }
+    return files;
+}
+
+}  // namespace
+
+int qsm_m::DestroyDatabase(const std::string& name, const std::string& dir) {
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    if (!qsm_internal::name_is_file_safe(name)) return -4005;
+    Gate gate;
+    if (gate.enter(abs) != 0) return -4008;
+    // Removing files under a live process would corrupt its environment.
+    if (gate.anyone_attached()) return -4009;
+
+    std::string data = abs + "/" + QSM_DATA_DIR;
+    std::vector<std::string> entries;
+    if (isFileExist(data) && read_dir(data, entries) != 0) return -4311;
+    const std::string catalog = name + QSM_CATALOG_SUFFIX;
+    bool mine = false, others = false;
+    for (const std::string& e : entries) {
+        if (e == catalog) mine = true;
+        else if (has_suffix(e, QSM_CATALOG_SUFFIX)) others = true;
+    }
+    if (others) {
+        // The environment, "__db.stat", "DB_CONFIG" and "log" serve the
+        // other databases: remove only this database's files.
+        if (!mine) return -4005;
+        std::set<std::string> files = database_files(*this, data, name);
+        for (const std::string& e : entries) {
+            if (files.count(e) != 0 && std::remove((data + "/" + e).c_str()) != 0) return -4009;
+        }
+        return 0;
+    }
+
+    DB_ENV* env = nullptr;
+    if (db_env_create(&env, 0) != 0) return -4008;
+    if (set_dirs(env, abs, true) != 0) {
+        env->close(env, 0);
+        return -4008;
+    }
+    if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return -4009;
+    const char* subdirs[] = {QSM_DATA_DIR, QSM_BACKUP_DIR, QSM_LOG_DIR};
+    for (const char* sd : subdirs) {
+        std::string p = abs + "/" + sd;
+        std::vector<std::string> list;
+        if (read_dir(p, list) != 0) return -4311;
+        for (const std::string& e : list)
+            if (std::remove((p + "/" + e).c_str()) != 0) return -4009;
+        if (::rmdir(p.c_str()) != 0) return -4009;
+    }
+    std::vector<std::string> top;
+    if (read_dir(abs, top) != 0) return -4311;
+    bool config = false;
+    for (const std::string& e : top) {
+        if (e.compare(0, 5, "__db.") == 0 && std::remove((abs + "/" + e).c_str()) != 0) return -4009;
+        config = config || e == QSM_DB_CONFIG_FILE;
+    }
+    if (config && std::remove((abs + "/" + QSM_DB_CONFIG_FILE).c_str()) != 0) return -4009;
+    return 0;
+}

@@ -1,0 +1,457 @@
+// Documents of a table: one fixed record per document (its record number in
+// STATIC_SECTION_TABLE is the document id) plus one variable record per
+// non-empty variable section (VARIABLE_SECTION_TABLE), the document count,
+// and default documents.
+//
+// Fixed record: the basic sections in schema order, no gaps, integers
+// little-endian. QINT int32 and QUINT uint32 (0x7FFFFFFF = empty), QFLOAT
+// IEEE single (2147483648.0 = empty), QBOOL 1 byte, QCHAR[n] n bytes
+// zero-padded, QDATE uint32 seconds, a variable section the uint32 number of
+// its variable record (0 = empty). Example: SYS.CDATE QDATE, SYS.UDATE
+// QDATE, TITLE QSTRING, YEAR QINT, CODE QCHAR[8], FLAG QBOOL gives 25 bytes
+// with fields at 0, 4, 8, 12, 16 and 24.
+// Variable record: int32 length L, then L value bytes.
+// Count: STATS_TABLE key "QUARVEL_TABLE_DOC_COUNT", uint64 value.
+//
+// Values that equal an empty marker once converted (QINT or QUINT
+// 2147483647, a QFLOAT that rounds to 2147483648.0) would read back empty,
+// so inserts and updates refuse them with -4100. QDATE texts are checked
+// (14 digits, real calendar date and time) before they are converted.
+#include <cmath>
+#include <cstdlib>
+
+#include "qsm/qsm.h"
+#include "qsm_internal.h"
+
+using qsm_internal::dbt;
+using qsm_internal::dbt_out;
+
+namespace {
+
+enum { T_INT = 1, T_UINT = 2, T_FLOAT = 3, T_BOOL = 4, T_CHAR = 5, T_DATE = 8 };
+
+int width(const Basic_Section& b) { return b._static_section ? (b._size > 0 ? b._size : 0) : 4; }
+
+void put_u32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t get_u32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// A 14-digit YYYYMMDDhhmmss text naming a real date and time from 1970 on.
+bool valid_date_text(const std::string& v) {
+    if (v.size() != 14) return false;
+    for (char c : v)
+        if (c < '0' || c > '9') return false;
+    auto num = [&](int pos, int len) { return std::atoi(v.substr(pos, len).c_str()); };
+    int y = num(0, 4), mo = num(4, 2), d = num(6, 2), h = num(8, 2), mi = num(10, 2), s = num(12, 2);
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1970 || y > 2106 || mo < 1 || mo > 12 || h > 23 || mi > 59 || s > 59) return false;
+    int dm = days[mo - 1] + (mo == 2 && leap(y) ? 1 : 0);
+    return d >= 1 && d <= dm;
+}
+
+}  // namespace
+
+// Packs the value text of one static section at `at` (width(b) bytes, in a
+// record of which `room` bytes remain). 0, -4322 (bad date), -4100 (a value
+// equal to an empty marker).
+static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, unsigned char* at, int room) {
+    int w = width(b);
+    if (w > room) return -4100;
+    switch (b._type) {
+        case T_INT: {
+            if (w < 4) return -4100;
+            std::int32_t x = QSM_EMPTY_INT;
+            if (!v.empty()) {
+                x = q.str2i(v);
+                if (x == QSM_EMPTY_INT) return -4100;
+            }
+            put_u32(at, static_cast<std::uint32_t>(x));
+            return 0;
+        }
+        case T_UINT: {
+            if (w < 4) return -4100;
+            std::uint32_t x = QSM_EMPTY_UINT;
+            if (!v.empty()) {
+                x = q.str2ui(v);
+                if (x == QSM_EMPTY_UINT) return -4100;
+            }
+            put_u32(at, x);
+            return 0;
+        }
+        case T_FLOAT: {
+            if (w < 4) return -4100;
+            float f = QSM_EMPTY_FLOAT;
+            if (!v.empty()) {
+                f = q.str2f(v);
+                if (f == QSM_EMPTY_FLOAT) return -4100;
+            }
+            std::memcpy(at, &f, 4);
+            return 0;
+        }
+        case T_BOOL:
+            if (w < 1) return -4100;
+            at[0] = (v == "TRUE" || v == "T") ? 1 : 0;
+            return 0;
+        case T_CHAR: {
+            std::memset(at, 0, static_cast<std::size_t>(w));
+            std::size_t n = v.size() < static_cast<std::size_t>(w) ? v.size() : static_cast<std::size_t>(w);
+            std::memcpy(at, v.data(), n);
+            return 0;
+        }
+        case T_DATE: {
+            if (w < 4 || v.size() != 14) return -4322;
+            std::uint32_t t = 0;
+            if (v == QSM_NOW_MARKER) {
+                if (q.get_time(t) != 0) return -4322;
+            } else {
+                if (!valid_date_text(v)) return -4322;
+                t = q.conv_time(v);
+                // A time outside the 32-bit range, or a local time that does
+                // not exist (skipped by a daylight-saving change), does not
+                // read back as the text given: refuse it.
+                if (q.conv_time(t) != v) return -4322;
+            }
+            put_u32(at, t);
+            return 0;
+        }
+        default:
+            return 0;  // no stored form: the bytes stay zero
+    }
+}
+
+// Decodes one static section at `at`. 0, or -1 for a type with no stored
+// form.
+static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* at, std::string& v) {
+    switch (b._type) {
+        case T_INT: {
+            std::int32_t x = static_cast<std::int32_t>(get_u32(at));
+            v = x == QSM_EMPTY_INT ? std::string() : q.i2str(x);
+            return 0;
+        }
+        case T_UINT: {
+            std::uint32_t x = get_u32(at);
+            v = x == QSM_EMPTY_UINT ? std::string() : q.ui2str(x);
+            return 0;
+        }
+        case T_FLOAT: {
+            float f;
+            std::memcpy(&f, at, 4);
+            v = f == QSM_EMPTY_FLOAT ? std::string() : q.f2str(f);
+            return 0;
+        }
+        case T_BOOL:
+            v = at[0] != 0 ? "TRUE" : "FALSE";
+            return 0;
+        case T_CHAR:
+            v.assign(reinterpret_cast<const char*>(at), ::strnlen(reinterpret_cast<const char*>(at), width(b)));
+            return 0;
+        case T_DATE:
+            v = q.conv_time(get_u32(at));
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+// The value of variable record `r`: 0, or Berkeley DB's code / -1.
+static int read_variable(qsm_m& q, DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
+    int len = 0;
+    int rc = q.varRecordLen(txn, db, r, len);
+    if (rc != 0) return rc;
+    if (len < 0) return -1;
+    std::string buf(static_cast<std::size_t>(len) + 4, '\0');
+    rc = q.getRecord(txn, db, r, buf.data(), static_cast<std::uint32_t>(buf.size()));
+    if (rc != 0) return rc;
+    v.assign(buf.data() + 4, static_cast<std::size_t>(len));
+    return 0;
+}
+
+static std::string variable_image(const section_t& s) {
+    std::size_t n = s.secLen > 0 ? static_cast<std::size_t>(s.secLen) : 0;
+    if (n > s.secVal.size()) n = s.secVal.size();  // the prefix never claims bytes that are not there
+    std::string img(4, '\0');
+    put_u32(reinterpret_cast<unsigned char*>(img.data()), static_cast<std::uint32_t>(n));
+    img.append(s.secVal.data(), n);
+    return img;
+}
+
+// Reads document `did`'s fixed record (exactly the schema's fixed length)
+// into `fixed`; 0 or Berkeley DB's code.
+static int read_fixed(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                      const q_rec_t& did, std::string& fixed, int& len) {
+    q.fixRecordLen(schema, len);
+    fixed.assign(static_cast<std::size_t>(len) + 1, '\0');
+    return q.getRecord(txn, table.STATIC_SEC_DB, did, fixed.data(), static_cast<std::uint32_t>(len));
+}
+
+// True for a static section whose type has a stored form.
+static bool known_static(const Basic_Section& b) {
+    return b._type == T_INT || b._type == T_UINT || b._type == T_FLOAT || b._type == T_BOOL || b._type == T_CHAR ||
+           b._type == T_DATE;
+}
+
+int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc) {
+    for (const Basic_Section& b : schema.BS) {
+        if (b._static_section && b._type == T_DATE && (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
+            std::string now;
+            int rc = get_time_string(now);
+            if (rc != 0) return rc;
+            doc.emplace_back(b.secName, b._size, now);
+        } else if (b._static_section) {
+            doc.emplace_back(b.secName, b._size, b.defValue);
+        } else {
+            doc.emplace_back(b.secName, b.defValue);
+        }
+    }
+    return 0;
+}
+
+int qsm_m::overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& given,
+                                 std::vector<section_t>& doc) {
+    std::vector<section_t> d;
+    int rc = defaultDoc(schema, d);
+    if (rc != 0) return rc;
+    for (std::size_t i = 0; i < schema.BS.size(); ++i) {
+        const Basic_Section& b = schema.BS[i];
+        for (const section_t& s : given) {
+            if (s.secName != b.secName || s.secVal.empty() || s.secVal == QSM_NOW_MARKER) continue;
+            d[i].secVal = s.secVal;
+            if (!b._static_section) d[i].secLen = s.secLen;
+            break;
+        }
+    }
+    doc.insert(doc.end(), d.begin(), d.end());
+    return 0;
+}
+
+int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                          const std::vector<section_t>& doc, q_rec_t& did) {
+    std::vector<section_t> d;
+    if (overWriteTodefaultDoc(schema, doc, d) != 0) return -4100;
+    int len = 0;
+    fixRecordLen(schema, len);
+    std::string fixed(static_cast<std::size_t>(len), '\0');
+    unsigned char* rec = reinterpret_cast<unsigned char*>(fixed.data());
+
+    // Every static value is checked and packed before anything is written,
+    // so a refused document leaves no records behind.
+    int p = 0;
+    for (std::size_t i = 0; i < schema.BS.size(); ++i) {
+        const Basic_Section& b = schema.BS[i];
+        if (b._static_section) {
+            int rc = pack_static(*this, b, d[i].secVal, rec + p, len - p);
+            if (rc != 0) return rc;
+        }
+        p += width(b);
+    }
+    p = 0;
+    for (std::size_t i = 0; i < schema.BS.size(); ++i) {
+        const Basic_Section& b = schema.BS[i];
+        if (!b._static_section) {
+            q_rec_t r = 0;
+            if (d[i].secLen > 0) {
+                std::string img = variable_image(d[i]);
+                if (putRecord(txn, table.VARIABLE_SEC_DB, static_cast<int>(img.size()), img.data(), r) != 0)
+                    return -4101;
+            }
+            put_u32(rec + p, r);
+        }
+        p += width(b);
+    }
+    q_rec_t id = 0;
+    if (putRecord(txn, table.STATIC_SEC_DB, len, fixed.data(), id) != 0) return -4101;
+    did = id;
+    if (IncreaseDocumentCount(txn, table) != 0) return -4107;
+    return 0;
+}
+
+int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                        std::vector<section_t>& doc) {
+    int len = 0;
+    std::string fixed;
+    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4104;
+    const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
+    int p = 0;
+    for (const Basic_Section& b : schema.BS) {
+        std::string v;
+        if (b._static_section) {
+            if (unpack_static(*this, b, rec + p, v) != 0) return -4103;
+        } else {
+            q_rec_t r = get_u32(rec + p);
+            if (r != 0 && read_variable(*this, txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4103;
+        }
+        doc.emplace_back(b.secName, v);
+        p += width(b);
+    }
+    return 0;
+}
+
+int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                       const std::string& secName, section_t& section) {
+    int len = 0;
+    std::string fixed;
+    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4111;
+    const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
+    section.secName = secName;
+    int p = 0;
+    for (const Basic_Section& b : schema.BS) {
+        if (b._static_section && !known_static(b)) return -4111;
+        if (secName == b.secName) {
+            std::string v;
+            if (b._static_section) {
+                unpack_static(*this, b, rec + p, v);
+            } else {
+                q_rec_t r = get_u32(rec + p);
+                if (r != 0 && read_variable(*this, txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4111;
+            }
+            section.secVal = v;
+            section.secLen = static_cast<std::int32_t>(v.size());
+            return 0;
+        }
+        p += width(b);
+    }
+    return -4111;  // no section of that name
+}
+
+int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                          const std::vector<section_t>& doc, const q_rec_t& did) {
+    int len = 0;
+    std::string fixed;
+    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4105;
+    unsigned char* rec = reinterpret_cast<unsigned char*>(fixed.data());
+
+    // Static values first, in memory: a refused value leaves the document
+    // as it was.
+    for (const section_t& s : doc) {
+        int p = 0;
+        for (const Basic_Section& b : schema.BS) {
+            if (b._static_section && s.secName == b.secName) {
+                int rc = pack_static(*this, b, s.secVal, rec + p, len - p);
+                if (rc != 0) return rc;
+            }
+            p += width(b);
+        }
+    }
+    for (const section_t& s : doc) {
+        int p = 0;
+        for (const Basic_Section& b : schema.BS) {
+            if (!b._static_section && s.secName == b.secName) {
+                q_rec_t r = get_u32(rec + p);
+                std::string img = variable_image(s);
+                int rc;
+                if (r != 0) {
+                    int old = 0;
+                    rc = varRecordLen(txn, table.VARIABLE_SEC_DB, r, old);
+                    if (rc != 0) return rc;
+                    rc = updateRecord(txn, table.VARIABLE_SEC_DB, r, old + 4, static_cast<int>(img.size()), img.data());
+                    if (rc != 0) return rc;
+                } else {
+                    rc = putRecord(txn, table.VARIABLE_SEC_DB, static_cast<int>(img.size()), img.data(), r);
+                    if (rc != 0) return rc;
+                    put_u32(rec + p, r);
+                }
+            }
+            p += width(b);
+        }
+    }
+    if (updateRecord(txn, table.STATIC_SEC_DB, did, len, len, fixed.data()) != 0) return -4105;
+    return 0;
+}
+
+int qsm_m::DeleteDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did) {
+    int len = 0;
+    std::string fixed;
+    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4102;
+    const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
+    int p = 0;
+    for (const Basic_Section& b : schema.BS) {
+        if (!b._static_section) {
+            q_rec_t r = get_u32(rec + p);
+            if (r != 0 && delRecord(txn, table.VARIABLE_SEC_DB, r) != 0) return -4102;
+        }
+        p += width(b);
+    }
+    if (delRecord(txn, table.STATIC_SEC_DB, did) != 0) return -4102;
+    if (DecreaseDocumentCount(txn, table) != 0) return -4108;
+    return 0;
+}
+
+int qsm_m::varRecordID(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                       const std::string& secName, q_rec_t& recno) {
+    int len = 0;
+    std::string fixed;
+    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4111;
+    const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
+    int p = 0;
+    for (const Basic_Section& b : schema.BS) {
+        if (b._static_section && !known_static(b)) return -4111;
+        if (secName == b.secName) {
+            if (b._static_section) return -4111;
+            recno = get_u32(rec + p);
+            return 0;
+        }
+        p += width(b);
+    }
+    return 0;
+}
+
+namespace {
+
+int read_count(DB* db, DB_TXN* txn, std::uint64_t& n) {
+    if (db == nullptr) return EINVAL;
+    unsigned char b[8] = {0};
+    DBT k = dbt(QSM_DOC_COUNT_KEY, std::strlen(QSM_DOC_COUNT_KEY)), v = qsm_internal::dbt_user(b, sizeof b);
+    int rc = db->get(db, txn, &k, &v, 0);
+    if (rc != 0) return rc;
+    n = 0;
+    for (int i = 0; i < 8; ++i) n |= static_cast<std::uint64_t>(b[i]) << (8 * i);
+    return 0;
+}
+
+int write_count(DB* db, DB_TXN* txn, std::uint64_t n) {
+    qsm_internal::ByteWriter w;
+    w.u64(n);
+    DBT k = dbt(QSM_DOC_COUNT_KEY, std::strlen(QSM_DOC_COUNT_KEY)), v = dbt(w.buf);
+    return db->put(db, txn, &k, &v, 0);
+}
+
+}  // namespace
+
+int qsm_m::DocumentCount(const Q_TABLEHandler& table, unsigned long& count) {
+    std::uint64_t n = 0;
+    int rc = read_count(table.STATS_DB, nullptr, n);
+    if (rc == DB_NOTFOUND) {
+        count = 0;
+        return 0;
+    }
+    if (rc != 0) return -4106;
+    count = static_cast<unsigned long>(n);
+    return 0;
+}
+
+int qsm_m::IncreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
+    std::uint64_t n = 0;
+    int rc = read_count(table.STATS_DB, txn, n);
+    if (rc == DB_NOTFOUND) n = 0;
+    else if (rc != 0) return -4107;
+    return write_count(table.STATS_DB, txn, n + 1) == 0 ? 0 : -4107;
+}
+
+int qsm_m::DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
+    std::uint64_t n = 0;
+    if (read_count(table.STATS_DB, txn, n) != 0) return -4108;
+    return write_count(table.STATS_DB, txn, n - 1) == 0 ? 0 : -4108;
+}
+
+int qsm_m::SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned long count) {
+    std::uint64_t n = 0;
+    int rc = read_count(table.STATS_DB, txn, n);
+    if (rc != 0 && rc != DB_NOTFOUND) return -4109;
+    return write_count(table.STATS_DB, txn, count) == 0 ? 0 : -4109;
+}

@@ -1,0 +1,225 @@
+// The volume's environment status file "__db.stat", the Berkeley DB limits
+// file "DB_CONFIG", recovery of a closed environment, and the gate and
+// attach lock through which the processes of one volume agree.
+//
+// "__db.stat" (8 bytes, as env_stat_t lies in memory): int32 LE count of
+// opens not yet closed; byte 4 log mode (1 logging, 0 concurrent store);
+// bytes 5-7 zero.
+//
+// "qsm.attach.lock" in the database directory: byte 0 is held with a shared
+// fcntl lock by every process that has the environment open, for as long as
+// it is open; byte 1 is the gate, held with an exclusive lock around every
+// open, close, creation, removal and recovery. A process holding the gate
+// that also gets byte 0 exclusively (non-waiting) knows that no process is
+// attached, so a count left by a process that died is recognised as stale
+// and the environment can be recreated or recovered safely. fcntl locks
+// vanish when any descriptor of the file is closed in the process, so each
+// process opens the file once per volume and keeps it open for its lifetime.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+
+#include "qsm/qsm.h"
+#include "qsm_internal.h"
+
+namespace qsm_internal {
+namespace {
+
+struct Volume {
+    int fd = -1;
+    int local_opens = 0;  // environments of this process open on the volume
+    pid_t pid = 0;
+};
+
+std::mutex& volumes_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, Volume>& volumes() {
+    static std::map<std::string, Volume> v;
+    return v;
+}
+
+int set_lock(int fd, short type, off_t start, int cmd) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = 1;
+    int rc;
+    do {
+        rc = ::fcntl(fd, cmd, &fl);
+    } while (rc == -1 && errno == EINTR);
+    return rc;
+}
+
+Volume& volume_of(const std::string& dir) {
+    Volume& v = volumes()[dir];
+    if (v.pid != ::getpid()) {
+        // A child after fork(): it inherited the descriptor but none of the
+        // parent's locks and none of its open environments.
+        v.local_opens = 0;
+        v.pid = ::getpid();
+    }
+    return v;
+}
+
+}  // namespace
+
+int Gate::enter(const std::string& absdir) {
+    leave();
+    lk_ = std::unique_lock<std::mutex>(volumes_mutex());
+    Volume& v = volume_of(absdir);
+    if (v.fd < 0) {
+        std::string path = absdir + "/" + QSM_ATTACH_LOCK_FILE;
+        v.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (v.fd < 0) {
+            lk_.unlock();
+            return -1;
+        }
+    }
+    if (set_lock(v.fd, F_WRLCK, 1, F_SETLKW) != 0) {
+        lk_.unlock();
+        return -1;
+    }
+    dir_ = absdir;
+    fd_ = v.fd;
+    held_ = true;
+    return 0;
+}
+
+void Gate::leave() {
+    if (held_) {
+        set_lock(fd_, F_UNLCK, 1, F_SETLK);
+        held_ = false;
+    }
+    if (lk_.owns_lock()) lk_.unlock();
+}
+
+bool Gate::anyone_attached() {
+    Volume& v = volume_of(dir_);
+    if (v.local_opens > 0) return true;
+    if (set_lock(fd_, F_WRLCK, 0, F_SETLK) != 0) return true;  // a shared holder exists
+    set_lock(fd_, F_UNLCK, 0, F_SETLK);
+    return false;
+}
+
+int Gate::attach() {
+    Volume& v = volume_of(dir_);
+    if (v.local_opens == 0 && set_lock(fd_, F_RDLCK, 0, F_SETLK) != 0) return -1;
+    ++v.local_opens;
+    return 0;
+}
+
+void Gate::detach() {
+    Volume& v = volume_of(dir_);
+    if (v.local_opens > 0 && --v.local_opens == 0) set_lock(fd_, F_UNLCK, 0, F_SETLK);
+}
+
+}  // namespace qsm_internal
+
+qsm_m::qsm_m() {
+    QDBH.DBDir[sizeof QDBH.DBDir - 1] = '\0';
+    QDBH.logging = true;
+}
+
+qsm_m::~qsm_m() {}
+
+std::uint32_t qsm_m::store_open_flags() const { return QDBH.logging ? (DB_CREATE | DB_AUTO_COMMIT) : DB_CREATE; }
+
+namespace {
+
+int write_stat(const std::string& path, const env_stat_t& st) {
+    unsigned char img[8] = {0};
+    std::uint32_t n = static_cast<std::uint32_t>(st.num_of_process);
+    for (int i = 0; i < 4; ++i) img[i] = static_cast<unsigned char>((n >> (8 * i)) & 0xFF);
+    img[4] = st.log_mode ? 1 : 0;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return -1;
+    bool ok = std::fwrite(img, 1, sizeof img, f) == sizeof img;
+    ok = (std::fclose(f) == 0) && ok;
+    return ok ? 0 : -1;
+}
+
+}  // namespace
+
+int qsm_m::create_env_stat_file(const std::string& dir, const bool& log_mode) {
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    return write_stat(abs + "/" + QSM_ENV_STAT_FILE, env_stat_t(0, log_mode)) == 0 ? 0 : -4015;
+}
+
+int qsm_m::read_env_stat_file(const std::string& dir, env_stat_t& stat) {
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    FILE* f = std::fopen((abs + "/" + QSM_ENV_STAT_FILE).c_str(), "rb");
+    if (f == nullptr) return -4016;
+    unsigned char img[8] = {0};
+    std::size_t got = std::fread(img, 1, sizeof img, f);
+    std::fclose(f);
+    // Fields a short file does not cover keep their values.
+    if (got >= 4) {
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(img[i]) << (8 * i);
+        stat.num_of_process = static_cast<std::int32_t>(n);
+    }
+    if (got >= 5) stat.log_mode = img[4] != 0;
+    return 0;
+}
+
+int qsm_m::update_env_stat_file(const std::string& dir, const env_stat_t& stat) {
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    return write_stat(abs + "/" + QSM_ENV_STAT_FILE, stat) == 0 ? 0 : -4017;
+}
+
+int qsm_m::destroy_env_stat_file(const std::string& dir) {
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    return std::remove((abs + "/" + QSM_ENV_STAT_FILE).c_str()) == 0 ? 0 : -4016;
+}
+
+int qsm_m::create_db_config_file(const std::string& dir) {
+    static const char text[] =
+        "set_lk_max_locks 500000\n"
+        "set_lk_max_lockers 100000\n"
+        "set_lk_max_objects 50000\n"
+        "set_lg_regionmax 600000\n"
+        "set_lg_bsize 3276800\n"
+        "set_tx_max 500000\n";
+    FILE* f = std::fopen((dir + "/" + QSM_DB_CONFIG_FILE).c_str(), "wb");
+    if (f == nullptr) return 0;  // Berkeley DB then runs with its default limits
+    std::fwrite(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    return 0;
+}
+
+int qsm_m::init_subsystem(const std::string& dir) {
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    qsm_internal::Gate gate;
+    if (gate.enter(abs) != 0) return -4019;
+    // Recovery under a live process would corrupt its environment.
+    if (gate.anyone_attached()) return -4019;
+    DB_ENV* env = nullptr;
+    if (db_env_create(&env, 0) != 0) return -4019;
+    std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
+    if (env->set_data_dir(env, data.c_str()) != 0 || env->set_lg_dir(env, log.c_str()) != 0 ||
+        env->open(env, abs.c_str(), DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_RECOVER,
+                  0) != 0) {
+        env->close(env, 0);
+        return -4019;
+    }
+    if (env->close(env, 0) != 0) return -4019;
+    return create_env_stat_file(abs, true);
+}

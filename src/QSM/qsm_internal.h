@@ -1,0 +1,167 @@
+// Private helpers of the storage manager's sources: Berkeley DB descriptors,
+// little-endian byte images, the catalog's element codecs, the volume's
+// open/close gate and attach lock, and name checks.
+//
+// Nothing here is part of the library's interface.
+#pragma once
+
+#include <db.h>
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qsm/qsm_define.h"
+#include "qsm/section_type.h"
+
+namespace qsm_internal {
+
+// A descriptor over caller memory (key or data) with no flags.
+inline DBT dbt(const void* data, std::size_t size) {
+    DBT d;
+    std::memset(&d, 0, sizeof d);
+    d.data = const_cast<void*>(data);
+    d.size = static_cast<u_int32_t>(size);
+    return d;
+}
+inline DBT dbt(const std::string& s) { return dbt(s.data(), s.size()); }
+// An empty descriptor that Berkeley DB fills with memory of its own
+// (valid until the next call on the handle).
+inline DBT dbt_out() {
+    DBT d;
+    std::memset(&d, 0, sizeof d);
+    return d;
+}
+// A descriptor that Berkeley DB fills into `buf` (at most `cap` bytes).
+inline DBT dbt_user(void* buf, std::size_t cap) {
+    DBT d;
+    std::memset(&d, 0, sizeof d);
+    d.data = buf;
+    d.ulen = static_cast<u_int32_t>(cap);
+    d.flags = DB_DBT_USERMEM;
+    return d;
+}
+
+// Little-endian image writer.
+class ByteWriter {
+public:
+    std::string buf;
+    void u8(unsigned v) { buf.push_back(static_cast<char>(v & 0xFF)); }
+    void u16(std::uint16_t v) { u8(v); u8(v >> 8); }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) u8((v >> (8 * i)) & 0xFF);
+    }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    void u64(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) u8(static_cast<unsigned>((v >> (8 * i)) & 0xFF));
+    }
+    void bytes(const void* p, std::size_t n) { buf.append(static_cast<const char*>(p), n); }
+    // A text field of `width` bytes: the text's bytes cut at width - 1 (or at
+    // width when `fill_whole`), then zero bytes.
+    void text(const char* s, std::size_t len, std::size_t width, bool fill_whole = false) {
+        std::size_t cap = fill_whole ? width : width - 1;
+        std::size_t n = len < cap ? len : cap;
+        buf.append(s, n);
+        buf.append(width - n, '\0');
+    }
+    void text(const std::string& s, std::size_t width, bool fill_whole = false) {
+        text(s.data(), s.size(), width, fill_whole);
+    }
+    void field(const char* s, std::size_t width) { text(s, ::strnlen(s, width), width); }
+};
+
+// Little-endian image reader; every read checks the bytes left, and a short
+// image makes `ok` false and yields zeros.
+class ByteReader {
+public:
+    ByteReader(const void* p, std::size_t n) : p_(static_cast<const unsigned char*>(p)), n_(n) {}
+    bool ok = true;
+    std::size_t left() const { return n_ - pos_; }
+    bool need(std::size_t n) {
+        if (!ok || left() < n) ok = false;
+        return ok;
+    }
+    unsigned u8() { return need(1) ? p_[pos_++] : 0; }
+    std::uint32_t u32() {
+        if (!need(4)) return 0;
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p_[pos_ + i]) << (8 * i);
+        pos_ += 4;
+        return v;
+    }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::uint16_t u16() {
+        if (!need(2)) return 0;
+        std::uint16_t v = static_cast<std::uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
+        pos_ += 2;
+        return v;
+    }
+    // A text field of `width` bytes, up to its first NUL.
+    std::string text(std::size_t width) {
+        if (!need(width)) return std::string();
+        const char* s = reinterpret_cast<const char*>(p_ + pos_);
+        std::string t(s, ::strnlen(s, width));
+        pos_ += width;
+        return t;
+    }
+    bool copy(void* dst, std::size_t n) {
+        if (!need(n)) return false;
+        std::memcpy(dst, p_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    // A count that announces `elem_min` bytes per element must fit the rest.
+    bool count(std::int32_t n, std::size_t elem_min) {
+        if (n < 0 || (elem_min > 0 && static_cast<std::size_t>(n) > left() / elem_min)) ok = false;
+        return ok;
+    }
+
+private:
+    const unsigned char* p_;
+    std::size_t n_;
+    std::size_t pos_ = 0;
+};
+
+// Element codecs shared by the catalog records and the table's schema copy.
+void put_basic(ByteWriter& w, const Basic_Section& bs);
+bool get_basic(ByteReader& r, Basic_Section& bs);
+void put_virtual(ByteWriter& w, const Virtual_Section& vs);
+bool get_virtual(ByteReader& r, Virtual_Section& vs);
+void put_union(ByteWriter& w, const Union_Section& us);
+bool get_union(ByteReader& r, Union_Section& us);
+void put_name(ByteWriter& w, const std::string& name);
+
+// True when the name can become part of a file name: not empty, no '/', no
+// NUL, not "." or "..".
+bool name_is_file_safe(const std::string& name);
+
+// The volume's open/close gate and attach lock (qsm_env.cpp). Holding a
+// Gate serialises opens, closes, creation, removal and recovery of one
+// volume across threads (a process mutex) and processes (an fcntl write lock
+// on byte 1 of the attach lock file).
+class Gate {
+public:
+    Gate() = default;
+    ~Gate() { leave(); }
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
+    // 0, or -1 when the lock file cannot be opened or locked.
+    int enter(const std::string& absdir);
+    void leave();
+    // True when some process (this one included) is attached to the volume.
+    bool anyone_attached();
+    // This process attaches (takes the shared lock on byte 0) or detaches.
+    int attach();
+    void detach();
+
+private:
+    std::string dir_;
+    int fd_ = -1;
+    bool held_ = false;
+    std::unique_lock<std::mutex> lk_;
+};
+
+}  // namespace qsm_internal

@@ -1,0 +1,220 @@
+// Primary keys: PK_TABLE of the table's ".T.PK" file maps each key text
+// (its bytes, no NUL; Berkeley DB's default byte order) to 8 bytes: the
+// document id (uint32 LE), the indexed byte (1/0) and 3 zero bytes.
+//
+// Key texts: the primary-key sections' values in key order joined by "|"
+// (empty parts add nothing, not even the separator); QINT, QUINT and QFLOAT
+// parts are normalised through their number and left-padded with '0' to 10
+// characters; QCHAR[n] parts are cut to n bytes; QDATE parts are the whole
+// 14-digit text. Without key sections: the document id padded to 10 digits.
+#include <algorithm>
+
+#include "qsm/qsm.h"
+#include "qsm_internal.h"
+
+using qsm_internal::dbt;
+using qsm_internal::dbt_out;
+
+namespace {
+
+void encode_entity(const pkentity_t& e, unsigned char out[8]) {
+    std::memset(out, 0, 8);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((e.DID >> (8 * i)) & 0xFF);
+    out[4] = e.indexed ? 1 : 0;
+}
+
+pkentity_t decode_entity(const DBT& v) {
+    pkentity_t e;
+    if (v.size < 5) return e;
+    const unsigned char* p = static_cast<const unsigned char*>(v.data);
+    e.DID = static_cast<q_rec_t>(p[0]) | (static_cast<q_rec_t>(p[1]) << 8) | (static_cast<q_rec_t>(p[2]) << 16) |
+            (static_cast<q_rec_t>(p[3]) << 24);
+    e.indexed = p[4] != 0;
+    return e;
+}
+
+}  // namespace
+
+int qsm_m::InsertPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, const pkentity_t& entity) {
+    if (table.PK_DB == nullptr) return -4125;
+    unsigned char img[8];
+    encode_entity(entity, img);
+    DBT k = dbt(key), v = dbt(img, sizeof img);
+    return table.PK_DB->put(table.PK_DB, txn, &k, &v, DB_NOOVERWRITE) == 0 ? 0 : -4125;
+}
+
+int qsm_m::DeletePKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key) {
+    if (table.PK_DB == nullptr) return -4126;
+    DBT k = dbt(key);
+    return table.PK_DB->del(table.PK_DB, txn, &k, 0) == 0 ? 0 : -4126;
+}
+
+int qsm_m::getPKEntity(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, pkentity_t& entity) {
+    if (table.PK_DB == nullptr) return EINVAL;
+    unsigned char img[8] = {0};
+    DBT k = dbt(key), v = qsm_internal::dbt_user(img, sizeof img);
+    int rc = table.PK_DB->get(table.PK_DB, txn, &k, &v, 0);
+    if (rc != 0) return rc;
+    entity = decode_entity(v);
+    return 0;
+}
+
+int qsm_m::FindPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, bool& exists) {
+    pkentity_t e;
+    int rc = getPKEntity(txn, table, key, e);
+    if (rc == 0) {
+        exists = true;
+        return 0;
+    }
+    if (rc == DB_NOTFOUND) {
+        exists = false;
+        return 0;
+    }
+    return -4127;
+}
+
+int qsm_m::PKCount(const Q_TABLEHandler& table, unsigned long& count) {
+    return DocumentCount(table, count) == 0 ? 0 : -4120;
+}
+
+namespace {
+
+int edge_key(qsm_m& q, const Q_TABLEHandler& table, std::string& key, u_int32_t how, int err) {
+    DBC* c = nullptr;
+    if (q.CreateCursor(table.PK_DB, &c) != 0) return -4140;
+    DBT k = dbt_out(), v = dbt_out();
+    int rc = c->get(c, &k, &v, how);
+    std::string found;
+    if (rc == 0) found.assign(static_cast<char*>(k.data), k.size);
+    if (q.CloseCursor(c) != 0) return -4141;
+    if (rc != 0) return err;
+    key = found;
+    return 0;
+}
+
+int page(qsm_m& q, const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
+         u_int32_t step, int err, std::vector<std::string>& keys, std::vector<pkentity_t>& ents) {
+    DBC* c = nullptr;
+    if (q.CreateCursor(table.PK_DB, &c) != 0) return -4140;
+    DBT k = dbt(key), v = dbt_out();
+    int rc = c->get(c, &k, &v, DB_SET);
+    if (rc != 0) return q.CloseCursor(c) != 0 ? -4141 : err;
+    int n = 0;
+    if (include && pageSize > 1) {
+        keys.push_back(key);
+        ents.push_back(decode_entity(v));
+        n = 1;
+    }
+    for (;;) {
+        DBT nk = dbt_out(), nv = dbt_out();
+        rc = c->get(c, &nk, &nv, step);
+        if (rc == DB_NOTFOUND) break;
+        if (rc != 0) return q.CloseCursor(c) != 0 ? -4141 : err;
+        if (n >= pageSize) break;
+        keys.emplace_back(static_cast<char*>(nk.data), nk.size);
+        ents.push_back(decode_entity(nv));
+        ++n;
+    }
+    return q.CloseCursor(c);
+}
+
+}  // namespace
+
+int qsm_m::FirstPK(const Q_TABLEHandler& table, std::string& key) { return edge_key(*this, table, key, DB_FIRST, -4121); }
+
+int qsm_m::LastPK(const Q_TABLEHandler& table, std::string& key) { return edge_key(*this, table, key, DB_LAST, -4122); }
+
+int qsm_m::NextPKList(const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
+                      std::vector<std::string>& keys, std::vector<pkentity_t>& entities) {
+    return page(*this, table, key, pageSize, include, DB_NEXT, -4123, keys, entities);
+}
+
+int qsm_m::PrevPKList(const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
+                      std::vector<std::string>& keys, std::vector<pkentity_t>& entities) {
+    std::vector<std::string> k;
+    std::vector<pkentity_t> e;
+    int rc = page(*this, table, key, pageSize, include, DB_PREV, -4124, k, e);
+    if (rc != 0) return rc;
+    keys.insert(keys.end(), k.rbegin(), k.rend());
+    entities.insert(entities.end(), e.rbegin(), e.rend());
+    return 0;
+}
+
+namespace {
+
+int set_indexed(const Q_TABLEHandler& table, DB_TXN* txn, const std::string& key, bool on, int err) {
+    if (table.PK_DB == nullptr) return err;
+    // Only a stored key is marked: a partial put on a missing key would
+    // store a short, malformed entry.
+    unsigned char img[8] = {0};
+    DBT k = dbt(key), cur = qsm_internal::dbt_user(img, sizeof img);
+    if (table.PK_DB->get(table.PK_DB, txn, &k, &cur, 0) != 0) return err;
+    unsigned char b = on ? 1 : 0;
+    DBT v = dbt(&b, 1);
+    v.flags = DB_DBT_PARTIAL;
+    v.doff = 4;
+    v.dlen = 1;
+    return table.PK_DB->put(table.PK_DB, txn, &k, &v, 0) == 0 ? 0 : err;
+}
+
+}  // namespace
+
+int qsm_m::SetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key) {
+    return set_indexed(table, txn, key, true, -4128);
+}
+
+int qsm_m::UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key) {
+    return set_indexed(table, txn, key, false, -4129);
+}
+
+int qsm_m::genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::string& key) {
+    std::string result;
+    for (const std::string& name : schema.PK) {
+        const section_t* s = nullptr;
+        for (const section_t& d : doc)
+            if (d.secName == name) {
+                s = &d;
+                break;
+            }
+        if (s == nullptr) continue;
+        std::string v = s->secVal;
+        std::size_t w = 0;
+        for (const Basic_Section& b : schema.BS) {
+            if (name != b.secName) continue;
+            switch (b._type) {
+                case 5:
+                    w = b._size > 0 ? static_cast<std::size_t>(b._size) : 0;
+                    break;
+                case 1:
+                    v = i2str(str2i(v));
+                    break;
+                case 2:
+                    v = ui2str(str2ui(v));
+                    break;
+                case 3:
+                    v = f2str(str2f(v));
+                    break;
+                default:
+                    break;  // QDATE and variable types: the whole value
+            }
+            if (b._type == 1 || b._type == 2 || b._type == 3) {
+                if (v.size() < 10) v.insert(0, 10 - v.size(), '0');
+                w = 10;
+            }
+            break;
+        }
+        if (w > 0 && s->secVal.size() > w) v.resize(w);
+        result += v;
+        if (!v.empty()) result += "|";
+    }
+    if (!result.empty()) result.pop_back();
+    key = result;
+    return 0;
+}
+
+int qsm_m::sysGenPKey(const q_rec_t& did, std::string& key) {
+    std::string v = qrec2str(did);
+    if (v.size() < 10) v.insert(0, 10 - v.size(), '0');
+    key = v;
+    return 0;
+}

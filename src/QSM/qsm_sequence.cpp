@@ -1,0 +1,105 @@
+// Named sequences of a table: SEQ_TABLE maps the name's bytes to the next
+// value to hand out (uint32 LE). A draw with advance reads and stores the
+// value in one step: under a write cursor in concurrent-store mode, in a
+// transaction (the caller's or one of its own) in logging mode, so two
+// processes never draw the same number.
+#include "qsm/qsm.h"
+#include "qsm_internal.h"
+
+using qsm_internal::dbt;
+using qsm_internal::dbt_out;
+
+namespace {
+
+std::uint32_t get_u32(const void* p) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+void put_u32(unsigned char* b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+int qsm_m::SetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name, const std::uint32_t value) {
+    if (value == 0 || table.SEQ_DB == nullptr) return -4035;
+    unsigned char b[4];
+    put_u32(b, value);
+    DBT k = dbt(name), v = dbt(b, sizeof b);
+    return table.SEQ_DB->put(table.SEQ_DB, txn, &k, &v, 0) == 0 ? 0 : -4035;
+}
+
+int qsm_m::GetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name, std::uint32_t& value,
+                       bool advance) {
+    DB* db = table.SEQ_DB;
+    if (db == nullptr) return -4035;
+    if (!advance) {
+        unsigned char b[4] = {0};
+        DBT k = dbt(name), v = qsm_internal::dbt_user(b, sizeof b);
+        int rc = db->get(db, txn, &k, &v, 0);
+        if (rc == DB_NOTFOUND) return -4400;
+        if (rc != 0 || v.size != 4) return -4035;
+        value = get_u32(b);
+        return 0;
+    }
+
+    DB_TXN* own = nullptr;
+    if (QDBH.logging && txn == nullptr) {
+        if (QDBH.dbenv == nullptr || QDBH.dbenv->txn_begin(QDBH.dbenv, nullptr, &own, 0) != 0) return -4035;
+        txn = own;
+    }
+    DBC* c = nullptr;
+    // Concurrent-store mode: a write cursor holds the store's single write
+    // lock from the read to the write. Logging mode: the read takes a
+    // write lock (DB_RMW) kept until the transaction ends.
+    u_int32_t cflags = QDBH.logging ? 0 : DB_WRITECURSOR;
+    int result;
+    if (db->cursor(db, txn, &c, cflags) != 0) {
+        result = -4035;
+    } else {
+        DBT k = dbt(name), v = dbt_out();
+        int rc = c->get(c, &k, &v, DB_SET | (QDBH.logging ? DB_RMW : 0));
+        if (rc == DB_NOTFOUND) {
+            result = -4400;
+        } else if (rc != 0 || v.size != 4) {
+            result = -4035;
+        } else {
+            std::uint32_t cur = get_u32(v.data);
+            unsigned char b[4];
+            put_u32(b, cur + 1);
+            DBT nv = dbt(b, sizeof b);
+            value = cur;
+            result = c->put(c, &k, &nv, DB_CURRENT) == 0 ? 0 : -4036;
+        }
+        if (c->close(c) != 0 && result == 0) result = -4036;
+    }
+    if (own != nullptr) {
+        if (result == 0) {
+            if (own->commit(own, 0) != 0) result = -4036;
+        } else {
+            own->abort(own);
+        }
+    }
+    return result;
+}
+
+int qsm_m::AllSequence(DB_TXN*, const Q_TABLEHandler& table, std::vector<std::string>& names,
+                       std::vector<std::uint32_t>& values) {
+    DBC* c = nullptr;
+    if (CreateCursor(table.SEQ_DB, &c) != 0) return -4140;
+    DBT k = dbt_out(), v = dbt_out();
+    int rc;
+    while ((rc = c->get(c, &k, &v, DB_NEXT)) == 0) {
+        names.emplace_back(static_cast<char*>(k.data), k.size);
+        values.push_back(v.size == 4 ? get_u32(v.data) : 0);
+    }
+    if (CloseCursor(c) != 0) return -4141;
+    return rc == DB_NOTFOUND ? 0 : rc;
+}
+
+int qsm_m::DelSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name) {
+    if (table.SEQ_DB == nullptr) return -4400;
+    DBT k = dbt(name);
+    return table.SEQ_DB->del(table.SEQ_DB, txn, &k, 0) == 0 ? 0 : -4400;
+}

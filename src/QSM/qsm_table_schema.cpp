@@ -1,0 +1,114 @@
+// The table's own schema copy: one record of STATS_TABLE under the key
+// "QUARVEL_TABLE_SCHEMA" (20 bytes), so that a table file describes itself.
+//
+// Value, fields packed with no alignment, integers little-endian, text
+// fields NUL-padded (a text of the field's width or more is cut to the
+// width and has no NUL): schema name (256), schema alias (256), table name
+// (256), table alias (256), u8 type, u8 aux_flag, u32 df_in_segment, int32
+// NB, NB basic-section images (2,332 each), int32 NV + virtual sections,
+// int32 NU + union sections, int32 NP + key names (256 each), int32 NS +
+// stop words (256 each). Element layouts: qsm_codec.cpp. Length:
+// 1,050 + 2,332 NB + the virtual and union sections + 256 (NP + NS).
+#include <cstdlib>
+
+#include "qsm/qsm.h"
+#include "qsm_internal.h"
+
+using qsm_internal::ByteReader;
+using qsm_internal::ByteWriter;
+using qsm_internal::dbt;
+using qsm_internal::dbt_out;
+
+int qsm_m::create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string& tableName,
+                                    const std::string& tableAlias, const Q_TABLE_SCHEMA& schema) {
+    if (statsDb == nullptr) return -4037;
+    ByteWriter w;
+    w.text(schema.schema_name, 256, true);
+    w.text(schema.alias, 256, true);
+    w.text(tableName, 256, true);
+    w.text(tableAlias, 256, true);
+    w.u8(schema.type);
+    w.u8(schema.aux_flag);
+    w.u32(schema.df_in_segment);
+    w.i32(static_cast<std::int32_t>(schema.BS.size()));
+    for (const Basic_Section& b : schema.BS) qsm_internal::put_basic(w, b);
+    w.i32(static_cast<std::int32_t>(schema.VS.size()));
+    for (const Virtual_Section& v : schema.VS) qsm_internal::put_virtual(w, v);
+    w.i32(static_cast<std::int32_t>(schema.US.size()));
+    for (const Union_Section& u : schema.US) qsm_internal::put_union(w, u);
+    w.i32(static_cast<std::int32_t>(schema.PK.size()));
+    for (const std::string& p : schema.PK) qsm_internal::put_name(w, p);
+    w.i32(static_cast<std::int32_t>(schema.SW.size()));
+    for (const std::string& s : schema.SW) qsm_internal::put_name(w, s);
+    DBT k = dbt(QSM_TABLE_SCHEMA_KEY, std::strlen(QSM_TABLE_SCHEMA_KEY)), v = dbt(w.buf);
+    return statsDb->put(statsDb, txn, &k, &v, 0) == 0 ? 0 : -4037;
+}
+
+int qsm_m::read_schema_from_table(DB_TXN*, DB* statsDb, std::string& tableName, std::string& tableAlias,
+                                  Q_TABLE_SCHEMA& schema) {
+    if (statsDb == nullptr) return -4038;
+    DBT k = dbt(QSM_TABLE_SCHEMA_KEY, std::strlen(QSM_TABLE_SCHEMA_KEY)), v = dbt_out();
+    v.flags = DB_DBT_MALLOC;
+    if (statsDb->get(statsDb, nullptr, &k, &v, 0) != 0) return -4038;
+    std::string rec(static_cast<char*>(v.data), v.size);
+    std::free(v.data);
+
+    // Decode into a fresh record first: a short or damaged copy leaves the
+    // outputs untouched.
+    ByteReader r(rec.data(), rec.size());
+    Q_TABLE_SCHEMA s;
+    s.schema_name = r.text(256);
+    s.alias = r.text(256);
+    std::string tn = r.text(256), ta = r.text(256);
+    s.type = r.u8() != 0;
+    s.aux_flag = r.u8() != 0;
+    s.df_in_segment = r.u32();
+    std::int32_t n = r.i32();
+    if (!r.count(n, sizeof(Basic_Section))) return -4038;
+    for (std::int32_t i = 0; i < n; ++i) {
+        Basic_Section b;
+        if (!qsm_internal::get_basic(r, b)) return -4038;
+        s.BS.push_back(b);
+    }
+    n = r.i32();
+    if (!r.count(n, 1041)) return -4038;
+    for (std::int32_t i = 0; i < n; ++i) {
+        Virtual_Section vs;
+        if (!qsm_internal::get_virtual(r, vs)) return -4038;
+        s.VS.push_back(vs);
+    }
+    n = r.i32();
+    if (!r.count(n, 516)) return -4038;
+    for (std::int32_t i = 0; i < n; ++i) {
+        Union_Section us;
+        if (!qsm_internal::get_union(r, us)) return -4038;
+        s.US.push_back(us);
+    }
+    n = r.i32();
+    if (!r.count(n, 256)) return -4038;
+    for (std::int32_t i = 0; i < n; ++i) s.PK.push_back(r.text(256));
+    n = r.i32();
+    if (!r.count(n, 256)) return -4038;
+    for (std::int32_t i = 0; i < n; ++i) s.SW.insert(r.text(256));
+    if (!r.ok) return -4038;
+
+    tableName = tn;
+    tableAlias = ta;
+    schema.schema_name = s.schema_name;
+    schema.alias = s.alias;
+    schema.type = s.type;
+    schema.aux_flag = s.aux_flag;
+    schema.df_in_segment = s.df_in_segment;
+    schema.BS.insert(schema.BS.end(), s.BS.begin(), s.BS.end());
+    schema.VS.insert(schema.VS.end(), s.VS.begin(), s.VS.end());
+    schema.US.insert(schema.US.end(), s.US.begin(), s.US.end());
+    schema.PK.insert(schema.PK.end(), s.PK.begin(), s.PK.end());
+    schema.SW.insert(s.SW.begin(), s.SW.end());
+    return 0;
+}
+
+int qsm_m::destroy_schema_in_table(DB_TXN* txn, DB* statsDb) {
+    if (statsDb == nullptr) return -4039;
+    DBT k = dbt(QSM_TABLE_SCHEMA_KEY, std::strlen(QSM_TABLE_SCHEMA_KEY));
+    return statsDb->del(statsDb, txn, &k, 0) == 0 ? 0 : -4039;
+}
