@@ -49,8 +49,8 @@ public:
     int CallXercesXMLParser(const char* source, std::string srcType);
     // Parses a file.
     int CallXercesXMLParser(const std::string& path);
-    // Parses a text of the given length (may hold NUL bytes only if the
-    // caller wants them rejected by the parser).
+    // Parses a text of the given length (as XML_BUFFER, without stopping
+    // at a NUL byte).
     int ParseBuffer(const char* text, size_t length);
 
     xercesc::DOMDocument* GetDocument();
@@ -81,6 +81,7 @@ public:
     std::string m_errmsg;
 
 private:
+    int parseBytes(const char* text, size_t length, const std::string& shownSource);
     int finishParse(bool failedByException);
     void release();
 

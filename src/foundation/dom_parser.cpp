@@ -2,6 +2,8 @@
 #include "share/QuarvelDomParser.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <mutex>
 
@@ -19,38 +21,6 @@ namespace {
 // Expansions of declared entities allowed per parse; a document past it is
 // refused (the billion-laughs attack).
 constexpr XMLSize_t kEntityExpansionLimit = 100000;
-
-// UTF-8 -> UTF-16 for paths handed to the parser; an invalid byte becomes
-// U+FFFD.
-std::u16string utf8ToUtf16(const char* s)
-{
-    std::u16string out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        unsigned long c = *p;
-        int extra = 0;
-        if (c < 0x80) extra = 0;
-        else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
-        else { out += u'\uFFFD'; ++p; continue; }
-        int i = 1;
-        for (; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) break;
-            c = (c << 6) | (p[i] & 0x3F);
-        }
-        if (i <= extra) { out += u'\uFFFD'; ++p; continue; }
-        p += extra + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
 
 std::mutex gInitMutex;
 bool gInitialized = false;
@@ -207,12 +177,17 @@ int QuarvelDomParser::CallXercesXMLParser(const std::string& path)
         if (m_errmsg.empty()) m_errmsg = "An error occurred during parsing";
         return -1;
     }
-    errReporter->resetErrors();
-    const std::u16string systemId = utf8ToUtf16(path.c_str());
-    const bool failed = runParse(path, [&] {
-        parser->parse(reinterpret_cast<const XMLCh*>(systemId.c_str()));
-    });
-    return finishParse(failed);
+    // The file is read here and parsed from memory: the parser library would
+    // turn the path into a file name through the process locale.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errReporter->resetErrors();
+        std::cerr << "An error occurred during parsing\n   Message: unable to open primary document entity '"
+                  << path << "'" << std::endl;
+        return finishParse(true);
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parseBytes(text.data(), text.size(), path);
 }
 
 int QuarvelDomParser::ParseBuffer(const char* text, size_t length)
@@ -221,9 +196,13 @@ int QuarvelDomParser::ParseBuffer(const char* text, size_t length)
         if (m_errmsg.empty()) m_errmsg = "An error occurred during parsing";
         return -1;
     }
+    return parseBytes(text, length, std::string(text, length));
+}
+
+int QuarvelDomParser::parseBytes(const char* text, size_t length, const std::string& shownSource)
+{
     errReporter->resetErrors();
-    const std::string shown(text, length);
-    const bool failed = runParse(shown, [&] {
+    const bool failed = runParse(shownSource, [&] {
         MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length,
                                  "QuarvelFakeSystem", false);
         parser->parse(source);

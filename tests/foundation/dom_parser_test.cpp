@@ -51,7 +51,7 @@ TEST(DomParser, BufferNamesUpperCasedAndChildLookup)
 TEST(DomParser, FileWithKoreanTextInUtf8)
 {
     TempDir dir;
-    const std::string path = dir.file("conf.xml");
+    const std::string path = dir.file("설정.xml"); // a Korean file name, whatever the locale
     writeBytes(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<conf><title lang=\"한국어\">검색 엔진</title></conf>");
     QuarvelDomParser p;
     ASSERT_EQ(p.CallXercesXMLParser(path), 0);
@@ -103,8 +103,9 @@ TEST(DomParser, ErrorsAndSourceTypes)
 
     TempDir dir;
     testing::internal::CaptureStderr();
-    EXPECT_NE(q.CallXercesXMLParser(dir.file("missing.xml")), 0);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(q.CallXercesXMLParser(dir.file("missing.xml")), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("An error occurred during parsing\n", 0), 0u);
+    EXPECT_EQ(q.m_errmsg, "An error occurred during parsing");
 }
 
 TEST(DomParser, ExternalEntitiesAndDtdsAreNotRead)
