@@ -1,0 +1,150 @@
+// One protocol message: parses a message text into its version, its request
+// or answer name (body.process) and the parameter record, and assembles a
+// name plus a record back into a message text.
+//
+// The text is one line of XML:
+//   <Message><Header><Version>3.1.30</Version></Header>
+//   <Body><Process>NAME</Process><Object>...parameter elements...</Object>
+//   </Body></Message>
+// with no blanks between tags and no attributes. Every text value travels
+// Base64-encoded, so a message is plain ASCII; which elements a name
+// carries is fixed per name (AssembleObjectRecursion). Element names are
+// compared upper-cased on reading, so any letter case is accepted.
+//
+// A Message is made for one exchange and belongs to one thread. Texts handed
+// out by GetOutdata are the caller's (free them). Diagnostics of the readers
+// are printed on standard output; nothing throws.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "protocol/ObjectClasses.h"
+#include "share/QuarvelDomParser.h"
+
+// The version every program of this release speaks.
+inline constexpr const char* QUARVEL_PROTOCOL_VERSION = "3.1.30";
+// Appended to the own version by programs of the distributed setting; a
+// version carrying it is accepted whatever its number.
+inline constexpr const char* QUARVEL_DISTRIBUTED_MARKER = "_DQUARVEL";
+
+// Set only by a program that prints messages for people: text atoms are then
+// written plainly (no Base64, no XML escaping), for display only. Cleared
+// again before anything is sent. Process-wide.
+extern std::atomic<bool> LogAnalyzer;
+
+// Set by the request-log analyser, the monitor and the import tool, whose
+// reader of "Integrate" does not know "Limited_Group_Counter": the child is
+// then skipped as unknown and limited_group_counter keeps its value.
+// Process-wide, false at start.
+extern std::atomic<bool> IntegrateReaderSkipsLimitedGroupCounter;
+
+struct body_t {
+    std::string process;  // request or answer name
+};
+
+class Message : public QuarvelDomParser {
+public:
+    Message();
+    // With the distributed flag the own version carries QUARVEL_DISTRIBUTED_MARKER.
+    explicit Message(const bool& distributed);
+
+    // 0 parsed; 2 version refused; 1 bad envelope; the DOM parser's non-zero
+    // code when the text is not well-formed. kind is "XML_BUFFER" (text is
+    // the document) or "XML_FILE". After a failure whatever was read stays
+    // in parameter, received_version and body.
+    int ParseMessage(const char* text, std::string kind);
+    // 0 and the parsed record assigned; 1 (argument untouched) when no
+    // parse completed.
+    int GetParameter(Cparameter_t& record);
+    // Appends the whole message for body.process and the record to out; 0.
+    int AssembleMessage(const Cparameter_t& record);
+    // A malloc'd, NUL-terminated copy of the assembled text; out is emptied.
+    int GetOutdata(char*& text);
+    int printTabstring(const std::string& text);
+
+    int processMessage(xercesc::DOMNode* node);
+    int processHeader(xercesc::DOMNode* node);
+    int processBody(xercesc::DOMNode* node);
+    // Reads the children of <Object> into parameter: 0, or 1 at a child
+    // that is not an element.
+    int processParameter(xercesc::DOMNode* node);
+    // Writes the elements body.process carries; 1 (nothing written) for a
+    // name the protocol does not know.
+    int AssembleObjectRecursion(const Cparameter_t& record);
+
+    // Atoms: <name>value</name>.
+    int printAtom(const std::string& name, const std::string& value);
+    int printAtom(const std::string& name, const bool& value);
+    int printAtom(const std::string& name, const int64_t& value);
+    int printAtom(const std::string& name, const int32_t& value);
+    int printAtom(const std::string& name, const uint32_t& value);
+    int printAtom(const std::string& name, const int16_t& value);
+    int printAtom(const std::string& name, const double& value);
+    int printAtom(const std::string& name, const float& value);
+    int printAtom(const std::string& name, const uint64_t& value);
+    // 1 with the target unchanged for an empty element; a text atom also
+    // gives 1 when it decodes to nothing; else 0.
+    int processAtom(xercesc::DOMNode* node, std::string& value);
+    int processAtom(xercesc::DOMNode* node, bool& value);
+    int processAtom(xercesc::DOMNode* node, int64_t& value);
+    int processAtom(xercesc::DOMNode* node, int32_t& value);
+    int processAtom(xercesc::DOMNode* node, uint32_t& value);
+    int processAtom(xercesc::DOMNode* node, int16_t& value);
+    int processAtom(xercesc::DOMNode* node, double& value);
+    int processAtom(xercesc::DOMNode* node, float& value);
+    int processAtom(xercesc::DOMNode* node, uint64_t& value);
+
+    // Element writers and readers of the object classes. Readers skip
+    // unknown children after a diagnostic line and give 0, but for the two
+    // schema readers (1 at a non-element child).
+    int printSection(const Csection_t& section, const std::string& element);
+    int printDocument(const Cdocument_t& document);
+    int printDocumentGroup(const Cdocument_group_t& group);
+    int printXMLSystemSection(const CXML_system_section_t& system_section);
+    int printXMLNode(const CXML_node_t& node);
+    int printXMLPivotNode(const CXML_node_t& node);
+    int printKnowledgeDocument(const Cknowledge_document_t& document);
+    int printKeywordWeight(const Ckeyword_weight_t& keyword_weight);
+    int printDisplay(const Cdisplay_t& display);
+    int printIntegrate(const Cintegrate_retrieve_t& integrate);
+    int printSequence(const Csequence_t& sequence);
+    int printSequenceGroup(const Csequence_group_t& group);
+    int printTableInfo(const Ctable_info_t& table);
+    int printBasicSection(const Cbasic_section_t& section);
+    int printVirtualSection(const Cvirtual_section_t& section);
+    int printUnionSection(const Cunion_section_t& section);
+    int printPrimarySection(const Cprimary_section_t& section);
+    int printSchemaInfo(const Cschema_info_t& schema);
+
+    int processSection(xercesc::DOMNode* node, Csection_t& section);
+    int processDocument(xercesc::DOMNode* node, Cdocument_t& document);
+    int processDocumentGroup(xercesc::DOMNode* node, Cdocument_group_t& group);
+    int processXMLSystemSection(xercesc::DOMNode* node, CXML_system_section_t& system_section);
+    int processXMLNode(xercesc::DOMNode* node, CXML_node_t& xml_node);
+    int processKnowledgeDocument(xercesc::DOMNode* node, Cknowledge_document_t& document);
+    int processKeywordWeight(xercesc::DOMNode* node, Ckeyword_weight_t& keyword_weight);
+    int processDisplay(xercesc::DOMNode* node, Cdisplay_t& display);
+    int processIntegrate(xercesc::DOMNode* node, Cintegrate_retrieve_t& integrate);
+    int processSequence(xercesc::DOMNode* node, Csequence_t& sequence);
+    int processSequenceGroup(xercesc::DOMNode* node, Csequence_group_t& group);
+    int processTableInfo(xercesc::DOMNode* node, Ctable_info_t& table);
+    int processBasicSection(xercesc::DOMNode* node, Cbasic_section_t& section);
+    int processVirtualSection(xercesc::DOMNode* node, Cvirtual_section_t& section);
+    int processUnionSection(xercesc::DOMNode* node, Cunion_section_t& section);
+    int processPrimarySection(xercesc::DOMNode* node, Cprimary_section_t& section);
+    int processSchemaInfo(xercesc::DOMNode* node, Cschema_info_t& schema);
+
+    Cparameter_t parameter;
+    bool parsed = false;
+    std::string version;
+    std::string out;
+    std::string received_version;
+    body_t body;
+
+private:
+    void openTag(const std::string& name);
+    void closeTag(const std::string& name);
+    std::string firstChildValue(xercesc::DOMNode* node, bool& present);
+};

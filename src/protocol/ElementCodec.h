@@ -1,0 +1,169 @@
+// Table-driven element codec shared by the object-class codec, the
+// top-level parameter reader and the per-request writer.
+//
+// A class is described by its child elements in written order; each child
+// knows its written name, its upper-cased name (what the reader compares)
+// and how to write and read its member. The same description drives the
+// writer (every child, in order) and the reader (children looked up by name).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "protocol/Message.h"
+
+namespace protocol_codec {
+
+using xercesc::DOMNode;
+
+template <class T>
+struct Child {
+    const char* name;  // as written
+    std::string key;   // upper-cased, as compared on reading
+    void (*write)(Message&, const char* name, const T&);
+    // 0, or 1 when the enclosing reader must stop.
+    int (*read)(Message&, DOMNode*, T&);
+};
+
+std::string Upper(const char* name);
+
+template <class>
+struct MemberOf;
+template <class C, class V>
+struct MemberOf<V C::*> {
+    using Class = C;
+    using Value = V;
+};
+template <auto M>
+using ClassOf = typename MemberOf<decltype(M)>::Class;
+template <auto M>
+using ValueOf = typename MemberOf<decltype(M)>::Value;
+
+// Element writers and readers of every object class (MessageObject.cpp);
+// the element name is the caller's choice.
+void WriteElement(Message&, const char* element, const Csection_t&);
+void WriteElement(Message&, const char* element, const Cdocument_t&);
+void WriteElement(Message&, const char* element, const Cdocument_group_t&);
+void WriteElement(Message&, const char* element, const CXML_system_section_t&);
+void WriteElement(Message&, const char* element, const CXML_node_t&);
+void WriteElement(Message&, const char* element, const Cknowledge_document_t&);
+void WriteElement(Message&, const char* element, const Ckeyword_weight_t&);
+void WriteElement(Message&, const char* element, const Cdisplay_t&);
+void WriteElement(Message&, const char* element, const Cintegrate_retrieve_t&);
+void WriteElement(Message&, const char* element, const Csequence_t&);
+void WriteElement(Message&, const char* element, const Csequence_group_t&);
+void WriteElement(Message&, const char* element, const Ctable_info_t&);
+void WriteElement(Message&, const char* element, const Cbasic_section_t&);
+void WriteElement(Message&, const char* element, const Cvirtual_section_t&);
+void WriteElement(Message&, const char* element, const Cunion_section_t&);
+void WriteElement(Message&, const char* element, const Cprimary_section_t&);
+void WriteElement(Message&, const char* element, const Cschema_info_t&);
+
+int ReadElement(Message&, DOMNode*, Csection_t&);
+int ReadElement(Message&, DOMNode*, Cdocument_t&);
+int ReadElement(Message&, DOMNode*, Cdocument_group_t&);
+int ReadElement(Message&, DOMNode*, CXML_system_section_t&);
+int ReadElement(Message&, DOMNode*, CXML_node_t&);
+int ReadElement(Message&, DOMNode*, Cknowledge_document_t&);
+int ReadElement(Message&, DOMNode*, Ckeyword_weight_t&);
+int ReadElement(Message&, DOMNode*, Cdisplay_t&);
+int ReadElement(Message&, DOMNode*, Cintegrate_retrieve_t&);
+int ReadElement(Message&, DOMNode*, Csequence_t&);
+int ReadElement(Message&, DOMNode*, Csequence_group_t&);
+int ReadElement(Message&, DOMNode*, Ctable_info_t&);
+int ReadElement(Message&, DOMNode*, Cbasic_section_t&);
+int ReadElement(Message&, DOMNode*, Cvirtual_section_t&);
+int ReadElement(Message&, DOMNode*, Cunion_section_t&);
+int ReadElement(Message&, DOMNode*, Cprimary_section_t&);
+int ReadElement(Message&, DOMNode*, Cschema_info_t&);
+
+// A member written once, always, as one atom.
+template <auto M>
+Child<ClassOf<M>> Atom(const char* name) {
+    using C = ClassOf<M>;
+    return {name, Upper(name),
+            [](Message& m, const char* n, const C& o) { m.printAtom(n, o.*M); },
+            [](Message& m, DOMNode* d, C& o) {
+                m.processAtom(d, o.*M);
+                return 0;
+            }};
+}
+
+// A list member: one atom per entry; every occurrence appends one entry.
+template <auto M>
+Child<ClassOf<M>> AtomList(const char* name) {
+    using C = ClassOf<M>;
+    using V = typename ValueOf<M>::value_type;
+    return {name, Upper(name),
+            [](Message& m, const char* n, const C& o) {
+                for (const auto& v : o.*M) {
+                    m.printAtom(n, v);
+                }
+            },
+            [](Message& m, DOMNode* d, C& o) {
+                V v{};
+                m.processAtom(d, v);
+                (o.*M).push_back(v);
+                return 0;
+            }};
+}
+
+// A list of objects: every occurrence fills a fresh instance and appends it;
+// the nested reader's result is not looked at.
+template <auto M>
+Child<ClassOf<M>> ObjectList(const char* name) {
+    using C = ClassOf<M>;
+    using E = typename ValueOf<M>::value_type;
+    return {name, Upper(name),
+            [](Message& m, const char* n, const C& o) {
+                for (const E& e : o.*M) {
+                    WriteElement(m, n, e);
+                }
+            },
+            [](Message& m, DOMNode* d, C& o) {
+                E e;
+                ReadElement(m, d, e);
+                (o.*M).push_back(std::move(e));
+                return 0;
+            }};
+}
+
+// As ObjectList, but a failing nested reader drops the entry and stops the
+// enclosing reader.
+template <auto M>
+Child<ClassOf<M>> ObjectListStopping(const char* name) {
+    using C = ClassOf<M>;
+    using E = typename ValueOf<M>::value_type;
+    return {name, Upper(name),
+            [](Message& m, const char* n, const C& o) {
+                for (const E& e : o.*M) {
+                    WriteElement(m, n, e);
+                }
+            },
+            [](Message& m, DOMNode* d, C& o) {
+                E e;
+                if (ReadElement(m, d, e) != 0) {
+                    return 1;
+                }
+                (o.*M).push_back(std::move(e));
+                return 0;
+            }};
+}
+
+// One nested object read straight into the member: children it does not
+// carry leave the member's values as they were.
+template <auto M>
+Child<ClassOf<M>> ObjectInPlace(const char* name) {
+    using C = ClassOf<M>;
+    return {name, Upper(name),
+            [](Message& m, const char* n, const C& o) { WriteElement(m, n, o.*M); },
+            [](Message& m, DOMNode* d, C& o) {
+                ReadElement(m, d, o.*M);
+                return 0;
+            }};
+}
+
+// The top-level parameter elements, in the reader's order (MessageParameter.cpp).
+const std::vector<Child<Cparameter_t>>& TopLevelElements();
+
+}  // namespace protocol_codec

@@ -1,0 +1,369 @@
+// The message envelope, the version rule and the atom encodings.
+//
+// Atom encodings (one element whose only child is the value's text):
+//   text       Base64 of the bytes (plain while LogAnalyzer is set)
+//   bool       "TRUE" / "FALSE"; read true exactly for "TRUE"
+//   integers   decimal, '-' before negative values
+//   f64        printf "%g" (six significant digits)
+//   f32        printf "%.8f" (eight digits after the point)
+// Numbers are read with the Conversion readers: leading blanks skipped,
+// reading stops at the first byte that does not fit, no number gives 0.
+#include "protocol/Message.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "share/Conversion.h"
+#include "share/base64.h"
+
+using xercesc::DOMNode;
+
+std::atomic<bool> LogAnalyzer{false};
+std::atomic<bool> IntegrateReaderSkipsLimitedGroupCounter{false};
+
+namespace {
+
+constexpr int kElementNode = DOMNode::ELEMENT_NODE;
+constexpr int kTextNode = DOMNode::TEXT_NODE;
+constexpr int kCommentNode = DOMNode::COMMENT_NODE;
+
+void printLine(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void badElement(const std::string& name) { printLine("bad element name -> " + name); }
+
+}  // namespace
+
+Message::Message() : version(QUARVEL_PROTOCOL_VERSION) {}
+
+Message::Message(const bool& distributed) : version(QUARVEL_PROTOCOL_VERSION) {
+    if (distributed) {
+        version += QUARVEL_DISTRIBUTED_MARKER;
+    }
+}
+
+int Message::ParseMessage(const char* text, std::string kind) {
+    parsed = false;
+    const int rc = CallXercesXMLParser(text, std::move(kind));
+    if (rc != 0) {
+        printLine("DOM Parser Error!!");
+        return rc;
+    }
+    xercesc::DOMDocument* document = GetDocument();
+    if (document == nullptr) {
+        printLine("DOM Parser Error!!");
+        return 1;
+    }
+    for (DOMNode* child = document->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        const int type = GetNodeType(child);
+        if (type == kCommentNode) {
+            continue;
+        }
+        const std::string name = GetNodeName(child);
+        if (type == kElementNode && name == "MESSAGE") {
+            const int r = processMessage(child);
+            if (r != 0) {
+                printLine("Message Parsing Error");
+                return r;
+            }
+        } else {
+            badElement(name);
+            return 1;
+        }
+    }
+    parsed = true;
+    return 0;
+}
+
+int Message::processMessage(DOMNode* node) {
+    for (DOMNode* child = node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        const int type = GetNodeType(child);
+        if (type == kTextNode || type == kCommentNode) {
+            continue;
+        }
+        const std::string name = GetNodeName(child);
+        if (type == kElementNode && name == "HEADER") {
+            const int r = processHeader(child);
+            if (r != 0) {
+                return r;
+            }
+        } else if (type == kElementNode && name == "BODY") {
+            if (processBody(child) != 0) {
+                return 1;
+            }
+        } else {
+            badElement(name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Message::processHeader(DOMNode* node) {
+    for (DOMNode* child = node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        const int type = GetNodeType(child);
+        if (type == kTextNode || type == kCommentNode) {
+            continue;
+        }
+        const std::string name = GetNodeName(child);
+        if (type != kElementNode || name != "VERSION") {
+            badElement(name);
+            return 1;
+        }
+        DOMNode* text = child->getFirstChild();
+        if (text == nullptr || GetNodeType(text) != kTextNode) {
+            badElement("VERSION");
+            return 1;
+        }
+        received_version = GetNodeValue(text);
+        if (version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos ||
+            received_version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos) {
+            return 0;
+        }
+        // Compatible when the characters from the second up to the last '.'
+        // agree with those of our version: "3.1.x" and "4.1.x" are accepted,
+        // "3.2.x" and "13.1.x" are not.
+        const size_t last_dot = received_version.rfind('.');
+        if (last_dot == std::string::npos) {
+            printLine("Invalid Received Version Number : " + received_version);
+            return 2;
+        }
+        const std::string own = QUARVEL_PROTOCOL_VERSION;
+        const size_t own_dot = own.rfind('.');
+        if (received_version.compare(1, last_dot, own, 1, own_dot) != 0) {
+            printLine("Received Version " + received_version + " is not compatible with " + own);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+int Message::processBody(DOMNode* node) {
+    bool seen_process = false;
+    for (DOMNode* child = node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        const int type = GetNodeType(child);
+        if (type == kTextNode || type == kCommentNode) {
+            continue;
+        }
+        const std::string name = GetNodeName(child);
+        if (type == kElementNode && name == "PROCESS") {
+            DOMNode* text = child->getFirstChild();
+            if (text == nullptr) {
+                printLine("Null Value Detect");
+                return 1;
+            }
+            if (GetNodeType(text) != kTextNode) {
+                printLine("Invalid Process Node Child ");
+                return 1;
+            }
+            body.process = GetNodeValue(text);
+            seen_process = true;
+        } else if (type == kElementNode && name == "OBJECT") {
+            if (!seen_process) {
+                printLine("Process is not exist  ");
+                return 1;
+            }
+            if (processParameter(child) != 0) {
+                return 1;
+            }
+        } else {
+            badElement(name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Message::GetParameter(Cparameter_t& record) {
+    if (!parsed) {
+        return 1;
+    }
+    record = parameter;
+    return 0;
+}
+
+int Message::AssembleMessage(const Cparameter_t& record) {
+    out += "<Message><Header><Version>";
+    out += version;
+    out += "</Version></Header><Body><Process>";
+    out += body.process;
+    out += "</Process><Object>";
+    AssembleObjectRecursion(record);
+    out += "</Object></Body></Message>";
+    return 0;
+}
+
+int Message::GetOutdata(char*& text) {
+    char* copy = static_cast<char*>(std::malloc(out.size() + 1));
+    if (copy == nullptr) {
+        text = nullptr;
+        return 1;
+    }
+    std::memcpy(copy, out.data(), out.size());
+    copy[out.size()] = '\0';
+    text = copy;
+    out.clear();
+    return 0;
+}
+
+int Message::printTabstring(const std::string& text) {
+    out += text;
+    return 0;
+}
+
+void Message::openTag(const std::string& name) {
+    out += '<';
+    out += name;
+    out += '>';
+}
+
+void Message::closeTag(const std::string& name) {
+    out += "</";
+    out += name;
+    out += '>';
+}
+
+int Message::printAtom(const std::string& name, const std::string& value) {
+    openTag(name);
+    if (LogAnalyzer) {
+        out += value;
+    } else if (!value.empty()) {
+        // Encode straight into the output, in slices of whole 3-byte groups
+        // so that the helper's int lengths stay small.
+        constexpr size_t kSlice = 3u << 20;
+        for (size_t done = 0; done < value.size();) {
+            const size_t n = std::min(value.size() - done, kSlice);
+            const size_t at = out.size();
+            out.resize(at + static_cast<size_t>(ap_base64encode_len(static_cast<int>(n))));
+            const int written = ap_base64encode(out.data() + at, value.data() + done, static_cast<int>(n));
+            out.resize(at + static_cast<size_t>(written));
+            done += n;
+        }
+    }
+    closeTag(name);
+    return 0;
+}
+
+int Message::printAtom(const std::string& name, const bool& value) {
+    openTag(name);
+    out += value ? "TRUE" : "FALSE";
+    closeTag(name);
+    return 0;
+}
+
+namespace {
+
+template <class... A>
+std::string format(const char* fmt, A... args) {
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, fmt, args...);
+    return std::string(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+}  // namespace
+
+int Message::printAtom(const std::string& name, const int64_t& value) {
+    openTag(name);
+    out += format("%" PRId64, value);
+    closeTag(name);
+    return 0;
+}
+
+int Message::printAtom(const std::string& name, const int32_t& value) {
+    openTag(name);
+    out += format("%" PRId32, value);
+    closeTag(name);
+    return 0;
+}
+
+int Message::printAtom(const std::string& name, const uint32_t& value) {
+    openTag(name);
+    out += format("%" PRIu32, value);
+    closeTag(name);
+    return 0;
+}
+
+int Message::printAtom(const std::string& name, const int16_t& value) {
+    openTag(name);
+    out += format("%d", static_cast<int>(value));
+    closeTag(name);
+    return 0;
+}
+
+int Message::printAtom(const std::string& name, const double& value) {
+    openTag(name);
+    out += format("%g", value);
+    closeTag(name);
+    return 0;
+}
+
+int Message::printAtom(const std::string& name, const float& value) {
+    openTag(name);
+    out += format("%.8f", static_cast<double>(value));
+    closeTag(name);
+    return 0;
+}
+
+int Message::printAtom(const std::string& name, const uint64_t& value) {
+    openTag(name);
+    out += format("%" PRIu64, value);
+    closeTag(name);
+    return 0;
+}
+
+std::string Message::firstChildValue(DOMNode* node, bool& present) {
+    DOMNode* first = node == nullptr ? nullptr : node->getFirstChild();
+    present = first != nullptr;
+    return present ? GetNodeValue(first) : std::string();
+}
+
+int Message::processAtom(DOMNode* node, std::string& value) {
+    bool present = false;
+    const std::string text = firstChildValue(node, present);
+    if (!present) {
+        return 1;
+    }
+    ap_base64decode_string(value, text);
+    return value.empty() ? 1 : 0;
+}
+
+int Message::processAtom(DOMNode* node, bool& value) {
+    bool present = false;
+    const std::string text = firstChildValue(node, present);
+    if (!present) {
+        return 1;
+    }
+    value = text == "TRUE";
+    return 0;
+}
+
+// One reader per number type, all alike: an empty element leaves the target.
+#define QUARVEL_NUMBER_ATOM(TYPE, READER)                        \
+    int Message::processAtom(DOMNode* node, TYPE& value) {       \
+        bool present = false;                                    \
+        const std::string text = firstChildValue(node, present); \
+        if (!present) {                                          \
+            return 1;                                            \
+        }                                                        \
+        value = static_cast<TYPE>(Conversion::READER(text));     \
+        return 0;                                                \
+    }
+
+QUARVEL_NUMBER_ATOM(int64_t, StrToLong)
+QUARVEL_NUMBER_ATOM(int32_t, StrToInt)
+QUARVEL_NUMBER_ATOM(uint32_t, StrToUInt)
+QUARVEL_NUMBER_ATOM(int16_t, StrToSInt)
+QUARVEL_NUMBER_ATOM(double, StrToDouble)
+QUARVEL_NUMBER_ATOM(float, strTof)
+QUARVEL_NUMBER_ATOM(uint64_t, StrToLongUInt)
+
+#undef QUARVEL_NUMBER_ATOM

@@ -1,0 +1,120 @@
+// The top-level parameter elements: the children of <Object>, each filling
+// one member of the parameter record. The reader accepts every element in
+// every message, whatever the Process name; the writer (MessageContents.cpp)
+// picks among the same elements by their written names.
+#include <cstdio>
+#include <unordered_map>
+
+#include "ElementCodec.h"
+
+namespace protocol_codec {
+
+const std::vector<Child<Cparameter_t>>& TopLevelElements() {
+    using C = Cparameter_t;
+    static const std::vector<Child<C>> elements = [] {
+        // Group counts travel unsigned but are read with the signed atom.
+        Child<C> group_count = AtomList<&C::group_counts>("Group_Count");
+        group_count.read = [](Message& m, DOMNode* d, C& o) {
+            int32_t v = 0;
+            m.processAtom(d, v);
+            o.group_counts.push_back(static_cast<uint32_t>(v));
+            return 0;
+        };
+        return std::vector<Child<C>>{
+            ObjectList<&C::schemas>("Schema_Info"),
+            ObjectList<&C::documents>("Document"),
+            ObjectList<&C::sections>("Section"),
+            AtomList<&C::section_namelist>("Section_NameList"),
+            ObjectList<&C::nodes>("XMLNode"),
+            ObjectList<&C::knowledge_documents>("Knowledge_Document"),
+            ObjectList<&C::user_keyword_weight_list>("KEYWORD_WEIGHT"),
+            Atom<&C::start_position>("Start_Position"),
+            Atom<&C::counter>("Counter"),
+            Atom<&C::direction>("Direction"),
+            Atom<&C::primary_key>("Primary_Key"),
+            Atom<&C::order>("Order"),
+            Atom<&C::sorting_key_type>("Sorting_Key_Type"),
+            Atom<&C::flag>("Flag"),
+            ObjectInPlace<&C::pivot_node>("XML_Pivot_Node"),
+            Atom<&C::minDF>("MinDF"),
+            Atom<&C::maxDF>("MaxDF"),
+            ObjectList<&C::displays>("Display"),
+            Atom<&C::delimiter>("delimiter"),
+            Atom<&C::target_section>("Target_Section"),
+            Atom<&C::schema_text>("SCHEMA_TEXT"),
+            Atom<&C::top_document_no>("Top_Document_No"),
+            AtomList<&C::table_namelist>("Table_Name"),
+            Atom<&C::space_operator>("Space_Operator"),
+            Atom<&C::query>("Query"),
+            Atom<&C::term_expansion>("Term_Expansion"),
+            AtomList<&C::thesaurus_levels>("Thesaurus_Level"),
+            Atom<&C::remove_chars_word>("Remove_Chars_Word"),
+            Atom<&C::extended_query>("Extended_Query"),
+            ObjectList<&C::stopwords>("Stopword"),
+            Atom<&C::estimated_total_df>("Estimated_Total_Df"),
+            ObjectInPlace<&C::integrate>("Integrate"),
+            ObjectList<&C::terms>("Term"),
+            Atom<&C::set_id>("Set_ID"),
+            Atom<&C::set_id>("Set_Id"),  // the spelling of two requests
+            AtomList<&C::set_id_lists>("Set_ID_Lists"),
+            Atom<&C::total_df>("Total_Df"),
+            ObjectList<&C::document_groups>("Document_Group"),
+            Atom<&C::method>("Method"),
+            Atom<&C::similarity_value>("Similarity_Value"),
+            Atom<&C::service_time>("Service_Time"),
+            Atom<&C::server_type>("Server_Type"),
+            Atom<&C::server_version>("Server_Version"),
+            Atom<&C::db_description>("DB_Description"),
+            Atom<&C::db_name>("DB_Name"),
+            Atom<&C::userarea_text>("User_Area_Text"),
+            AtomList<&C::return_values>("Return_Value"),
+            Atom<&C::element_name>("Element_Name"),
+            Atom<&C::attribute_name>("Attribute_Name"),
+            Atom<&C::system_section_name>("System_Section_Name"),
+            Atom<&C::errcode>("Errcode"),
+            Atom<&C::errmsg>("Errmsg"),
+            Atom<&C::DQSI_text>("DQSI_text"),
+            AtomList<&C::selection_list>("Selection_List"),
+            AtomList<&C::join_condition_list>("Join_Condition_List"),
+            AtomList<&C::section_namelist2>("Section_NameList2"),
+            AtomList<&C::section_namelist3>("Section_NameList3"),
+            AtomList<&C::groupby_section_namelist>("GroupBy_Section_NameList"),
+            group_count,
+            Atom<&C::query_type>("Query_Type"),
+            Atom<&C::result_table_name>("Result_Table_Name"),
+            AtomList<&C::orderby_section_namelist>("OrderBy_Section_NameList"),
+            AtomList<&C::ordering_typelist>("Ordering_TypeList"),
+            Atom<&C::distinct>("Distinct"),
+            ObjectList<&C::sequence_groups>("Sequence_Group"),
+            Atom<&C::sequence_type>("Sequence_Type"),
+        };
+    }();
+    return elements;
+}
+
+}  // namespace protocol_codec
+
+int Message::processParameter(xercesc::DOMNode* node) {
+    using protocol_codec::Child;
+    static const std::unordered_map<std::string, const Child<Cparameter_t>*> by_key = [] {
+        std::unordered_map<std::string, const Child<Cparameter_t>*> map;
+        for (const Child<Cparameter_t>& e : protocol_codec::TopLevelElements()) {
+            map.emplace(e.key, &e);  // the first of two spellings wins; both read alike
+        }
+        return map;
+    }();
+    for (xercesc::DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        if (GetNodeType(c) != xercesc::DOMNode::ELEMENT_NODE) {
+            std::puts("processParameterError");
+            return 1;
+        }
+        const std::string name = GetNodeName(c);
+        const auto found = by_key.find(name);
+        if (found == by_key.end()) {
+            std::printf("processParameterError : %s\n", name.c_str());
+            continue;
+        }
+        found->second->read(*this, c, parameter);
+    }
+    return 0;
+}

@@ -1,0 +1,417 @@
+// Framing, listening and connecting sockets, and descriptor passing.
+#include "protocol/Transport.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex s_lock;   // guards peerIP
+std::string peerIP;  // peer of the last message received
+
+std::mutex limits_lock;
+TransportLimits limits;
+
+using Clock = std::chrono::steady_clock;
+
+void printLine(const char* line) { std::puts(line); }
+
+// Reads n bytes unless the deadline passes first: the count (fewer only at
+// end of file), -1 on a read error, -2 when the deadline passed.
+ssize_t readBefore(int fd, char* buffer, size_t n, Clock::time_point deadline) {
+    size_t got = 0;
+    while (got < n) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return -2;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (ready == 0) {
+            return -2;
+        }
+        const ssize_t k = read(fd, buffer + got, n - got);
+        if (k < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return -1;
+        }
+        if (k == 0) {
+            break;
+        }
+        got += static_cast<size_t>(k);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+void recordPeer(int sock) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return;
+    }
+    char text[INET_ADDRSTRLEN] = {0};
+    const char* dotted = nullptr;
+    if (address.ss_family == AF_INET) {
+        dotted = inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+    }
+    std::lock_guard<std::mutex> guard(s_lock);
+    peerIP = dotted != nullptr ? dotted : "255.255.255.255";
+}
+
+void printConnectError(int error) {
+    const char* line = nullptr;
+    switch (error) {
+        case EBADF: line = "##### The first argument does not specify a valid descriptor."; break;
+        case ENOTSOCK: line = "##### The first argument does not specify a socket descriptor."; break;
+        case EAFNOSUPPORT:
+            line = "##### The address family specified in the remote endpoint cannot be used with this type of socket.";
+            break;
+        case EADDRNOTAVAIL: line = "##### The specified endpoint address is not available."; break;
+        case EISCONN: line = "##### The socket is already connected."; break;
+        case ETIMEDOUT:
+            line = "##### The protocol reached timeout without successfully establishing a connection.";
+            break;
+        case ECONNREFUSED: line = "##### Connection refused by remote machine."; break;
+        case ENETUNREACH: line = "##### The network is not currently reachable."; break;
+        case EADDRINUSE: line = "##### The specified address is already in use."; break;
+        case EINPROGRESS: line = "##### The socket is nonblocking and a connection attempt would block"; break;
+        case EALREADY:
+            line = "##### The socket is nonblocking and the call would wait for a previous connection attempt to complete.";
+            break;
+        case EFAULT: line = "##### The socket structure address is illegal."; break;
+        case EACCES:
+            line = "##### The user tried to connect to a broadcast address without having the socket broadcast flag enabled.";
+            break;
+        default: break;
+    }
+    if (line != nullptr) {
+        printLine(line);
+    }
+}
+
+void printWriteError(int error) {
+    const char* line = nullptr;
+    switch (error) {
+        case EBADF: line = "##### The first argument does not specify a valid descriptor."; break;
+        case EPIPE: line = "##### Attempt to write on an unconnected stream socket."; break;
+        case EFAULT: line = "##### Address in buf is incorrect."; break;
+        case EINVAL: line = "##### Socket pointer is invalid."; break;
+        case EIO: line = "##### An I/O error occurred."; break;
+        case EAGAIN:
+            line = "##### The socket cannot accept all data that was written without blocking, but nonblocking I/O has been specified.";
+            break;
+        case ENOSPC: line = "##### The device containing the file has no room for the data."; break;
+        default: break;
+    }
+    if (line != nullptr) {
+        printLine(line);
+    }
+}
+
+// One control message carrying one descriptor: 24 bytes, length field 20.
+union FdControl {
+    cmsghdr header;
+    char bytes[CMSG_SPACE(sizeof(int))];
+};
+
+}  // namespace
+
+TransportLimits GetTransportLimits() {
+    std::lock_guard<std::mutex> guard(limits_lock);
+    return limits;
+}
+
+void SetTransportLimits(const TransportLimits& l) {
+    std::lock_guard<std::mutex> guard(limits_lock);
+    limits = l;
+}
+
+std::string GetPeerIP() {
+    std::lock_guard<std::mutex> guard(s_lock);
+    return peerIP;
+}
+
+ssize_t readn(int fd, void* buffer, size_t n) {
+    if (n == 0) {
+        return 0;
+    }
+    char* p = static_cast<char*>(buffer);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t k = read(fd, p + got, n - got);
+        if (k < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (k == 0) {
+            break;
+        }
+        got += static_cast<size_t>(k);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+ssize_t writen(int fd, const void* buffer, size_t n) {
+    if (n == 0) {
+        return 0;
+    }
+    const char* p = static_cast<const char*>(buffer);
+    size_t left = n;
+    while (left > 0) {
+        // send() so that a peer gone away gives EPIPE, not a fatal SIGPIPE.
+        ssize_t k = send(fd, p, left, MSG_NOSIGNAL);
+        if (k < 0 && errno == ENOTSOCK) {
+            k = write(fd, p, left);
+        }
+        if (k <= 0) {
+            if (k == 0) {
+                return -1;
+            }
+            const int error = errno;
+            printWriteError(error);
+            if (error == EINTR) {
+                printLine("##### The call was interrupted by a signal before data was written.");
+                continue;
+            }
+            return -1;
+        }
+        left -= static_cast<size_t>(k);
+        p += k;
+    }
+    return static_cast<ssize_t>(n);
+}
+
+int Send_Message(const char* text, int sock) {
+    const size_t length = std::strlen(text) + 1;
+    if (length > static_cast<size_t>(INT_MAX)) {
+        return -1;
+    }
+    char header[QUARVEL_FRAME_HEADER_SIZE] = {0};
+    std::snprintf(header, sizeof header, "%zu", length);
+    if (writen(sock, header, sizeof header) == -1) {
+        return -1;
+    }
+    if (writen(sock, text, length) == -1) {
+        return -1;
+    }
+    return static_cast<int>(length);
+}
+
+char* Receive_Message(int sock, bool server_side) {
+    const TransportLimits l = GetTransportLimits();
+    const auto header_deadline =
+        Clock::now() + std::chrono::milliseconds(server_side ? l.server_header_timeout_ms : l.client_header_timeout_ms);
+    char header[QUARVEL_FRAME_HEADER_SIZE + 1] = {0};
+    const ssize_t got = readBefore(sock, header, QUARVEL_FRAME_HEADER_SIZE, header_deadline);
+    if (got <= 0) {
+        return nullptr;
+    }
+    // A header cut short by the peer's close is used as far as it arrived;
+    // the body read then meets the end of file.
+    const long announced = std::strtol(header, nullptr, 10);
+    recordPeer(sock);
+    if (announced <= 0 || announced > INT32_MAX || static_cast<size_t>(announced) > l.max_body_length) {
+        return nullptr;
+    }
+    const size_t length = static_cast<size_t>(announced);
+    char* buffer = static_cast<char*>(std::calloc(length + 1, 1));
+    if (buffer == nullptr) {
+        return nullptr;
+    }
+    const auto body_deadline = Clock::now() + std::chrono::milliseconds(l.body_timeout_ms);
+    if (readBefore(sock, buffer, length, body_deadline) <= 0) {
+        std::free(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+char* Exchange_Message(const char* text, int sock, bool server_side) {
+    if (Send_Message(text, sock) == -1) {
+        return nullptr;
+    }
+    return Receive_Message(sock, server_side);
+}
+
+int MakeListenSocket(int port) {
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) {
+        printLine("[ERROR] Making Socket Error!!..");
+        return -1;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const int one = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sleep(1);
+    for (int attempt = 1;; ++attempt) {
+        if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            break;
+        }
+        if (attempt == 3) {
+            printLine("[ERROR] Binding Error !! : Use other port ..");
+            close(sock);
+            return -1;
+        }
+        std::printf("[ERROR] Binding Error!! %d try ..\n", attempt);
+        std::fflush(stdout);
+        sleep(3);
+    }
+    if (listen(sock, SOMAXCONN) < 0) {
+        printLine("[ERROR] Listen Error !! ");
+        close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+Sigfunc Signal(int signo, Sigfunc handler) {
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    if (signo == SIGALRM) {
+#ifdef SA_INTERRUPT
+        action.sa_flags |= SA_INTERRUPT;
+#endif
+    } else {
+        action.sa_flags |= SA_RESTART;
+    }
+    if (sigaction(signo, &action, &previous) < 0) {
+        return SIG_ERR;
+    }
+    return previous.sa_handler;
+}
+
+void connect_alarm(int) {}
+
+std::optional<HostAddress> Gethostbyname(const std::string& host) {
+    constexpr size_t kLargest = size_t{1} << 20;
+    std::vector<char> work(1024);
+    hostent entry{};
+    hostent* result = nullptr;
+    int h_error = 0;
+    int rc;
+    while ((rc = gethostbyname_r(host.c_str(), &entry, work.data(), work.size(), &result, &h_error)) == ERANGE &&
+           work.size() < kLargest) {
+        work.resize(work.size() * 2);
+    }
+    if (rc != 0 || result == nullptr || result->h_addr_list == nullptr || result->h_addr_list[0] == nullptr) {
+        return std::nullopt;
+    }
+    HostAddress address{};
+    address.length = std::clamp(result->h_length, 0, static_cast<int>(sizeof address.bytes));
+    std::memcpy(address.bytes, result->h_addr_list[0], static_cast<size_t>(address.length));
+    return address;
+}
+
+int TCP_Con(const std::string& host, int port) {
+    const Sigfunc previous = Signal(SIGALRM, connect_alarm);
+    if (previous == SIG_ERR) {
+        return -1;
+    }
+    // Resolving and connecting share the 3 seconds.
+    alarm(3);
+    const auto restore = [previous] {
+        alarm(0);
+        return Signal(SIGALRM, previous) == SIG_ERR ? -1 : 0;
+    };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const std::optional<HostAddress> resolved = Gethostbyname(host);
+    if (!resolved) {
+        restore();
+        return -1;
+    }
+    std::memcpy(&address.sin_addr, resolved->bytes,
+                std::min(static_cast<size_t>(resolved->length), sizeof address.sin_addr));
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) {
+        restore();
+        return -1;
+    }
+    if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        if (restore() != 0) {
+            close(sock);
+            return -1;
+        }
+        return sock;
+    }
+    int error = errno;
+    printConnectError(error);
+    close(sock);
+    if (error == EINTR) {
+        error = ETIMEDOUT;  // the alarm fired
+    }
+    restore();
+    errno = error;
+    return -2;
+}
+
+ssize_t Write_fd(int fd, const void* data, size_t length, int send_fd) {
+    FdControl control{};
+    iovec vector{const_cast<void*>(data), length};
+    msghdr message{};
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control.bytes;
+    message.msg_controllen = sizeof control.bytes;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    std::memcpy(CMSG_DATA(header), &send_fd, sizeof(int));
+    return sendmsg(fd, &message, MSG_NOSIGNAL);
+}
+
+ssize_t Read_fd(int fd, void* data, size_t length, int* recv_fd) {
+    FdControl control{};
+    iovec vector{data, length};
+    msghdr message{};
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control.bytes;
+    message.msg_controllen = sizeof control.bytes;
+    const ssize_t n = recvmsg(fd, &message, 0);
+    if (n <= 0) {
+        return n;
+    }
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (header != nullptr && header->cmsg_len == CMSG_LEN(sizeof(int))) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) {
+            return -1;
+        }
+        std::memcpy(recv_fd, CMSG_DATA(header), sizeof(int));
+        return n;
+    }
+    *recv_fd = -1;
+    return n;
+}

@@ -1,0 +1,261 @@
+// The message envelope, the version rule and the atom encodings.
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protocol/Message.h"
+#include "support/message_util.h"
+
+namespace {
+
+const std::string kCheckStatus =
+    "<Message><Header><Version>3.1.30</Version></Header><Body><Process>CHECK_STATUS</Process>"
+    "<Object></Object></Body></Message>";
+
+std::string WithVersion(const std::string& version) {
+    return "<Message><Header><Version>" + version +
+           "</Version></Header><Body><Process>CHECK_STATUS</Process><Object></Object></Body></Message>";
+}
+
+TEST(MessageEnvelope, CheckStatusRequestIsTheExactText) {
+    const std::string text = AssembleText("CHECK_STATUS", Cparameter_t{});
+    EXPECT_EQ(text, kCheckStatus);
+    EXPECT_EQ(text.size(), 122u);
+}
+
+TEST(MessageEnvelope, DistributedFlagMarksTheOwnVersion) {
+    const bool distributed = true;
+    Message m(distributed);
+    EXPECT_EQ(m.version, "3.1.30_DQUARVEL");
+    EXPECT_EQ(Message().version, "3.1.30");
+}
+
+TEST(MessageEnvelope, LowerCaseElementNamesParse) {
+    Message m;
+    const std::string text =
+        "<message><header><version>3.1.30</version></header><body><process>CHECK_STATUS</process>"
+        "<object></object></body></message>";
+    EXPECT_EQ(m.ParseMessage(text.c_str(), "XML_BUFFER"), 0);
+    EXPECT_EQ(m.body.process, "CHECK_STATUS");
+    Cparameter_t record;
+    record.query = "untouched";
+    EXPECT_EQ(m.GetParameter(record), 0);
+    EXPECT_EQ(record, Cparameter_t{});
+}
+
+TEST(MessageEnvelope, VersionRule) {
+    struct Case {
+        const char* version;
+        int result;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"3.1.30", 0, ""},
+        {"3.1.7", 0, ""},
+        {"3.1.99", 0, ""},
+        {"4.1.30", 0, ""},
+        {"7.1.30", 0, ""},
+        {"3.2.30", 2, "Received Version 3.2.30 is not compatible with 3.1.30\n"},
+        {"13.1.30", 2, "Received Version 13.1.30 is not compatible with 3.1.30\n"},
+        {"3.1.30.1", 2, "Received Version 3.1.30.1 is not compatible with 3.1.30\n"},
+        {"3130", 2, "Invalid Received Version Number : 3130\n"},
+        {".", 2, "Received Version . is not compatible with 3.1.30\n"},
+        {"9.9_DQUARVEL", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Message m;
+        BeginCapture();
+        const int rc = m.ParseMessage(WithVersion(c.version).c_str(), "XML_BUFFER");
+        const std::string printed = EndCapture();
+        EXPECT_EQ(rc, c.result);
+        EXPECT_EQ(m.received_version, c.version);
+        if (c.result == 0) {
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_EQ(printed, std::string(c.line) + "Message Parsing Error\n");
+            Cparameter_t record;
+            EXPECT_EQ(m.GetParameter(record), 1);
+        }
+    }
+}
+
+TEST(MessageEnvelope, DistributedReceiverAcceptsAnyVersion) {
+    const bool distributed = true;
+    Message m(distributed);
+    EXPECT_EQ(m.ParseMessage(WithVersion("3.2.30").c_str(), "XML_BUFFER"), 0);
+    EXPECT_EQ(m.ParseMessage(WithVersion("3130").c_str(), "XML_BUFFER"), 0);
+}
+
+TEST(MessageEnvelope, RefusedEnvelopes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"root not Message", "<Note></Note>", "bad element name -> NOTE\n"},
+        {"unknown element in Message", "<Message><Footer/></Message>",
+         "bad element name -> FOOTER\nMessage Parsing Error\n"},
+        {"unknown element in Header", "<Message><Header><Date>x</Date></Header></Message>",
+         "bad element name -> DATE\nMessage Parsing Error\n"},
+        {"empty Version", "<Message><Header><Version></Version></Header></Message>",
+         "bad element name -> VERSION\nMessage Parsing Error\n"},
+        {"Process without text", "<Message><Body><Process></Process></Body></Message>",
+         "Null Value Detect\nMessage Parsing Error\n"},
+        {"Process holding an element", "<Message><Body><Process><X/></Process></Body></Message>",
+         "Invalid Process Node Child \nMessage Parsing Error\n"},
+        {"Object before Process",
+         "<Message><Body><Object></Object><Process>CHECK_STATUS</Process></Body></Message>",
+         "Process is not exist  \nMessage Parsing Error\n"},
+        {"unknown element in Body", "<Message><Body><Extra/></Body></Message>",
+         "bad element name -> EXTRA\nMessage Parsing Error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Message m;
+        BeginCapture();
+        const int rc = m.ParseMessage(c.text.c_str(), "XML_BUFFER");
+        EXPECT_EQ(EndCapture(), c.line);
+        EXPECT_EQ(rc, 1);
+        EXPECT_FALSE(m.parsed);
+    }
+}
+
+TEST(MessageEnvelope, NotWellFormedGivesTheParserCode) {
+    Message m;
+    BeginCapture();
+    const int rc = m.ParseMessage("<Message><Body>", "XML_BUFFER");
+    const std::string printed = EndCapture();
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(rc, 1);
+    EXPECT_NE(rc, 2);
+    EXPECT_NE(printed.find("DOM Parser Error!!\n"), std::string::npos);
+    Cparameter_t record;
+    EXPECT_EQ(m.GetParameter(record), 1);
+}
+
+TEST(MessageEnvelope, HeaderIsOptionalAndMayFollowTheBody) {
+    Message without;
+    EXPECT_EQ(without.ParseMessage("<Message><Body><Process>GET_MAPINFO</Process></Body></Message>", "XML_BUFFER"), 0);
+    EXPECT_EQ(without.body.process, "GET_MAPINFO");
+    Message after;
+    EXPECT_EQ(after.ParseMessage("<Message><Body><Process>X</Process></Body><Header><Version>3.2.1</Version>"
+                                 "</Header></Message>",
+                                 "XML_BUFFER"),
+              2);
+    EXPECT_EQ(after.body.process, "X");  // kept after the failure
+}
+
+TEST(MessageEnvelope, GetParameterBeforeAnyParseGivesOne) {
+    Message m;
+    Cparameter_t record;
+    record.query = "mine";
+    EXPECT_EQ(m.GetParameter(record), 1);
+    EXPECT_EQ(record.query, "mine");
+}
+
+TEST(MessageEnvelope, WhatWasReadBeforeAFailureStays) {
+    Message m;
+    BeginCapture();
+    // "abc" in Base64, then a blank between elements of <Object>.
+    const int rc = m.ParseMessage(Wrap("RETRIEVE", "<Query>YWJj</Query> <Method>3</Method>").c_str(), "XML_BUFFER");
+    EXPECT_EQ(EndCapture(), "processParameterError\nMessage Parsing Error\n");
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(m.parameter.query, "abc");
+    EXPECT_EQ(m.parameter.method, 0);
+}
+
+TEST(MessageEnvelope, GetOutdataHandsOverAndEmptiesTheText) {
+    Message m;
+    m.body.process = "CHECK_STATUS";
+    m.AssembleMessage(Cparameter_t{});
+    char* first = nullptr;
+    ASSERT_EQ(m.GetOutdata(first), 0);
+    EXPECT_EQ(std::string(first), kCheckStatus);
+    std::free(first);
+    EXPECT_TRUE(m.out.empty());
+}
+
+// Atom encodings: the exact written text and the value read back.
+class Atoms : public testing::Test {
+protected:
+    std::string written(const std::function<void(Message&)>& print) {
+        Message m;
+        print(m);
+        return m.out;
+    }
+    // Parses <Object><name>value</name></Object> and hands the atom element over.
+    template <class T>
+    int read(const std::string& element, T& target) {
+        const std::string text = Wrap("X", element);
+        EXPECT_EQ(parser.ParseMessage(text.c_str(), "XML_BUFFER"), 0);
+        xercesc::DOMNode* node = parser.GetDocument()->getDocumentElement();  // Message
+        node = node->getFirstChild()->getNextSibling();                        // Body
+        node = node->getFirstChild()->getNextSibling()->getFirstChild();       // the atom
+        return parser.processAtom(node, target);
+    }
+    Message parser;
+};
+
+TEST_F(Atoms, WrittenForms) {
+    EXPECT_EQ(written([](Message& m) { m.printAtom("F", 1.5f); }), "<F>1.50000000</F>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("D", 1.5); }), "<D>1.5</D>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("D", 1234.5678); }), "<D>1234.57</D>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("D", 1234567.0); }), "<D>1.23457e+06</D>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("S", std::string("abc")); }), "<S>YWJj</S>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("S", std::string()); }), "<S></S>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("B", true); }), "<B>TRUE</B>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("B", false); }), "<B>FALSE</B>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("I", int16_t{-7}); }), "<I>-7</I>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("I", int32_t{-2147483647 - 1}); }), "<I>-2147483648</I>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("I", int64_t{-9000000000}); }), "<I>-9000000000</I>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("U", uint32_t{4294967295u}); }), "<U>4294967295</U>");
+    EXPECT_EQ(written([](Message& m) { m.printAtom("U", uint64_t{18446744073709551615ull}); }),
+              "<U>18446744073709551615</U>");
+}
+
+TEST_F(Atoms, PlainTextWhileTheLogAnalyserPrints) {
+    LogAnalyzer = true;
+    const std::string text = written([](Message& m) { m.printAtom("S", std::string("a<b")); });
+    LogAnalyzer = false;
+    EXPECT_EQ(text, "<S>a<b</S>");
+}
+
+TEST_F(Atoms, TextReadsBack) {
+    std::string s = "old";
+    EXPECT_EQ(read("<S>YWJj</S>", s), 0);
+    EXPECT_EQ(s, "abc");
+    s = "old";
+    EXPECT_EQ(read("<S></S>", s), 1);  // empty element: target unchanged
+    EXPECT_EQ(s, "old");
+}
+
+TEST_F(Atoms, ValuesThatDoNotConvert) {
+    bool b = true;
+    EXPECT_EQ(read("<B>true</B>", b), 0);
+    EXPECT_FALSE(b);
+    b = false;
+    EXPECT_EQ(read("<B>TRUE</B>", b), 0);
+    EXPECT_TRUE(b);
+    int32_t i = 5;
+    EXPECT_EQ(read("<I>12abc</I>", i), 0);
+    EXPECT_EQ(i, 12);
+    EXPECT_EQ(read("<I>abc</I>", i), 0);
+    EXPECT_EQ(i, 0);
+    i = 5;
+    EXPECT_EQ(read("<I></I>", i), 1);
+    EXPECT_EQ(i, 5);
+    uint64_t u = 0;
+    EXPECT_EQ(read("<U>18446744073709551615</U>", u), 0);
+    EXPECT_EQ(u, 18446744073709551615ull);
+    float f = 0;
+    EXPECT_EQ(read("<F>1.50000000</F>", f), 0);
+    EXPECT_EQ(f, 1.5f);
+    double d = 0;
+    EXPECT_EQ(read("<D>1.23457e+06</D>", d), 0);
+    EXPECT_EQ(d, 1234570.0);
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// Framing, time-outs and limits of a receive, sockets and descriptor passing.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "protocol/Transport.h"
+#include "support/message_util.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Frames : public testing::Test {
+protected:
+    void SetUp() override {
+        saved = GetTransportLimits();
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    }
+    void TearDown() override {
+        SetTransportLimits(saved);
+        closeEnd(0);
+        closeEnd(1);
+    }
+    void closeEnd(int i) {
+        if (sv[i] >= 0) {
+            close(sv[i]);
+            sv[i] = -1;
+        }
+    }
+    // A header as a peer may write it: the text, NUL-padded to 50 bytes.
+    void sendHeader(const std::string& digits) {
+        char header[QUARVEL_FRAME_HEADER_SIZE] = {0};
+        std::memcpy(header, digits.data(), digits.size());
+        ASSERT_EQ(write(sv[0], header, sizeof header), static_cast<ssize_t>(sizeof header));
+    }
+    void sendRaw(const std::string& bytes) {
+        ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::string readRaw(size_t n) {
+        std::string s(n, '\0');
+        EXPECT_EQ(readn(sv[1], s.data(), n), static_cast<ssize_t>(n));
+        return s;
+    }
+    TransportLimits saved;
+    int sv[2] = {-1, -1};
+};
+
+TEST_F(Frames, FrameOfAbc) {
+    EXPECT_EQ(Send_Message("abc", sv[0]), 4);
+    EXPECT_EQ(readRaw(54), std::string("4") + std::string(49, '\0') + std::string("abc\0", 4));
+
+    EXPECT_EQ(Send_Message("abc", sv[0]), 4);
+    char* buffer = Receive_Message(sv[1], true);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::memcmp(buffer, "abc\0\0", 5), 0);
+    std::free(buffer);
+}
+
+TEST_F(Frames, EmptyText) {
+    EXPECT_EQ(Send_Message("", sv[0]), 1);
+    EXPECT_EQ(readRaw(51), std::string("1") + std::string(50, '\0'));
+    EXPECT_EQ(Send_Message("", sv[0]), 1);
+    char* buffer = Receive_Message(sv[1], false);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_STREQ(buffer, "");
+    std::free(buffer);
+}
+
+TEST_F(Frames, HeadersWithoutAUsableLengthReadNoBody) {
+    for (const char* header : {"0", "", "abc", "-5"}) {
+        SCOPED_TRACE(header);
+        sendHeader(header);
+        sendRaw("xyz");
+        EXPECT_EQ(Receive_Message(sv[1], true), nullptr);
+        EXPECT_EQ(readRaw(3), "xyz");  // still unread
+    }
+}
+
+TEST_F(Frames, LengthReadAsByStrtol) {
+    sendHeader("  +4");
+    sendRaw(std::string("abc\0", 4));
+    char* buffer = Receive_Message(sv[1], true);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_STREQ(buffer, "abc");
+    std::free(buffer);
+}
+
+TEST_F(Frames, BodyCutShortByTheSenderIsReturnedAsFarAsItArrived) {
+    sendHeader("100");
+    sendRaw(std::string(40, 'x'));
+    closeEnd(0);
+    char* buffer = Receive_Message(sv[1], true);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(buffer), std::string(40, 'x'));
+    EXPECT_EQ(std::string(buffer + 40, 61), std::string(61, '\0'));
+    std::free(buffer);
+}
+
+TEST_F(Frames, LengthOverTheLimitIsRefusedBeforeAllocating) {
+    TransportLimits l = saved;
+    l.max_body_length = 100;
+    SetTransportLimits(l);
+    sendHeader("100");
+    sendRaw(std::string(99, 'y') + std::string(1, '\0'));
+    char* buffer = Receive_Message(sv[1], true);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(buffer), std::string(99, 'y'));
+    std::free(buffer);
+
+    sendHeader("101");
+    sendRaw(std::string(101, 'z'));
+    EXPECT_EQ(Receive_Message(sv[1], true), nullptr);
+}
+
+TEST_F(Frames, TwoBillionBytesAnnouncedAreRefused) {
+    // With the default limit. Were the length taken, the 10 bytes that do
+    // arrive before the close would come back as a buffer.
+    sendHeader("99999999999999999999");
+    EXPECT_EQ(Receive_Message(sv[1], true), nullptr);
+    sendHeader("2000000000");
+    sendRaw("0123456789");
+    closeEnd(0);
+    EXPECT_EQ(Receive_Message(sv[1], true), nullptr);
+}
+
+TEST_F(Frames, StalledPeerIsDroppedWithinTheTimeOut) {
+    struct Case {
+        const char* name;
+        bool server_side;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"silent, server side", true, ""},
+        {"half a header, server side", true, std::string(25, '1')},
+        {"half a header, client side", false, "12"},
+        {"half a body", true, std::string("10") + std::string(48, '\0') + "abcd"},
+    };
+    TransportLimits l = saved;
+    l.server_header_timeout_ms = 200;
+    l.client_header_timeout_ms = 300;
+    l.body_timeout_ms = 200;
+    SetTransportLimits(l);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.sent.empty()) {
+            sendRaw(c.sent);
+        }
+        const auto start = Clock::now();
+        EXPECT_EQ(Receive_Message(sv[1], c.server_side), nullptr);
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(150));
+        EXPECT_LT(waited, std::chrono::seconds(10));
+        // Drain what the receive left unread before the next case.
+        char drain[64];
+        while (recv(sv[1], drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+    }
+}
+
+TEST_F(Frames, WritingToAClosedPeerFailsWithoutSignal) {
+    closeEnd(1);
+    BeginCapture();
+    EXPECT_EQ(Send_Message("abc", sv[0]), -1);
+    EXPECT_EQ(EndCapture(), "##### Attempt to write on an unconnected stream socket.\n");
+}
+
+TEST_F(Frames, DescriptorPassedToAnotherProcess) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        char byte = 'x';
+        int received = -7;
+        const ssize_t n = Read_fd(sv[1], &byte, 1, &received);
+        if (n != 1 || byte != '\0' || received < 0) {
+            _exit(2);
+        }
+        const char text[] = "from the worker";
+        _exit(write(received, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1) ? 0 : 3);
+    }
+    const char nul = '\0';
+    EXPECT_EQ(Write_fd(sv[0], &nul, 1, pipe_fds[1]), 1);
+    close(pipe_fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    char got[64] = {0};
+    EXPECT_EQ(read(pipe_fds[0], got, sizeof got), 15);
+    EXPECT_STREQ(got, "from the worker");
+    close(pipe_fds[0]);
+}
+
+TEST_F(Frames, ReadFdOutcomes) {
+    char byte = 0;
+    int received = 12345;
+    sendRaw("x");  // data without a descriptor
+    EXPECT_EQ(Read_fd(sv[1], &byte, 1, &received), 1);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(received, -1);
+
+    received = 12345;
+    closeEnd(0);
+    EXPECT_EQ(Read_fd(sv[1], &byte, 1, &received), 0);
+    EXPECT_EQ(received, 12345);
+}
+
+int FreeLoopbackPort(bool keep_listening, int* keep) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    if (keep_listening) {
+        listen(s, 1);
+        *keep = s;
+    } else {
+        close(s);
+    }
+    return ntohs(a.sin_port);
+}
+
+TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
+    const int listener = MakeListenSocket(0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const int port = ntohs(a.sin_port);
+
+    std::string request;
+    std::thread server([&] {
+        const int conn = accept(listener, nullptr, nullptr);
+        char* text = Receive_Message(conn, true);
+        if (text != nullptr) {
+            request = text;
+            std::free(text);
+        }
+        Send_Message("answer", conn);
+        close(conn);
+    });
+    const int sock = TCP_Con("127.0.0.1", port);
+    ASSERT_GE(sock, 0);
+    char* answer = Exchange_Message("request", sock, false);
+    server.join();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_STREQ(answer, "answer");
+    std::free(answer);
+    EXPECT_EQ(request, "request");
+    EXPECT_EQ(GetPeerIP(), "127.0.0.1");
+    close(sock);
+    close(listener);
+}
+
+TEST(Sockets, ConnectFailures) {
+    const int port = FreeLoopbackPort(false, nullptr);
+    BeginCapture();
+    const int refused = TCP_Con("127.0.0.1", port);
+    const int refused_errno = errno;
+    EXPECT_EQ(EndCapture(), "##### Connection refused by remote machine.\n");
+    EXPECT_EQ(refused, -2);
+    EXPECT_EQ(refused_errno, ECONNREFUSED);
+
+    EXPECT_EQ(TCP_Con("no-such-host.invalid", port), -1);
+    EXPECT_EQ(alarm(0), 0u);  // no alarm left running
+}
+
+TEST(Sockets, ListenOnAPortInUseGivesUpAfterThreeBinds) {
+    int holder = -1;
+    const int port = FreeLoopbackPort(true, &holder);
+    BeginCapture();
+    const auto start = Clock::now();
+    EXPECT_EQ(MakeListenSocket(port), -1);
+    const auto waited = Clock::now() - start;
+    EXPECT_EQ(EndCapture(),
+              "[ERROR] Binding Error!! 1 try ..\n[ERROR] Binding Error!! 2 try ..\n"
+              "[ERROR] Binding Error !! : Use other port ..\n");
+    EXPECT_GE(waited, std::chrono::seconds(6));
+    close(holder);
+}
+
+}  // namespace
