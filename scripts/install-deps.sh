@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libhangul-data unicode-data
   bzip2
+  libsqlite3-dev
 )
 
 missing=()

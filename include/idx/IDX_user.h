@@ -27,6 +27,9 @@ struct POSTINFO {
   uint16_t c_type;         // character class, highlight mode of 112 only
 };
 
+// The data manager's name for the same record.
+typedef POSTINFO idx_postinfo_t;
+
 struct INDEX_OFFSET {
   uint16_t start;  // first character, counted from 0
   uint16_t len;    // number of characters

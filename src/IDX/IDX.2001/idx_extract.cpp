@@ -18,32 +18,30 @@ std::vector<UTF32>& tokenBuf() {
   static std::vector<UTF32> b(IDX_TOKEN_MAX);
   return b;
 }
-std::string& wordBuf() {
-  static std::string b;
-  return b;
-}
-
-// UTF-8 text of n code points into the word buffer.
-const std::string& toUTF8(const UTF32* cps, int n) {
-  std::string& w = wordBuf();
-  w.resize(static_cast<size_t>(n) * 4 + 1);
+// UTF-8 text of n code points (n <= IDX_TOKEN_MAX), NUL-terminated, in a
+// reused buffer; *len receives its byte length.
+char* toUTF8(const UTF32* cps, int n, size_t* len) {
+  static std::vector<char> b(static_cast<size_t>(IDX_TOKEN_MAX) * 4 + 1);
   const UTF32* s = cps;
-  UTF8* d = reinterpret_cast<UTF8*>(&w[0]);
+  UTF8* d = reinterpret_cast<UTF8*>(b.data());
   int written = 0;
-  ConvertUTF32toUTF8(&s, cps + n, &d, d + n * 4, strictConversion, &written);
-  w.resize(written);
-  return w;
+  ConvertUTF32toUTF8(&s, cps + n, &d, d + b.size() - 1, strictConversion, &written);
+  b[written] = '\0';
+  *len = static_cast<size_t>(written);
+  return b.data();
 }
 
-bool isStop(const IDX_Request& rq, const std::string& w) {
-  return rq.isStopWord && w.size() <= 255 && rq.isStopWord(w.c_str());
+bool isStop(const IDX_Request& rq, const char* w, size_t len) {
+  return rq.isStopWord && len <= 255 && rq.isStopWord(w);
 }
 
 // Stop-word test of a whole token without converting tokens that are too
 // long to be stop words.
 bool tokenIsStop(const IDX_Request& rq, const UTF32* tok, int n) {
   if (!rq.isStopWord || n > 255) return false;
-  return isStop(rq, toUTF8(tok, n));
+  size_t len;
+  const char* w = toUTF8(tok, n, &len);
+  return isStop(rq, w, len);
 }
 
 bool hjhg(const IDX_Request& rq) { return rq.opt.hj_hg == 1; }
@@ -143,10 +141,11 @@ int IDX_IndexByToken(char* value, POSTINFO* terms, int cap, const IDX_Request& r
       continue;
     }
     if (hjhg(rq)) Hanja2Hangul_UCS4(tok, len, tok);
-    std::string& w = const_cast<std::string&>(toUTF8(tok, len));
-    if (stopTest && isStop(rq, w)) continue;
-    size_t b = IDX_RemoveBytes(&w[0], w.size(), rq.opt.dCode);
-    IDX_PutTerm(&terms[n], w.data(), b, static_cast<uint32_t>(type), word++);
+    size_t wlen;
+    char* w = toUTF8(tok, len, &wlen);
+    if (stopTest && isStop(rq, w, wlen)) continue;
+    size_t b = IDX_RemoveBytes(w, wlen, rq.opt.dCode);
+    IDX_PutTerm(&terms[n], w, b, static_cast<uint32_t>(type), word++);
     if (lower) strlower(terms[n].key, terms[n].keyLen);
     ++n;
   }
@@ -176,9 +175,10 @@ int IDX_IndexByMixChar(char* value, POSTINFO* terms, int cap, const IDX_Request&
     if (type == TOK_SEPARATOR) {
       ++word;
     } else if (type == CLS_LATIN) {
-      const std::string& w = toUTF8(tok, len);
-      if (w.size() > 256) continue;
-      IDX_PutTerm(&terms[n], w.data(), w.size(), 0, word++);
+      size_t wlen;
+      const char* w = toUTF8(tok, len, &wlen);
+      if (wlen > 256) continue;
+      IDX_PutTerm(&terms[n], w, wlen, 0, word++);
       strlower(terms[n].key, terms[n].keyLen);
       ++n;
     } else if (type == CLS_HANJA || type == CLS_CYRILLIC || type == CLS_DIGIT ||

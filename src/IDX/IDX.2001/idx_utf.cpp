@@ -58,8 +58,17 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd,
   UTF32* d = *dstStart;
   *written = 0;
   while (s < srcEnd) {
+    if (*s < 0x80) {  // ASCII needs no checks
+      if (d >= dstEnd) {
+        result = targetExhausted;
+        break;
+      }
+      *d++ = *s++;
+      ++*written;
+      continue;
+    }
     int len = IDX_UTF8SeqLen(*s);
-    if (len == 1 && *s >= 0x80) {  // stray continuation or invalid lead
+    if (len == 1) {  // stray continuation or invalid lead
       ++s;
       continue;
     }
@@ -129,6 +138,12 @@ ConversionResult ConvertUTF32toUTF8(const UTF32** srcStart, const UTF32* srcEnd,
   *written = 0;
   while (s < srcEnd) {
     UTF32 ch = *s;
+    if (ch < 0x80 && d < dstEnd) {
+      *d++ = static_cast<UTF8>(ch);
+      ++*written;
+      ++s;
+      continue;
+    }
     if (ch >= kSurHighStart && ch <= kSurLowEnd) {
       if (flags == strictConversion) {
         result = sourceIllegal;
