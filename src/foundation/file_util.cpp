@@ -64,12 +64,13 @@ int FileUtil::GetDirList(const std::string& dir, std::vector<std::string>& list)
 
 int FileUtil::SplitPathAndPattern(const std::string& path, std::string& dir, std::string& pattern)
 {
-    dir = ".";
-    pattern = path;
     const std::string::size_type slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        dir = path.substr(0, slash);
-        pattern = path.substr(slash + 1);
+    if (slash == std::string::npos) {
+        dir = ".";
+        pattern = path;
+    } else {
+        dir.assign(path, 0, slash);
+        pattern.assign(path, slash + 1, std::string::npos);
     }
     return 0;
 }
