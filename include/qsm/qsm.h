@@ -233,7 +233,106 @@ public:
     std::string err_msg(int code);
 
     // ---- section indexes: declared and implemented in qsm_index*.cpp / qsm_post*.cpp ----
+    // Every operation takes the open index and a transaction that may be
+    // null, and returns 0 or a negative code (Berkeley DB's own where noted
+    // in qsm_post_store.cpp). The stored format is described in postsize_t.h.
+
+    // Open and close (qsm_index_open.cpp). bt selects the mode, see
+    // bt_compare_t.h. The table and section names become file names and are
+    // refused when empty, "." or "..", or holding '/' or NUL (-4203).
+    int OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const std::string& secName,
+                  const bt_compare_t& bt, Q_IDXHandler& secIDX);
+    int CloseIndex(Q_IDXHandler& secIDX);
     int CreateCursor(const Q_IDXHandler& idx, DBC** cursor);
+
+    // Posting headers in the term dictionary (qsm_post_store.cpp).
+    int getPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, postsize_t& postSize,
+                    bool& exist);
+    int existPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, bool& exist);
+    int createPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, const postsize_t& header);
+    int insertLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, const linksize_t& link);
+    int deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::int16_t link_number);
+    int updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::int16_t link_number,
+                       const linksize_t& link);
+    int destroyPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term);
+    int getPostInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, postinfo_t& posting);
+    // rankInfo must hold df x 12 bytes and locInfo ttf x 4, sized from a
+    // header read under the same transaction (or with no writer between).
+    int getPostInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t& df,
+                    std::uint32_t& ttf, char* rankInfo, char* locInfo);
+    int getLinkInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, const linksize_t& link,
+                    linkinfo_t& linkInfo);
+    static bool findLinkNumber(const postsize_t& ps, q_rec_t did, std::int16_t& link_number);
+
+    // Rank and location blocks in the posting store (qsm_post_block.cpp).
+    // Offsets and lengths are bytes within the record.
+    int createRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<rankinfo_t>& ranks, q_rec_t& id);
+    int createRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const rankinfo_t& rank, q_rec_t& id);
+    int insertRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
+                       const std::vector<rankinfo_t>& ranks);
+    int insertRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
+                       const rankinfo_t& rank);
+    int deleteRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen);
+    int updateRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
+                       const std::vector<rankinfo_t>& ranks);
+    int updateRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
+                       const rankinfo_t& rank);
+    int readRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t df,
+                     std::vector<rankinfo_t>& ranks);
+    int readRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t df, char* rankInfo);
+    int destroyRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id);
+    int createLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<locinfo_t>& locs, q_rec_t& id);
+    int insertLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
+                      const std::vector<locinfo_t>& locs);
+    int deleteLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen);
+    int updateLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
+                      const std::vector<locinfo_t>& locs);
+    int readLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t ttf,
+                    std::vector<locinfo_t>& locs);
+    int readLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t ttf, char* locInfo);
+    int destroyLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id);
+
+    // One document's terms added, removed or replaced (qsm_index_maint.cpp).
+    // In logging mode every record step commits in its own child transaction
+    // of tid; in concurrent-store mode the steps run without transactions.
+    int AppendIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int DeleteIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int UpdateIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
+                    const mapContainer& map_container);
+    int appendIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int appendIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int deleteIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int deleteIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int updateIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
+                                const mapContainer& map_container);
+    int updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX,
+                                   const std::vector<std::string>& oldTerms, const mapContainer& map_container);
+
+    // Exact and pruned reads (qsm_index_read.cpp); no transaction. Buffers
+    // belong to the caller and are sized from ps: df x 12 bytes of rank
+    // entries, ttf x 4 of location entries, or N entries when pruned.
+    int Exact_ResultLength(const Q_IDXHandler& secIDX, const std::string& key, postsize_t& ps);
+    int Exact_Result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps, char* rankInfo,
+                     char* locInfo);
+    int Exact_Result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps, char* rankInfo);
+    int Exact_Result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps,
+                     std::uint32_t pruning_size, char* rankInfo);
+    int Exact_Result(const Q_IDXHandler& secIDX, const postsize_t& ps, std::uint32_t pruning_size, char* locInfo);
+    int fetch_result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps, char* rankInfo,
+                     char* locInfo);
+    int fetch_result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps, char* rankInfo);
+    int fetch_result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps,
+                     std::uint32_t pruning_size, char* rankInfo);
+    int fetch_result(const Q_IDXHandler& secIDX, const postsize_t& ps, std::uint32_t pruning_size, char* locInfo);
+
+    // Dictionary scans over a cursor from CreateCursor (qsm_index_scan.cpp);
+    // results are appended in ascending key order.
+    int fetch_length(DBC* cursor, const std::string& key, postsize_t& ps);
+    int Range_Result(DBC* cursor, const std::string& from_key, const std::string& to_key, bool numeric_type,
+                     std::vector<result_t>& resultSet);
+    int Relation_Result(DBC* cursor, const std::string& pkey, const rel_op_t& relop, bool numeric_type,
+                        std::vector<result_t>& resultSet);
+    int Rtrunc_Result(DBC* cursor, const std::string& pkey, std::vector<result_t>& resultSet);
     // ---- end section indexes ----
 
 private:

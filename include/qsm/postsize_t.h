@@ -1,0 +1,96 @@
+// Posting header of a term, and the stored format of a section index.
+//
+// This is the one description of the format; the online index maintenance,
+// the bulk index builder, the searches and the dump tools all read and write
+// it through the records and helpers declared here and in the headers they
+// include. The host is little-endian (x86-64): records are raw byte copies.
+//
+// Files of the index of section S of table T (in the data directory):
+//   "." T "." S ".IDX"   sub-database "IDX_BTREE", B-tree: term dictionary
+//   "." T "." S ".POST"  sub-database "POST_TABLE", record numbers: blocks
+//
+// Term dictionary record, one per distinct term:
+//   key   the term's bytes, no terminating NUL. Key order is unsigned byte
+//         order (a prefix first), or for QINT/QUINT/QFLOAT sections the
+//         numeric order of btree_compare_fnc.h; every writer and reader of a
+//         numeric dictionary registers the same comparator.
+//   value the posting header, 10 + 28 * lf bytes:
+//         0  u32 df   postings of the term over all links
+//         4  u32 ttf  sum of tf over all postings
+//         8  i16 lf   number of links, 1 .. 32767 (writers refuse more)
+//         10 + 28*i   link i (linksize_t), ascending start_did
+//   link: u32 rank_id, u32 loc_id (0 = none), u32 df, u32 ttf,
+//         u32 start_did, u32 rank_size, u32 loc_size (both always 0)
+//
+// Posting store records, key = the record number as a 4-byte q_rec_t
+// (assigned by append from 1; 0 is never a record):
+//   rank block      df entries of 12 bytes (rankinfo_t: u32 did, u32 tf,
+//                   u32 stf), ascending did
+//   location block  ttf entries of 4 bytes (locinfo_t: i16 psgNum,
+//                   i16 wordNum); the entries of the posting at rank
+//                   position k start at entry tf(0)+...+tf(k-1) and are tf(k)
+//                   long, in the order the indexer listed them. Word numbers
+//                   beyond 32767 are stored as 32767 (locinfo_t::fromTerm).
+//
+// Invariants: header df/ttf = sums over the links; link df = rank entries;
+// link ttf = sum of their tf (= location entries when loc_id != 0); postings
+// ascend by did inside a link and links ascend by start_did, which is the
+// did of the link's first entry; a term without postings has no record and
+// a link without postings does not exist.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qsm/linksize_t.h"
+
+struct postsize_t {
+    std::uint32_t df = 0;
+    std::uint32_t ttf = 0;
+    std::int16_t lf = 0;
+    std::vector<linksize_t> linkList;
+
+    static constexpr std::size_t kHeadBytes = 10;
+    static constexpr std::size_t kLinkBytes = 28;
+    static constexpr std::int16_t kMaxLinks = 32767;
+
+    // Stored size of a header with n links.
+    static constexpr std::size_t storedSize(std::size_t n) { return kHeadBytes + kLinkBytes * n; }
+
+    // The first 10 bytes of a header.
+    static void packHead(std::uint32_t df, std::uint32_t ttf, std::int16_t lf, char* out) {
+        std::memcpy(out, &df, 4);
+        std::memcpy(out + 4, &ttf, 4);
+        std::memcpy(out + 8, &lf, 2);
+    }
+
+    // The whole header as stored (lf written as given; callers keep it equal
+    // to linkList.size()).
+    std::string pack() const {
+        std::string out(storedSize(linkList.size()), '\0');
+        packHead(df, ttf, lf, out.data());
+        if (!linkList.empty())
+            std::memcpy(out.data() + kHeadBytes, linkList.data(), kLinkBytes * linkList.size());
+        return out;
+    }
+
+    // Parses a stored header, appending its links to linkList. False when the
+    // bytes are not a well-formed header (short, lf < 0 or not matching the
+    // length); nothing is changed then.
+    bool parse(const void* data, std::size_t size) {
+        if (size < kHeadBytes) return false;
+        const char* p = static_cast<const char*>(data);
+        std::int16_t n;
+        std::memcpy(&n, p + 8, 2);
+        if (n < 0 || size != storedSize(static_cast<std::size_t>(n))) return false;
+        std::memcpy(&df, p, 4);
+        std::memcpy(&ttf, p + 4, 4);
+        lf = n;
+        std::size_t base = linkList.size();
+        linkList.resize(base + static_cast<std::size_t>(n));
+        if (n > 0) std::memcpy(linkList.data() + base, p + kHeadBytes, kLinkBytes * static_cast<std::size_t>(n));
+        return true;
+    }
+};

@@ -1,0 +1,94 @@
+// Opening and closing a section index: the term dictionary and posting store
+// of one indexed section (files and format in qsm/postsize_t.h), with the
+// numeric key order of numeric sections (qsm/btree_compare_fnc.h).
+#include "qsm/qsm.h"
+#include "qsm_internal.h"
+
+namespace {
+
+constexpr int kBadIdxType = -4118;
+constexpr int kDoNotIndex = -4117;
+constexpr int kBadDataType = -4119;
+constexpr int kCannotOpen = -4203;
+constexpr int kBadSelector = -4136;
+
+}  // namespace
+
+int qsm_m::OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const std::string& secName,
+                     const bt_compare_t& bt, Q_IDXHandler& secIDX) {
+    secIDX.secName = secName;
+    secIDX.aux_flag = table.aux_flag;
+    secIDX.df_in_segment = table.df_in_segment;
+    secIDX.IDX_DB = nullptr;
+    secIDX.POST_DB = nullptr;
+
+    std::string idxType;
+    if (get_idxType(schema, secName, idxType) != 0 || idxType.empty()) return kBadIdxType;
+    if (idxType == QSM_DO_NOT_INDEX) return kDoNotIndex;
+    int dataType = 0;
+    if (get_secType(schema, secName, dataType) != 0) return kBadDataType;
+    if (!bt.valid()) return kBadSelector;
+    // Both names become part of the file names.
+    if (!qsm_internal::name_is_file_safe(table.TBLName) || !qsm_internal::name_is_file_safe(secName))
+        return kCannotOpen;
+
+    const std::string base = "." + table.TBLName + "." + secName;
+    const std::string idxFile = base + ".IDX";
+    const std::string postFile = base + ".POST";
+
+    DB* idx = nullptr;
+    DB* post = nullptr;
+    if (db_create(&idx, QDBH.dbenv, 0) != 0) return kCannotOpen;
+    if (db_create(&post, QDBH.dbenv, 0) != 0) {
+        idx->close(idx, 0);
+        return kCannotOpen;
+    }
+    if (bt.numericOrder()) {
+        qsm_bt_compare_fn fn = bt_compare_for_type(dataType);
+        if (fn != nullptr && idx->set_bt_compare(idx, fn) != 0) {
+            idx->close(idx, 0);
+            post->close(post, 0);
+            return kCannotOpen;
+        }
+    }
+    std::uint32_t flags = DB_RDONLY;
+    if (bt.readWrite()) flags = DB_CREATE | (QDBH.logging ? DB_AUTO_COMMIT : 0);
+
+    int rc = idx->open(idx, nullptr, idxFile.c_str(), "IDX_BTREE", DB_BTREE, flags, 0);
+    if (rc != 0) {
+        idx->close(idx, 0);
+        post->close(post, 0);
+        return rc;
+    }
+    rc = post->open(post, nullptr, postFile.c_str(), "POST_TABLE", DB_RECNO, flags, 0);
+    if (rc != 0) {
+        idx->close(idx, 0);
+        post->close(post, 0);
+        return rc;
+    }
+    secIDX.IDX_DB = idx;
+    secIDX.POST_DB = post;
+    return 0;
+}
+
+int qsm_m::CloseIndex(Q_IDXHandler& secIDX) {
+    // A Berkeley DB handle is gone after close whatever it answers, so the
+    // posting store is closed even when the dictionary's close fails; the
+    // first failure is returned.
+    int rc = 0;
+    if (secIDX.IDX_DB != nullptr) {
+        rc = secIDX.IDX_DB->close(secIDX.IDX_DB, 0);
+        secIDX.IDX_DB = nullptr;
+    }
+    if (secIDX.POST_DB != nullptr) {
+        int rc2 = secIDX.POST_DB->close(secIDX.POST_DB, 0);
+        secIDX.POST_DB = nullptr;
+        if (rc == 0) rc = rc2;
+    }
+    return rc;
+}
+
+int qsm_m::CreateCursor(const Q_IDXHandler& idx, DBC** cursor) {
+    if (idx.IDX_DB == nullptr) return -4140;
+    return CreateCursor(idx.IDX_DB, cursor);
+}

@@ -1,0 +1,200 @@
+// Scans of a term dictionary over a caller's cursor: range, relation and
+// prefix. Each returns the keys found with their posting headers, in
+// ascending key order, and leaves the cursor where it stopped.
+//
+// Bounds of numeric scans are compared as numbers: a query bound is read in
+// double precision and a stored key by the dictionary's own conversion (the
+// integer one of compare_int, else the decimal one), so a bound that falls
+// between two stored numbers (7.5 in a QINT section) or equals a key written
+// differently (07 and 7) selects the keys the relation means.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "qsm/qsm.h"
+#include "qsm_post_io.h"
+
+namespace {
+
+constexpr int kFetchLength = -4130;
+constexpr int kTruncError = -4132;
+constexpr int kRangeError = -4133;
+
+// Key and value descriptors that Berkeley DB reallocates as needed.
+class CursorRead {
+public:
+    explicit CursorRead(DBC* c) : c_(c) {
+        std::memset(&k_, 0, sizeof k_);
+        std::memset(&d_, 0, sizeof d_);
+        k_.flags = DB_DBT_REALLOC;
+        d_.flags = DB_DBT_REALLOC;
+    }
+    ~CursorRead() {
+        std::free(k_.data);
+        std::free(d_.data);
+    }
+    CursorRead(const CursorRead&) = delete;
+    CursorRead& operator=(const CursorRead&) = delete;
+
+    int setRange(const std::string& key) {
+        void* p = std::realloc(k_.data, key.size() ? key.size() : 1);
+        if (p == nullptr) return ENOMEM;
+        k_.data = p;
+        if (!key.empty()) std::memcpy(p, key.data(), key.size());
+        k_.size = static_cast<std::uint32_t>(key.size());
+        return get(DB_SET_RANGE);
+    }
+    int get(std::uint32_t flags) { return c_->get(c_, &k_, &d_, flags); }
+
+    const char* key() const { return static_cast<const char*>(k_.data); }
+    std::size_t keySize() const { return k_.size; }
+    std::string keyText() const { return std::string(key(), keySize()); }
+    // The current key with its header; false when the header is damaged.
+    bool result(result_t& r) const {
+        r.key = keyText();
+        return qsm_post::parseHeader(d_, r.ps) == 0;
+    }
+
+private:
+    DBC* c_;
+    DBT k_, d_;
+};
+
+// Compares the cursor's keys with a query bound.
+class BoundCompare {
+public:
+    BoundCompare(DBC* c, bool numeric, const std::string& bound) : numeric_(numeric), bound_(bound) {
+        if (!numeric_) return;
+        qsm_bt_compare_fn fn = nullptr;
+        if (c->dbp->get_bt_compare(c->dbp, &fn) == 0) intKeys_ = (fn == compare_int);
+        num_ = bt_key_to_double(bound.data(), bound.size());
+    }
+    // Negative, zero or positive as the key is below, equal to or above the
+    // bound.
+    int operator()(const char* key, std::size_t len) const {
+        if (!numeric_) return compare_byte_keys(key, len, bound_.data(), bound_.size());
+        long double v = intKeys_ ? static_cast<long double>(bt_key_to_int(key, len))
+                                 : static_cast<long double>(bt_key_to_double(key, len));
+        long double b = num_;
+        return v < b ? -1 : (v > b ? 1 : 0);
+    }
+
+private:
+    bool numeric_;
+    bool intKeys_ = false;
+    std::string bound_;
+    double num_ = 0;
+};
+
+}  // namespace
+
+int qsm_m::fetch_length(DBC* cursor, const std::string& key, postsize_t& ps) {
+    CursorRead r(cursor);
+    if (r.setRange(key) != 0) return kFetchLength;
+    result_t res;
+    if (!r.result(res)) return kFetchLength;
+    ps.df = res.ps.df;
+    ps.ttf = res.ps.ttf;
+    ps.lf = res.ps.lf;
+    ps.linkList.insert(ps.linkList.end(), res.ps.linkList.begin(), res.ps.linkList.end());
+    return 0;
+}
+
+int qsm_m::Range_Result(DBC* cursor, const std::string& from_key, const std::string& to_key, bool numeric_type,
+                        std::vector<result_t>& resultSet) {
+    CursorRead r(cursor);
+    BoundCompare lower(cursor, numeric_type, from_key), upper(cursor, numeric_type, to_key);
+    int rc = r.setRange(from_key);
+    while (rc == 0) {
+        // In numeric order the first keys may still lie below the bound
+        // (7 for the bound 7.5 in a QINT section); in byte order they never do.
+        if (lower(r.key(), r.keySize()) >= 0) {
+            if (upper(r.key(), r.keySize()) > 0) return 0;
+            result_t res;
+            if (!r.result(res)) return kRangeError;
+            resultSet.push_back(std::move(res));
+        }
+        rc = r.get(DB_NEXT);
+    }
+    return rc == DB_NOTFOUND ? 0 : kRangeError;
+}
+
+int qsm_m::Relation_Result(DBC* cursor, const std::string& pkey, const rel_op_t& relop, bool numeric_type,
+                           std::vector<result_t>& resultSet) {
+    const int op = relop.op;
+    if (op < rel_op_t::GT || op > rel_op_t::LE) return kRangeError;
+    CursorRead r(cursor);
+    BoundCompare cmp(cursor, numeric_type, pkey);
+    auto passes = [&]() {
+        int c = cmp(r.key(), r.keySize());
+        switch (op) {
+            case rel_op_t::GT: return c > 0;
+            case rel_op_t::GE: return c >= 0;
+            case rel_op_t::LT: return c < 0;
+            default: return c <= 0;
+        }
+    };
+
+    int rc = r.setRange(pkey);
+    if (op == rel_op_t::GT || op == rel_op_t::GE) {
+        // Keys that fail the check can only come first; from the first one
+        // that passes, every later key belongs to the answer.
+        bool started = false;
+        while (rc == 0) {
+            if (started || passes()) {
+                started = true;
+                result_t res;
+                if (!r.result(res)) return kRangeError;
+                resultSet.push_back(std::move(res));
+            }
+            rc = r.get(DB_NEXT);
+        }
+        return rc == DB_NOTFOUND ? 0 : kRangeError;
+    }
+
+    if (rc == DB_NOTFOUND) rc = r.get(DB_LAST);
+    if (rc == DB_NOTFOUND) return 0;
+    if (rc != 0) return kRangeError;
+    std::vector<result_t> found;  // high to low
+    bool started = false;
+    int status = 0;
+    while (rc == 0) {
+        if (started || passes()) {
+            started = true;
+            result_t res;
+            if (!r.result(res)) {
+                status = kRangeError;
+                break;
+            }
+            found.push_back(std::move(res));
+        }
+        rc = r.get(DB_PREV);
+    }
+    if (status == 0 && rc != DB_NOTFOUND) status = kRangeError;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) resultSet.push_back(std::move(*it));
+    return status;
+}
+
+int qsm_m::Rtrunc_Result(DBC* cursor, const std::string& pkey, std::vector<result_t>& resultSet) {
+    if (pkey.empty()) {
+        resultSet.clear();
+        return 0;
+    }
+    CursorRead r(cursor);
+    int rc = r.setRange(pkey);
+    if (rc == DB_NOTFOUND) {
+        resultSet.clear();
+        return 0;
+    }
+    if (rc != 0) return kTruncError;
+    auto matches = [&]() {
+        return r.keySize() >= pkey.size() && std::memcmp(r.key(), pkey.data(), pkey.size()) == 0;
+    };
+    while (rc == 0 && matches()) {
+        result_t res;
+        if (!r.result(res)) return kTruncError;
+        resultSet.push_back(std::move(res));
+        rc = r.get(DB_NEXT);
+    }
+    return (rc == 0 || rc == DB_NOTFOUND) ? 0 : kTruncError;
+}

@@ -1,0 +1,95 @@
+// Record access of the posting store and the term dictionary.
+#include "qsm_post_io.h"
+
+#include <vector>
+
+namespace qsm_post {
+
+namespace {
+
+std::vector<char>& scratch() {
+    thread_local std::vector<char> buf(4096);
+    return buf;
+}
+
+// Replaces dlen bytes at doff of the record by size bytes of data.
+int partialPut(DB* db, DB_TXN* txn, DBT& key, std::uint32_t doff, std::uint32_t dlen, const void* data,
+               std::uint32_t size) {
+    DBT val{};
+    val.data = const_cast<void*>(data);
+    val.size = size;
+    val.doff = doff;
+    val.dlen = dlen;
+    val.flags = DB_DBT_PARTIAL;
+    return db->put(db, txn, &key, &val, 0);
+}
+
+}  // namespace
+
+int parseHeader(const DBT& value, postsize_t& ps) {
+    return ps.parse(value.data, value.size) ? 0 : kDamaged;
+}
+
+int readHeader(DB* db, DB_TXN* txn, const std::string& term, postsize_t& ps, bool& exist) {
+    exist = false;
+    DBT key = termKey(term);
+    std::vector<char>& buf = scratch();
+    for (;;) {
+        DBT data{};
+        data.data = buf.data();
+        data.ulen = static_cast<std::uint32_t>(buf.size());
+        data.flags = DB_DBT_USERMEM;
+        int rc = db->get(db, txn, &key, &data, 0);
+        if (rc == DB_BUFFER_SMALL) {
+            buf.resize(data.size);
+            continue;
+        }
+        if (rc == DB_NOTFOUND) return 0;
+        if (rc != 0) return rc;
+        if (parseHeader(data, ps) != 0) return kDamaged;
+        exist = true;
+        return 0;
+    }
+}
+
+int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen,
+                 const void* data, std::uint32_t size) {
+    DBT key = termKey(term);
+    return partialPut(db, txn, key, doff, dlen, data, size);
+}
+
+int readBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t off, std::uint32_t bytes, void* out) {
+    if (bytes == 0) return 0;
+    DBT key = recnoKey(id);
+    DBT data{};
+    data.data = out;
+    data.ulen = bytes;
+    data.doff = off;
+    data.dlen = bytes;
+    data.flags = DB_DBT_USERMEM | DB_DBT_PARTIAL;
+    int rc = db->get(db, txn, &key, &data, 0);
+    if (rc != 0) return rc;
+    return data.size == bytes ? 0 : kDamaged;
+}
+
+int appendBlock(DB* db, DB_TXN* txn, const void* data, std::uint32_t size, q_rec_t& id) {
+    id = 0;
+    DBT key = recnoKey(id);
+    DBT val{};
+    val.data = const_cast<void*>(data);
+    val.size = size;
+    return db->put(db, txn, &key, &val, DB_APPEND);
+}
+
+int spliceBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t doff, std::uint32_t dlen, const void* data,
+                std::uint32_t size) {
+    DBT key = recnoKey(id);
+    return partialPut(db, txn, key, doff, dlen, data, size);
+}
+
+int deleteBlock(DB* db, DB_TXN* txn, q_rec_t id) {
+    DBT key = recnoKey(id);
+    return db->del(db, txn, &key, 0);
+}
+
+}  // namespace qsm_post

@@ -1,0 +1,60 @@
+// Record access shared by the posting-store, index-maintenance and search
+// code: term-dictionary keys, whole and partial reads and writes of header
+// and block records. Private to the storage manager.
+//
+// Buffers handed back are thread-local scratch space, valid until the next
+// call on the same thread.
+#pragma once
+
+#include <db.h>
+
+#include <cstdint>
+#include <string>
+
+#include "qsm/postsize_t.h"
+#include "qsm/qsm_define.h"
+
+namespace qsm_post {
+
+// Code for a stored record that contradicts its header (a damaged index):
+// a block shorter than the header says, or a header whose length does not
+// match its link count.
+constexpr int kDamaged = -4131;
+
+inline DBT termKey(const std::string& term) {
+    DBT k{};
+    k.data = const_cast<char*>(term.data());
+    k.size = static_cast<std::uint32_t>(term.size());
+    return k;
+}
+
+inline DBT recnoKey(q_rec_t& id) {
+    DBT k{};
+    k.data = &id;
+    k.size = sizeof id;
+    k.ulen = sizeof id;
+    k.flags = DB_DBT_USERMEM;
+    return k;
+}
+
+// Reads and parses the header of term: 0 with exist set, 0 with exist false
+// when missing (ps untouched), a Berkeley DB code, or kDamaged.
+int readHeader(DB* db, DB_TXN* txn, const std::string& term, postsize_t& ps, bool& exist);
+// Parses a header value as a cursor returned it; kDamaged when malformed.
+int parseHeader(const DBT& value, postsize_t& ps);
+// Partial write of the header record: replaces dlen bytes at doff by size
+// bytes of data.
+int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen,
+                 const void* data, std::uint32_t size);
+
+// Reads exactly bytes bytes at offset off of block id into out; kDamaged
+// when the record is shorter. Reading 0 bytes reads nothing.
+int readBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t off, std::uint32_t bytes, void* out);
+// Appends a new block record; its record number goes to id.
+int appendBlock(DB* db, DB_TXN* txn, const void* data, std::uint32_t size, q_rec_t& id);
+// Replaces dlen bytes at doff of block id by size bytes of data.
+int spliceBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t doff, std::uint32_t dlen, const void* data,
+                std::uint32_t size);
+int deleteBlock(DB* db, DB_TXN* txn, q_rec_t id);
+
+}  // namespace qsm_post

@@ -1,0 +1,200 @@
+// Posting headers of the term dictionary: read, create, link insertion,
+// removal and replacement, whole-posting reads. The format is described in
+// qsm/postsize_t.h; every change touches only the bytes concerned.
+#include <cstring>
+
+#include "qsm/qsm.h"
+#include "qsm_post_io.h"
+
+using qsm_post::kDamaged;
+
+namespace {
+
+constexpr int kInsertLinkError = -4216;
+constexpr int kGetLinkError = -4217;
+constexpr int kUpdateLinkError = -4218;
+constexpr int kDeleteLinkError = -4219;
+
+std::uint32_t linkOffset(std::size_t i) {
+    return static_cast<std::uint32_t>(postsize_t::kHeadBytes + postsize_t::kLinkBytes * i);
+}
+
+int rewriteHead(DB* db, DB_TXN* tid, const std::string& term, std::uint32_t df, std::uint32_t ttf,
+                std::int16_t lf) {
+    char head[postsize_t::kHeadBytes];
+    postsize_t::packHead(df, ttf, lf, head);
+    return qsm_post::spliceHeader(db, tid, term, 0, sizeof head, head, sizeof head);
+}
+
+}  // namespace
+
+int qsm_m::getPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, postsize_t& postSize,
+                       bool& exist) {
+    return qsm_post::readHeader(secIDX.IDX_DB, tid, term, postSize, exist);
+}
+
+int qsm_m::existPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, bool& exist) {
+    exist = false;
+    DBT key = qsm_post::termKey(term);
+    DBT data{};
+    char dummy;
+    data.data = &dummy;
+    data.ulen = 0;
+    data.dlen = 0;
+    data.doff = 0;
+    data.flags = DB_DBT_USERMEM | DB_DBT_PARTIAL;
+    int rc = secIDX.IDX_DB->get(secIDX.IDX_DB, tid, &key, &data, 0);
+    if (rc == DB_NOTFOUND) return 0;
+    if (rc != 0) return rc;
+    exist = true;
+    return 0;
+}
+
+int qsm_m::createPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
+                          const postsize_t& header) {
+    // A header whose count disagrees with its list, or that needs more links
+    // than the 16-bit count holds, would be unreadable.
+    if (header.linkList.empty() || header.linkList.size() > static_cast<std::size_t>(postsize_t::kMaxLinks) ||
+        static_cast<std::size_t>(header.lf) != header.linkList.size())
+        return kInsertLinkError;
+    std::string bytes = header.pack();
+    DBT key = qsm_post::termKey(term);
+    DBT val{};
+    val.data = bytes.data();
+    val.size = static_cast<std::uint32_t>(bytes.size());
+    return secIDX.IDX_DB->put(secIDX.IDX_DB, tid, &key, &val, DB_NOOVERWRITE);
+}
+
+int qsm_m::insertLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
+                          const linksize_t& link) {
+    postsize_t ps;
+    bool exist = false;
+    int rc = getPostSize(tid, secIDX, term, ps, exist);
+    if (rc != 0) return rc;
+    if (!exist) return kGetLinkError;
+    if (ps.lf >= postsize_t::kMaxLinks) return kInsertLinkError;
+    linksize_t stored(link.rank_id, link.loc_id, link.df, link.ttf, link.start_did);
+    if (qsm_post::spliceHeader(secIDX.IDX_DB, tid, term, linkOffset(ps.lf), 0, &stored, sizeof stored) != 0)
+        return kInsertLinkError;
+    if (rewriteHead(secIDX.IDX_DB, tid, term, ps.df + link.df, ps.ttf + link.ttf,
+                    static_cast<std::int16_t>(ps.lf + 1)) != 0)
+        return kInsertLinkError;
+    return 0;
+}
+
+int qsm_m::deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
+                          std::int16_t link_number) {
+    postsize_t ps;
+    bool exist = false;
+    int rc = getPostSize(tid, secIDX, term, ps, exist);
+    if (rc != 0) return rc;
+    if (!exist) return kGetLinkError;
+    if (link_number < 0 || link_number >= ps.lf) return kDeleteLinkError;
+    if (ps.lf == 1) return destroyPostSize(tid, secIDX, term);
+    const linksize_t& old = ps.linkList[static_cast<std::size_t>(link_number)];
+    if (qsm_post::spliceHeader(secIDX.IDX_DB, tid, term, linkOffset(static_cast<std::size_t>(link_number)),
+                               postsize_t::kLinkBytes, nullptr, 0) != 0)
+        return kDeleteLinkError;
+    if (rewriteHead(secIDX.IDX_DB, tid, term, ps.df - old.df, ps.ttf - old.ttf,
+                    static_cast<std::int16_t>(ps.lf - 1)) != 0)
+        return kInsertLinkError;
+    return 0;
+}
+
+int qsm_m::updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
+                          std::int16_t link_number, const linksize_t& link) {
+    postsize_t ps;
+    bool exist = false;
+    int rc = getPostSize(tid, secIDX, term, ps, exist);
+    if (rc != 0) return rc;
+    if (!exist) return kGetLinkError;
+    if (link_number < 0 || link_number >= ps.lf) return kUpdateLinkError;
+    const linksize_t& old = ps.linkList[static_cast<std::size_t>(link_number)];
+    linksize_t stored(link.rank_id, link.loc_id, link.df, link.ttf, link.start_did);
+    if (qsm_post::spliceHeader(secIDX.IDX_DB, tid, term, linkOffset(static_cast<std::size_t>(link_number)),
+                               postsize_t::kLinkBytes, &stored, sizeof stored) != 0)
+        return kUpdateLinkError;
+    if (rewriteHead(secIDX.IDX_DB, tid, term, ps.df + link.df - old.df, ps.ttf + link.ttf - old.ttf, ps.lf) != 0)
+        return kUpdateLinkError;
+    return 0;
+}
+
+int qsm_m::destroyPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term) {
+    DBT key = qsm_post::termKey(term);
+    return secIDX.IDX_DB->del(secIDX.IDX_DB, tid, &key, 0);
+}
+
+int qsm_m::getLinkInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string&, const linksize_t& link,
+                       linkinfo_t& linkInfo) {
+    linkInfo.df = link.df;
+    linkInfo.ttf = link.ttf;
+    linkInfo.start_did = link.start_did;
+    int rc = readRankInfo(tid, secIDX, link.rank_id, link.df, linkInfo.rankInfoList);
+    if (rc != 0) return rc;
+    if (link.loc_id != 0) return readLocInfo(tid, secIDX, link.loc_id, link.ttf, linkInfo.locInfoList);
+    return 0;
+}
+
+int qsm_m::getPostInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, postinfo_t& posting) {
+    postsize_t ps;
+    bool exist = false;
+    int rc = getPostSize(tid, secIDX, term, ps, exist);
+    if (rc != 0) return rc;
+    if (!exist) return DB_NOTFOUND;
+    posting.DF = ps.df;
+    posting.TTF = ps.ttf;
+    posting.LF = ps.lf;
+    for (const linksize_t& link : ps.linkList) {
+        linkinfo_t li;
+        rc = getLinkInfo(tid, secIDX, term, link, li);
+        if (rc != 0) return rc;
+        posting.postList.push_back(std::move(li));
+    }
+    return 0;
+}
+
+int qsm_m::getPostInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t& df,
+                       std::uint32_t& ttf, char* rankInfo, char* locInfo) {
+    postsize_t ps;
+    bool exist = false;
+    int rc = getPostSize(tid, secIDX, term, ps, exist);
+    if (rc != 0) return rc;
+    if (!exist) return DB_NOTFOUND;
+    df = ps.df;
+    ttf = ps.ttf;
+    // The buffers were sized from the header totals: links that add up to
+    // more (a damaged header) are not copied past them.
+    std::uint64_t rankTotal = 0, locTotal = 0;
+    for (const linksize_t& link : ps.linkList) {
+        rankTotal += link.df;
+        if (link.loc_id != 0) locTotal += link.ttf;
+    }
+    if (rankTotal != ps.df || locTotal > ps.ttf) return kDamaged;
+    for (const linksize_t& link : ps.linkList) {
+        rc = readRankInfo(tid, secIDX, link.rank_id, link.df, rankInfo);
+        if (rc != 0) return rc;
+        rankInfo += static_cast<std::size_t>(link.df) * sizeof(rankinfo_t);
+        if (link.loc_id != 0) {
+            rc = readLocInfo(tid, secIDX, link.loc_id, link.ttf, locInfo);
+            if (rc != 0) return rc;
+            locInfo += static_cast<std::size_t>(link.ttf) * sizeof(locinfo_t);
+        }
+    }
+    return 0;
+}
+
+bool qsm_m::findLinkNumber(const postsize_t& ps, q_rec_t did, std::int16_t& link_number) {
+    link_number = 0;
+    const std::size_t n = ps.linkList.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        q_rec_t start = ps.linkList[i].start_did;
+        if (did < start) {
+            if (i == 0) return true;
+            link_number = static_cast<std::int16_t>(i - 1);
+            return false;
+        }
+        link_number = static_cast<std::int16_t>(i);
+        if (did == start) return false;
+    }
+    return false;
+}
