@@ -50,6 +50,12 @@ TEST_F(IdxHanja, HanjaAsHangulInTheIndexTypes) {
   EXPECT_EQ(Extract(arr, 105, "韓國", o), (Terms{{"한", 0, 1}, {"국", 0, 2}}));
   EXPECT_EQ(Extract(arr, 102, " 大韓 ", o), (Terms{{"대한", 0, 0}}));
   EXPECT_EQ(Extract(arr, 130, "大韓民國"), (Terms{{"대한민국", 0, 1}}));
+  // 107 trims the value in place but converts only its whole-value term, so
+  // the analysis that follows still sees the Hanja.
+  char v107[] = " 大韓 ";
+  ASSERT_GE(IDX_MainProc(107, v107, arr.get(), 1, o), 1);
+  EXPECT_EQ(KeyOf(arr[0]), "대한");
+  EXPECT_STREQ(v107, "大韓");
   // Readings of 李 ('리 이'): each reading, then its initial-sound form.
   EXPECT_EQ(Extract(arr, 112, "李", o),
             (Terms{{"李", 0, 1}, {"리", 1000, 1}, {"이", 1000, 1}, {"이", 1000, 1}}));

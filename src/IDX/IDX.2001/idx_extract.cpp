@@ -82,8 +82,9 @@ int IDX_IndexAsIs(char* value, POSTINFO* terms, int cap, const IDX_Request& rq) 
   size_t len = IDX_RemoveBytes(value, std::strlen(value), rq.opt.dCode);
   if (rq.opt.off_num > 0) return RangeIndex(value, terms, cap, rq);
   if (len == 0) return 0;
-  if (hjhg(rq)) IDX_Hanja2HangulInPlace(value, len);
+  // The term is converted, the value stays as trimmed (107 analyses it).
   IDX_PutTerm(&terms[0], value, len, 0, 0, kWholeMax);
+  if (hjhg(rq)) IDX_Hanja2HangulInPlace(terms[0].key, terms[0].keyLen);
   strlower(terms[0].key, terms[0].keyLen);
   return 1;
 }

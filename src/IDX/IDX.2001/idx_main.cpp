@@ -91,9 +91,9 @@ int IDX_MainProcN(unsigned char req, char* data, POSTINFO* PostInfo, int capacit
   } else if (g_req.opt.off_num > 10) {
     g_req.opt.off_num = 10;
   }
+  if (req == IDX_REQ_SW_DEACTIVATE) return DeActivateStopWordSets();
   if (!data) return 0;
-  if (req >= IDX_REQ_SW_REGISTER && req <= IDX_REQ_SW_DEACTIVATE) {
-    if (req == IDX_REQ_SW_DEACTIVATE) return DeActivateStopWordSets();
+  if (req >= IDX_REQ_SW_REGISTER && req <= IDX_REQ_SW_ACTIVATE) {
     std::string name = setName(data);
     if (req == IDX_REQ_SW_REGISTER)
       return RegisterStopWordSet(data + kNameField, name.c_str()) ? 1 : 0;
