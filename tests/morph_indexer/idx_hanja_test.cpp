@@ -1,6 +1,7 @@
 // Hanja services: the generated map and tables (found under the build
 // tree's lib/q_dic), readings and variants in the index types, the
-// initial-sound rule, and the loaders' limits.
+// initial-sound rule, and the loaders' limits. The tables are loaded
+// directly, so that no test attaches the shared dictionaries.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,8 +19,7 @@ const std::string kDicDir = std::string(QUARVEL_BUILD_DIR) + "/lib/q_dic";
 
 class IdxHanja : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0); }
-  void TearDown() override { IDX_CloseIDX(); }
+  void SetUp() override { IDX_LoadHanjaTables(kDicDir.c_str()); }
   TermArray arr;
 };
 
@@ -123,14 +123,17 @@ TEST_F(IdxHanja, VariantListsByOption) {
 TEST_F(IdxHanja, ReloadingKeepsTheFileEntriesOnce) {
   int once = IDX_HanjaVariantCount();
   ASSERT_GT(once, 0);
-  ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR "/"), 0);  // trailing '/' is the same directory
+  IDX_LoadHanjaTables(kDicDir.c_str());
   EXPECT_EQ(IDX_HanjaVariantCount(), once);
-  // A root without tables loads none, and the readings go with them.
-  ASSERT_EQ(IDX_InitIDX("/nonexistent-root"), 0);
+  // A directory without tables loads none, and the readings go with them.
+  IDX_LoadHanjaTables("/nonexistent-dir");
   EXPECT_EQ(IDX_HanjaVariantCount(), 0);
   char r[64];
   EXPECT_EQ(GetHangulChars(0x674E, r), 0);
+  EXPECT_EQ(Extract(arr, 112, "李", NoOptions()), (Terms{{"李", 0, 1}}));
+  // A root whose dictionary directory exceeds 511 bytes is refused.
   EXPECT_EQ(IDX_InitIDX(std::string(600, 'x').c_str()), -5300);
+  EXPECT_EQ(IDX_InitIDX(nullptr), -5300);
 }
 
 TEST_F(IdxHanja, GeneratedTablesRespectTheLoaderLimits) {

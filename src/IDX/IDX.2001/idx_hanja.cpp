@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "idx_terms.h"
@@ -250,6 +251,12 @@ int MixedHanjaProc(UTF32 code, uint32_t charWordNum, POSTINFO* at, int room, int
   if (option > 9 && n < room)
     n += AppendHanjaVariableToPostInfo(code, at + n, charWordNum, option, room - n);
   return n;
+}
+
+void IDX_LoadHanjaTables(const char* dicDir) {
+  std::string dir(dicDir);
+  LoadHanjaVariantTable((dir + "/hv_table").c_str());
+  LoadHanjaTable((dir + "/HANJA2HANGUL.TBL").c_str());
 }
 
 int IDX_HanjaVariantCount() { return static_cast<int>(HVariant_Tbl.size()); }

@@ -68,6 +68,10 @@ int DuemConv(const char* reading, char* dest);
 int MixedHanjaProc(UTF32 code, uint32_t charWordNum, POSTINFO* at, int room, int hanjaFlag,
                    int option);
 
+// Loads "hv_table", then "HANJA2HANGUL.TBL", from the dictionary directory
+// (IDX_InitIDX does this); a missing file leaves its table empty.
+void IDX_LoadHanjaTables(const char* dicDir);
+
 // Number of variant entries loaded.
 int IDX_HanjaVariantCount();
 

@@ -68,8 +68,7 @@ int IDX_InitIDX(const char* root) {
   dir += "lib/q_dic";
   if (dir.size() > kDicDirMax) return -5300;
   if (IDX_MorphInit(root) != 0) return -5300;
-  LoadHanjaVariantTable((dir + "/hv_table").c_str());
-  LoadHanjaTable((dir + "/HANJA2HANGUL.TBL").c_str());
+  IDX_LoadHanjaTables(dir.c_str());
   return 0;
 }
 
