@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/database_schema.h"
+#include "schema/schema_command_text.h"
 #include "schema_test_util.h"
 #include "share/iconv_str.h"
 #include "share/quarvel_error.h"
@@ -77,7 +78,8 @@ TEST(CommandFile, LibraryIsReadInOrderAndDumpedExactly) {
 
 TEST(CommandFile, DumpOfOtherCommandsAndOfAnEmptyList) {
     DatabaseSchema p;
-    ASSERT_EQ(p.ParseDatabaseSchemaBuffer(doc("")), 0);
+    // The root's own attributes are not read and not refused.
+    ASSERT_EQ(p.ParseDatabaseSchemaBuffer("<DatabaseSchema version=\"2\">\n  <!-- none -->\n</DatabaseSchema>"), 0);
     testing::internal::CaptureStdout();
     p.dump();
     const std::string rule(56, '#');
@@ -485,6 +487,22 @@ TEST(OneCallEntries, TableSchemaFromText) {
     EXPECT_EQ(ParseSchemaCommandText(schema_doc("<BasicSection name=\"A\"/>"), commands, &detail), -5002);
     EXPECT_TRUE(commands.empty());
     EXPECT_EQ(detail, "Bad Data Type ''");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandText, NamesFromACommandLineStayNames) {
+    DatabaseSchema p;
+    const std::string name = "a\" volume-dir=\"etc\"><UseDatabase database-name=\"x&y";
+    ASSERT_EQ(p.ParseDatabaseSchemaBuffer(schema_database_command_text(DS_DELETE_DATABSE, name, "/v'ol<")), 0)
+        << p.GetErrMsg();
+    ASSERT_EQ(p.m_database_schema.size(), 1u);
+    EXPECT_EQ(p.m_database_schema[0].type, DS_DELETE_DATABSE);
+    EXPECT_EQ(p.m_database_schema[0].database.database_name, name);
+    EXPECT_EQ(p.m_database_schema[0].database.database_volume, "/v'ol<");
+    EXPECT_EQ(schema_database_command_text(DS_MAKE_TABLE, "d", "/v"), "");
 }
 
 }  // namespace

@@ -86,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         BasicCase{"A", "QCHAR[12", "", nullptr, nullptr, false, -5002, "Bad Data Type 'QCHAR[12'"},
         BasicCase{"A", "QCHAR[x]", "", nullptr, nullptr, false, -5002, "Bad Data Type 'QCHAR[x]'"},
         BasicCase{"A", "qint", "", nullptr, nullptr, false, -5002, "Bad Data Type 'qint'"},
+        // A width sizes every fixed record: negative or above 1 MiB is refused.
+        BasicCase{"A", "QCHAR[1048576]", "", nullptr, nullptr, false, 0, ""},
+        BasicCase{"A", "QCHAR[1048577]", "", nullptr, nullptr, false, -5002, "Bad Data Type 'QCHAR[1048577]'"},
+        BasicCase{"A", "QCHAR[99999999999999999999]", "", nullptr, nullptr, false, -5002,
+                  "Bad Data Type 'QCHAR[99999999999999999999]'"},
+        BasicCase{"A", "QCHAR[-5]", "", nullptr, nullptr, false, -5002, "Bad Data Type 'QCHAR[-5]'"},
         BasicCase{"A", "QINT", "INDEX_BY_MAGIC", nullptr, nullptr, false, -5003, "Bad Index Type 'INDEX_BY_MAGIC'"},
         BasicCase{"A", "QSTRING", "INDEX_AS_NUMERIC", nullptr, nullptr, false, -5014,
                   "Data-type:'QSTRING', Index-type:'INDEX_AS_NUMERIC'"},

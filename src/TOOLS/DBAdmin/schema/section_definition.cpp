@@ -10,6 +10,9 @@ namespace {
 const char* const kDoNotIndex = "DO_NOT_INDEX";
 // Longest name that fits a section record's name field with its NUL.
 const std::size_t kMaxSectionName = 255;
+// Widest "QCHAR[n]" value: the width sizes every document's fixed record, so
+// a schema (which may come from a client) cannot ask for gigabytes per row.
+const long kMaxCharWidth = 1048576;
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -132,7 +135,9 @@ int section_basic_t::set_default_value(const std::string& v) {
 int section_basic_t::check_data_type(const std::set<std::string>& m_data_types, std::string& m_errmsg) {
     std::string type, size;
     const int split = split_data_type_and_size(data_type, type, size);
-    const bool ok = (split == 0 && type == "QCHAR") || (split == 1 && m_data_types.count(type) != 0);
+    bool ok = (split == 0 && type == "QCHAR") || (split == 1 && m_data_types.count(type) != 0);
+    if (ok && split == 0 && !size.empty())
+        ok = size.find('-') == std::string::npos && Conversion::StrToLong(size) <= kMaxCharWidth;
     if (ok) return 0;
     m_errmsg = QuarvelError::GetErrorMsg(-5002) + " '" + data_type + "'";
     return -5002;
