@@ -1,0 +1,142 @@
+#include "qsm_test_volume.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
+}  // namespace
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/qsm_test_XXXXXX";
+    if (::mkdtemp(tmpl) != nullptr) path = tmpl;
+}
+
+TempDir::~TempDir() {
+    if (!path.empty()) ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+SchemaBuilder& SchemaBuilder::Add(const std::string& name, const std::string& dataType, const std::string& idxType,
+                                  const std::string& defValue) {
+    schema.BS.emplace_back(name, dataType, idxType, defValue);
+    return *this;
+}
+SchemaBuilder& SchemaBuilder::Virtual(const std::string& name, const std::vector<std::string>& sources,
+                                      const std::string& idxType) {
+    schema.VS.emplace_back(name, "", idxType, "", "", false, false, false, false, false, -1, -1, sources);
+    return *this;
+}
+SchemaBuilder& SchemaBuilder::Union(const std::string& name, const std::vector<std::string>& members) {
+    schema.US.emplace_back(name, "", members);
+    return *this;
+}
+SchemaBuilder& SchemaBuilder::Key(const std::string& name) {
+    schema.PK.push_back(name);
+    return *this;
+}
+SchemaBuilder& SchemaBuilder::StopWord(const std::string& word) {
+    schema.SW.insert(word);
+    return *this;
+}
+SchemaBuilder& SchemaBuilder::Aux(bool aux, std::uint32_t segment) {
+    schema.aux_flag = aux;
+    schema.df_in_segment = segment;
+    return *this;
+}
+
+TestVolume::TestVolume(const std::string& n) : name(n) { created = q.CreateDatabase(name, dir.path); }
+
+TestVolume::~TestVolume() { Close(); }
+
+int TestVolume::Open(bool logging) {
+    int rc = q.OpenDatabase(name, dir.path, logging);
+    open_ = rc == 0;
+    return rc;
+}
+
+int TestVolume::Close() {
+    int rc = 0;
+    if (tableOpen_) q.CloseTable(tbl);
+    tableOpen_ = false;
+    if (open_) rc = q.CloseDatabase(dir.path);
+    open_ = false;
+    return rc;
+}
+
+int TestVolume::MakeTable(const std::string& table, const Q_TABLE_SCHEMA& schema, short lowestId) {
+    int rc = q.CreateSchema(nullptr, "S_" + table, schema);
+    if (rc != 0) return rc;
+    rc = q.CreateTable(nullptr, table, "S_" + table, "alias_" + table, lowestId);
+    if (rc != 0) return rc;
+    if (tableOpen_) q.CloseTable(tbl);
+    tbl.clear();
+    sc.clear();
+    rc = q.OpenTable(nullptr, table, sc, tbl);
+    tableOpen_ = rc == 0;
+    return rc;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string RawRecord(DB* db, q_rec_t recno) {
+    DBT k{}, v{};
+    k.data = &recno;
+    k.size = sizeof recno;
+    if (db->get(db, nullptr, &k, &v, 0) != 0) return std::string();
+    return std::string(static_cast<char*>(v.data), v.size);
+}
+
+std::string RawValue(DB* db, const std::string& key) {
+    DBT k{}, v{};
+    k.data = const_cast<char*>(key.data());
+    k.size = static_cast<u_int32_t>(key.size());
+    if (db->get(db, nullptr, &k, &v, 0) != 0) return std::string();
+    return std::string(static_cast<char*>(v.data), v.size);
+}
+
+bool ProgramOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream ss(path ? path : "/usr/bin:/bin");
+    std::string d;
+    while (std::getline(ss, d, ':'))
+        if (!d.empty() && ::access((d + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+int RunProgram(const std::vector<std::string>& argv, std::string& out) {
+    int pipefd[2];
+    if (::pipe(pipefd) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) ::dup2(devnull, 2);
+        ::close(pipefd[0]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    ::close(pipefd[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
