@@ -2,6 +2,7 @@
 // 130, and values that are too long, empty or ill-formed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,32 @@ TEST_F(IdxExtract, LongAndIllFormedValues) {
 
   // A lone lead byte is dropped; the letters after it stay.
   EXPECT_EQ(Extract(arr, 104, "ab\xE4" "cd ef"), (Terms{{"abcd", 55, 1}, {"ef", 55, 2}}));
+}
+
+}  // namespace
+
+namespace {
+
+long ResidentPages() {
+  long size = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident;
+}
+
+TEST(IdxTermArray, FullArrayCostsOnlyWhatIsWritten) {
+  long before = ResidentPages();
+  POSTINFO* t = IDX_AllocPostInfo(IDX_MAX_TERMS);
+  ASSERT_NE(t, nullptr);
+  char v[] = "one two three";
+  EXPECT_EQ(IDX_MainProc(104, v, t, 1, NoOptions()), 3);
+  t[IDX_MAX_TERMS - 1].keyLen = 1;  // the last entry is usable
+  long grown = ResidentPages() - before;
+  EXPECT_LT(grown * 4096, 16L << 20) << "pages of the 272 MB array were touched";
+  IDX_FreePostInfo(t, IDX_MAX_TERMS);
+  EXPECT_EQ(IDX_AllocPostInfo(0), nullptr);
 }
 
 }  // namespace

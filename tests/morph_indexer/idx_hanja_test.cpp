@@ -132,7 +132,9 @@ TEST_F(IdxHanja, ReloadingKeepsTheFileEntriesOnce) {
   EXPECT_EQ(GetHangulChars(0x674E, r), 0);
   EXPECT_EQ(Extract(arr, 112, "李", NoOptions()), (Terms{{"李", 0, 1}}));
   // A root whose dictionary directory exceeds 511 bytes is refused.
+  IDX_LoadHanjaTables(kDicDir.c_str());
   EXPECT_EQ(IDX_InitIDX(std::string(600, 'x').c_str()), -5300);
+  EXPECT_EQ(IDX_HanjaVariantCount(), 0);  // a failed initialisation keeps no table
   EXPECT_EQ(IDX_InitIDX(nullptr), -5300);
 }
 

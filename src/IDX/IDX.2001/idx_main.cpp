@@ -62,12 +62,17 @@ int hanjaToHangulPieces(const char* data, POSTINFO* terms, int cap) {
 
 int IDX_InitIDX(const char* root) {
   InitStopWordSet();
-  if (!root) return -5300;
+  if (!root) {
+    IDX_ClearHanjaTables();
+    return -5300;
+  }
   std::string dir(root);
   if (dir.empty() || dir.back() != '/') dir += '/';
   dir += "lib/q_dic";
-  if (dir.size() > kDicDirMax) return -5300;
-  if (IDX_MorphInit(root) != 0) return -5300;
+  if (dir.size() > kDicDirMax || IDX_MorphInit(root) != 0) {
+    IDX_ClearHanjaTables();  // a failed initialisation leaves no tables behind
+    return -5300;
+  }
   IDX_LoadHanjaTables(dir.c_str());
   return 0;
 }
