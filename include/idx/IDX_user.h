@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "share/index_type.h"
+
 // Size of a term key; a term of exactly IDX_KEY_SIZE bytes carries no NUL.
 constexpr int IDX_KEY_SIZE = 256;
 // Number of entries IDX_MainProc may write into the caller's array.
@@ -48,21 +50,22 @@ struct STRUCT_OPTION_IDX {
   uint16_t off_num;             // valid entries of idx_offset
 };
 
-// Request codes of IDX_MainProc.
+// Request codes of IDX_MainProc: the index-type codes of share/index_type.h,
+// then the Hanja conversion and the stop-word requests.
 enum : unsigned char {
-  IDX_REQ_DO_NOT_INDEX = 101,
-  IDX_REQ_AS_IS = 102,
-  IDX_REQ_AS_NUMERIC = 103,
-  IDX_REQ_BY_TOKEN = 104,
-  IDX_REQ_BY_CHAR = 105,
-  IDX_REQ_BY_MA = 106,
-  IDX_REQ_AS_IS_MA = 107,
-  IDX_REQ_BY_MIX_CHAR = 112,
-  IDX_REQ_BY_MIX_MA = 113,
-  IDX_REQ_DNA = 116,
-  IDX_REQ_TRDNA = 117,
-  IDX_REQ_PROTEIN = 118,
-  IDX_REQ_AS_COUNT = 119,
+  IDX_REQ_DO_NOT_INDEX = IDX_DO_NOT_INDEX,
+  IDX_REQ_AS_IS = IDX_INDEX_AS_IS,
+  IDX_REQ_AS_NUMERIC = IDX_INDEX_AS_NUMERIC,
+  IDX_REQ_BY_TOKEN = IDX_INDEX_BY_TOKEN,
+  IDX_REQ_BY_CHAR = IDX_INDEX_BY_CHAR,
+  IDX_REQ_BY_MA = IDX_INDEX_BY_MA,
+  IDX_REQ_AS_IS_MA = IDX_INDEX_AS_IS_MA,
+  IDX_REQ_BY_MIX_CHAR = IDX_INDEX_BY_MIX_CHAR,
+  IDX_REQ_BY_MIX_MA = IDX_INDEX_BY_MIX_MA,
+  IDX_REQ_DNA = IDX_INDEX_DNA,
+  IDX_REQ_TRDNA = IDX_INDEX_TRDNA,
+  IDX_REQ_PROTEIN = IDX_INDEX_PROTEIN,
+  IDX_REQ_AS_COUNT = IDX_INDEX_AS_COUNT,
   IDX_REQ_HANJA2HANGUL = 130,
   IDX_REQ_SW_REGISTER = 201,
   IDX_REQ_SW_DISCARD = 202,
