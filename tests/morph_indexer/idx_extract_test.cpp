@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../src/IDX/IDX.2001/idx_extract.h"
+#include "../../src/IDX/IDX.2001/idx_utf.h"
 #include "idx_test_util.h"
 
 namespace {
@@ -202,6 +203,56 @@ TEST(IdxTermArray, FullArrayCostsOnlyWhatIsWritten) {
   EXPECT_LT(grown * 4096, 16L << 20) << "pages of the 272 MB array were touched";
   IDX_FreePostInfo(t, IDX_MAX_TERMS);
   EXPECT_EQ(IDX_AllocPostInfo(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+bool WellFormedUtf8(const std::string& s) {
+  std::vector<UTF32> out(s.size() + 1);
+  int n = IDX_UTF8toUTF32(s.c_str(), out.data(), static_cast<int>(out.size()));
+  std::vector<char> back(s.size() * 4 + 1);
+  IDX_UTF32toUTF8(out.data(), n, back.data(), static_cast<int>(back.size()));
+  return s == back.data();
+}
+
+TEST(IdxAllTypes, KeysStayWithinTheKeyAndWellFormed) {
+  // Long words of every class, Hanja with readings, separators of all kinds.
+  std::string value;
+  for (int i = 0; i < 40; ++i) value += "大韓民國";
+  value += " Ünïcödé ";
+  for (int i = 0; i < 130; ++i) value += "가";
+  value += " " + std::string(200, 'q') + "123 привет ひらがな \xEE\x80\x80 ★(x)+y, 12-34\n\tz";
+  TermArray arr;
+  const unsigned char reqs[] = {102, 103, 104, 105, 106, 107, 112, 113, 116, 117, 118};
+  for (int variant = 0; variant < 4; ++variant) {
+    STRUCT_OPTION_IDX o = NoOptions();
+    o.idx_bigram = 1;
+    o.hj_hg = variant & 1;
+    o.hanja = 1110;
+    o.highlight = variant >> 1;
+    for (unsigned char req : reqs) {
+      int n = 0;
+      Terms t = Extract(arr, req, value, o, &n);
+      for (int i = 0; i < n; ++i) {
+        ASSERT_LE(arr[i].keyLen, 256u);
+        ASSERT_TRUE(WellFormedUtf8(t[i].key)) << int(req) << " term " << i;
+      }
+    }
+  }
+  // Random bytes through every request: nothing is read or written out of bounds.
+  unsigned seed = 12345;
+  for (int round = 0; round < 50; ++round) {
+    std::string junk(1 + round * 37, ' ');
+    for (char& c : junk) {
+      seed = seed * 1103515245 + 12345;
+      c = static_cast<char>((seed >> 16) & 0xFF);
+      if (c == 0) c = ' ';
+    }
+    for (unsigned char req : reqs) Extract(arr, req, junk);
+    Extract(arr, 130, junk);
+  }
 }
 
 }  // namespace
