@@ -83,7 +83,9 @@ int IDX_CloseIDX();
 // One request. `data` is the NUL-terminated UTF-8 value; requests 102, 103
 // and 107 trim it in place, so pass a copy. The array must hold
 // IDX_MAX_TERMS entries. Result: terms written (101-130) or a status
-// (201-204).
+// (201-204). Requests 201-203 read the set name from the first 256 bytes of
+// data (up to a blank or NUL); 201 reads its words from byte 256 on, so its
+// data must be at least 256 bytes followed by a NUL-terminated text.
 int IDX_MainProc(unsigned char req, char* data, POSTINFO* PostInfo,
                  int startWordNum, STRUCT_OPTION_IDX opt);
 // The same with the array's capacity given: at most `capacity` entries are
