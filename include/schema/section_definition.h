@@ -24,6 +24,10 @@
 // -1 when the ']' is missing, -2 when the size is not numeric.
 int split_data_type_and_size(const std::string& str, std::string& data_type, std::string& data_size);
 
+// A list value of a schema attribute: the pieces between blanks and commas,
+// empty pieces dropped, in order.
+std::vector<std::string> schema_split_list(const std::string& value);
+
 // True when `name` can become part of a file name: not ".", not "..", no '/'
 // and no NUL byte. Emptiness is checked by the callers, which report it with
 // their own codes.

@@ -4,14 +4,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 
 #include "schema/section_definition.h"
 #include "schema/system_sections.h"
 #include "share/Conversion.h"
 #include "share/QuarvelDomParser.h"
 #include "share/iconv_str.h"
-#include "share/string_token.h"
+#include "share/string_util.h"
 
 namespace {
 
@@ -26,26 +25,11 @@ const std::size_t kMaxStopwordLine = 8190;
 
 const char* const kNullSection = "_NULL_SECTION_";
 
-std::vector<std::string> split_list(const std::string& v) {
-    StrToken tok;
-    tok.setDelimiter(" ,");
-    tok.parseString(v);
-    return tok.mTokens;
-}
-
 // Numbers as a stream extraction reads them, kept in the stored width: the
 // value wraps (a negative START becomes a large unsigned one, a TABLE-ID
 // keeps its low 16 bits).
 uint32_t read_uint32(const std::string& v) { return static_cast<uint32_t>(Conversion::StrToLong(v)); }
 int read_table_id(const std::string& v) { return static_cast<int16_t>(Conversion::StrToLong(v)); }
-
-std::string trim_blanks(const std::string& s) {
-    const char* ws = " \t\r\n";
-    const std::size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return std::string();
-    const std::size_t e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
 
 const XERCES_CPP_NAMESPACE::DOMNode* first_child(const XERCES_CPP_NAMESPACE::DOMNode* n) {
     return n->getFirstChild();
@@ -265,7 +249,8 @@ int DatabaseSchema::processUserArea(const Node* node, std::string& area) {
             m_errmsg = "Bad usage under CreateUserArea";
             return -5031;
         }
-        const std::string piece = trim_blanks(dom_parser->GetNodeValue(n));
+        std::string piece = dom_parser->GetNodeValue(n);
+        StringUtil::TrimString(piece, " \t\r\n");
         if (!area.empty()) area += '\n';
         area += piece;
     }
@@ -321,7 +306,7 @@ int DatabaseSchema::processTableSchema(ds_table_schema_t& ds, const Node* node) 
 int DatabaseSchema::processPrimaryKey(const Node* node, std::vector<std::string>& key) {
     DUAttribute attrs;
     readAttributes(node, attrs);
-    key = split_list(attrs.getValue("SECTIONS"));
+    key = schema_split_list(attrs.getValue("SECTIONS"));
     checkUnread("PrimaryKey", attrs);
     return 0;
 }
@@ -399,7 +384,7 @@ int DatabaseSchema::processUnionSection(const Node* node, Union_Section& out) {
     readAttributes(node, attrs);
     const std::string name = attrs.getValue("NAME");
     const std::string alias = attrs.getIValue("ALIAS");
-    const std::vector<std::string> members = split_list(attrs.getValue("INCLUDE-SECTIONS"));
+    const std::vector<std::string> members = schema_split_list(attrs.getValue("INCLUDE-SECTIONS"));
     if (!CheckUnionSection(members)) {
         std::cout << "Found an erroneous basic or virtual secion name(s) included in a union section !!\n";
         return -5011;

@@ -95,6 +95,13 @@ int split_data_type_and_size(const std::string& str, std::string& data_type, std
     return Conversion::IsNumeric(data_size) ? 0 : -2;
 }
 
+std::vector<std::string> schema_split_list(const std::string& value) {
+    StrToken tok;
+    tok.setDelimiter(" ,");
+    tok.parseString(value);
+    return tok.mTokens;
+}
+
 bool section_name_is_unallowed(const std::string& name) {
     return starts_with(name, "SYS.") || name.size() > kMaxSectionName || !schema_name_is_file_safe(name);
 }
@@ -186,10 +193,7 @@ int section_basic_t::getSection(Basic_Section& out) const {
 
 int section_virtual_t::set_vir_sec_name(const std::string& v) { vir_sec_name = v; return 0; }
 int section_virtual_t::set_source_sec_names(const std::string& v) {
-    StrToken tok;
-    tok.setDelimiter(" ,");
-    tok.parseString(v);
-    source_sec_names = tok.mTokens;
+    source_sec_names = schema_split_list(v);
     return 0;
 }
 
