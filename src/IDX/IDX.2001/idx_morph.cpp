@@ -1,13 +1,214 @@
 // Morphological analysis of index values: dictionary loading and the terms
-// of INDEX_BY_MA and INDEX_BY_MIX_MA (see idx_morph.h). Until the analyser
-// is linked in, no dictionaries are loaded and these requests give no terms.
+// of INDEX_BY_MA (106, also the second half of INDEX_AS_IS_MA 107) and
+// INDEX_BY_MIX_MA (113).
 #include "idx_morph.h"
 
-int IDX_MorphInit(const char* /*root*/) { return 0; }
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
-void IDX_MorphClose() {}
+#include "idx_hanja.h"
+#include "idx_stem.h"
+#include "idx_terms.h"
+#include "idx_tokenizer.h"
+#include "ma_dic.h"
+#include "ma_result.h"
 
-int IDX_MorphTerms(const IDX_Request& /*rq*/, char* /*value*/,
-                   POSTINFO* /*terms*/, int /*capacity*/) {
+namespace {
+
+constexpr uint32_t kSurfaceKind = 7777;
+constexpr uint32_t kOtherWordKind = 1;
+constexpr int kMaxHangulWord = 42;
+constexpr size_t kMaxWordBytes = 256;
+
+bool g_loaded = false;
+
+std::vector<UTF32>& TokenBuf() {
+  static std::vector<UTF32> buf(IDX_TOKEN_MAX);
+  return buf;
+}
+
+// UTF-8 of a token (process-wide buffer, valid until the next call).
+const char* Utf8(const UTF32* tok, int len, size_t* bytes) {
+  static std::vector<char> buf(size_t(IDX_TOKEN_MAX) * 4 + 1);
+  *bytes = size_t(IDX_UTF32toUTF8(tok, len, buf.data(), int(buf.size())));
+  return buf.data();
+}
+
+bool IsStop(const IDX_Request& rq, const char* w) { return rq.isStopWord && rq.isStopWord(w) == 1; }
+
+struct Writer {
+  POSTINFO* terms;
+  int cap;
+  int n = 0;
+  bool Full() const { return n >= cap; }
+  void Put(const char* s, size_t len, uint32_t psg, uint32_t word) {
+    if (Full()) return;
+    IDX_PutTerm(&terms[n++], s, len, psg, word);
+  }
+};
+
+// Terms of one analysed Hangul word: its index words numbered per candidate
+// from the word's number, then (when asked) the surface form.
+void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, uint32_t& word, bool stop_test,
+                 bool surface) {
+  JO_CHAR jo[kScratch];
+  for (int i = 0; i < len; ++i) jo[i].j_code = ucs2_to_johab(tok[i]);
+  static JO_INDEX_WORD iw;
+  if (GetIndexFromOneWord(jo, len, &iw, 1) <= 0) return;
+  size_t wbytes = 0;
+  std::string written(Utf8(tok, len, &wbytes), wbytes);
+  const uint32_t start_word = word;
+  const int first_term = out.n;
+  uint32_t max_used = 0, kind = 0;
+  bool first = true;
+  for (int e = 0; e < iw.nIndex && !out.Full(); ++e) {
+    const JO_INDEX_ITEM& it = iw.IDX[e];
+    if (it.str_len == 0) continue;
+    UTF32 cp[128];
+    for (int i = 0; i < it.str_len; ++i) cp[i] = johab_to_ucs2(it.str[i].j_code);
+    char text[128 * 4 + 1];
+    int tb = IDX_UTF32toUTF8(cp, it.str_len, text, int(sizeof text));
+    if (stop_test && it.str_len >= 2 && iw.nIndex == 1 && IsStop(rq, text)) continue;
+    if (first) {
+      kind = it.loc;
+      first = false;
+    } else if (it.loc != kind) {
+      word = start_word;
+      kind = it.loc;
+    }
+    if (word > max_used) max_used = word;
+    out.Put(text, size_t(tb), it.loc, word++);
+  }
+  if (max_used != 0) word = max_used + 1;
+  if (!surface) return;
+  bool same = false;
+  for (int t = first_term; t < out.n && !same; ++t)
+    same = out.terms[t].keyLen == written.size() && memcmp(out.terms[t].key, written.data(), written.size()) == 0;
+  if (!same && !out.Full()) {
+    bool none = out.n == first_term;
+    out.Put(written.data(), written.size(), kSurfaceKind, start_word);
+    if (none) ++word;
+  }
+}
+
+void OtherWord(Writer& out, const char* w, size_t bytes, uint32_t& word) {
+  if (bytes > kMaxWordBytes) return;
+  out.Put(w, bytes, kOtherWordKind, word++);
+}
+
+void LatinWord(const IDX_Request& rq, Writer& out, const char* w, size_t bytes, uint32_t& word) {
+  if (bytes > kMaxWordBytes) return;
+  char buf[kMaxWordBytes + 1];
+  memcpy(buf, w, bytes);
+  buf[bytes] = 0;
+  int len = int(bytes);
+  if (rq.opt.stem == 1) {
+    IDX_strip_affixes(buf, &len);
+    if (len <= 0) return;
+  }
+  strlower(buf, size_t(len));
+  out.Put(buf, size_t(len), kOtherWordKind, word++);
+}
+
+int ByMA(const IDX_Request& rq, char* value, Writer& out) {
+  InitTokenizer(value, nullptr);
+  UTF32* tok = TokenBuf().data();
+  int len = 0;
+  uint32_t word = uint32_t(rq.startWordNum);
+  for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
+    if (type == TOK_SEPARATOR || type == CLS_JAPANESE || type == CLS_PRIVATE) continue;
+    if (type != CLS_HANGUL && type != CLS_HANJA && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN)
+      continue;
+    if (len > kMaxHangulWord) continue;
+    size_t bytes = 0;
+    const char* w = Utf8(tok, len, &bytes);
+    if (IsStop(rq, w)) continue;
+    switch (type) {
+      case CLS_HANGUL: KoreanTerms(rq, out, tok, len, word, true, true); break;
+      case CLS_HANJA:
+        if (rq.opt.hj_hg == 1) {
+          Hanja2Hangul_UCS4(tok, len, tok);
+          KoreanTerms(rq, out, tok, len, word, false, false);
+        } else {
+          OtherWord(out, w, bytes, word);
+        }
+        break;
+      case CLS_CYRILLIC: case CLS_DIGIT: OtherWord(out, w, bytes, word); break;
+      case CLS_LATIN: LatinWord(rq, out, w, bytes, word); break;
+    }
+  }
+  return out.n;
+}
+
+int ByMixMA(const IDX_Request& rq, char* value, Writer& out) {
+  InitTokenizer(value, nullptr);
+  UTF32* tok = TokenBuf().data();
+  int len = 0;
+  uint32_t word = uint32_t(rq.startWordNum);
+  for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
+    if (type == TOK_SEPARATOR) {
+      ++word;
+      continue;
+    }
+    if (type == CLS_HANJA || type == CLS_JAPANESE || type == CLS_PRIVATE) {
+      for (int i = 0; i < len && !out.Full(); ++i) {
+        char ch[8];
+        int b = IDX_PutUTF8(tok[i], ch);
+        uint32_t char_word = word++;
+        out.Put(ch, size_t(b), 0, char_word);
+        if (type != CLS_JAPANESE)
+          out.n += MixedHanjaProc(tok[i], char_word, out.terms + out.n, out.cap - out.n, 1, rq.opt.hanja);
+      }
+      continue;
+    }
+    if (type != CLS_HANGUL && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN) continue;
+    size_t bytes = 0;
+    const char* w = Utf8(tok, len, &bytes);
+    if (type == CLS_HANGUL) {
+      if (len > kMaxHangulWord || IsStop(rq, w)) continue;
+      int prev = IDX_PrevToken(-1), before = IDX_PrevToken(-2), third = IDX_PrevToken(-3);
+      if (prev == TOK_SEPARATOR && before == CLS_HANGUL && (third == TOK_SEPARATOR || third == -1) && word > 0)
+        --word;
+      KoreanTerms(rq, out, tok, len, word, true, true);
+      continue;
+    }
+    if (bytes > kMaxWordBytes || IsStop(rq, w)) continue;
+    if (type == CLS_LATIN) LatinWord(rq, out, w, bytes, word);
+    else OtherWord(out, w, bytes, word);
+  }
+  return out.n;
+}
+
+}  // namespace
+
+int IDX_MorphInit(const char* root) {
+  if (g_loaded) {
+    ClearDic();
+    g_loaded = false;
+  }
+  std::string dir = root ? root : "";
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  dir += "lib/q_dic";
+  InitDicHeader();
+  if (!LoadDictionary(dir.c_str())) {
+    printf("[ERROR] IDX was not initialized: the dictionaries in %s cannot be loaded\n", dir.c_str());
+    fflush(stdout);
+    return -5300;
+  }
+  g_loaded = true;
   return 0;
+}
+
+void IDX_MorphClose() {
+  if (!g_loaded) return;
+  ClearDic();
+  g_loaded = false;
+}
+
+int IDX_MorphTerms(const IDX_Request& rq, char* value, POSTINFO* terms, int capacity) {
+  if (!g_loaded || capacity <= 0 || !value) return 0;
+  Writer out{terms, capacity};
+  return rq.req == IDX_REQ_BY_MIX_MA ? ByMixMA(rq, value, out) : ByMA(rq, value, out);
 }

@@ -1,0 +1,294 @@
+// Compound nouns: finished decompositions from the compound-noun dictionary
+// (CheckCompNounWord) and chains of dictionary nouns built for the rest of
+// a word after a noun stem (CheckCompNoun).
+#include <cstring>
+
+#include "ma_result.h"
+
+namespace {
+
+const uint16_t JUBMI[29] = {0x93B1, 0x9769, 0x9777, 0x8981, 0x89C1, 0x89C5, 0x8A61, 0x8A82, 0x8A85, 0x8AA5,
+                            0x8B73, 0x9CB7, 0x9D62, 0x9DA5, 0x9F49, 0xA463, 0xAA85, 0xA3B9, 0xB3A1, 0xB3A2,
+                            0xB8E2, 0xBC81, 0xBF71, 0xC362, 0xD097, 0xA569, 0x9881, 0xD177, 0xD1C1};
+constexpr uint16_t kGwa = 0x89C1, kPpun = 0xAA85, kMan = 0xA065, kDa = 0x9461;
+constexpr int kMaxVertices = 100, kMaxSucc = 19, kMaxStack = 100, kStopAt = 50;
+
+bool IsNoun(unsigned c) { return (c >= 30 && c <= 41) || (c >= 90 && c <= 94); }
+bool IsKept(unsigned c) { return (c >= 31 && c <= 35) || c == 39 || c == 40 || (c >= 90 && c <= 94); }
+bool InJubmi(uint16_t c) {
+  for (uint16_t j : JUBMI)
+    if (j == c) return true;
+  return false;
+}
+
+struct CDIC_RESULT {
+  uint16_t len, jong;
+  char info[50];
+  uint16_t ninfo;
+  uint16_t idx;
+};
+struct VERTEX {
+  CDIC_RESULT r;
+  uint16_t start_idx;
+};
+struct tSTACK {
+  int node, level, add_level;
+};
+
+}  // namespace
+
+int ConvertCNInfoToNewDicInfo(char c, char* out) {
+  const char* t = nullptr;
+  switch (c) {
+    case '1': case '2': t = "mma"; break;
+    case '3': t = "nq"; break;
+    case '4': t = "nbu"; break;
+    case '5': t = "nn"; break;
+    case '6': case '8': t = "xsn"; break;
+    case '7': t = "xp"; break;
+    case '9': t = "jn"; break;
+    case 'A': t = "90"; break;
+    case 'B': t = "91"; break;
+    case 'C': t = "92"; break;
+    case 'D': t = "93"; break;
+    case 'E': t = "94"; break;
+    case 'N': t = "ncn"; break;
+    default: return 0;
+  }
+  strcpy(out, t);
+  return 1;
+}
+
+int CheckCompNounWord(HANGUL* hword, uint16_t hword_len, uint16_t h_idx, tCNMORP_RESULT* cn, uint16_t* cn_count) {
+  *cn_count = 0;
+  if (hword_len <= 3) return 0;
+  CNDIC_RESULT res[kMaxTailResults];
+  uint16_t nres = 0;
+  SearchCNDic(hword, hword_len, h_idx, res, &nres);
+  if (nres == 0) return 0;
+  const CNDIC_RESULT& best = res[nres - 1];
+  char content[260];
+  GetCNContent(best.InfoStart, best.InfoLen, content);
+  int na = 0;
+  cn[0].nMorp = 0;
+  char item[64];
+  int il = 0;
+  int marks = 0;
+  auto morph = [&]() -> tCNMORP_ITEM* {
+    return cn[na].nMorp < kMaxMorphemes ? &cn[na].MI[cn[na].nMorp] : nullptr;
+  };
+  auto close_morph = [&]() {
+    tCNMORP_ITEM* m = morph();
+    if (m) {
+      m->info = il > 0 ? item[0] : 0;
+      if (m->info == '9' && cn[na].nMorp > 0) ++marks;
+      cn[na].nMorp++;
+    }
+    il = 0;
+  };
+  if (tCNMORP_ITEM* m = morph()) m->Morpheme[0] = 0;
+  for (int i = 0; content[i]; ++i) {
+    unsigned char b = static_cast<unsigned char>(content[i]);
+    if (b & 0x80) {
+      if (il < 40 && content[i + 1]) {
+        item[il++] = char(b);
+        item[il++] = content[i + 1];
+      }
+      if (content[i + 1]) ++i;
+    } else if (b == '_') {
+      if (tCNMORP_ITEM* m = morph()) {
+        memcpy(m->Morpheme, item, size_t(il));
+        m->Morpheme[il] = 0;
+      }
+      il = 0;
+    } else if (b == ' ' || b == '|') {
+      close_morph();
+      if (b == '|' && na + 1 < kMaxAnalyses) {
+        ++na;
+        cn[na].nMorp = 0;
+      }
+      if (tCNMORP_ITEM* m = morph()) m->Morpheme[0] = 0;
+    } else if (il < 40) {
+      item[il++] = char(b);
+    }
+  }
+  close_morph();
+  int count = na + 1;
+  for (int a = 0; marks > 0 && a < count && count < kMaxAnalyses; ++a) {
+    tCNMORP_RESULT& src = cn[a];
+    tCNMORP_RESULT& dst = cn[count];
+    dst.nMorp = 0;
+    bool joined = false;
+    for (int k = 0; k < src.nMorp; ++k) {
+      tCNMORP_ITEM m = src.MI[k];
+      if (!joined && k + 1 < src.nMorp && src.MI[k + 1].info == '9') {
+        size_t l1 = strlen(m.Morpheme), l2 = strlen(src.MI[k + 1].Morpheme);
+        if (l1 + l2 > 40) l2 = 40 - l1;
+        memcpy(m.Morpheme + l1, src.MI[k + 1].Morpheme, l2);
+        m.Morpheme[l1 + l2] = 0;
+        if (m.info >= 'A' && m.info <= 'E') m.info = 'N';
+        joined = true;
+        ++k;
+      }
+      dst.MI[dst.nMorp++] = m;
+    }
+    ++count;
+    if (joined && --marks == 0) break;
+  }
+  if (best.len == hword_len) {
+    *cn_count = uint16_t(count);
+    MorpResult_Index = 0;
+    return 1;
+  }
+  int r = TopicMorpAnal(hword + best.len, uint16_t(hword_len - best.len), 1006, Jong(hword[best.len - 1].j_code));
+  if (!r) return 0;
+  *cn_count = uint16_t(count);
+  return 1;
+}
+
+int CheckCompNoun(HANGUL* h_word, uint16_t h_word_len, HANGUL /*pre_char*/, uint16_t /*info*/) {
+  uint16_t* W = Codes(h_word);
+  const int N = h_word_len;
+  if (N < 2 || !IsHan(W[0])) return 0;
+  const uint16_t B = CurResult().nMorp, S = Morpheme_Index, R0 = MorpResult_Index;
+  static VERTEX vtx[kMaxVertices + 1];
+  int nv = 0;
+  int first_at[kScratch], count_at[kScratch];
+  for (int p = 0; p < N; ++p) first_at[p] = count_at[p] = 0;
+  DIC_RESULT res[kMaxDicResults];
+  uint16_t nres = 0;
+  auto candidates = [&](int p) {
+    int slot = GetJosaHeaderIndex(W[p]);
+    if (slot < 0) return;
+    SearchDic(h_word + p, uint16_t(N - p), uint16_t(slot), res, &nres);
+    if (p == 0 && N == 2 && (nres == 0 || res[nres - 1].len < 2)) return;
+    first_at[p] = nv;
+    for (int k = int(nres) - 1; k >= 0 && res[k].len > 1 && nv < kMaxVertices; --k) {
+      if (!IsNoun(static_cast<unsigned char>(res[k].info[0]))) continue;
+      CDIC_RESULT c{};
+      c.len = res[k].len;
+      c.jong = res[k].jong;
+      for (const char* q = res[k].info; *q; ++q)
+        if (IsKept(static_cast<unsigned char>(*q)) && c.ninfo < 49) c.info[c.ninfo++] = *q;
+      if (c.ninfo == 0) continue;
+      c.idx = uint16_t(nv);
+      vtx[nv].r = c;
+      vtx[nv].start_idx = uint16_t(p);
+      ++nv;
+      ++count_at[p];
+    }
+  };
+  candidates(0);
+  if (N == 2 && count_at[0] == 0) return 0;
+  for (int p = 2; p <= N - 2; ++p)
+    if (IsHan(W[p])) candidates(p);
+  vtx[nv].start_idx = 60000;
+  // Successors.
+  static int succ[kMaxVertices][kMaxSucc + 1];
+  for (int v = 0; v < nv; ++v) {
+    int e = vtx[v].start_idx + vtx[v].r.len, n = 0;
+    if (e <= N - 2 && vtx[v].r.jong == 0 && count_at[e] > 0)
+      for (int k = first_at[e]; k < first_at[e] + count_at[e] && n < kMaxSucc; ++k) succ[v][n++] = k;
+    succ[v][n] = -1;
+  }
+  static tSTACK stack[kMaxStack];
+  bool stop = false;
+  JEDIC_RESULT jr[kMaxJeResults];
+  uint16_t jn = 0;
+  uint16_t t[kScratch];
+  auto complete = [&]() {
+    if (MorpResult_Index < kMaxAnalyses) {
+      MorpResult[MorpResult_Index + 1] = MorpResult[MorpResult_Index];
+      ++MorpResult_Index;
+    }
+    if (MorpResult_Index >= kStopAt) stop = true;
+  };
+  for (int root = 0; root < count_at[0] && !stop; ++root) {
+    int sp = 0;
+    stack[sp++] = tSTACK{first_at[0] + root, 0, 0};
+    while (sp > 0 && !stop) {
+      tSTACK top = stack[--sp];
+      const VERTEX& v = vtx[top.node];
+      tMORP_RESULT& cur = CurResult();
+      cur.nMorp = uint16_t(B + top.level + 1);
+      Morpheme_Index = uint16_t(S + top.level);
+      uint16_t m[kScratch];
+      for (int i = 0; i < v.r.len; ++i) m[i] = W[v.start_idx + i];
+      if (v.r.jong) m[v.r.len - 1] = NoJong(m[v.r.len - 1]);
+      if (Morpheme_Index < kMaxMorphemes) {
+        char info[51];
+        memcpy(info, v.r.info, v.r.ninfo);
+        info[v.r.ninfo] = 0;
+        SetMorph(cur.MI[Morpheme_Index], m, v.r.len, info, v.r.ninfo);
+      }
+      Morpheme_Index = uint16_t(S + top.level + 1);
+      for (int k = 0; succ[top.node][k] >= 0 && sp < kMaxStack; ++k)
+        stack[sp++] = tSTACK{succ[top.node][k], top.level + 1, 0};
+      int c = v.start_idx + v.r.len;
+      if (c == N && v.r.jong == 0) {
+        complete();
+        continue;
+      }
+      if (c > N) continue;
+      if (c < N && v.r.jong == 0 && InJubmi(W[c])) {
+        bool longer = false;
+        for (int k = 0; k < nv; ++k)
+          if (vtx[k].start_idx == v.start_idx && vtx[k].r.len == v.r.len + 1 && vtx[k].r.jong == 0) longer = true;
+        if (!longer) {
+          uint16_t suf = W[c];
+          PutMorph(&suf, 1, "JUBMISA");
+          ++c;
+          tMORP_ITEM& sm = cur.MI[Morpheme_Index > 0 ? Morpheme_Index - 1 : 0];
+          if (c == N) {
+            if (suf == kGwa) strcpy(sm.info, "JUBMISA J25");
+            if (suf == kPpun) strcpy(sm.info, "JUBMISA J6");
+            complete();
+            continue;
+          }
+          if (c == N - 1 && suf == kPpun && W[c] == kMan) {
+            uint16_t pm[2] = {kPpun, kMan};
+            SetMorph(sm, pm, 2, "J6");
+            complete();
+            continue;
+          }
+        }
+      }
+      if (c < N && v.r.jong == 0) {
+        bool ida = IsNgVowel(W[c], jh::I) || (W[c] == kDa && c == N - 1 && !HasJong(W[c - 1])) ||
+                   (IsNgVowel(W[c], jh::YEO) && c + 1 < N && !HasJong(W[c - 1]));
+        if (ida) {
+          uint16_t sm = Morpheme_Index, sn = cur.nMorp;
+          memset(t, 0, sizeof t);
+          for (int i = c - 1; i < N; ++i) t[i - c + 1] = W[i];
+          int r = CheckIda(reinterpret_cast<HANGUL*>(t), uint16_t(N - c), 0);
+          if (r == 1) { complete(); continue; }
+          if (r == 2) continue;
+          Morpheme_Index = sm;
+          CurResult().nMorp = sn;
+        }
+        uint16_t sm = Morpheme_Index, sn = CurResult().nMorp;
+        memset(t, 0, sizeof t);
+        for (int i = c - 1; i < N; ++i) t[i - c + 1] = W[i];
+        bool has34 = memchr(v.r.info, 34, v.r.ninfo) != nullptr, has33 = memchr(v.r.info, 33, v.r.ninfo) != nullptr;
+        unsigned code = has34 ? 34 : has33 ? 33 : static_cast<unsigned char>(v.r.info[0]);
+        int r = VAJubSaProc(reinterpret_cast<HANGUL*>(t), uint16_t(N - c), uint16_t(code));
+        if (r == 1) { complete(); continue; }
+        if (r == 2) continue;
+        Morpheme_Index = sm;
+        CurResult().nMorp = sn;
+      }
+      if (SearchJosaDic(h_word + c - 1, uint16_t(N - c), v.r.jong, jr, &jn) == 1 &&
+          CheckJosa(h_word, uint16_t(c), v.r.jong)) {
+        uint16_t pm[kScratch];
+        int n = 0;
+        if (v.r.jong) pm[n++] = BareJong(W[c - 1]);
+        for (int i = c; i < N; ++i) pm[n++] = W[i];
+        char tag[100];
+        JosaTag(jr, jn, "J", tag, sizeof tag);
+        PutMorph(pm, n, tag);
+        complete();
+      }
+    }
+  }
+  return MorpResult_Index > R0 ? 1 : 0;
+}

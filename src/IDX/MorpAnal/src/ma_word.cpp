@@ -1,0 +1,377 @@
+// Analysis of words whose prefix the main or user dictionary knows: each
+// match, longest first, is tried as the stem and accepted when the rest is
+// a particle, an ending, the copula, a predicate-forming suffix or, for an
+// irregular or contracted stem, an ending after the base form is restored.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "ma_result.h"
+
+namespace {
+
+const tCONST_RULE JosaConst[12] = {
+    {1, 1, {0x8861, 0, 0}, 1}, {1, 1, {0x89C1, 0, 0}, 2}, {1, 1, {0x9365, 0, 0}, 1}, {1, 1, {0x9DA1, 0, 0}, 1},
+    {1, 1, {0x9F69, 0, 0}, 1}, {1, 1, {0xA165, 0, 0}, 1}, {1, 1, {0xB461, 0, 0}, 2}, {1, 1, {0xB4A1, 0, 0}, 1},
+    {1, 1, {0xB5C1, 0, 0}, 1}, {1, 1, {0xB765, 0, 0}, 2}, {1, 1, {0xB769, 0, 0}, 2}, {1, 1, {0xB7A1, 0, 0}, 2}};
+
+const uint16_t JUBMI[29] = {0x93B1, 0x9769, 0x9777, 0x8981, 0x89C1, 0x89C5, 0x8A61, 0x8A82, 0x8A85, 0x8AA5,
+                            0x8B73, 0x9CB7, 0x9D62, 0x9DA5, 0x9F49, 0xA463, 0xAA85, 0xA3B9, 0xB3A1, 0xB3A2,
+                            0xB8E2, 0xBC81, 0xBF71, 0xC362, 0xD097, 0xA569, 0x9881, 0xD177, 0xD1C1};
+const uint16_t JUBMI_Info[29] = {1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+constexpr uint16_t kGwa = 0x89C1, kPpun = 0xAA85, kMan = 0xA065, kDa = 0x9461, kHa = 0xD061, kA = 0xB461,
+                   kEo = 0xB4E1, kO = 0xB5A1, kNeo = 0x90E1, kRa = 0x9C61, kGeo = 0x88E1, kSeu = 0xAF61,
+                   kReon = 0x9CE5;
+
+bool IsNoun(unsigned c) { return (c >= 30 && c <= 41) || (c >= 90 && c <= 94); }
+bool HasCode(const char* info, unsigned c) {
+  for (const char* p = info; *p; ++p)
+    if (static_cast<unsigned char>(*p) == c) return true;
+  return false;
+}
+bool FinalIn(uint16_t c, std::initializer_list<int> finals) {
+  for (int f : finals)
+    if (Jong(c) == f) return true;
+  return false;
+}
+
+struct Saved {
+  uint16_t morph, nmorp;
+};
+Saved Save() { return Saved{Morpheme_Index, CurResult().nMorp}; }
+void Restore(const Saved& s) {
+  Morpheme_Index = s.morph;
+  CurResult().nMorp = s.nmorp;
+}
+
+// The stem morpheme (the one just before Morpheme_Index).
+tMORP_ITEM& Stem() { return CurResult().MI[0]; }
+
+void WriteParticle(const uint16_t* w, int L, int J, const JEDIC_RESULT* jr, uint16_t jn) {
+  int K = jr[jn - 1].len;
+  uint16_t m[kScratch];
+  int n = 0;
+  if (J) {
+    m[n++] = BareJong(w[L - 1]);
+    for (int i = 0; i < K - 1; ++i) m[n++] = w[L + i];
+  } else {
+    for (int i = 0; i < K; ++i) m[n++] = w[L + i];
+  }
+  char tag[100];
+  JosaTag(jr, jn, "J", tag, sizeof tag);
+  PutMorph(m, n, tag);
+}
+
+int Eomi(uint16_t* w, int n, int f) { return CheckEomi(reinterpret_cast<HANGUL*>(w), uint16_t(n), int16_t(f)); }
+
+// The mediating 으 before an ending: false when the reading is refused.
+bool Mediate(const uint16_t* w, int N, int* s, int* f) {
+  if (*s + 1 >= N || !IsNgVowel(w[*s + 1], jh::EU)) return true;
+  uint16_t e = w[*s + 1];
+  if (!HasJong(e)) {
+    *s += 1;
+    return *s != N - 1;
+  }
+  if (FinalIn(e, {jh::FN, jh::FR, jh::FB, jh::FM})) {
+    *s += 1;
+    *f = 1;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void JosaTag(const JEDIC_RESULT* res, uint16_t n, const char* prefix, char* tag, int cap) {
+  int len = snprintf(tag, size_t(cap), "%s", prefix);
+  if (n == 0) return;
+  int K = res[n - 1].len;
+  for (int k = int(n) - 1; k >= 0 && len < cap - 4; --k)
+    if (res[k].len == K) len += snprintf(tag + len, size_t(cap - len), "%d", int(res[k].info));
+}
+
+int CheckJosa(const HANGUL* h_word, uint16_t j_pos, uint16_t jong) {
+  if (jong != 0) return 1;
+  tCONST_RULE key{1, 1, {h_word[j_pos].j_code, 0, 0}, 0};
+  const auto* hit = static_cast<const tCONST_RULE*>(bsearch(&key, JosaConst, 12, sizeof(tCONST_RULE), compare_code0));
+  if (!hit || j_pos == 0) return 1;
+  bool has = HasJong(h_word[j_pos - 1].j_code);
+  return hit->rule == 1 ? (has ? 0 : 1) : (has ? 1 : 0);
+}
+
+int KAnalysisWord(HANGUL* h_word, uint16_t h_word_len, DIC_RESULT* dic, uint16_t dic_n, int mode) {
+  MorpResult_Index = 0;
+  Morpheme_Index = 0;
+  uint16_t* W = Codes(h_word);
+  const int N = h_word_len;
+  JEDIC_RESULT jr[kMaxJeResults];
+  uint16_t jn = 0;
+  for (int mi = int(dic_n) - 1; mi >= 0; --mi) {
+    const DIC_RESULT& M = dic[mi];
+    int L = M.len, J = M.jong;
+    unsigned X = static_cast<unsigned char>(M.info[0]);
+    if (L <= 0 || L > N) continue;
+    if (mode == 1002 && !IsNoun(X)) continue;
+    // The stem as morpheme 0.
+    tMORP_RESULT& cur = CurResult();
+    cur.nMorp = 1;
+    SetMorph(cur.MI[0], W, L, M.info, uint16_t(strlen(M.info)));
+    if (J) cur.MI[0].Morpheme[L - 1].j_code = NoJong(W[L - 1]);
+    Morpheme_Index = 1;
+    bool accept = false;
+    uint16_t t[kScratch];
+    if (X >= 1 && X <= 5) {
+      if (L == N && J == 0) accept = true;
+      else if (J == 0 && SearchJosaDic(h_word + L - 1, uint16_t(N - L), 0, jr, &jn) == 1) {
+        for (uint16_t k = 0; k < jn; ++k)
+          if (jr[k].info == 6) accept = true;
+        if (accept) WriteParticle(W, L, J, jr, jn);
+      }
+    } else if (X == 10) {
+      accept = L == N && J == 0;
+    } else if (X >= 20 && X <= 22) {
+      if (L == N && J == 0) accept = true;
+      else if (L == 1 && dic[dic_n - 1].len > 1) accept = false;
+      else if (N - L > 1 && J == 0) CheckCompNoun(h_word + L, uint16_t(N - L), h_word[L - 1], uint16_t(X));
+    } else if (IsNoun(X)) {
+      bool suffix = false;
+      int suffix_i = -1;
+      if (L == N && J == 0) {
+        accept = true;
+      } else {
+        bool done = false;
+        if (J == 0 && L < N) {
+          for (int k = 0; k < 29; ++k)
+            if (W[L] == JUBMI[k]) suffix_i = k;
+          if (suffix_i >= 0) {
+            for (int o = mi; o < dic_n; ++o)
+              if (dic[o].jong == 0 && dic[o].len == L + 1) suffix_i = -1;
+          }
+          if (suffix_i >= 0) {
+            char tag[32];
+            snprintf(tag, sizeof tag, "JUBMISA%s", JUBMI_Info[suffix_i] ? " JN" : "");
+            PutMorph(&W[L], 1, tag);
+            ++L;
+            suffix = true;
+            tMORP_ITEM& sm = CurResult().MI[Morpheme_Index - 1];
+            if (L == N) {
+              if (W[L - 1] == kGwa) strcat(sm.info, " J25");
+              if (W[L - 1] == kPpun) strcat(sm.info, " J6");
+              accept = done = true;
+            } else if (L + 1 == N && W[L - 1] == kPpun && W[L] == kMan) {
+              uint16_t ppunman[2] = {kPpun, kMan};
+              SetMorph(sm, ppunman, 2, "J6");
+              accept = done = true;
+            }
+          }
+        }
+        if (!done && J == 0 && L < N) {
+          bool ida = IsNgVowel(W[L], jh::I) || (W[L] == kDa && !HasJong(W[L - 1]) && N == L + 1) ||
+                     (IsNgVowel(W[L], jh::YEO) && !HasJong(W[L - 1]) && L + 1 < N);
+          if (ida) {
+            Saved sv = Save();
+            memset(t, 0, sizeof t);
+            for (int i = L - 1; i < N; ++i) t[i - (L - 1)] = W[i];
+            int r = CheckIda(reinterpret_cast<HANGUL*>(t), uint16_t(N - L), 0);
+            if (r == 1) accept = done = true;
+            else if (r == 2) done = true;
+            else Restore(sv);
+          }
+        }
+        if (!done && mode != 1006 && J == 0 && L < N) {
+          Saved sv = Save();
+          memset(t, 0, sizeof t);
+          for (int i = L - 1; i < N; ++i) t[i - (L - 1)] = W[i];
+          unsigned cls = HasCode(M.info, 34) ? 34 : HasCode(M.info, 33) ? 33 : X;
+          int r = VAJubSaProc(reinterpret_cast<HANGUL*>(t), uint16_t(N - L), uint16_t(cls));
+          if (r == 1) accept = done = true;
+          else if (r == 2) done = true;
+          else Restore(sv);
+        }
+        if (!done) {
+          if (SearchJosaDic(h_word + L - 1, uint16_t(N - L), uint16_t(J), jr, &jn) == 1 && CheckJosa(h_word, uint16_t(L), uint16_t(J))) {
+            WriteParticle(W, L, J, jr, jn);
+            accept = done = true;
+          }
+        }
+        if (!done) {
+          if (suffix) {
+            --Morpheme_Index;
+            --L;
+            --CurResult().nMorp;
+          }
+          bool open = false;
+          for (const char* p = M.info; *p; ++p) {
+            unsigned c = static_cast<unsigned char>(*p);
+            if (c != 30 && c != 31 && c != 36 && c != 37 && c != 38 && c != 41) open = true;
+          }
+          if (mode != 1006 && open && L > 1 && N - L > 1 && J == 0)
+            CheckCompNoun(h_word + L, uint16_t(N - L), h_word[L - 1], uint16_t(X));
+        }
+      }
+    } else if (X >= 50 && X <= 52) {
+      int s = L - 1, f = J;
+      bool decided = false;
+      if (L == N && J == 0 && !HasJong(W[N - 1])) {
+        decided = true;
+        int v = Jung(W[s]);
+        if ((v == jh::A && W[s] != kHa) || v == jh::AE) {
+          t[0] = W[s];
+          t[1] = v == jh::A ? kA : kEo;
+          t[2] = 0;
+          accept = Eomi(t, 1, 0) == 1;
+        }
+      } else if (L == N && HasJong(W[s]) && J == 0) {
+        decided = true;
+      }
+      if (!decided && J == 0 && HasJong(W[s]) && Jong(W[s]) != jh::FR) {
+        if (!Mediate(W, N, &s, &f)) decided = true;
+      }
+      if (!decided && s + 1 < N && !HasJong(W[s]) && W[s] != kHa &&
+          (Jung(W[s]) == jh::A || Jung(W[s]) == jh::AE || Jung(W[s]) == jh::EO)) {
+        bool ok = Jung(W[s]) == jh::A ? IsFirstAEomiChar(W[s + 1]) : IsFirstEoEomiChar(W[s + 1]);
+        if (ok) {
+          Saved sv = Save();
+          memset(t, 0, sizeof t);
+          t[0] = W[s];
+          t[1] = Jung(W[s]) == jh::A ? kA : kEo;
+          for (int i = s + 1; i < N; ++i) t[i - s + 1] = W[i];
+          int r = Eomi(t, N - s, 0);
+          if (r == 1) accept = decided = true;
+          else if (r == 2) decided = true;
+          else { Restore(sv); CurResult().nMorp = 1; }
+        }
+      }
+      if (!decided && Jong(W[s]) == jh::FSS && f == 1) {
+        int v = Jung(W[s]);
+        if (v == jh::A || v == jh::AE || v == jh::EO || v == jh::E || v == jh::YEO) {
+          Saved sv = Save();
+          memset(t, 0, sizeof t);
+          t[0] = NoJong(W[s]);
+          t[1] = MakeJohab(jh::NG, (v == jh::YEO || v == jh::AE || v == jh::E) ? jh::EO : v, jh::FSS);
+          for (int i = s + 1; i < N; ++i) t[i - s + 1] = W[i];
+          int r = Eomi(t, N - s, 0);
+          if (r == 1) accept = decided = true;
+          else if (r == 2) decided = true;
+          else { Restore(sv); CurResult().nMorp = 1; }
+        }
+      }
+      if (!decided) {
+        int changed = -1;
+        uint16_t old = 0;
+        if (s + 1 < N && W[s] == kHa && IsNgVowel(W[s + 1], jh::YEO)) changed = s + 1;
+        else if (N > s + 2 && W[s] == kO && W[s + 1] == kNeo && W[s + 2] == kRa) changed = s + 1;
+        else if (N > s + 2 && Jung(W[s]) == jh::A && W[s + 1] == kGeo && W[s + 2] == kRa) changed = s + 1;
+        if (changed >= 0) {
+          old = W[changed];
+          if (W[s] == kHa) W[changed] = WithJung(old, jh::EO);
+          else if (W[s] == kO && old == kNeo) W[changed] = kA;
+          else W[changed] = WithCho(old, jh::NG);
+        }
+        accept = Eomi(W + s, N - s - 1, f) == 1;
+        if (changed >= 0) W[changed] = old;
+      }
+    } else if (X >= 53 && X <= 55) {
+      if (!(L == N && J == 0) && J == 0) {
+        int ok = X == 55 ? D_IrrProc(h_word + L - 1, uint16_t(N - L), uint16_t(L))
+                         : S_IrrProc(h_word + L - 1, uint16_t(N - L), uint16_t(L));
+        if (ok) {
+          int s = L - 1, f = 0;
+          bool go = true;
+          if (s + 1 < N && IsNgVowel(W[s + 1], jh::EU)) go = Mediate(W, N, &s, &f);
+          if (go) accept = Eomi(W + s, N - s - 1, f) == 1;
+        }
+      }
+    } else if (X == 56 || X == 57) {
+      if (L == N && J == 0) {
+      } else if (J == 1 && N > 2 && L >= 2 && W[L - 2] == kSeu && W[L - 1] == kReon) {
+        uint16_t n = 0x8445;
+        PutMorph(&n, 1, "E5");
+        accept = true;
+      } else if (J == 0) {
+        memcpy(t, W, sizeof(uint16_t) * size_t(N));
+        t[N] = 0;
+        uint16_t s = uint16_t(L - 1), f = 0;
+        if (B_IrrProc(reinterpret_cast<HANGUL*>(t + L - 1), uint16_t(N - L), uint16_t(L), &s, &f))
+          accept = Eomi(t + s, N - s - 1, f) == 1;
+      }
+    } else if (X == 58 || X == 59) {
+      if (!(L == N && J == 0)) {
+        memcpy(t, W, sizeof(uint16_t) * size_t(N));
+        t[N] = 0;
+        uint16_t s = uint16_t(L - 1), f = 0;
+        if (H_IrrProc(reinterpret_cast<HANGUL*>(t + L - 1), uint16_t(N - L), uint16_t(L), &s, &f) && s >= 1)
+          accept = Eomi(t + s - 1, N - s, f) == 1;
+      }
+    } else if (X == 60) {
+      if (Cho(W[L - 1]) == jh::P && Jung(W[L - 1]) == jh::EO && N + 1 < kScratch) {
+        uint16_t keep[kScratch];
+        memcpy(keep, W, sizeof(uint16_t) * size_t(N + 1));
+        tMORP_ITEM& st = Stem();
+        st.Morpheme[L - 1].j_code = WithJung(st.Morpheme[L - 1].j_code, jh::U);
+        for (int i = N; i > L; --i) W[i] = W[i - 1];
+        W[L] = MakeJohab(jh::NG, jh::EO, Jong(W[L - 1]));
+        int f = Jong(W[L - 1]) == jh::FSS ? 0 : J;
+        accept = Eomi(W + L - 1, N - L + 1, f) == 1;
+        memcpy(W, keep, sizeof(uint16_t) * size_t(N + 1));
+      }
+    } else if (X == 61 || X == 62) {
+      if (!(L == N && J == 0)) {
+        if (L < N && Cho(W[L]) == jh::R && Jung(W[L]) == jh::EO) {
+          memcpy(t, W, sizeof(uint16_t) * size_t(N));
+          t[N] = 0;
+          t[L] = WithCho(t[L], jh::NG);
+          accept = Eomi(t + L - 1, N - L, 0) == 1;
+        } else {
+          accept = Eomi(W + L - 1, N - L, J) == 1;
+        }
+      }
+    } else if (X == 63 || X == 64) {
+      memcpy(t, W, sizeof(uint16_t) * size_t(N));
+      t[N] = 0;
+      uint16_t s = uint16_t(L - 1);
+      if (RUE_IrrProc(reinterpret_cast<HANGUL*>(t + s), uint16_t(N - L), uint16_t(L), &s) && s >= 1)
+        accept = Eomi(t + s - 1, N - s, 0) == 1;
+    } else if (X == 65 || X == 66) {
+      memset(t, 0, sizeof t);
+      memcpy(t, W, sizeof(uint16_t) * size_t(N));
+      int s = L - 1;
+      uint16_t f = uint16_t(J), n2 = uint16_t(N);
+      if (EU_IrrProc(reinterpret_cast<HANGUL*>(t + s), uint16_t(N - s), uint16_t(L), &f, &n2))
+        accept = Eomi(t + s, n2 - L, 0) == 1;
+    } else if (X == 67 || X == 68) {
+      if (!(L == N && J == 0)) {
+        bool ok = J == 1 ? FinalIn(W[L - 1], {jh::FN, jh::FR, jh::FB})
+                         : (L < N && (Cho(W[L]) == jh::N || Cho(W[L]) == jh::B || Cho(W[L]) == jh::S || W[L] == kO));
+        if (ok) {
+          tMORP_ITEM& st = Stem();
+          st.Morpheme[L - 1].j_code = WithJong(st.Morpheme[L - 1].j_code, jh::FR);
+          accept = Eomi(W + L - 1, N - L, J) == 1;
+        }
+      }
+    } else if (X >= 69 && X <= 76) {
+      uint16_t last = W[L - 1];
+      if (!HasJong(last) || Jong(last) == jh::FSS) {
+        uint16_t stem = 0, vowel = kEo;
+        if (X <= 71) stem = kHa;
+        else if (X == 72 && Jung(last) == jh::WA) { stem = MakeJohab(Cho(last), jh::O, 1); vowel = kA; }
+        else if (X == 72 && Jung(last) == jh::WO) stem = MakeJohab(Cho(last), jh::U, 1);
+        else if (X == 73 || X == 74) stem = MakeJohab(Cho(last), jh::I, 1);
+        else if (X == 75 || X == 76) stem = MakeJohab(Cho(last), jh::OE, 1);
+        if (stem) {
+          Stem().Morpheme[L - 1].j_code = stem;
+          memset(t, 0, sizeof t);
+          t[0] = stem;
+          t[1] = WithJong(vowel, Jong(last));
+          for (int i = L; i < N; ++i) t[i - L + 2] = W[i];
+          accept = Eomi(t, N - L + 1, 0) == 1;
+        }
+      }
+    }
+    if (accept) AcceptResult();
+    else Morpheme_Index = 0;
+  }
+  return MorpResult_Index > 0 ? 1 : 0;
+}

@@ -1,0 +1,58 @@
+# The analyser's code tables and dictionaries, generated at build time.
+#
+# gen_codetables writes the KS X 1001 / Johab / Hanja-reading tables as a
+# source of morph_indexer; ma_dicwriter (a build tool, not installed)
+# writes every dictionary file of lib/q_dic from the source lists in
+# data/dic into ${PROJECT_BINARY_DIR}/lib/q_dic, which doubles as the
+# installation root of the tests.
+find_package(BZip2 REQUIRED)
+set(MA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/MorpAnal)
+set(MA_GEN_DIR ${CMAKE_CURRENT_BINARY_DIR}/gen)
+set(MA_HANJA_TXT /usr/share/libhangul/hanja/hanja.txt)
+set(MA_UNIHAN /usr/share/unicode/Unihan_Readings.txt.bz2)
+
+add_executable(gen_codetables ${CMAKE_CURRENT_SOURCE_DIR}/gen/codetables/gen_codetables.cpp)
+target_link_libraries(gen_codetables PRIVATE BZip2::BZip2)
+add_custom_command(
+  OUTPUT ${MA_GEN_DIR}/ma_codetables.cpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MA_GEN_DIR}
+  COMMAND gen_codetables ${MA_GEN_DIR}/ma_codetables.cpp ${MA_HANJA_TXT} ${MA_UNIHAN}
+  DEPENDS gen_codetables ${MA_HANJA_TXT}
+  COMMENT "Generating the analyser's code tables")
+
+target_sources(morph_indexer PRIVATE ${MA_GEN_DIR}/ma_codetables.cpp)
+target_include_directories(morph_indexer PRIVATE
+  ${MA_DIR}/src ${MA_DIR}/dict/src ${MA_DIR}/util-lib ${CMAKE_CURRENT_SOURCE_DIR}/IDX.2001)
+
+add_executable(ma_dicwriter
+  ${CMAKE_CURRENT_SOURCE_DIR}/gen/dic/ma_dicwriter.cpp
+  ${MA_DIR}/dict/src/ma_code.cpp
+  ${MA_DIR}/dict/src/ma_trie.cpp
+  ${MA_DIR}/dict/src/ma_trie_build.cpp
+  ${MA_DIR}/util-lib/ma_memory.cpp
+  ${MA_GEN_DIR}/ma_codetables.cpp)
+target_include_directories(ma_dicwriter PRIVATE ${MA_DIR}/dict/src ${MA_DIR}/util-lib)
+
+set(MA_DIC_OUT ${PROJECT_BINARY_DIR}/lib/q_dic)
+set(MA_DIC_FILES)
+foreach(pair main:DICMAIN josa:DICJOSA eomi:DICEOMI bojo:DICBOJO
+             ntail:DICNTAIL ptail:DICPTAIL btail:DICBTAIL cn:DICCN)
+  string(REPLACE ":" ";" kv ${pair})
+  list(GET kv 0 kind)
+  list(GET kv 1 file)
+  set(src ${PROJECT_SOURCE_DIR}/data/dic/${kind}.txt)
+  set(outs ${MA_DIC_OUT}/${file}.DIC)
+  if(kind MATCHES "tail|cn")
+    list(APPEND outs ${MA_DIC_OUT}/${file}.CON)
+  endif()
+  add_custom_command(
+    OUTPUT ${outs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MA_DIC_OUT}
+    COMMAND ma_dicwriter ${kind} ${src} ${MA_DIC_OUT}
+    DEPENDS ma_dicwriter ${src}
+    COMMENT "Writing dictionary ${file}")
+  list(APPEND MA_DIC_FILES ${outs})
+endforeach()
+add_custom_target(q_dic ALL DEPENDS ${MA_DIC_FILES})
+add_dependencies(morph_indexer q_dic ma_dicwriter)
+install(FILES ${MA_DIC_FILES} DESTINATION lib/q_dic)
