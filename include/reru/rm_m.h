@@ -1,0 +1,54 @@
+// Table-level manager: the storage manager of one open database extended by
+// services that read a whole table through one store (document ids in
+// primary-key order, aggregates over a section index).
+//
+// `rm_m` adds no data members to `qsm_m`; it is used by one thread of one
+// process, and every result it hands back (lists, result records) belongs to
+// the caller.
+#ifndef RERU_RM_M_H
+#define RERU_RM_M_H
+
+#include <string>
+#include <vector>
+
+#include "qsm/qsm.h"
+
+// Aggregate code: 1 MIN, 2 MAX, 3 SUM, 4 AVG, 5 COUNT.
+struct revo_function_t {
+    int func = 0;
+    revo_function_t() = default;
+    explicit revo_function_t(int f) : func(f) {}
+};
+
+// Result of one aggregate. A new result: type 6, empty value, found, count 0.
+struct revo_result_t {
+    int dataType = 6;
+    std::string value;
+    bool found = true;
+    unsigned int count = 0;
+
+    void setType(int t) { dataType = t; }
+    void setValue(int v);
+    void setValue(unsigned int v);
+    void setValue(float v);
+    void setValue(const std::string& v);
+    // Wider forms for sums that do not fit 32 bits.
+    void setValue(long long v);
+    void setValue(unsigned long long v);
+    void setValue(double v);
+};
+
+class rm_m : public qsm_m {
+public:
+    // Appends the id of every document of the table, in ascending order of
+    // the primary-key texts.
+    int DocListOrderByPK(const Q_TABLEHandler& table, std::vector<q_rec_t>& ids);
+
+    // MIN, MAX, SUM, AVG or COUNT over the term store of one section index,
+    // without reading documents. The caller passes a new result.
+    int REVO_Aggregation_Function(DB_TXN* txn, const Q_TABLEHandler& table,
+                                  const Q_TABLE_SCHEMA& schema, const std::string& secName,
+                                  const revo_function_t& function, revo_result_t& result);
+};
+
+#endif

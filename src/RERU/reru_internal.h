@@ -1,0 +1,41 @@
+// Helpers shared by the tree-store sources: strict id texts, the cycle guard
+// of stored-link walks and the index lookups of the type and level indexes.
+#ifndef RERU_INTERNAL_H
+#define RERU_INTERNAL_H
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "reru/reru.h"
+
+namespace reru {
+
+// Deepest recursion of a walk; a sound tree is at most MAX_NODE_LEVEL deep.
+inline constexpr int MAX_WALK_DEPTH = MAX_NODE_LEVEL + 1;
+
+// Remembers the nodes a walk has visited; a node met twice means the stored
+// links form a cycle.
+class NodeGuard {
+public:
+    bool visit(q_rec_t id) { return seen_.insert(id).second; }
+
+private:
+    std::unordered_set<q_rec_t> seen_;
+};
+
+std::string id_text(q_rec_t id);
+
+// A node id text: decimal digits only, at most 32 bits. The empty text is
+// refused.
+bool parse_id(const std::string& text, q_rec_t& id);
+
+// The first virtual section whose first source is `source`; null when none.
+const Virtual_Section* index_over(const Q_TABLE_SCHEMA& schema, const char* source);
+
+// A level text of a sound node: 1..MAX_NODE_LEVEL.
+bool parse_level(const std::string& text, int& level);
+
+}  // namespace reru
+
+#endif

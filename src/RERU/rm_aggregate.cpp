@@ -1,0 +1,132 @@
+// MIN, MAX, SUM, AVG and COUNT over the term store of one section index.
+// The term store's keys are the section's values; the first u32 of each
+// term's posting header is the number of documents that hold the value.
+#include <cstdint>
+#include <cstring>
+#include <db.h>
+#include <sstream>
+#include <string>
+
+#include "reru/rm_m.h"
+
+namespace {
+
+template <typename T>
+std::string stream_text(const T& v) {
+    std::ostringstream os;
+    os << v;
+    return os.str();
+}
+
+bool numeric(int type) { return type == 1 || type == 2 || type == 3; }
+
+}  // namespace
+
+void revo_result_t::setValue(int v) { value = stream_text(v), found = true; }
+void revo_result_t::setValue(unsigned int v) { value = stream_text(v), found = true; }
+void revo_result_t::setValue(float v) { value = stream_text(v), found = true; }
+void revo_result_t::setValue(const std::string& v) { value = v, found = true; }
+void revo_result_t::setValue(long long v) { value = stream_text(v), found = true; }
+void revo_result_t::setValue(unsigned long long v) { value = stream_text(v), found = true; }
+void revo_result_t::setValue(double v) { value = stream_text(v), found = true; }
+
+int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table,
+                                    const Q_TABLE_SCHEMA& schema, const std::string& secName,
+                                    const revo_function_t& function, revo_result_t& result) {
+    int type = 0;
+    int rc = get_secType(schema, secName, type);
+    if (rc != 0) return rc;
+    result.setType(type);
+    Q_IDXHandler idx;
+    rc = OpenIndex(table, schema, secName, bt_compare_t(), idx);
+    if (rc != 0) return rc;
+    DBC* cursor = nullptr;
+    rc = CreateCursor(idx, &cursor);
+    if (rc != 0) {
+        const int crc = CloseIndex(idx);
+        return crc != 0 ? crc : rc;
+    }
+
+    DBT key, data;
+    std::memset(&key, 0, sizeof key);
+    std::memset(&data, 0, sizeof data);
+    auto term = [&]() { return std::string(static_cast<const char*>(key.data), key.size); };
+    auto df = [&]() {
+        std::uint32_t n = 0;
+        if (data.size >= 4) std::memcpy(&n, data.data, 4);
+        return n;
+    };
+    auto put_term = [&](const std::string& t) {
+        switch (type) {
+            case 1: result.setValue(str2i(t)); break;
+            case 2: result.setValue(str2ui(t)); break;
+            case 3: result.setValue(str2f(t)); break;
+            case 5: case 6: case 8: case 9: case 10: result.setValue(t); break;
+            default: break;
+        }
+    };
+
+    int status = 0;
+    switch (function.func) {
+        case 1:
+        case 2: {
+            const int r = cursor->get(cursor, &key, &data, function.func == 1 ? DB_FIRST : DB_LAST);
+            if (r == DB_NOTFOUND) result.found = false;
+            else if (r != 0) status = r;
+            else put_term(term());
+            break;
+        }
+        case 3:
+        case 4:
+        case 5: {
+            if (function.func != 5 && !numeric(type)) {
+                status = -4603;
+                break;
+            }
+            // Sums are kept in 64 bits (integers) or double precision.
+            long long isum = 0;
+            unsigned long long usum = 0;
+            double fsum = 0;
+            unsigned long long count = 0;
+            int r;
+            while ((r = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
+                const std::uint32_t n = df();
+                count += n;
+                if (function.func == 5) continue;
+                const std::string t = term();
+                if (type == 1) isum += static_cast<long long>(str2i(t)) * n;
+                else if (type == 2) usum += static_cast<unsigned long long>(str2ui(t)) * n;
+                else fsum += static_cast<double>(str2f(t)) * n;
+            }
+            if (r != DB_NOTFOUND) {
+                status = r;
+                break;
+            }
+            if (function.func == 5) {
+                result.setValue(count);
+                result.count = static_cast<unsigned int>(count);
+            } else if (function.func == 3) {
+                if (type == 1) result.setValue(isum);
+                else if (type == 2) result.setValue(usum);
+                else result.setValue(fsum);
+                if (count == 0) result.found = false;
+            } else if (count == 0) {
+                result.found = false;
+            } else if (type == 1) {
+                result.setValue(isum / static_cast<long long>(count));
+            } else if (type == 2) {
+                result.setValue(usum / count);
+            } else {
+                result.setValue(fsum / static_cast<double>(count));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    const int ccur = CloseCursor(cursor);
+    const int cidx = CloseIndex(idx);
+    if (ccur != 0) return -4141;
+    if (cidx != 0) return cidx;
+    return status;
+}
