@@ -34,6 +34,8 @@ public:
     // Raw record reads, for byte-level checks.
     int rawHeader(const Q_IDXHandler& idx, const std::string& term, std::string& bytes);
     int rawBlock(const Q_IDXHandler& idx, q_rec_t id, std::string& bytes);
+    // The volume's data directory.
+    std::string dataDir() const { return vol_.data(); }
     // Every key of the term dictionary in key order.
     std::vector<std::string> keys(const Q_IDXHandler& idx);
 
