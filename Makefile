@@ -32,3 +32,16 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Fuzzing of the message reader (libFuzzer, clang++ only), for a bounded time.
+# New inputs go to a scratch corpus under the build tree; the seeds in
+# fuzz/corpus/message stay as committed (the test suite replays them).
+FUZZ_TIME ?= 30
+FUZZ_DIR  ?= $(BUILD)/fuzz-protocol
+.PHONY: fuzz-protocol
+fuzz-protocol:
+	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz-protocol: clang++ not found, skipped"; exit 0; fi; \
+	set -e; mkdir -p $(FUZZ_DIR)/corpus; \
+	bash fuzz/build.sh $(FUZZ_DIR); \
+	$(FUZZ_DIR)/message_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 \
+	  $(FUZZ_DIR)/corpus fuzz/corpus/message

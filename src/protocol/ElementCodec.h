@@ -108,9 +108,10 @@ Child<ClassOf<M>> AtomList(const char* name) {
             }};
 }
 
-// A list of objects: every occurrence fills a fresh instance and appends it;
-// the nested reader's result is not looked at.
-template <auto M>
+// A list of objects: every occurrence fills a fresh instance and appends it.
+// With Stopping, a failing nested reader drops the entry and stops the
+// enclosing reader; otherwise the nested reader's result is not looked at.
+template <auto M, bool Stopping = false>
 Child<ClassOf<M>> ObjectList(const char* name) {
     using C = ClassOf<M>;
     using E = typename ValueOf<M>::value_type;
@@ -122,27 +123,7 @@ Child<ClassOf<M>> ObjectList(const char* name) {
             },
             [](Message& m, DOMNode* d, C& o) {
                 E e;
-                ReadElement(m, d, e);
-                (o.*M).push_back(std::move(e));
-                return 0;
-            }};
-}
-
-// As ObjectList, but a failing nested reader drops the entry and stops the
-// enclosing reader.
-template <auto M>
-Child<ClassOf<M>> ObjectListStopping(const char* name) {
-    using C = ClassOf<M>;
-    using E = typename ValueOf<M>::value_type;
-    return {name, Upper(name),
-            [](Message& m, const char* n, const C& o) {
-                for (const E& e : o.*M) {
-                    WriteElement(m, n, e);
-                }
-            },
-            [](Message& m, DOMNode* d, C& o) {
-                E e;
-                if (ReadElement(m, d, e) != 0) {
+                if (ReadElement(m, d, e) != 0 && Stopping) {
                     return 1;
                 }
                 (o.*M).push_back(std::move(e));

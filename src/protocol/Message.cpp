@@ -81,40 +81,47 @@ int Message::ParseMessage(const char* text, std::string kind) {
     return 0;
 }
 
-int Message::processMessage(DOMNode* node) {
-    for (DOMNode* child = node->getFirstChild(); child != nullptr;
-         child = child->getNextSibling()) {
-        const int type = GetNodeType(child);
+namespace {
+
+// Hands every child but text and comment nodes to visit(child, is_element,
+// upper-cased name) in document order; stops at the first non-zero result.
+template <class Visit>
+int eachChild(QuarvelDomParser& dom, DOMNode* node, Visit visit) {
+    for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        const int type = dom.GetNodeType(child);
         if (type == kTextNode || type == kCommentNode) {
             continue;
         }
-        const std::string name = GetNodeName(child);
-        if (type == kElementNode && name == "HEADER") {
-            const int r = processHeader(child);
-            if (r != 0) {
-                return r;
-            }
-        } else if (type == kElementNode && name == "BODY") {
-            if (processBody(child) != 0) {
-                return 1;
-            }
-        } else {
-            badElement(name);
-            return 1;
+        const int r = visit(child, type == kElementNode, dom.GetNodeName(child));
+        if (r != 0) {
+            return r;
         }
     }
     return 0;
 }
 
-int Message::processHeader(DOMNode* node) {
-    for (DOMNode* child = node->getFirstChild(); child != nullptr;
-         child = child->getNextSibling()) {
-        const int type = GetNodeType(child);
-        if (type == kTextNode || type == kCommentNode) {
-            continue;
+}  // namespace
+
+int Message::processMessage(DOMNode* node) {
+    return eachChild(*this, node, [this](DOMNode* child, bool element, const std::string& name) {
+        if (element && name == "HEADER") {
+            return processHeader(child);
         }
-        const std::string name = GetNodeName(child);
-        if (type != kElementNode || name != "VERSION") {
+        if (element && name == "BODY") {
+            return processBody(child) != 0 ? 1 : 0;
+        }
+        badElement(name);
+        return 1;
+    });
+}
+
+int Message::processHeader(DOMNode* node) {
+    bool accepted = false;  // a distributed version ends the checks
+    return eachChild(*this, node, [&](DOMNode* child, bool element, const std::string& name) {
+        if (accepted) {
+            return 0;
+        }
+        if (!element || name != "VERSION") {
             badElement(name);
             return 1;
         }
@@ -126,6 +133,7 @@ int Message::processHeader(DOMNode* node) {
         received_version = GetNodeValue(text);
         if (version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos ||
             received_version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos) {
+            accepted = true;
             return 0;
         }
         // Compatible when the characters from the second up to the last '.'
@@ -137,25 +145,18 @@ int Message::processHeader(DOMNode* node) {
             return 2;
         }
         const std::string own = QUARVEL_PROTOCOL_VERSION;
-        const size_t own_dot = own.rfind('.');
-        if (received_version.compare(1, last_dot, own, 1, own_dot) != 0) {
+        if (received_version.compare(1, last_dot, own, 1, own.rfind('.')) != 0) {
             printLine("Received Version " + received_version + " is not compatible with " + own);
             return 2;
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int Message::processBody(DOMNode* node) {
     bool seen_process = false;
-    for (DOMNode* child = node->getFirstChild(); child != nullptr;
-         child = child->getNextSibling()) {
-        const int type = GetNodeType(child);
-        if (type == kTextNode || type == kCommentNode) {
-            continue;
-        }
-        const std::string name = GetNodeName(child);
-        if (type == kElementNode && name == "PROCESS") {
+    return eachChild(*this, node, [&](DOMNode* child, bool element, const std::string& name) {
+        if (element && name == "PROCESS") {
             DOMNode* text = child->getFirstChild();
             if (text == nullptr) {
                 printLine("Null Value Detect");
@@ -167,20 +168,18 @@ int Message::processBody(DOMNode* node) {
             }
             body.process = GetNodeValue(text);
             seen_process = true;
-        } else if (type == kElementNode && name == "OBJECT") {
+            return 0;
+        }
+        if (element && name == "OBJECT") {
             if (!seen_process) {
                 printLine("Process is not exist  ");
                 return 1;
             }
-            if (processParameter(child) != 0) {
-                return 1;
-            }
-        } else {
-            badElement(name);
-            return 1;
+            return processParameter(child) != 0 ? 1 : 0;
         }
-    }
-    return 0;
+        badElement(name);
+        return 1;
+    });
 }
 
 int Message::GetParameter(Cparameter_t& record) {
@@ -262,63 +261,33 @@ int Message::printAtom(const std::string& name, const bool& value) {
 
 namespace {
 
-template <class... A>
-std::string format(const char* fmt, A... args) {
+template <class V>
+std::string format(const char* fmt, V value) {
     char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, fmt, args...);
+    const int n = std::snprintf(buf, sizeof buf, fmt, value);
     return std::string(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
 }
 
 }  // namespace
 
-int Message::printAtom(const std::string& name, const int64_t& value) {
-    openTag(name);
-    out += format("%" PRId64, value);
-    closeTag(name);
-    return 0;
-}
+// One writer per number type, all alike but for the printf form.
+#define QUARVEL_NUMBER_PRINT(TYPE, FORMAT, AS)                            \
+    int Message::printAtom(const std::string& name, const TYPE& value) {  \
+        openTag(name);                                                    \
+        out += format(FORMAT, static_cast<AS>(value));                    \
+        closeTag(name);                                                   \
+        return 0;                                                         \
+    }
 
-int Message::printAtom(const std::string& name, const int32_t& value) {
-    openTag(name);
-    out += format("%" PRId32, value);
-    closeTag(name);
-    return 0;
-}
+QUARVEL_NUMBER_PRINT(int64_t, "%" PRId64, int64_t)
+QUARVEL_NUMBER_PRINT(int32_t, "%" PRId32, int32_t)
+QUARVEL_NUMBER_PRINT(uint32_t, "%" PRIu32, uint32_t)
+QUARVEL_NUMBER_PRINT(int16_t, "%d", int)
+QUARVEL_NUMBER_PRINT(double, "%g", double)
+QUARVEL_NUMBER_PRINT(float, "%.8f", double)
+QUARVEL_NUMBER_PRINT(uint64_t, "%" PRIu64, uint64_t)
 
-int Message::printAtom(const std::string& name, const uint32_t& value) {
-    openTag(name);
-    out += format("%" PRIu32, value);
-    closeTag(name);
-    return 0;
-}
-
-int Message::printAtom(const std::string& name, const int16_t& value) {
-    openTag(name);
-    out += format("%d", static_cast<int>(value));
-    closeTag(name);
-    return 0;
-}
-
-int Message::printAtom(const std::string& name, const double& value) {
-    openTag(name);
-    out += format("%g", value);
-    closeTag(name);
-    return 0;
-}
-
-int Message::printAtom(const std::string& name, const float& value) {
-    openTag(name);
-    out += format("%.8f", static_cast<double>(value));
-    closeTag(name);
-    return 0;
-}
-
-int Message::printAtom(const std::string& name, const uint64_t& value) {
-    openTag(name);
-    out += format("%" PRIu64, value);
-    closeTag(name);
-    return 0;
-}
+#undef QUARVEL_NUMBER_PRINT
 
 std::string Message::firstChildValue(DOMNode* node, bool& present) {
     DOMNode* first = node == nullptr ? nullptr : node->getFirstChild();

@@ -277,7 +277,7 @@ const ClassCodec<H>& schemaInfoCodec() {
                                       Atom<&H::schema_type>("Schema_Type"),
                                       Atom<&H::aux_flag>("Aux_Flag"),
                                       Atom<&H::total_document_no>("Total_Document_No"),
-                                      ObjectListStopping<&H::tables>("Table_Info"),
+                                      ObjectList<&H::tables, true>("Table_Info"),
                                       ObjectList<&H::basic_sections>("Basic_Section"),
                                       ObjectList<&H::virtual_sections>("Virtual_Section"),
                                       ObjectList<&H::union_sections>("Union_Section"),

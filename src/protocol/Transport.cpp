@@ -30,29 +30,31 @@ using Clock = std::chrono::steady_clock;
 
 void printLine(const char* line) { std::puts(line); }
 
-// Reads n bytes unless the deadline passes first: the count (fewer only at
-// end of file), -1 on a read error, -2 when the deadline passed.
-ssize_t readBefore(int fd, char* buffer, size_t n, Clock::time_point deadline) {
+// Reads n bytes: the count (fewer only at end of file), -1 on a read error,
+// -2 when the deadline (if any) passed first. Interrupted reads are repeated.
+ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* deadline) {
     size_t got = 0;
     while (got < n) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            return -2;
-        }
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
-        if (ready < 0) {
-            if (errno == EINTR) {
+        if (deadline != nullptr) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            if (left <= 0) {
+                return -2;
+            }
+            pollfd p{fd, POLLIN, 0};
+            const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+            if (ready < 0 && errno != EINTR) {
+                return -1;
+            }
+            if (ready == 0) {
+                return -2;
+            }
+            if (ready < 0) {
                 continue;
             }
-            return -1;
-        }
-        if (ready == 0) {
-            return -2;
         }
         const ssize_t k = read(fd, buffer + got, n - got);
         if (k < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
+            if (errno == EINTR || (deadline != nullptr && errno == EAGAIN)) {
                 continue;
             }
             return -1;
@@ -157,22 +159,7 @@ ssize_t readn(int fd, void* buffer, size_t n) {
     if (n == 0) {
         return 0;
     }
-    char* p = static_cast<char*>(buffer);
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t k = read(fd, p + got, n - got);
-        if (k < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (k == 0) {
-            break;
-        }
-        got += static_cast<size_t>(k);
-    }
-    return static_cast<ssize_t>(got);
+    return readExactly(fd, static_cast<char*>(buffer), n, nullptr);
 }
 
 ssize_t writen(int fd, const void* buffer, size_t n) {
@@ -226,7 +213,7 @@ char* Receive_Message(int sock, bool server_side) {
     const auto header_deadline =
         Clock::now() + std::chrono::milliseconds(server_side ? l.server_header_timeout_ms : l.client_header_timeout_ms);
     char header[QUARVEL_FRAME_HEADER_SIZE + 1] = {0};
-    const ssize_t got = readBefore(sock, header, QUARVEL_FRAME_HEADER_SIZE, header_deadline);
+    const ssize_t got = readExactly(sock, header, QUARVEL_FRAME_HEADER_SIZE, &header_deadline);
     if (got <= 0) {
         return nullptr;
     }
@@ -243,7 +230,7 @@ char* Receive_Message(int sock, bool server_side) {
         return nullptr;
     }
     const auto body_deadline = Clock::now() + std::chrono::milliseconds(l.body_timeout_ms);
-    if (readBefore(sock, buffer, length, body_deadline) <= 0) {
+    if (readExactly(sock, buffer, length, &body_deadline) <= 0) {
         std::free(buffer);
         return nullptr;
     }

@@ -1,0 +1,103 @@
+// Message assembly and parsing: a retrieval request and a 20-document
+// answer, each assembled into text and parsed back into a record, as the
+// client and the server do for one exchange (a fresh Message per side).
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "protocol/Message.h"
+
+namespace {
+
+Cparameter_t RetrieveRequest() {
+    Cparameter_t p;
+    p.table_namelist = {"NEWS"};
+    p.space_operator = 1;
+    p.method = 2;
+    p.query = "대한민국 & (seoul | busan) & 경제";
+    p.term_expansion = 1;
+    p.thesaurus_levels = {1};
+    p.order = true;
+    Cdisplay_t d;
+    d.section_name = "BODY";
+    d.highlight_method = 1;
+    d.start_tag = "<b>";
+    d.end_tag = "</b>";
+    d.summary_length = 200;
+    d.query_section_list = {"TITLE", "BODY"};
+    p.displays = {d};
+    return p;
+}
+
+Cparameter_t DocumentsAnswer() {
+    Cparameter_t p;
+    p.set_id = 12;
+    p.service_time = 5;
+    for (uint32_t i = 0; i < 20; ++i) {
+        Cdocument_t doc;
+        doc.document_id = 1000 + i;
+        doc.table_id = 1;
+        doc.weight = 0.5f;
+        doc.primary_key = "NEWS-" + std::to_string(i);
+        Csection_t title;
+        title.section_name = "TITLE";
+        title.section_value = "서울 경제 소식 " + std::to_string(i);
+        Csection_t body;
+        body.section_name = "BODY";
+        body.section_value = std::string(300, 'x') + " 대한민국 경제는 " + std::to_string(i);
+        body.offset_list = {10, 40};
+        body.length_list = {6, 6};
+        doc.sections = {title, body};
+        p.documents.push_back(doc);
+    }
+    return p;
+}
+
+void RoundTrip(benchmark::State& state, const char* process, const Cparameter_t& record) {
+    size_t bytes = 0;
+    for (auto _ : state) {
+        Message writer;
+        writer.body.process = process;
+        writer.AssembleMessage(record);
+        char* text = nullptr;
+        writer.GetOutdata(text);
+        Message reader;
+        const int rc = reader.ParseMessage(text, "XML_BUFFER");
+        Cparameter_t parsed;
+        reader.GetParameter(parsed);
+        benchmark::DoNotOptimize(rc);
+        bytes += std::char_traits<char>::length(text);
+        std::free(text);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+void Assemble(benchmark::State& state, const char* process, const Cparameter_t& record) {
+    for (auto _ : state) {
+        Message writer;
+        writer.body.process = process;
+        writer.AssembleMessage(record);
+        benchmark::DoNotOptimize(writer.out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RetrieveRequestRoundTrip(benchmark::State& state) { RoundTrip(state, "RETRIEVE", RetrieveRequest()); }
+void BM_RetrieveRequestAssemble(benchmark::State& state) { Assemble(state, "RETRIEVE", RetrieveRequest()); }
+void BM_TwentyDocumentAnswerRoundTrip(benchmark::State& state) {
+    RoundTrip(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", DocumentsAnswer());
+}
+void BM_TwentyDocumentAnswerAssemble(benchmark::State& state) {
+    Assemble(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", DocumentsAnswer());
+}
+
+BENCHMARK(BM_RetrieveRequestRoundTrip);
+BENCHMARK(BM_RetrieveRequestAssemble);
+BENCHMARK(BM_TwentyDocumentAnswerRoundTrip);
+BENCHMARK(BM_TwentyDocumentAnswerAssemble);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+// Replays the fuzzing corpus of the message reader: every seed is a real
+// message, parses, and goes out again unchanged when re-assembled.
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "protocol/Message.h"
+#include "support/message_util.h"
+
+namespace {
+
+std::vector<std::string> CorpusFiles() {
+    const std::string dir = std::string(QUARVEL_SOURCE_DIR) + "/fuzz/corpus/message";
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') {
+                files.push_back(dir + "/" + e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    return files;
+}
+
+TEST(CorpusReplay, EverySeedParsesAndReassemblesUnchanged) {
+    const std::vector<std::string> files = CorpusFiles();
+    ASSERT_GE(files.size(), 10u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        Message first;
+        BeginCapture();
+        const int rc = first.ParseMessage(text.str().c_str(), "XML_BUFFER");
+        EndCapture();
+        ASSERT_EQ(rc, 0);
+        Cparameter_t record;
+        ASSERT_EQ(first.GetParameter(record), 0);
+
+        const std::string once = AssembleText(first.body.process, record);
+        Message second;
+        BeginCapture();
+        ASSERT_EQ(second.ParseMessage(once.c_str(), "XML_BUFFER"), 0);
+        EndCapture();
+        EXPECT_TRUE(second.parameter == record);
+        EXPECT_EQ(AssembleText(second.body.process, second.parameter), once);
+        if (first.received_version == "3.1.30") {
+            EXPECT_EQ(once, text.str());  // seeds written by this writer come back byte for byte
+        }
+    }
+}
+
+}  // namespace
