@@ -338,4 +338,6 @@ public:
 private:
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;
+    // generate_table_id under a transaction (CreateTable's own).
+    int next_table_id(DB_TXN* txn, const short& lowestId, short& id);
 };

@@ -136,6 +136,7 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
 }
 
 int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool logging) {
+    if (QDBH.dbenv != nullptr) return -4003;  // this object holds an open database already
     std::string abs;
     int rc = enter_directory(*this, name, dir, abs);
     if (rc != 0) return rc;

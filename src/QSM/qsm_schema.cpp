@@ -64,12 +64,19 @@ bool read_schema_id(DB* db, DB_TXN* txn, const std::string& name, SchemaId& id) 
 }  // namespace
 
 int qsm_m::CreateSchema(DB_TXN* txn, const std::string& name, const Q_TABLE_SCHEMA& schema) {
-    std::vector<std::string> names;
-    int rc = get_schema_list(names);
-    if (rc != 0) return rc;
-    for (const std::string& n : names)
-        if (n == name) return -4023;
     if (QDBH.cat_db == nullptr || QDBH.schema_db == nullptr) return -4020;
+    // The name is looked up under the caller's transaction: a cursor outside
+    // it would wait forever on pages the transaction has written.
+    {
+        DBT k = dbt(name), v = dbt_out();
+        v.flags = DB_DBT_MALLOC;
+        int rc = QDBH.schema_db->get(QDBH.schema_db, txn, &k, &v, 0);
+        if (rc == 0) {
+            std::free(v.data);
+            return -4023;
+        }
+        if (rc != DB_NOTFOUND) return rc;
+    }
 
     ByteWriter recs[5];
     recs[0].i32(static_cast<std::int32_t>(schema.BS.size()));

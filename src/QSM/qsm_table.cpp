@@ -81,7 +81,9 @@ int qsm_m::CreateTable(DB_TXN* txn, const std::string& name, const std::string& 
     rc = make_table_space(txn, name, alias, schema);
     if (rc != 0) return rc;
     short id = 0;
-    rc = generate_table_id(lowestId, id);
+    // Under the caller's transaction, which may already have written
+    // TABLE_LIST (a cursor outside it would wait on those pages forever).
+    rc = next_table_id(txn, lowestId, id);
     if (rc != 0) return rc;
     return make_table_entity(txn, name, schema.type, schema.aux_flag, schema.df_in_segment, schemaName, id, alias);
 }
@@ -116,10 +118,12 @@ int qsm_m::make_table_space(DB_TXN* txn, const std::string& name, const std::str
     return pkdb->close(pkdb, 0);
 }
 
-int qsm_m::generate_table_id(const short& lowestId, short& id) {
+int qsm_m::generate_table_id(const short& lowestId, short& id) { return next_table_id(nullptr, lowestId, id); }
+
+int qsm_m::next_table_id(DB_TXN* txn, const short& lowestId, short& id) {
     if (QDBH.tbl_db == nullptr) return EINVAL;
     DBC* c = nullptr;
-    int rc = QDBH.tbl_db->cursor(QDBH.tbl_db, nullptr, &c, 0);
+    int rc = QDBH.tbl_db->cursor(QDBH.tbl_db, txn, &c, 0);
     if (rc != 0) return rc;
     std::set<short> used;
     DBT k = dbt_out(), v = dbt_out();

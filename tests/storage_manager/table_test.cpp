@@ -140,3 +140,33 @@ TEST_F(Tables, DestroyRemovesFilesOfIndexedSections) {
     ASSERT_EQ(v.q.generate_table_id(1, id), 0);
     EXPECT_EQ(id, 1);  // the id is free again
 }
+
+TEST(TablesLogging, SeveralCreationsInOneTransactionThenDestroy) {
+    // Lookups run under the caller's transaction: a second schema or table
+    // made in the same transaction must not wait on the first one's pages.
+    TestVolume v;
+    ASSERT_EQ(v.Open(true), 0);
+    DB_TXN* t = nullptr;
+    ASSERT_EQ(v.q.BeginXct(nullptr, &t), 0);
+    Q_TABLE_SCHEMA s = SchemaBuilder().Add("A", "QSTRING", "INDEX_BY_TOKEN").schema;
+    ASSERT_EQ(v.q.CreateSchema(t, "S1", s), 0);
+    ASSERT_EQ(v.q.CreateSchema(t, "S2", s), 0);
+    EXPECT_EQ(v.q.CreateSchema(t, "S1", s), -4023);
+    ASSERT_EQ(v.q.CreateTable(t, "T1", "S1", "", 1), 0);
+    ASSERT_EQ(v.q.CreateTable(t, "T2", "S2", "", 1), 0);
+    ASSERT_EQ(v.q.CommitXct(t), 0);
+    bool xml, aux;
+    std::string sn, alias;
+    short id = 0;
+    ASSERT_EQ(v.q.TableInfo(nullptr, "T2", xml, aux, sn, id, alias), 0);
+    EXPECT_EQ(id, 2);
+    ASSERT_EQ(v.q.BeginXct(nullptr, &t), 0);
+    ASSERT_EQ(v.q.DestroyTable(t, "T1"), 0);
+    ASSERT_EQ(v.q.CommitXct(t), 0);
+    EXPECT_FALSE(v.q.isFileExist(v.data() + "/T1.DOC"));
+    std::vector<std::string> names;
+    ASSERT_EQ(v.q.DescribeTable(names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"T2"});
+    // One object holds one open database.
+    EXPECT_EQ(v.q.OpenDatabase("testdb", v.dir.path, true), -4003);
+}
