@@ -56,3 +56,16 @@ endforeach()
 add_custom_target(q_dic ALL DEPENDS ${MA_DIC_FILES})
 add_dependencies(morph_indexer q_dic ma_dicwriter)
 install(FILES ${MA_DIC_FILES} DESTINATION lib/q_dic)
+
+# The analyser's tests include its private headers and run the writer; the
+# test target exists only once the tests folder is read, hence the deferral.
+set_property(GLOBAL PROPERTY MA_TEST_INCLUDES
+  ${MA_DIR}/src ${MA_DIR}/dict/src ${MA_DIR}/util-lib ${CMAKE_CURRENT_SOURCE_DIR}/IDX.2001)
+function(_ma_wire_tests)
+  if(TARGET morph_indexer_tests)
+    get_property(dirs GLOBAL PROPERTY MA_TEST_INCLUDES)
+    target_include_directories(morph_indexer_tests PRIVATE ${dirs})
+    add_dependencies(morph_indexer_tests ma_dicwriter q_dic)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _ma_wire_tests)

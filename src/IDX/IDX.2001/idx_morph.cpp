@@ -58,7 +58,8 @@ void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, 
   static JO_INDEX_WORD iw;
   if (GetIndexFromOneWord(jo, len, &iw, 1) <= 0) return;
   size_t wbytes = 0;
-  std::string written(Utf8(tok, len, &wbytes), wbytes);
+  const char* wtext = Utf8(tok, len, &wbytes);
+  std::string written(wtext, wbytes);
   const uint32_t start_word = word;
   const int first_term = out.n;
   uint32_t max_used = 0, kind = 0;

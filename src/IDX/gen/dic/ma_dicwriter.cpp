@@ -79,8 +79,9 @@ const char* SurfaceError(int code, const std::vector<HANGUL>& w) {
     case 60: return Cho(c) != jh::P || Jung(c) != jh::EO || HasJong(c) ? "class 60 stem ends in 퍼" : nullptr;
     case 61: case 62: return c != 0x9F61 ? "class 61/62 stem ends in 르" : nullptr;
     case 63: case 64:
-      return L < 2 || Cho(c) != jh::R || Jung(c) != jh::EO || HasJong(c) || Jong(w[L - 2].j_code) != jh::FR
-                 ? "르-irregular stem is stored in its 러 form (불러)"
+      return L < 2 || Cho(c) != jh::R || (Jung(c) != jh::EO && Jung(c) != jh::A) || HasJong(c) ||
+                     Jong(w[L - 2].j_code) != jh::FR
+                 ? "르-irregular stem is stored in its 러/라 form (불러, 몰라)"
                  : nullptr;
     case 65: case 66:
       return HasJong(c) || (Jung(c) != jh::EO && Jung(c) != jh::A) ? "으-irregular stem is stored contracted (써)"
