@@ -1,0 +1,181 @@
+// The data manager: the one object through which a program opens a volume,
+// manages its schemas and tables and writes documents and XML nodes while
+// keeping primary keys and section indexes current.
+//
+// Ownership: the object owns its tree store / storage manager `rm` (from
+// OpenDatabase, or CreateDatabase/DeleteDatabase, to CloseDatabase), the
+// open table's handle and schema, and the open index handles of
+// `m_index_db_map`. Documents and lists passed in belong to the caller.
+// Every operation returns 0 or a negative code of the error table and leaves
+// a detail text in `m_errmsg`, which every call empties first.
+//
+// Sharing: one thread uses an object. The indexer's stop-word sets and the
+// term array are process-wide (idx/IDX_user.h, dm/term_extraction.h); the
+// stop-word switch is on only around the extraction of a section whose
+// stop-word flag is set. Writes of several processes are serialised by the
+// caller (the server's exclusive lock) and made atomic by the storage
+// manager's transactions when `m_use_xct` is set.
+#pragma once
+
+#include <db.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "idx/IDX_user.h"
+#include "protocol/ObjectClasses.h"
+#include "qsm/qsm.h"
+#include "reru/reru.h"
+
+class DataManager {
+public:
+    DataManager(const std::string& volume, bool use_xct);
+    DataManager(const std::string& volume, const std::string& root, bool use_xct, bool idx_init);
+    ~DataManager();
+    DataManager(const DataManager&) = delete;
+    DataManager& operator=(const DataManager&) = delete;
+
+    std::string get_volume_dir() const { return m_volume_dir; }
+
+    // ---- databases, schemas, tables (dm_object.cpp)
+    int CreateDatabase(const std::string& database_name);
+    int DeleteDatabase(const std::string& database_name);
+    int OpenDatabase(const std::string& dbname);
+    int CloseDatabase();
+    int CreateTableSchema(const std::string& schema_name, const Q_TABLE_SCHEMA& table_schema);
+    int DeleteTableSchema(const std::string& schema_name);
+    int CreateTable(const std::string& table_name, const std::string& schema_name, const std::string& alias);
+    int CreateTable(const std::string& table_name, const std::string& schema_name, const std::string& alias,
+                    short table_id);
+    int DeleteTable(const std::string& volume, const std::string& table_name);
+    int OpenTable(const std::string& table_name, bool online_flag);
+    int CloseTable();
+    int GetSchemaList(std::vector<std::string>& names);
+    int GetTableList(std::vector<std::string>& names);
+    int GetPrimarySections(const std::string& table_name, std::vector<std::string>& names);
+    bool IsXmlTableType() const;
+    int CreateCursor();
+    int CloseCursor();
+    int LogRemove(bool force);
+    int GetDBStatus(bool& log_mode, int& num_process);
+    int InsertUserArea(const std::string& text);
+    int GetUserArea(std::string& text);
+
+    // ---- stop words and the index map (dm_object.cpp)
+    int registerStopword(const std::string& sid, const std::set<std::string>& stops);
+    int activateStopword(const std::string& sid);
+    int deActivateStopword();
+    int openIndexDB();
+    int closeIndexDB();
+    int getIndexDB(const std::string& secname, Q_IDXHandler& handle);
+
+    static void PrintDocument(const std::vector<section_t>& doc);
+    static void PrintSection(const section_t& section);
+
+    // ---- term extraction helpers (dm_term_extraction.cpp)
+    static unsigned char str2IndexType(const std::string& keyword);
+    static bool idxtypeNeedLocationInfo(unsigned char code);
+    static int removeXmlElementTag(section_t& section);
+    static int removeXmlElementTag(std::vector<section_t>& sections);
+
+    // ---- online document writes (dm_document_writes.cpp)
+    int OnlineAppendDocument(const std::vector<section_t>& doc, q_rec_t& docid);
+    int OnlineAppendDocument(DB_TXN* global_tid, const std::vector<section_t>& doc, q_rec_t& docid);
+    int OnlineUpdateDocument(const q_rec_t& docid, const std::vector<section_t>& doc);
+    int OnlineDeleteDocument(const q_rec_t& docid);
+    int OnlineGetDocumentIdTable(const std::string& table_name, const std::vector<section_t>& doc,
+                                 short& tableid, q_rec_t& docid);
+    static int AdoptDefaultValueToSections(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc);
+    static int OverwriteSections(std::vector<section_t>& sections, const std::vector<section_t>& secs);
+    static int OverwriteSectionsWithoutSystemSection(std::vector<section_t>& sections,
+                                                     const std::vector<section_t>& secs);
+    // True for the node system sections that only the tree store writes.
+    static bool isProtectedNodeSection(const std::string& name);
+
+    // ---- index maintenance (dm_index_maintenance.cpp)
+    int indexBasicSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx,
+                          mapContainer& index_map);
+    int indexVirtualSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx,
+                            mapContainer& index_map);
+    int insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid);
+    int deleteDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid);
+    int updateDocumentIndex(DB_TXN* tid, const std::vector<section_t>& orgdoc, const std::vector<section_t>& newdoc,
+                            q_rec_t docid);
+    int storeIndex(DB_TXN* tid, const std::string& secname, mapContainer& index_map);
+    int updateIndex(DB_TXN* tid, q_rec_t docid, const std::string& secname, const std::vector<std::string>& terms,
+                    mapContainer& index_map);
+    int deleteIndex(DB_TXN* tid, q_rec_t docid, const std::string& secname, mapContainer& index_map);
+    int setPrimaryKeyToIndexed(DB_TXN* tid, const std::string& primary_key);
+    static bool get_section(const std::vector<section_t>& doc, const std::string& secname, section_t& section);
+    static bool get_section(const std::vector<section_t>& doc, const std::vector<std::string>& secnames,
+                            std::vector<section_t>& sections);
+    static bool is_same_section(const section_t& sec1, const section_t& sec2);
+    static bool is_same_section(const std::vector<section_t>& secs1, const std::vector<section_t>& secs2);
+
+    // ---- XML-node writes (dm_xml_writes.cpp)
+    int OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const q_rec_t& pivotid, const position_t& position,
+                                q_rec_t& docid);
+    int OnlineUpdateXMLDocument(const q_rec_t& docid, const std::vector<section_t>& doc);
+    int OnlineDeleteXMLDocument(const q_rec_t& docid, int& deleteNum);
+    int OnlineDeleteXMLDocument(const q_rec_t& docid, bool deleteLink, int& deleteNum);
+    int OnlineMoveXMLDocument(const q_rec_t& docid, const q_rec_t& pivotid, const position_t& position);
+    int OnlineReproduceXMLDocument(const q_rec_t& docid, int method, const std::string& element_name,
+                                   const std::string& attribute_name, const std::string& system_section_name,
+                                   std::string& xmlDoc);
+
+    // ---- bulk insert and tree merge (dm_bulk.cpp)
+    int BulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& docid);
+    int BulkMergeGetRoots(std::vector<q_rec_t>& roots);
+    int BulkMergeTree(const std::vector<q_rec_t>& root_docids, const q_rec_t& docid, bool& merge_occurred);
+
+    // ---- members
+    bool m_idx_init_ok = false;
+    bool m_database_open = false;
+    bool m_table_open = false;
+    bool m_index_open = false;
+    bool m_use_xct = false;
+    std::string m_volume_dir;
+    std::string m_volume_temp_dir;
+    std::string m_database_name;
+    std::string m_table_name;
+    std::string m_stopword_id;
+    DBC* m_primary_cursor = nullptr;
+    Q_TABLEHandler m_table_handler;
+    Q_TABLE_SCHEMA m_table_schema;
+    std::int64_t m_max_bulk_memory = 0;
+    Reru* rm = nullptr;
+    std::string m_errmsg;
+    std::string m_log_msg;
+    std::map<std::string, Q_IDXHandler> m_index_db_map;
+    std::vector<std::string> gFileNames;
+    char* new_rank_data = nullptr;
+    char* new_loc_data = nullptr;
+    std::uint32_t gFlushingCnt = 0;
+
+private:
+    // One section's postings written by an append, kept so that an append
+    // without transactions can take them back when a later step fails.
+    struct stored_section_t {
+        std::string secname;
+        mapContainer terms;
+    };
+    int insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid,
+                            std::vector<stored_section_t>* stored);
+    void undoAppend(q_rec_t did, bool doc_stored, const std::string& key, bool key_stored,
+                    std::vector<stored_section_t>& stored);
+    int sectionOptions(const Basic_Section& bs, STRUCT_OPTION_IDX& opt, unsigned char& code);
+    int sectionOptions(const Virtual_Section& vs, STRUCT_OPTION_IDX& opt, unsigned char& code);
+    int extractSection(bool basic, std::size_t idx, const std::vector<section_t>& doc, q_rec_t docid,
+                       mapContainer& map);
+    int makeKey(const std::vector<section_t>& doc, q_rec_t docid, std::string& key);
+    void abortXct(DB_TXN*& tid);
+    int appendXmlTopNode(DB_TXN* outer, std::vector<section_t>& top, const q_rec_t& pivotid,
+                         const position_t& position, int nodeNum, q_rec_t& did, q_rec_t& sequence);
+};
+
+// Rewrites the relative links of the further nodes of a batch (all but the
+// first) into node ids: value -> (value + sequence - 1) * idsize; "0" stays.
+void UpdateNodeId(std::vector<CXML_node_t>& nodes, int idsize, q_rec_t sequence);

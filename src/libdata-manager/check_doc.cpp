@@ -1,0 +1,89 @@
+// The document check against a table schema.
+#include "dm/check_doc.h"
+
+namespace {
+
+constexpr int kEmptyDocument = -5207;
+constexpr int kUnknownSection = -5208;
+constexpr int kBadDate = -5216;
+constexpr int kBadType = -5217;
+constexpr int kEmptyKey = -5220;
+
+constexpr const char* kWriteTime = "_QUARVEL_DATE_";
+
+}  // namespace
+
+int CheckDoc::dataTypeId(const std::string& t) {
+    if (t == "QINT") return TYPE_QINT;
+    if (t == "QUINT") return TYPE_QUINT;
+    if (t == "QFLOAT") return TYPE_QFLOAT;
+    if (t == "QBOOL") return TYPE_QBOOL;
+    if (t == "QSTRING") return TYPE_QSTRING;
+    if (t == "QDATE") return TYPE_QDATE;
+    if (t == "QBLOB") return TYPE_QBLOB;
+    if (t == "QXML") return TYPE_QXML;
+    if (t == "QEVAL") return TYPE_QEVAL;
+    if (t.compare(0, 5, "QCHAR") == 0) return TYPE_QCHAR;
+    return TYPE_QUNDEF;
+}
+
+CheckDoc::CheckDoc(const Q_TABLE_SCHEMA& schema) {
+    for (const Basic_Section& bs : schema.BS) m_data_type_map.emplace(bs.secName, dataTypeId(bs.dataType));
+    m_primary_keys.insert(schema.PK.begin(), schema.PK.end());
+}
+
+int CheckDoc::GetDataType(const std::string& secName, int& id) const {
+    auto it = m_data_type_map.find(secName);
+    if (it == m_data_type_map.end()) return -1;
+    id = it->second;
+    return 0;
+}
+
+int CheckDoc::checkPrimarySections(const std::vector<section_t>& doc) {
+    std::size_t count = 0;
+    for (const section_t& s : doc) {
+        if (m_primary_keys.count(s.secName) == 0) continue;
+        ++count;
+        if (s.secLen == 0) {
+            m_errmsg = "section name = " + s.secName;
+            return kEmptyKey;
+        }
+    }
+    if (count != m_primary_keys.size()) {
+        m_errmsg = "section name = ...";
+        return kEmptyKey;
+    }
+    return 0;
+}
+
+int CheckDoc::checkDate(const std::string&, const std::string& v, int id) const {
+    if (id != TYPE_QDATE) return 0;
+    if (v == kWriteTime) return 0;
+    if (v.size() != 14) return -1;
+    struct piece_t {
+        std::size_t at, len;
+        const char *lo, *hi;
+    };
+    static const piece_t pieces[] = {{0, 4, "0001", "2999"}, {4, 2, "01", "12"}, {6, 2, "01", "31"},
+                                     {8, 2, "00", "23"},     {10, 2, "00", "59"}, {12, 2, "00", "59"}};
+    for (const piece_t& p : pieces) {
+        std::string part = v.substr(p.at, p.len);
+        if (part < p.lo || part > p.hi) return -1;
+    }
+    return 0;
+}
+
+int CheckDoc::Check(const std::vector<section_t>& doc) {
+    if (doc.empty()) return kEmptyDocument;
+    int rc = checkPrimarySections(doc);
+    if (rc != 0) return rc;
+    m_errmsg.clear();
+    for (const section_t& s : doc) {
+        m_errmsg = "section name = " + s.secName + ", section value = " + s.secVal;
+        int id = 0;
+        if (GetDataType(s.secName, id) != 0) return kUnknownSection;
+        if (id == TYPE_QDATE && checkDate(s.secName, s.secVal, id) != 0) return kBadDate;
+        if (id == TYPE_QUNDEF) return kBadType;
+    }
+    return 0;
+}

@@ -1,0 +1,316 @@
+// Online document append, update, delete and primary-key lookup on the open
+// table, each in one storage-manager transaction when transactions are on.
+#include <iostream>
+
+#include "dm/check_doc.h"
+#include "dm/data_manager.h"
+#include "share/iconv_str.h"
+
+namespace {
+
+constexpr int kNoTable = -5124;
+constexpr int kBeginXct = -5133;
+constexpr int kCommitXct = -5134;
+
+std::string quoted_key(const std::string& key) { return "primary key[" + UECONVCODE(key) + "]"; }
+
+}  // namespace
+
+int DataManager::AdoptDefaultValueToSections(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc) {
+    for (const Basic_Section& bs : schema.BS) {
+        const std::string def = bs.defValue;
+        if (def.empty()) continue;
+        bool found = false;
+        for (section_t& s : doc) {
+            if (s.secName != bs.secName) continue;
+            if (s.secLen == 0) {
+                s.secVal = def;
+                s.secLen = static_cast<std::int32_t>(def.size());
+            }
+            found = true;
+            break;
+        }
+        if (!found) doc.emplace_back(bs.secName, def);
+    }
+    return 0;
+}
+
+int DataManager::OverwriteSections(std::vector<section_t>& sections, const std::vector<section_t>& secs) {
+    for (const section_t& n : secs) {
+        bool found = false;
+        for (section_t& s : sections)
+            if (s.secName == n.secName) {
+                s = n;
+                found = true;
+            }
+        if (!found) sections.push_back(n);
+    }
+    return 0;
+}
+
+int DataManager::OverwriteSectionsWithoutSystemSection(std::vector<section_t>& sections,
+                                                       const std::vector<section_t>& secs) {
+    std::vector<section_t> kept;
+    for (const section_t& n : secs)
+        if (n.secName.compare(0, 4, "SYS.") != 0 || n.secName == "SYS.MERGE" || n.secName == "SYS.DATE")
+            kept.push_back(n);
+    return OverwriteSections(sections, kept);
+}
+
+bool DataManager::isProtectedNodeSection(const std::string& name) {
+    static const char* const names[] = {"SYS.RECID",    "SYS.TYPE", "SYS.LEVEL",      "SYS.PARENT",
+                                        "SYS.PREVIOUS", "SYS.NEXT", "SYS.FIRSTCHILD", "SYS.ORDER",
+                                        "SYS.HEADER",   "SYS.TAIL", "SYS.DATE"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+int DataManager::makeKey(const std::vector<section_t>& doc, q_rec_t docid, std::string& key) {
+    key.clear();
+    if (!m_table_schema.PK.empty()) return rm->genPKey(m_table_schema, doc, key) != 0 ? -5401 : 0;
+    return rm->sysGenPKey(docid, key) != 0 ? -5401 : 0;
+}
+
+// Without transactions a failed append takes back what it stored, last step
+// first, so that no document is left without its key or its postings.
+void DataManager::undoAppend(q_rec_t did, bool doc_stored, const std::string& key, bool key_stored,
+                             std::vector<stored_section_t>& stored) {
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+        Q_IDXHandler h;
+        if (getIndexDB(it->secname, h) == 0) rm->DeleteIndex(nullptr, h, it->terms);
+    }
+    stored.clear();
+    if (key_stored) rm->DeletePKey(nullptr, m_table_handler, key);
+    if (doc_stored) rm->DeleteDocument(nullptr, m_table_handler, m_table_schema, did);
+}
+
+int DataManager::OnlineAppendDocument(const std::vector<section_t>& doc, q_rec_t& docid) {
+    return OnlineAppendDocument(nullptr, doc, docid);
+}
+
+int DataManager::OnlineAppendDocument(DB_TXN* global_tid, const std::vector<section_t>& doc, q_rec_t& docid) {
+    m_errmsg.clear();
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    std::vector<section_t> defaulted = doc;
+    AdoptDefaultValueToSections(m_table_schema, defaulted);
+
+    CheckDoc checker(m_table_schema);
+    int rc = checker.Check(doc);
+    if (rc != 0) {
+        m_errmsg = checker.m_errmsg;
+        return rc;
+    }
+
+    std::string key;
+    const bool has_pk = !m_table_schema.PK.empty();
+    if (has_pk) {
+        if (rm->genPKey(m_table_schema, defaulted, key) != 0) return -5401;
+        if (key.empty()) return -5406;
+        bool exists = false;
+        if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
+            m_errmsg = quoted_key(key);
+            return -5402;
+        }
+        if (exists) {
+            m_errmsg = quoted_key(key);
+            return -5403;
+        }
+    }
+
+    DB_TXN* tid = nullptr;
+    if (m_use_xct && rm->BeginXct(global_tid, &tid) != 0) return kBeginXct;
+
+    std::vector<stored_section_t> stored;
+    q_rec_t did = 0;
+    bool key_stored = false;
+    auto fail = [&](int code) {
+        if (tid != nullptr)
+            abortXct(tid);
+        else
+            undoAppend(did, true, key, key_stored, stored);
+        return code;
+    };
+
+    if (rm->InsertDocument(tid, m_table_handler, m_table_schema, defaulted, did) != 0) {
+        m_errmsg = "document id - " + std::to_string(did);
+        abortXct(tid);
+        return -5200;
+    }
+    docid = did;
+    std::cout << "did : " << did << "... inserted .. " << std::endl;
+
+    if (!has_pk && rm->sysGenPKey(did, key) != 0) {
+        m_errmsg = "document id - " + std::to_string(did);
+        return fail(-5401);
+    }
+    if (rm->InsertPKey(tid, m_table_handler, key, pkentity_t(did, false)) != 0) return fail(-5404);
+    key_stored = true;
+
+    std::vector<section_t> stored_doc;
+    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, did, stored_doc) != 0) {
+        m_errmsg = "document id - " + std::to_string(did);
+        return fail(-5201);
+    }
+    rc = insertDocumentIndex(tid, stored_doc, did, tid == nullptr ? &stored : nullptr);
+    if (rc != 0) {
+        m_errmsg = "document id - " + std::to_string(did);
+        return fail(rc);
+    }
+    rc = setPrimaryKeyToIndexed(tid, key);
+    if (rc != 0) {
+        m_errmsg = "primary key - " + key;
+        return fail(rc);
+    }
+    if (tid != nullptr && rm->CommitXct(tid) != 0) return kCommitXct;
+    return 0;
+}
+
+int DataManager::OnlineUpdateDocument(const q_rec_t& docid, const std::vector<section_t>& doc) {
+    m_errmsg.clear();
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    std::vector<section_t> stored;
+    if (rm->ReadDocument(nullptr, m_table_handler, m_table_schema, docid, stored) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        return -5201;
+    }
+    std::vector<section_t> newdoc = stored;
+    std::vector<section_t> update;
+    // A node's place in the tree is the tree store's alone: a plain update
+    // of an XML table never writes its link and shape sections.
+    for (const section_t& s : doc)
+        if (!m_table_handler.Type || !isProtectedNodeSection(s.secName)) update.push_back(s);
+    rm->set_update_time(update);
+    OverwriteSections(newdoc, update);
+
+    CheckDoc checker(m_table_schema);
+    int rc = checker.Check(newdoc);
+    if (rc != 0) {
+        m_errmsg = checker.m_errmsg;
+        return rc;
+    }
+
+    std::string key;
+    if (!m_table_schema.PK.empty()) {
+        std::string old_key;
+        if (rm->genPKey(m_table_schema, stored, old_key) != 0) return -5401;
+        if (rm->genPKey(m_table_schema, newdoc, key) != 0) return -5401;
+        if (key.empty()) return -5406;
+        if (old_key != key) return -5411;
+    } else if (rm->sysGenPKey(docid, key) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        return -5401;
+    }
+    pkentity_t entity;
+    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) return -5408;
+
+    DB_TXN* tid = nullptr;
+    if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
+
+    if (rm->UpdateDocument(tid, m_table_handler, m_table_schema, newdoc, docid) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        abortXct(tid);
+        return -5204;
+    }
+    newdoc.clear();
+    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, docid, newdoc) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        abortXct(tid);
+        return -5201;
+    }
+    if (entity.indexed) {
+        rc = updateDocumentIndex(tid, stored, newdoc, docid);
+        if (rc != 0) {
+            abortXct(tid);
+            return rc;
+        }
+    } else {
+        rc = insertDocumentIndex(tid, newdoc, docid);
+        if (rc == 0) {
+            rc = setPrimaryKeyToIndexed(tid, key);
+            if (rc != 0) m_errmsg = "primary key - " + key;
+        }
+        if (rc != 0) {
+            abortXct(tid);
+            return rc;
+        }
+    }
+    if (tid != nullptr && rm->CommitXct(tid) != 0) return kCommitXct;
+    return 0;
+}
+
+int DataManager::OnlineDeleteDocument(const q_rec_t& docid) {
+    m_errmsg.clear();
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    std::vector<section_t> stored;
+    if (rm->ReadDocument(nullptr, m_table_handler, m_table_schema, docid, stored) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        return -5201;
+    }
+    std::string key;
+    if (makeKey(stored, docid, key) != 0) return -5401;
+    pkentity_t entity;
+    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) return -5408;
+
+    DB_TXN* tid = nullptr;
+    if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
+    if (rm->DeleteDocument(tid, m_table_handler, m_table_schema, docid) != 0) {
+        m_errmsg = "document id[" + std::to_string(docid) + "]";
+        abortXct(tid);
+        return -5203;
+    }
+    if (rm->DeletePKey(tid, m_table_handler, key) != 0) {
+        m_errmsg = quoted_key(key);
+        abortXct(tid);
+        std::cout << "m_errmsg:" << m_errmsg << std::endl;
+        return -5405;
+    }
+    if (entity.indexed) {
+        int rc = deleteDocumentIndex(tid, stored, docid);
+        if (rc != 0) {
+            abortXct(tid);
+            return rc;
+        }
+    }
+    if (tid != nullptr && rm->CommitXct(tid) != 0) return kCommitXct;
+    return 0;
+}
+
+int DataManager::OnlineGetDocumentIdTable(const std::string&, const std::vector<section_t>& doc, short& tableid,
+                                          q_rec_t& docid) {
+    m_errmsg.clear();
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    if (m_table_schema.PK.empty()) return -5407;
+    std::string key;
+    if (rm->genPKey(m_table_schema, doc, key) != 0) return -5401;
+    if (key.empty()) return -5406;
+    bool exists = false;
+    if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
+        m_errmsg = quoted_key(key);
+        return -5402;
+    }
+    if (!exists) {
+        m_errmsg = quoted_key(key);
+        return -5409;
+    }
+    pkentity_t entity;
+    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) {
+        m_errmsg = quoted_key(key);
+        return -5408;
+    }
+    tableid = m_table_handler.ID;
+    docid = entity.DID;
+    return 0;
+}

@@ -1,0 +1,150 @@
+// Section term extraction through the indexer, and the index-type helpers.
+#include "dm/term_extraction.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "dm/data_manager.h"
+#include "dm/document_map.h"
+
+namespace {
+
+constexpr int kMakeMapError = -5301;
+
+// The value handed to the indexer: a NUL-terminated private copy, since some
+// index types trim it in place.
+std::vector<char> indexer_text(const std::string& value) {
+    std::vector<char> text(value.begin(), value.end());
+    text.push_back('\0');
+    return text;
+}
+
+std::string joined_value(const std::vector<section_t>& sections, const STRUCT_OPTION_IDX& option) {
+    char separator = ' ';
+    if (option.dels != nullptr && option.dels[0] != '\0') separator = option.dels[0];
+    std::string joined;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (i > 0) joined.push_back(separator);
+        joined += sections[i].secVal;
+    }
+    return joined;
+}
+
+// Runs the indexer over the value; the number of records written (0 when
+// nothing is to be extracted), or kMakeMapError without a term array.
+int run_indexer(const std::string& value, unsigned char code, STRUCT_OPTION_IDX& option) {
+    if (code == IDX_REQ_BY_MIX_CHAR || code == IDX_REQ_BY_MIX_MA) option.hanja = 1110;
+    if (code == IDX_REQ_AS_COUNT) {
+        if (value.empty() || value == "0") return 0;
+        code = IDX_REQ_AS_NUMERIC;
+    }
+    POSTINFO* terms = dm_term_array();
+    if (terms == nullptr) return kMakeMapError;
+    std::vector<char> text = indexer_text(value);
+    int n = IDX_MainProc(code, text.data(), terms, 1, option);
+    return n > 0 ? n : 0;
+}
+
+int fill_container(q_rec_t docid, int n, mapContainer& index_map) {
+    if (n <= 0) return 0;
+    try {
+        term_location_map_t terms;
+        MakeDocumentMap(dm_term_array(), n, terms);
+        index_map.did = docid;
+        index_map.stf = static_cast<std::uint32_t>(n);
+        index_map.locMap.swap(terms);
+    } catch (const std::bad_alloc&) {
+        std::printf("make Document map..\n");
+        return kMakeMapError;
+    }
+    return 0;
+}
+
+}  // namespace
+
+POSTINFO* dm_term_array() {
+    static POSTINFO* terms = IDX_AllocPostInfo(IDX_MAX_TERMS);
+    return terms;
+}
+
+std::string dm_term_text(const POSTINFO& term) {
+    return std::string(term.key, strnlen(term.key, IDX_KEY_SIZE));
+}
+
+int MakeDocumentMap(const POSTINFO* postInfoList, int termCnt, term_location_map_t& docMap) {
+    for (int i = 0; i < termCnt; ++i) {
+        const POSTINFO& t = postInfoList[i];
+        docMap[dm_term_text(t)].push_back(locinfo_t::fromTerm(t.psgNum, t.wordNum));
+    }
+    return 0;
+}
+
+int IndexSection(q_rec_t docid, const section_t& section, unsigned char code, STRUCT_OPTION_IDX& option,
+                 mapContainer& index_map) {
+    if (section.secLen < 1) return 0;
+    int n = run_indexer(section.secVal, code, option);
+    if (n < 0) return n;
+    return fill_container(docid, n, index_map);
+}
+
+int IndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char code,
+                 STRUCT_OPTION_IDX& option, mapContainer& index_map) {
+    std::string value = joined_value(sections, option);
+    if (value.empty()) return 0;
+    int n = run_indexer(value, code, option);
+    if (n < 0) return n;
+    return fill_container(docid, n, index_map);
+}
+
+int IndexSection(const section_t& section, unsigned char code, STRUCT_OPTION_IDX& option, document_map& doc_map) {
+    if (section.secLen <= 0) return 0;
+    int n = run_indexer(section.secVal, code, option);
+    if (n < 0) return n;
+    return doc_map.add(dm_term_array(), n);
+}
+
+int IndexSection(const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option,
+                 document_map& doc_map) {
+    std::string value = joined_value(sections, option);
+    if (value.empty()) return 0;
+    int n = run_indexer(value, code, option);
+    if (n < 0) return n;
+    return doc_map.add(dm_term_array(), n);
+}
+
+unsigned char DataManager::str2IndexType(const std::string& keyword) {
+    static const std::pair<const char*, unsigned char> table[] = {
+        {"DO_NOT_INDEX", 0x65},     {"INDEX_AS_IS", 0x66},     {"INDEX_AS_NUMERIC", 0x67},
+        {"INDEX_BY_TOKEN", 0x68},   {"INDEX_BY_CHAR", 0x69},   {"INDEX_BY_MA", 0x6A},
+        {"INDEX_AS_IS_MA", 0x6B},   {"INDEX_BY_MIX_CHAR", 0x70}, {"INDEX_BY_MIX_MA", 0x71},
+        {"INDEX_DNA", 0x74},        {"INDEX_TRDNA", 0x75},     {"INDEX_PROTEIN", 0x76},
+        {"INDEX_AS_COUNT", 0x77}};
+    for (const auto& e : table)
+        if (keyword == e.first) return e.second;
+    return 0x78;
+}
+
+bool DataManager::idxtypeNeedLocationInfo(unsigned char code) {
+    return !(code == 0x66 || code == 0x67 || code == 0x77);
+}
+
+int DataManager::removeXmlElementTag(section_t& section) {
+    std::string& v = section.secVal;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t open = v.find('<', pos);
+        if (open == std::string::npos) break;
+        std::size_t close = v.find('>', open + 1);
+        if (close == std::string::npos) break;
+        v.erase(open, close - open + 1);
+        pos = open;
+    }
+    section.secLen = static_cast<std::int32_t>(v.size());
+    return 0;
+}
+
+int DataManager::removeXmlElementTag(std::vector<section_t>& sections) {
+    for (section_t& s : sections) removeXmlElementTag(s);
+    return 0;
+}

@@ -1,0 +1,406 @@
+// Online XML-node writes on the open XML table: batch append at a pivot,
+// content update, subtree delete, move and reproduction. The tree store
+// keeps the links; this file adds the document check, the primary keys,
+// the section indexes and the transactions.
+#include <cstdlib>
+#include <iostream>
+#include <set>
+
+#include "dm/check_doc.h"
+#include "dm/data_manager.h"
+#include "share/iconv_str.h"
+
+namespace {
+
+constexpr int kNoTable = -5124;
+constexpr int kBeginXct = -5133;
+constexpr int kCommitXct = -5134;
+constexpr int kInsertError = -5200;
+
+const char* const kLinkSections[] = {"SYS.RECID", "SYS.PARENT", "SYS.PREVIOUS", "SYS.NEXT", "SYS.FIRSTCHILD"};
+
+std::vector<section_t> node_document(const CXML_node_t& node) {
+    std::vector<section_t> doc;
+    doc.reserve(node.sections.size());
+    for (const Csection_t& s : node.sections) doc.emplace_back(s.section_name, s.section_value);
+    return doc;
+}
+
+bool is_decimal(const std::string& v) {
+    if (v.empty() || v.size() > 9) return false;
+    for (char c : v)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+void UpdateNodeId(std::vector<CXML_node_t>& nodes, int idsize, q_rec_t sequence) {
+    for (std::size_t i = 1; i < nodes.size(); ++i)
+        for (Csection_t& s : nodes[i].sections) {
+            bool link = false;
+            for (const char* n : kLinkSections) link = link || s.section_name == n;
+            if (!link || s.section_value == "0") continue;
+            long long v = std::atoll(s.section_value.c_str());
+            s.section_value = std::to_string((v + static_cast<long long>(sequence) - 1) * idsize);
+        }
+}
+
+int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const q_rec_t& pivotid,
+                                         const position_t& position, q_rec_t& docid) {
+    m_errmsg.clear();
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    if (nodes.empty()) return -5207;
+    const int nodeNum = static_cast<int>(nodes.size()) - 1;
+    std::vector<std::vector<section_t>> docs;
+    for (const CXML_node_t& n : nodes) docs.push_back(node_document(n));
+    std::vector<section_t>& top = docs[0];
+
+    // Everything a batch can be refused for is checked before anything is
+    // stored, so that a refused batch leaves nothing behind with or without
+    // transactions: the relative numbers and links, each node's document and
+    // the keys of the further nodes.
+    if (nodeNum > 0) {
+        if (rm->CheckXmlBatch(docs) != 0) {
+            m_errmsg = "bad relative node numbers or links in the node list";
+            return kInsertError;
+        }
+        std::set<std::string> keys;
+        for (int i = 1; i <= nodeNum; ++i) {
+            CheckDoc checker(m_table_schema);
+            int rc = checker.Check(docs[i]);
+            if (rc != 0) {
+                m_errmsg = "f:OnlineAppendDocument: document id - 0 (node " + std::to_string(i + 1) + ") " +
+                           checker.m_errmsg;
+                return rc;
+            }
+            if (m_table_schema.PK.empty()) continue;
+            std::vector<section_t> defaulted = docs[i];
+            AdoptDefaultValueToSections(m_table_schema, defaulted);
+            std::string key;
+            if (rm->genPKey(m_table_schema, defaulted, key) != 0) return -5401;
+            if (key.empty()) return -5406;
+            bool exists = false;
+            if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
+                m_errmsg = "primary key[" + UECONVCODE(key) + "]";
+                return -5402;
+            }
+            if (exists || !keys.insert(key).second) {
+                m_errmsg = "f:OnlineAppendDocument: primary key[" + UECONVCODE(key) + "]";
+                return -5403;
+            }
+        }
+    }
+
+    // The level of the top node must fit its place, for a batch and for a
+    // single node alike (a replacing node's links are the tree store's check).
+    if (nodeNum > 0 || position != pREPLACE) {
+        for (const section_t& s : top) {
+            if (s.secName != "SYS.LEVEL") continue;
+            const std::string topLevel = s.secVal;
+            if (topLevel == "1" && (pivotid == 0 || position == pNONE)) continue;
+            section_t pivotSec;
+            int rc = rm->ReadSection(nullptr, m_table_handler, m_table_schema, pivotid, "SYS.LEVEL", pivotSec);
+            if (rc != 0) {
+                m_errmsg = "pivot id: " + std::to_string(pivotid) + " does not exist !";
+                return rc;
+            }
+            const std::string& pivotLevel = pivotSec.secVal;
+            bool fits = false;
+            if (position == pLEFT || position == pRIGHT)
+                fits = pivotLevel == topLevel;
+            else if (position == pDOWN)
+                fits = is_decimal(pivotLevel) && is_decimal(topLevel) &&
+                       std::stoi(pivotLevel) + 1 == std::stoi(topLevel);
+            if (!fits) {
+                m_errmsg = "PivotLevel=" + pivotLevel + ", TopNodeLevel=" + topLevel;
+                return kInsertError;
+            }
+        }
+    }
+
+    std::vector<section_t> defaulted = top;
+    AdoptDefaultValueToSections(m_table_schema, defaulted);
+    CheckDoc checker(m_table_schema);
+    int rc = checker.Check(top);
+    if (rc != 0) {
+        m_errmsg = checker.m_errmsg;
+        return rc;
+    }
+    std::string key;
+    const bool has_pk = !m_table_schema.PK.empty();
+    if (has_pk) {
+        if (rm->genPKey(m_table_schema, defaulted, key) != 0) return -5401;
+        if (key.empty()) return -5406;
+        bool exists = false;
+        if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
+            m_errmsg = "primary key[" + UECONVCODE(key) + "]";
+            return -5402;
+        }
+        if (exists) {
+            m_errmsg = "primary key[" + UECONVCODE(key) + "]";
+            return -5403;
+        }
+    }
+
+    DB_TXN* outer = nullptr;
+    DB_TXN* inner = nullptr;
+    if (m_use_xct) {
+        if (rm->BeginXct(nullptr, &outer) != 0) return kBeginXct;
+        if (rm->BeginXct(outer, &inner) != 0) {
+            abortXct(outer);
+            return kBeginXct;
+        }
+    }
+    auto fail = [&](int code) {
+        abortXct(inner);
+        abortXct(outer);
+        return code;
+    };
+
+    q_rec_t did = 0, sequence = 0;
+    int idsize = 1;
+    if (rm->InsertXmlDocument(inner, m_table_handler, m_table_schema, defaulted, pivotid, position, did, nodeNum,
+                              idsize, sequence) != 0) {
+        m_errmsg = "f:InsertXmlDocument: document id - " + std::to_string(did) + "\npivotid=" +
+                   std::to_string(pivotid) + ",position=" + std::to_string(static_cast<int>(position)) +
+                   ",nodeNum=" + std::to_string(nodeNum) + ",sequence=" + std::to_string(sequence);
+        return fail(kInsertError);
+    }
+    docid = did;
+    if (!has_pk && rm->sysGenPKey(did, key) != 0) {
+        m_errmsg = "f:sysGenPKey: document id - " + std::to_string(did);
+        return fail(-5401);
+    }
+    if (rm->InsertPKey(inner, m_table_handler, key, pkentity_t(did, false)) != 0) return fail(-5404);
+    std::vector<section_t> stored;
+    if (rm->ReadDocument(inner, m_table_handler, m_table_schema, did, stored) != 0) {
+        m_errmsg = "f:ReadDocument: document id - " + std::to_string(did);
+        return fail(-5201);
+    }
+    rc = insertDocumentIndex(inner, stored, did);
+    if (rc != 0) {
+        m_errmsg = "f:insertDocumentIndex: document id - " + std::to_string(did);
+        return fail(rc);
+    }
+    rc = setPrimaryKeyToIndexed(inner, key);
+    if (rc != 0) {
+        m_errmsg = "primary key - " + key;
+        return fail(rc);
+    }
+    if (inner != nullptr && rm->CommitXct(inner) != 0) {
+        inner = nullptr;
+        return fail(kCommitXct);
+    }
+    inner = nullptr;
+
+    if (nodeNum > 0) {
+        UpdateNodeId(nodes, idsize, sequence);
+        for (int i = 1; i <= nodeNum; ++i) {
+            q_rec_t id = 0;
+            rc = OnlineAppendDocument(outer, node_document(nodes[i]), id);
+            if (rc != 0) {
+                m_errmsg = "f:OnlineAppendDocument: document id - " + std::to_string(id) + " " + m_errmsg;
+                return fail(rc);
+            }
+        }
+    }
+    if (outer != nullptr && rm->CommitXct(outer) != 0) return kCommitXct;
+    return 0;
+}
+
+int DataManager::OnlineUpdateXMLDocument(const q_rec_t& docid, const std::vector<section_t>& doc) {
+    m_errmsg.clear();
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    std::vector<section_t> stored;
+    if (rm->ReadDocument(nullptr, m_table_handler, m_table_schema, docid, stored) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        return -5201;
+    }
+    std::vector<section_t> newdoc = stored;
+    OverwriteSectionsWithoutSystemSection(newdoc, doc);
+    CheckDoc checker(m_table_schema);
+    int rc = checker.Check(newdoc);
+    if (rc != 0) {
+        m_errmsg = checker.m_errmsg;
+        return rc;
+    }
+    std::string key;
+    if (!m_table_schema.PK.empty()) {
+        std::string old_key;
+        if (rm->genPKey(m_table_schema, stored, old_key) != 0) return -5401;
+        if (rm->genPKey(m_table_schema, newdoc, key) != 0) return -5401;
+        if (key.empty()) return -5406;
+        if (old_key != key) return -5411;
+    } else if (rm->sysGenPKey(docid, key) != 0) {
+        return -5401;
+    }
+    pkentity_t entity;
+    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) return -5408;
+
+    DB_TXN* tid = nullptr;
+    if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
+    if (rm->UpdateXmlDocument(tid, m_table_handler, m_table_schema, newdoc, docid) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        abortXct(tid);
+        return -5204;
+    }
+    std::vector<section_t> after;
+    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, docid, after) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        abortXct(tid);
+        return -5201;
+    }
+    // A node whose terms are not in the indexes yet (bulk-loaded) is indexed
+    // whole; an indexed one only in its changed sections.
+    if (entity.indexed) {
+        rc = updateDocumentIndex(tid, stored, after, docid);
+    } else {
+        rc = insertDocumentIndex(tid, after, docid);
+        if (rc == 0) {
+            rc = setPrimaryKeyToIndexed(tid, key);
+            if (rc != 0) m_errmsg = "primary key - " + key;
+        }
+    }
+    if (rc != 0) {
+        abortXct(tid);
+        return rc;
+    }
+    if (tid != nullptr && rm->CommitXct(tid) != 0) return kCommitXct;
+    return 0;
+}
+
+int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, int& deleteNum) {
+    return OnlineDeleteXMLDocument(docid, true, deleteNum);
+}
+
+int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, bool, int& deleteNum) {
+    m_errmsg.clear();
+    deleteNum = 0;
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    std::vector<q_rec_t> ids{docid};
+    DB_TXN* outer = nullptr;
+    DB_TXN* inner = nullptr;
+    if (m_use_xct && rm->BeginXct(nullptr, &outer) != 0) return kBeginXct;
+    auto fail = [&](int code) {
+        if (m_use_xct) deleteNum = 0;
+        abortXct(inner);
+        abortXct(outer);
+        return code;
+    };
+    // The list grows while it is walked: the first node's descendants are
+    // appended by the tree store.
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const q_rec_t id = ids[i];
+        std::cout << "### delete :: " << id << std::endl;
+        if (m_use_xct && rm->BeginXct(outer, &inner) != 0) return fail(kBeginXct);
+        std::vector<section_t> node;
+        if (rm->ReadDocument(inner, m_table_handler, m_table_schema, id, node) != 0) {
+            m_errmsg = "document id - " + std::to_string(id);
+            return fail(-5201);
+        }
+        std::string key;
+        if (makeKey(node, id, key) != 0) return fail(-5401);
+        pkentity_t entity;
+        if (rm->getPKEntity(inner, m_table_handler, key, entity) != 0) return fail(-5408);
+        if (rm->DeletePKey(inner, m_table_handler, key) != 0) {
+            m_errmsg = "primary key[" + UECONVCODE(key) + "]";
+            return fail(-5405);
+        }
+        if (rm->DeleteXmlDocument(inner, m_table_handler, m_table_schema, id, ids) != 0) {
+            m_errmsg = "document id[" + std::to_string(id) + "]";
+            return fail(-5203);
+        }
+        if (entity.indexed) {
+            int rc = deleteDocumentIndex(inner, node, id);
+            if (rc != 0) return fail(rc);
+        }
+        ++deleteNum;
+        if (inner != nullptr && rm->CommitXct(inner) != 0) {
+            inner = nullptr;
+            return fail(kCommitXct);
+        }
+        inner = nullptr;
+    }
+    if (outer != nullptr && rm->CommitXct(outer) != 0) return kCommitXct;
+    return 0;
+}
+
+int DataManager::OnlineMoveXMLDocument(const q_rec_t& docid, const q_rec_t& pivotid, const position_t& position) {
+    m_errmsg.clear();
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    DB_TXN* tid = nullptr;
+    if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
+    std::vector<section_t> before, after;
+    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, docid, before) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        abortXct(tid);
+        return -5201;
+    }
+    if (rm->MoveXmlDocument(tid, m_table_handler, m_table_schema, docid, pivotid, position) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        abortXct(tid);
+        return -5205;
+    }
+    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, docid, after) != 0) {
+        m_errmsg = "document id - " + std::to_string(docid);
+        abortXct(tid);
+        return -5201;
+    }
+    int rc = updateDocumentIndex(tid, before, after, docid);
+    if (rc != 0) {
+        abortXct(tid);
+        return rc;
+    }
+    if (tid != nullptr && rm->CommitXct(tid) != 0) return kCommitXct;
+    return 0;
+}
+
+int DataManager::OnlineReproduceXMLDocument(const q_rec_t& docid, int method, const std::string& element_name,
+                                            const std::string& attribute_name,
+                                            const std::string& system_section_name, std::string& xmlDoc) {
+    m_errmsg.clear();
+    if (!m_table_open) {
+        m_errmsg = "table was not opend";
+        return kNoTable;
+    }
+    q_rec_t node = docid;
+    if (method == 2) {
+        // Climb to the root; a damaged chain of parents ends the walk after
+        // the deepest possible tree.
+        std::set<q_rec_t> seen;
+        while (true) {
+            std::cout << "node id = " << node << std::endl;
+            section_t parent;
+            if (!seen.insert(node).second || seen.size() > static_cast<std::size_t>(reru::MAX_NODE_LEVEL) + 1 ||
+                rm->ReadSection(nullptr, m_table_handler, m_table_schema, node, "SYS.PARENT", parent) != 0) {
+                m_errmsg = "document id - " + std::to_string(node);
+                return -5223;
+            }
+            if (parent.secVal == "0" || parent.secVal.empty()) break;
+            node = rm->str2qrec(parent.secVal);
+        }
+    } else if (method != 1) {
+        m_errmsg = "Wrong reproducing type !";
+        return -5223;
+    }
+    xmlDoc.clear();
+    if (rm->ReproduceXmlDocument(nullptr, m_table_handler, m_table_schema, node, xmlDoc, element_name,
+                                 attribute_name, system_section_name) != 0) {
+        m_errmsg = "document id - " + std::to_string(node);
+        return -5223;
+    }
+    return 0;
+}

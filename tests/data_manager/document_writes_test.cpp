@@ -1,0 +1,220 @@
+// Online append, update, delete and key lookup with their index upkeep.
+#include <gtest/gtest.h>
+
+#include "support/dm_test_support.h"
+#include "schema/database_schema.h"
+
+using dm_test::make_doc;
+using dm_test::term_stats;
+using dm_test::value_of;
+using dm_test::Volume;
+
+namespace {
+
+class DocumentWrites : public ::testing::TestWithParam<bool> {};
+
+std::uint32_t df_of(DataManager& dm, const std::string& sec, const std::string& term) {
+    std::uint32_t df = 0, ttf = 0;
+    EXPECT_TRUE(term_stats(dm, sec, term, df, ttf));
+    return df;
+}
+
+std::vector<section_t> read(DataManager& dm, q_rec_t did) {
+    std::vector<section_t> doc;
+    EXPECT_EQ(dm.rm->ReadDocument(nullptr, dm.m_table_handler, dm.m_table_schema, did, doc), 0);
+    return doc;
+}
+
+TEST_P(DocumentWrites, AppendIndexesEveryTermAndDeleteRemovesIt) {
+    Volume v(dm_test::kKeyedBody, GetParam());
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    q_rec_t did = 0;
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "A1"}, {"BODY", "alpha beta gamma"}}), did), 0)
+        << dm.m_errmsg;
+    EXPECT_EQ(did, 1u);
+    for (const char* t : {"alpha", "beta", "gamma"}) EXPECT_EQ(df_of(dm, "BODY", t), 1u) << t;
+    EXPECT_EQ(df_of(dm, "ID", "a1"), 1u);
+    auto keys = dm_test::all_keys(dm);
+    ASSERT_EQ(keys.count("A1"), 1u);
+    EXPECT_EQ(keys["A1"].DID, 1u);
+    EXPECT_TRUE(keys["A1"].indexed);
+    // Both dates are those of the write.
+    auto stored = read(dm, did);
+    EXPECT_EQ(value_of(stored, "SYS.CDATE").size(), 14u);
+    EXPECT_EQ(value_of(stored, "SYS.UDATE").size(), 14u);
+    EXPECT_EQ(dm_test::check_consistency(dm), "");
+
+    short tid = 0;
+    q_rec_t found = 0;
+    ASSERT_EQ(dm.OnlineGetDocumentIdTable("t", make_doc({{"ID", "A1"}}), tid, found), 0);
+    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(tid, dm.m_table_handler.ID);
+    EXPECT_EQ(dm.OnlineGetDocumentIdTable("t", make_doc({{"ID", "B9"}}), tid, found), -5409);
+    EXPECT_EQ(dm.m_errmsg, "primary key[B9]");
+
+    ASSERT_EQ(dm.OnlineDeleteDocument(did), 0) << dm.m_errmsg;
+    for (const char* t : {"alpha", "beta", "gamma"}) EXPECT_EQ(df_of(dm, "BODY", t), 0u) << t;
+    EXPECT_EQ(df_of(dm, "ID", "a1"), 0u);
+    EXPECT_TRUE(dm_test::all_keys(dm).empty());
+    EXPECT_EQ(dm.OnlineDeleteDocument(did), -5201);
+    EXPECT_EQ(dm_test::check_consistency(dm), "");
+}
+
+TEST_P(DocumentWrites, DuplicateKeyIsRefusedAndStoresNothing) {
+    Volume v(dm_test::kKeyedBody, GetParam());
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    q_rec_t did = 0;
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"BODY", "one"}}), did), 0);
+    EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"BODY", "two"}}), did), -5403);
+    EXPECT_EQ(dm.m_errmsg, "primary key[K]");
+    EXPECT_EQ(df_of(dm, "BODY", "two"), 0u);
+    unsigned long count = 0;
+    ASSERT_EQ(dm.rm->DocumentCount(dm.m_table_handler, count), 0);
+    EXPECT_EQ(count, 1u);
+    // The next call starts with an empty detail text.
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "L"}, {"BODY", "two"}}), did), 0);
+    EXPECT_EQ(dm.m_errmsg, "");
+}
+
+TEST_P(DocumentWrites, UpdateChangingTheKeyChangesNothing) {
+    Volume v(dm_test::kKeyedBody, GetParam());
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    q_rec_t did = 0;
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"BODY", "one"}}), did), 0);
+    auto before = read(dm, did);
+    EXPECT_EQ(dm.OnlineUpdateDocument(did, make_doc({{"ID", "M"}, {"BODY", "two"}})), -5411);
+    auto after = read(dm, did);
+    for (const section_t& s : before) EXPECT_EQ(value_of(after, s.secName), s.secVal) << s.secName;
+    EXPECT_EQ(df_of(dm, "BODY", "one"), 1u);
+    EXPECT_EQ(df_of(dm, "BODY", "two"), 0u);
+    EXPECT_EQ(dm.OnlineUpdateDocument(77, make_doc({{"BODY", "x"}})), -5201);
+    EXPECT_EQ(dm.m_errmsg, "document id - 77");
+}
+
+TEST_P(DocumentWrites, UpdateOfBodyChangesBodyAndUpdateDateOnly) {
+    Volume v(dm_test::kKeyedBody, GetParam());
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    q_rec_t did = 0;
+    const std::string old_date = "20010203040506";
+    ASSERT_EQ(dm.OnlineAppendDocument(
+                  make_doc({{"ID", "K"}, {"BODY", "old words"}, {"SYS.CDATE", old_date}, {"SYS.UDATE", old_date}}),
+                  did),
+              0)
+        << dm.m_errmsg;
+    auto before = read(dm, did);
+    ASSERT_EQ(value_of(before, "SYS.UDATE"), old_date);
+    ASSERT_EQ(dm.OnlineUpdateDocument(did, make_doc({{"BODY", "new words"}})), 0) << dm.m_errmsg;
+    auto after = read(dm, did);
+    for (const section_t& s : before) {
+        if (s.secName == "BODY" || s.secName == "SYS.UDATE")
+            EXPECT_NE(value_of(after, s.secName), s.secVal) << s.secName;
+        else
+            EXPECT_EQ(value_of(after, s.secName), s.secVal) << s.secName;
+    }
+    EXPECT_EQ(value_of(after, "BODY"), "new words");
+    EXPECT_EQ(df_of(dm, "BODY", "old"), 0u);
+    EXPECT_EQ(df_of(dm, "BODY", "new"), 1u);
+    EXPECT_EQ(df_of(dm, "BODY", "words"), 1u);
+    EXPECT_EQ(dm_test::check_consistency(dm), "");
+}
+
+TEST_P(DocumentWrites, TableWithoutKeyGetsTenDigitSystemKeys) {
+    Volume v(dm_test::kPlainBody, GetParam());
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    q_rec_t did = 0;
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"BODY", "first"}}), did), 0);
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"BODY", "second"}}), did), 0);
+    auto keys = dm_test::all_keys(dm);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys.begin()->first, "0000000001");
+    EXPECT_EQ(keys.rbegin()->first, "0000000002");
+    short tid = 0;
+    EXPECT_EQ(dm.OnlineGetDocumentIdTable("t", make_doc({{"BODY", "first"}}), tid, did), -5407);
+    ASSERT_EQ(dm.OnlineDeleteDocument(1), 0);
+    EXPECT_EQ(dm_test::all_keys(dm).count("0000000001"), 0u);
+    EXPECT_EQ(dm_test::check_consistency(dm), "");
+}
+
+TEST_P(DocumentWrites, CheckFailuresStoreNothing) {
+    Volume v(dm_test::kKeyedBody, GetParam());
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    q_rec_t did = 0;
+    EXPECT_EQ(dm.OnlineAppendDocument({}, did), -5207);
+    EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"BODY", "no key"}}), did), -5220);
+    EXPECT_EQ(dm.m_errmsg, "section name = ...");
+    EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"NOPE", "x"}}), did), -5208);
+    EXPECT_EQ(dm.m_errmsg, "section name = NOPE, section value = x");
+    EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"SYS.CDATE", "20011301000000"}}), did), -5216);
+    EXPECT_TRUE(dm_test::all_keys(dm).empty());
+}
+
+// Without transactions an append that fails after storing the document
+// takes the document and its key back (here the table is not open for
+// index writing, so the first section with terms fails).
+TEST(DocumentWritesNoXct, FailedAppendLeavesNothingBehind) {
+    Volume v(dm_test::kKeyedBody, false);
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    ASSERT_EQ(dm.CloseTable(), 0);
+    ASSERT_EQ(dm.OpenTable("t", false), 0);
+    q_rec_t did = 0;
+    EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"BODY", "words"}}), did), -5311);
+    EXPECT_EQ(dm.m_errmsg, "document id - 1");
+    EXPECT_TRUE(dm_test::all_keys(dm).empty());
+    unsigned long count = 7;
+    ASSERT_EQ(dm.rm->DocumentCount(dm.m_table_handler, count), 0);
+    EXPECT_EQ(count, 0u);
+    std::vector<section_t> doc;
+    EXPECT_NE(dm.rm->ReadDocument(nullptr, dm.m_table_handler, dm.m_table_schema, 1, doc), 0);
+}
+
+TEST_P(DocumentWrites, BulkLoadedDocumentsAreIndexedOnFirstUpdateAndDeletedWithoutIndex) {
+    Volume v(dm_test::kKeyedBody, GetParam());
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    q_rec_t a = 0, b = 0;
+    ASSERT_EQ(dm.BulkInsertDocument(make_doc({{"ID", "A"}, {"BODY", "bulk text"}}), a), 0) << dm.m_errmsg;
+    ASSERT_EQ(dm.BulkInsertDocument(make_doc({{"ID", "B"}, {"BODY", "more text"}}), b), 0);
+    EXPECT_EQ(dm.BulkInsertDocument(make_doc({{"ID", "A"}, {"BODY", "again"}}), a), -5403);
+    EXPECT_EQ(dm.m_errmsg, "primary key[A]");
+    auto keys = dm_test::all_keys(dm);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_FALSE(keys["A"].indexed);
+    EXPECT_EQ(df_of(dm, "BODY", "text"), 0u);
+
+    ASSERT_EQ(dm.OnlineUpdateDocument(a, make_doc({{"BODY", "bulk text updated"}})), 0) << dm.m_errmsg;
+    EXPECT_TRUE(dm_test::all_keys(dm)["A"].indexed);
+    EXPECT_EQ(df_of(dm, "BODY", "updated"), 1u);
+    EXPECT_EQ(df_of(dm, "ID", "a"), 1u);
+    ASSERT_EQ(dm.OnlineDeleteDocument(b), 0) << dm.m_errmsg;
+    EXPECT_EQ(df_of(dm, "BODY", "text"), 1u);
+    EXPECT_EQ(dm_test::check_consistency(dm), "");
+}
+
+TEST(DocumentWritesNoKey, BulkInsertGetsSystemKeyNotIndexed) {
+    Volume v(dm_test::kPlainBody, true);
+    ASSERT_EQ(v.status(), 0);
+    q_rec_t did = 0;
+    ASSERT_EQ(v.dm().BulkInsertDocument(make_doc({{"BODY", "x"}}), did), 0);
+    auto keys = dm_test::all_keys(v.dm());
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys.begin()->first, "0000000001");
+    EXPECT_FALSE(keys.begin()->second.indexed);
+    std::vector<q_rec_t> roots{5};
+    bool merged = true;
+    EXPECT_EQ(v.dm().BulkMergeGetRoots(roots), 0);
+    EXPECT_TRUE(roots.empty());
+    EXPECT_EQ(v.dm().BulkMergeTree({1}, 1, merged), 0);
+    EXPECT_FALSE(merged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DocumentWrites, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Logging" : "Concurrent"; });
+
+}  // namespace
