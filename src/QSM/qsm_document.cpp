@@ -159,16 +159,21 @@ static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* 
     }
 }
 
-// The value of variable record `r`: 0, or Berkeley DB's code / -1.
-static int read_variable(qsm_m& q, DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
-    int len = 0;
-    int rc = q.varRecordLen(txn, db, r, len);
+// The value of variable record `r`: 0, or Berkeley DB's code / -1. The
+// length prefix is checked against the record actually stored before it
+// sizes anything.
+static int read_variable(DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
+    if (db == nullptr) return EINVAL;
+    DBT k = dbt(&r, sizeof r), d = dbt_out();
+    d.flags = DB_DBT_MALLOC;
+    int rc = db->get(db, txn, &k, &d, 0);
     if (rc != 0) return rc;
-    if (len < 0) return -1;
-    std::string buf(static_cast<std::size_t>(len) + 4, '\0');
-    rc = q.getRecord(txn, db, r, buf.data(), static_cast<std::uint32_t>(buf.size()));
-    if (rc != 0) return rc;
-    v.assign(buf.data() + 4, static_cast<std::size_t>(len));
+    std::string rec(static_cast<char*>(d.data), d.size);
+    std::free(d.data);
+    if (rec.size() < 4) return -1;
+    std::uint32_t len = get_u32(reinterpret_cast<const unsigned char*>(rec.data()));
+    if (len > rec.size() - 4) return -1;
+    v.assign(rec.data() + 4, len);
     return 0;
 }
 
@@ -284,7 +289,7 @@ int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_
             if (unpack_static(*this, b, rec + p, v) != 0) return -4103;
         } else {
             q_rec_t r = get_u32(rec + p);
-            if (r != 0 && read_variable(*this, txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4103;
+            if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4103;
         }
         doc.emplace_back(b.secName, v);
         p += width(b);
@@ -308,7 +313,7 @@ int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_S
                 unpack_static(*this, b, rec + p, v);
             } else {
                 q_rec_t r = get_u32(rec + p);
-                if (r != 0 && read_variable(*this, txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4111;
+                if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4111;
             }
             section.secVal = v;
             section.secLen = static_cast<std::int32_t>(v.size());

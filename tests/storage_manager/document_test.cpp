@@ -198,6 +198,18 @@ TEST_P(Documents, SectionReads) {
     EXPECT_EQ(v.q.varRecordID(nullptr, v.tbl, v.sc, did, "TITLE", rec), 0);
     EXPECT_EQ(rec, 1u);
     EXPECT_EQ(v.q.varRecordID(nullptr, v.tbl, v.sc, did, "YEAR", rec), -4111);
+    // A damaged length prefix is refused, never trusted to size a read.
+    q_rec_t one = 1;
+    std::string bad("\xF0\xFF\xFF\x7F" "ab", 6);
+    DBT k{}, d{};
+    k.data = &one;
+    k.size = sizeof one;
+    d.data = bad.data();
+    d.size = static_cast<u_int32_t>(bad.size());
+    ASSERT_EQ(v.tbl.VARIABLE_SEC_DB->put(v.tbl.VARIABLE_SEC_DB, nullptr, &k, &d, 0), 0);
+    std::vector<section_t> doc;
+    EXPECT_EQ(v.q.ReadDocument(nullptr, v.tbl, v.sc, did, doc), -4103);
+    EXPECT_EQ(v.q.ReadSection(nullptr, v.tbl, v.sc, did, "TITLE", s), -4111);
     // getRecord never copies past the caller's buffer.
     char small[4];
     EXPECT_EQ(v.q.getRecord(nullptr, v.tbl.STATIC_SEC_DB, did, small, sizeof small), DB_BUFFER_SMALL);
