@@ -163,7 +163,21 @@ int getCodeType(UTF32 c) {
   return 72;
 }
 
-int GetCodeType(UTF32 c) { return kCollapse.to[getCodeType(c)]; }
+namespace {
+
+// Collapsed classes of the Basic Multilingual Plane, so that the tokenizer
+// classifies a code point with one load.
+struct BmpClasses {
+  unsigned char t[0x10000];
+  BmpClasses() {
+    for (UTF32 c = 0; c < 0x10000; ++c) t[c] = kCollapse.to[getCodeType(c)];
+  }
+};
+const BmpClasses kBmp;
+
+}  // namespace
+
+int GetCodeType(UTF32 c) { return c < 0x10000 ? kBmp.t[c] : kCollapse.to[getCodeType(c)]; }
 
 bool is_TPX_SpecialChar(UTF32 c) {
   switch (c) {
