@@ -100,7 +100,9 @@ int qsm_m::fetch_result(const Q_IDXHandler& secIDX, const std::string& key, cons
     int rc = getPostSize(nullptr, secIDX, key, now, exist);
     if (rc != 0) return rc;
     if (!exist) return DB_NOTFOUND;
-    if (now.df > ps.df || now.ttf > ps.ttf) return -4131;
+    std::uint64_t ranks, locs;
+    linkTotals(now, ranks, locs);
+    if (ranks > ps.df || (locInfo != nullptr && locs > ps.ttf)) return kDamaged;
     return copyAll(secIDX.POST_DB, now, rankInfo, locInfo);
 }
 
