@@ -2,6 +2,7 @@
 // stale counts and removal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -181,4 +182,38 @@ TEST(Volume, DirectoryHelpers) {
     EXPECT_EQ(q.absolute_path("/a/b/", out, false), 0);
     EXPECT_EQ(out, "/a/b");
     EXPECT_TRUE(q.isFileExist(d.path));
+}
+
+TEST(Volume, ConcurrentOpensAndClosesKeepTheCount) {
+    // Opens and closes of several processes at once: every update of the
+    // count happens under the volume's gate, and none of them rebuilds the
+    // environment under the process that keeps it open.
+    TestVolume v;
+    ASSERT_EQ(v.Open(false), 0);
+    ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("A", "QSTRING").schema), 0);
+    q_rec_t did = 0;
+    ASSERT_EQ(v.q.InsertDocument(nullptr, v.tbl, v.sc, {{"A", "kept"}}, did), 0);
+    const int kChildren = 4, kRounds = 10;
+    pid_t pids[kChildren];
+    for (pid_t& pid : pids) {
+        pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kRounds; ++i) {
+                qsm_m q;
+                if (q.OpenDatabase("testdb", v.dir.path, false) != 0) _exit(2);
+                if (q.CloseDatabase(v.dir.path) != 0) _exit(3);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(ReadFileBytes(v.dir.path + "/__db.stat"), stat_bytes(1, false));
+    section_t s;
+    ASSERT_EQ(v.q.ReadSection(nullptr, v.tbl, v.sc, did, "A", s), 0);
+    EXPECT_EQ(s.secVal, "kept");
 }
