@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../src/IDX/IDX.2001/idx_extract.h"
+#include "../../src/IDX/IDX.2001/idx_terms.h"
 #include "../../src/IDX/IDX.2001/idx_utf.h"
 #include "idx_test_util.h"
 
@@ -252,6 +253,22 @@ TEST(IdxAllTypes, KeysStayWithinTheKeyAndWellFormed) {
     }
     for (unsigned char req : reqs) Extract(arr, req, junk);
     Extract(arr, 130, junk);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IdxFilterSecVal, TrimsBlanksAndNewlinesOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\n  a\nb  \n", "a b"}, {"    ", ""}, {"", ""}, {"\tx \r", "\tx \r"},
+      {"x\n\ny", "x  y"}};
+  for (const auto& [in, want] : cases) {
+    std::vector<char> v(in.begin(), in.end());
+    v.push_back('\0');
+    EXPECT_EQ(IDX_FilterSecVal(v.data()), 1);
+    EXPECT_EQ(std::string(v.data()), want) << in;
   }
 }
 
