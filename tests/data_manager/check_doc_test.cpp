@@ -1,0 +1,65 @@
+// The document check: emptiness, key sections, section names and the date rule.
+#include <gtest/gtest.h>
+
+#include "dm/check_doc.h"
+#include "schema/database_schema.h"
+#include "support/dm_test_support.h"
+
+using dm_test::make_doc;
+
+namespace {
+
+Q_TABLE_SCHEMA schema_of(const std::string& children) {
+    Q_TABLE_SCHEMA s;
+    std::string detail;
+    EXPECT_EQ(ParseTableSchemaText(dm_test::schema_text(children), s, &detail), 0) << detail;
+    return s;
+}
+
+TEST(CheckDoc, DateRule) {
+    CheckDoc c(schema_of(dm_test::kPlainBody));
+    struct Case {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"20240229235959", 0},  {"_QUARVEL_DATE_", 0}, {"20240231000000", 0},  // no month lengths
+        {"20241301000000", -1}, {"30000101000000", -1}, {"00000101000000", -1}, {"29991231235959", 0},
+        {"2024010100000", -1},  {"202401010000000", -1}, {"20240100000000", -1}, {"20240101240000", -1},
+        {"20240101006000", -1}, {"20240101000060", -1}, {"2024011:000000", 0},  // ':' sorts inside "01".."31"
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(c.checkDate("SYS.CDATE", k.value, CheckDoc::TYPE_QDATE), k.expected) << k.value;
+        EXPECT_EQ(c.Check(make_doc({{"SYS.CDATE", k.value}})), k.expected == 0 ? 0 : -5216) << k.value;
+    }
+}
+
+TEST(CheckDoc, KeysNamesAndEmptiness) {
+    CheckDoc keyed(schema_of(dm_test::kKeyedBody));
+    EXPECT_EQ(keyed.Check({}), -5207);
+    EXPECT_EQ(keyed.Check(make_doc({{"BODY", "x"}})), -5220);
+    EXPECT_EQ(keyed.m_errmsg, "section name = ...");
+    EXPECT_EQ(keyed.Check({section_t("ID", 0, "not counted"), section_t("BODY", "x")}), -5220);
+    EXPECT_EQ(keyed.m_errmsg, "section name = ID");
+    EXPECT_EQ(keyed.Check(make_doc({{"ID", "a"}, {"body", "x"}})), -5208);
+    EXPECT_EQ(keyed.m_errmsg, "section name = body, section value = x");
+    EXPECT_EQ(keyed.Check(make_doc({{"ID", "a"}, {"BODY", "anything"}})), 0);
+    EXPECT_EQ(keyed.m_errmsg, "section name = BODY, section value = anything");
+
+    CheckDoc plain(schema_of(dm_test::kPlainBody + std::string("<VirtualSection name=\"V\" "
+                                                                  "source-section=\"BODY\" index-type=\"INDEX_BY_TOKEN\"/>")));
+    EXPECT_EQ(plain.Check({}), -5207);
+    EXPECT_EQ(plain.Check(make_doc({{"V", "x"}})), -5208);
+    EXPECT_EQ(plain.Check(make_doc({{"BODY", ""}})), 0);
+}
+
+TEST(CheckDoc, DataTypeIds) {
+    struct Case {
+        const char* text;
+        int id;
+    } cases[] = {{"QINT", 1},      {"QUINT", 2},  {"QFLOAT", 3},      {"QBOOL", 4},  {"QSTRING", 5},
+                 {"QBLOB", 6},     {"QCHAR", 7},  {"QCHAR[12]", 7},   {"QDATE", 8},  {"QXML", 9},
+                 {"QEVAL", 10},    {"qint", 100}, {"QDATETIME", 100}, {"", 100}};
+    for (const Case& k : cases) EXPECT_EQ(CheckDoc::dataTypeId(k.text), k.id) << k.text;
+}
+
+}  // namespace
