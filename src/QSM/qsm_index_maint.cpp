@@ -187,7 +187,7 @@ public:
         bool exist = false;
         int rc = readHeader(term, ps, exist);
         if (rc != 0) return rc;
-        if (!exist) return kDeleteError;
+        if (!exist || ps.linkList.empty()) return kDeleteError;
         std::int16_t n = 0;
         qsm_m::findLinkNumber(ps, did, n);
         const linksize_t k = ps.linkList[static_cast<std::size_t>(n)];

@@ -293,6 +293,17 @@ TEST_P(IndexPosting, ShortBlockIsReportedNotOverrun) {
     std::vector<rankinfo_t> ranks;
     EXPECT_EQ(v.q.readRankInfo(nullptr, idx, lie.rank_id, 3, ranks), -4131);
     EXPECT_TRUE(ranks.empty());
+
+    // A header without links is damage, not an empty posting list.
+    std::string empty(10, '\0');
+    DBT k{}, d{};
+    k.data = const_cast<char*>("e");
+    k.size = 1;
+    d.data = empty.data();
+    d.size = 10;
+    ASSERT_EQ(idx.IDX_DB->put(idx.IDX_DB, nullptr, &k, &d, 0), 0);
+    EXPECT_EQ(remove(indexDoc(1, {{"e", 1}})), -4201);
+    EXPECT_EQ(append(indexDoc(9, {{"e", 1}})), -4200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IndexPosting, ::testing::Values(false, true),
