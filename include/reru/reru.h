@@ -218,6 +218,10 @@ private:
                      q_rec_t start, std::string order, const q_rec_t& stopAt);
     int lastChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                   const q_rec_t& firstChild, q_rec_t& last);
+    // Closes the gap a node leaves among its siblings (and a parent's
+    // first-child link and type); a failed link write gives `linkFailure`.
+    int closeGap(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                 q_rec_t parent, q_rec_t prev, q_rec_t next, int linkFailure);
     int checkReplaceLinks(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc);
 };

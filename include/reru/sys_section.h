@@ -48,7 +48,9 @@ bool is_link_section(const std::string& name);
 }  // namespace reru
 
 // Where a new or moved node goes relative to a pivot node.
-enum position_t { pLEFT = 0, pRIGHT = 1, pDOWN = 2, pNONE = 3, pREPLACE = 4 };
+// A fixed underlying type: a position taken from a request may hold any int,
+// which the operations refuse.
+enum position_t : int { pLEFT = 0, pRIGHT = 1, pDOWN = 2, pNONE = 3, pREPLACE = 4 };
 
 // Fixed-width text snapshot of one node's system sections. The setters copy
 // at most the field's room and answer whether the whole text fitted: a cut

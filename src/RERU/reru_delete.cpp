@@ -39,26 +39,32 @@ int Reru::DeleteXmlLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     // link is written.
     if (parent == 0 && deleteRootNode(txn, tbl, node) != 0) return -4801;
 
+    return closeGap(txn, tbl, schema, parent, prev, next, -4801);
+}
+
+int Reru::closeGap(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                   q_rec_t parent, q_rec_t prev, q_rec_t next, int linkFailure) {
     auto link = [&](q_rec_t n, const char* sec, q_rec_t v) {
         return updateLink(txn, tbl, schema, n, sec, id_text(v)) == 0;
     };
     if (prev == 0 && next != 0) {
-        if (parent != 0 && !link(parent, SYS_FIRSTCHILD, next)) return -4801;
-        if (!link(next, SYS_PREVIOUS, 0)) return -4801;
+        if (parent != 0 && !link(parent, SYS_FIRSTCHILD, next)) return linkFailure;
+        if (!link(next, SYS_PREVIOUS, 0)) return linkFailure;
     } else if (prev == 0 && next == 0) {
+        // The parent loses its only child and becomes a leaf.
         if (parent != 0) {
-            if (!link(parent, SYS_FIRSTCHILD, 0)) return -4801;
+            if (!link(parent, SYS_FIRSTCHILD, 0)) return linkFailure;
             sys_section_t ps;
             if (getSysInfo(txn, tbl, schema, parent, ps) != 0) return -4851;
-            const int trc = UpdateTypeIndex(txn, tbl, schema, parent, ps.type, "T");
-            if (trc != 0) return trc;
-            if (updateLink(txn, tbl, schema, parent, SYS_TYPE, "T") != 0) return -4801;
+            const int rc = UpdateTypeIndex(txn, tbl, schema, parent, ps.type, "T");
+            if (rc != 0) return rc;
+            if (updateLink(txn, tbl, schema, parent, SYS_TYPE, "T") != 0) return linkFailure;
         }
     } else if (next == 0) {
-        if (!link(prev, SYS_NEXT, 0)) return -4801;
+        if (!link(prev, SYS_NEXT, 0)) return linkFailure;
     } else {
-        if (!link(prev, SYS_NEXT, next)) return -4801;
-        if (!link(next, SYS_PREVIOUS, prev)) return -4801;
+        if (!link(prev, SYS_NEXT, next)) return linkFailure;
+        if (!link(next, SYS_PREVIOUS, prev)) return linkFailure;
     }
     return 0;
 }
@@ -106,13 +112,7 @@ int Reru::UpdateTypeIndex(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_
     };
     lower(oldType);
     lower(newType);
-    mapContainer terms;
-    terms.did = node;
-    terms.stf = 1;
-    terms.loc_flag = false;
-    terms.locMap[newType];
-    const std::vector<std::string> old{oldType};
-    rc = UpdateIndex(txn, idx, old, terms) == 0 ? 0 : -4850;
+    rc = UpdateIndex(txn, idx, {oldType}, single_term(node, newType)) == 0 ? 0 : -4850;
     const int crc = CloseIndex(idx);
     if (rc != 0) return rc;
     return crc;

@@ -300,8 +300,7 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
 
     if (!besidePivot || (p.parent == "0" && position != pDOWN)) {
         sys.set_vocation(typeText, "1");
-        sys.set_affinity("0", "0", "0", fcText, "1");
-        if (store() != 0) return -4800;
+        if (!sys.set_affinity("0", "0", "0", fcText, "1") || store() != 0) return -4800;
         rc = besidePivot ? insertRootNode(txn, tbl, pivot, position, id)
                          : insertRootNode(txn, tbl, id);
         return rc == 0 ? 0 : -4800;
@@ -310,8 +309,8 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
     const std::string pivotText = id_text(pivot);
     if (position == pLEFT) {
         sys.set_vocation(typeText, p.level);
-        sys.set_affinity(p.parent, p.previous, pivotText, fcText, p.order);
-        if (store() != 0) return -4800;
+        if (!sys.set_affinity(p.parent, p.previous, pivotText, fcText, p.order) || store() != 0)
+            return -4800;
         if (!link(pivotText, SYS_PREVIOUS, idText)) return -4800;
         if (p.previous == "0") {
             if (!link(p.parent, SYS_FIRSTCHILD, idText)) return -4800;
@@ -325,8 +324,9 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
     if (position == pRIGHT) {
         const std::string k = getNextSequence(p.order);
         sys.set_vocation(typeText, p.level);
-        sys.set_affinity(p.parent, pivotText, p.next, fcText, k);
-        if (store() != 0) return -4800;
+        // An order past the eight-character field would be stored cut.
+        if (!sys.set_affinity(p.parent, pivotText, p.next, fcText, k) || store() != 0)
+            return -4800;
         if (!link(pivotText, SYS_NEXT, idText)) return -4800;
         if (p.next != "0") {
             if (!link(p.next, SYS_PREVIOUS, idText)) return -4800;
@@ -342,7 +342,7 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
         if (!link(pivotText, SYS_FIRSTCHILD, idText)) return -4800;
         if (!link(pivotText, SYS_TYPE, "L")) return -4800;
         sys.set_vocation(typeText, level);
-        sys.set_affinity(pivotText, "0", "0", fcText, "1");
+        if (!sys.set_affinity(pivotText, "0", "0", fcText, "1")) return -4800;
     } else {
         if (!link(pivotText, SYS_TYPE, "L")) return -4800;
         q_rec_t last = 0;
@@ -352,7 +352,8 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
         std::string lastOrder;
         if (readTextSection(txn, tbl, schema, last, SYS_ORDER, lastOrder) != 0) return -4800;
         sys.set_vocation(typeText, level);
-        sys.set_affinity(pivotText, lastText, "0", fcText, getNextSequence(lastOrder));
+        if (!sys.set_affinity(pivotText, lastText, "0", fcText, getNextSequence(lastOrder)))
+            return -4800;
     }
     return store();
 }

@@ -33,6 +33,10 @@ bool parse_id(const std::string& text, q_rec_t& id);
 // The first virtual section whose first source is `source`; null when none.
 const Virtual_Section* index_over(const Q_TABLE_SCHEMA& schema, const char* source);
 
+// The one-term document of a node in the type or level index: one term, no
+// word positions, section term count 1.
+mapContainer single_term(q_rec_t node, const std::string& term);
+
 // A level text of a sound node: 1..MAX_NODE_LEVEL.
 bool parse_level(const std::string& text, int& level);
 

@@ -153,28 +153,7 @@ int Reru::deleteSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
         const int rc = deleteRootNode(txn, tbl, node);
         if (rc != 0) return rc;
     }
-    auto link = [&](const std::string& n, const char* sec, const std::string& v) {
-        return updateLink(txn, tbl, schema, str2qrec(n), sec, v) == 0;
-    };
-    if (prev == "0" && next != "0") {
-        if (parent != "0" && !link(parent, SYS_FIRSTCHILD, next)) return -4851;
-        if (!link(next, SYS_PREVIOUS, "0")) return -4851;
-    } else if (prev == "0") {
-        if (parent != "0") {
-            if (!link(parent, SYS_FIRSTCHILD, "0")) return -4851;
-            sys_section_t ps;
-            if (getSysInfo(txn, tbl, schema, str2qrec(parent), ps) != 0) return -4851;
-            const int rc = UpdateTypeIndex(txn, tbl, schema, str2qrec(parent), ps.type, "T");
-            if (rc != 0) return rc;
-            if (!link(parent, SYS_TYPE, "T")) return -4851;
-        }
-    } else if (next == "0") {
-        if (!link(prev, SYS_NEXT, "0")) return -4851;
-    } else {
-        if (!link(prev, SYS_NEXT, next)) return -4851;
-        if (!link(next, SYS_PREVIOUS, prev)) return -4851;
-    }
-    return 0;
+    return closeGap(txn, tbl, schema, str2qrec(parent), str2qrec(prev), str2qrec(next), -4851);
 }
 
 int Reru::UpdateDescendantIndex(DB_TXN* txn, const Q_TABLEHandler& tbl,
@@ -233,15 +212,8 @@ int Reru::changeLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHE
             !parse_id(getSecVal(doc, SYS_NEXT), next))
             return fail();
         if (updateLink(t, tbl, schema, s, SYS_LEVEL, level) != 0) return fail();
-        if (index != nullptr) {
-            mapContainer terms;
-            terms.did = s;
-            terms.stf = 1;
-            terms.loc_flag = false;
-            terms.locMap[level];
-            const std::vector<std::string> oldTerms{old};
-            if (UpdateIndex(t, *index, oldTerms, terms) != 0) return fail();
-        }
+        if (index != nullptr && UpdateIndex(t, *index, {old}, single_term(s, level)) != 0)
+            return fail();
         if (fc != 0 &&
             changeLevel(t, tbl, schema, index, fc, getNextSequence(level), depth + 1) != 0)
             return fail();

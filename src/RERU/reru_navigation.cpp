@@ -30,6 +30,15 @@ bool parse_level(const std::string& text, int& level) {
     return true;
 }
 
+mapContainer single_term(q_rec_t node, const std::string& term) {
+    mapContainer terms;
+    terms.did = node;
+    terms.stf = 1;
+    terms.loc_flag = false;
+    terms.locMap[term];
+    return terms;
+}
+
 const Virtual_Section* index_over(const Q_TABLE_SCHEMA& schema, const char* source) {
     for (const auto& vs : schema.VS)
         if (!vs.secList.empty() && vs.secList.front() == source) return &vs;

@@ -99,6 +99,10 @@ TEST_F(InsertTest, BatchReservesIdsPastItsLastNode) {
     EXPECT_EQ(sec(41, "SYS.FIRSTCHILD"), "42");
     EXPECT_EQ(sec(41, "SYS.TYPE"), "L");
     EXPECT_EQ(sequence(), 43u);
+    q_rec_t next = 0;
+    ASSERT_EQ(db.XmlSequence(nullptr, tbl, next), 0);
+    EXPECT_EQ(next, 44u);
+    EXPECT_EQ(sequence(), 43u);
 }
 
 TEST_F(InsertTest, BatchWithAFirstChildOutsideTheBatchIsRefusedBeforeTheSequenceMoves) {

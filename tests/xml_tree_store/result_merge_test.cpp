@@ -51,6 +51,14 @@ TEST_F(ResultTreeTest, HitsAreListedWithTheirAncestorsInDocumentOrder) {
     walk.clear();
     ASSERT_EQ(db.IterTreeDFS(nullptr, tbl, schema, 6, walk), 0);
     EXPECT_EQ(walk, std::vector<q_rec_t>({6}));
+
+    // From the deepest node the walk climbs past every ancestor without a
+    // following sibling: 7 [8 [9 [10]], 11].
+    for (q_rec_t pivot : {0u, 7u, 8u, 9u}) ASSERT_EQ(insert(pivot, pivot ? pDOWN : pNONE, id), 0);
+    ASSERT_EQ(insert(8, pRIGHT, id), 0);
+    walk.clear();
+    ASSERT_EQ(db.IterTreeDFS(nullptr, tbl, schema, 7, walk), 0);
+    EXPECT_EQ(walk, std::vector<q_rec_t>({7, 8, 9, 10, 11}));
 }
 
 TEST_F(ResultTreeTest, NavigationLists) {
