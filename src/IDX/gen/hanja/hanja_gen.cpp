@@ -321,12 +321,13 @@ int main(int argc, char** argv) {
     if (!o) return 1;
   }
 
-  // Variant table: BMP Hanja with at least one list, ascending.
+  // Variant table: the Hanja with at least one list, ascending; the table's
+  // limit keeps the lowest codes (all of the BMP, then the first of the
+  // supplementary planes).
   {
     std::set<uint32_t> codes;
     for (const auto& l : d.lists)
-      for (const auto& e : l)
-        if (e.first <= 0xFFFF) codes.insert(e.first);
+      for (const auto& e : l) codes.insert(e.first);
     std::ofstream o(argv[7], std::ios::binary);
     size_t n = 0;
     const char* marks[3] = {"$S", "$V", "$T"};
