@@ -209,64 +209,72 @@ void InitTokenizer(const char* value, const char* dels) {
 int IDX_TokenizerLength() { return g_len; }
 
 int GetNextToken(UTF32* tok, int* len, int opt) {
+  // Locals: stores through tok could otherwise alias the position.
   const UTF32* v = g_val.data();
+  const int end = g_len;
+  int pos = g_pos;
+  int type = TOK_END;
   if (g_dlen > 0) {
-    while (g_pos < g_len && isDelimiter(v[g_pos])) ++g_pos;
-    if (g_pos >= g_len) return TOK_END;
-    int n = 0;
-    // A token longer than the caller's buffer keeps its first
-    // IDX_TOKEN_MAX code points; the rest up to the delimiter is dropped.
-    while (g_pos < g_len && !isDelimiter(v[g_pos])) {
-      if (n < IDX_TOKEN_MAX) tok[n++] = v[g_pos];
-      ++g_pos;
-    }
-    *len = n;
-    record(TOK_DELIMITED);
-    return TOK_DELIMITED;
-  }
-  for (;;) {
-    int seps = 0;
-    int cls = 0;
-    while (g_pos < g_len) {
-      cls = GetCodeType(v[g_pos]);
-      if (isWordClass(cls)) break;
-      if (opt == 2 && is_TPX_SpecialChar(v[g_pos])) {
-        cls = TOK_SPECIAL;
-        break;
+    while (pos < end && isDelimiter(v[pos])) ++pos;
+    if (pos < end) {
+      int n = 0;
+      // A token longer than the caller's buffer keeps its first
+      // IDX_TOKEN_MAX code points; the rest up to the delimiter is dropped.
+      while (pos < end && !isDelimiter(v[pos])) {
+        if (n < IDX_TOKEN_MAX) tok[n++] = v[pos];
+        ++pos;
       }
-      ++seps;
-      ++g_pos;
-    }
-    if (g_pos >= g_len) return TOK_END;
-    if (seps > 0) {
-      record(TOK_SEPARATOR);
-      return TOK_SEPARATOR;
-    }
-    if (cls == TOK_SPECIAL) {
-      tok[0] = v[g_pos++];
-      *len = 1;
-      record(TOK_SPECIAL);
-      return TOK_SPECIAL;
-    }
-    const int first = cls;
-    const int limit = (first == CLS_DIGIT || first == CLS_LATIN) ? 257 : IDX_TOKEN_MAX;
-    int n = 0;
-    bool tooLong = false;
-    while (g_pos < g_len && joins(first, GetCodeType(v[g_pos]), opt)) {
-      if (n == limit) {
-        tooLong = true;
-        break;
-      }
-      tok[n++] = v[g_pos++];
-    }
-    if (!tooLong) {
       *len = n;
-      record(first);
-      return first;
+      type = TOK_DELIMITED;
     }
-    // Drop the run: skip the rest of it and scan on.
-    while (g_pos < g_len && GetCodeType(v[g_pos]) == first) ++g_pos;
+  } else {
+    for (;;) {
+      int seps = 0;
+      int cls = 0;
+      while (pos < end) {
+        cls = GetCodeType(v[pos]);
+        if (isWordClass(cls)) break;
+        if (opt == 2 && is_TPX_SpecialChar(v[pos])) {
+          cls = TOK_SPECIAL;
+          break;
+        }
+        ++seps;
+        ++pos;
+      }
+      if (pos >= end) break;
+      if (seps > 0) {
+        type = TOK_SEPARATOR;
+        break;
+      }
+      if (cls == TOK_SPECIAL) {
+        tok[0] = v[pos++];
+        *len = 1;
+        type = TOK_SPECIAL;
+        break;
+      }
+      const int first = cls;
+      const int limit = (first == CLS_DIGIT || first == CLS_LATIN) ? 257 : IDX_TOKEN_MAX;
+      int n = 0;
+      bool tooLong = false;
+      while (pos < end && joins(first, GetCodeType(v[pos]), opt)) {
+        if (n == limit) {
+          tooLong = true;
+          break;
+        }
+        tok[n++] = v[pos++];
+      }
+      if (!tooLong) {
+        *len = n;
+        type = first;
+        break;
+      }
+      // Drop the run: skip the rest of it and scan on.
+      while (pos < end && GetCodeType(v[pos]) == first) ++pos;
+    }
   }
+  g_pos = pos;
+  if (type != TOK_END) record(type);
+  return type;
 }
 
 int GetNextTokenChar(UTF32* tok) {
