@@ -42,6 +42,8 @@ public:
     const std::string& dir() const { return dir_.path(); }
     // Closes and reopens the data manager (and the table, online).
     int reopen();
+    // Closes the data manager (before a fork: no handle crosses it).
+    void close() { dm_.reset(); }
     int status() const { return status_; }
 
 private:
