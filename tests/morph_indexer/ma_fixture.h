@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,17 +56,14 @@ inline std::vector<HANGUL> Jo(const std::string& utf8) {
   return out;
 }
 inline std::string Utf(const HANGUL* w, int n) {
+  static const char32_t kFinals[30] = {0,     0,     U'ㄱ', U'ㄲ', U'ㄳ', U'ㄴ', U'ㄵ', U'ㄶ', U'ㄷ', U'ㄹ',
+                                       U'ㄺ', U'ㄻ', U'ㄼ', U'ㄽ', U'ㄾ', U'ㄿ', U'ㅀ', U'ㅁ', 0,     U'ㅂ',
+                                       U'ㅄ', U'ㅅ', U'ㅆ', U'ㅇ', U'ㅈ', U'ㅊ', U'ㅋ', U'ㅌ', U'ㅍ', U'ㅎ'};
   UTF32 cp[128];
   for (int i = 0; i < n; ++i) {
     uint16_t c = w[i].j_code;
-    if (c >= 0xAC00 && false) cp[i] = c;
-    cp[i] = johab_to_ucs2(c);
-    if (cp[i] == 0 && (c & 0x8000)) {
-      // A bare jamo code of the analyser: show it as a compatibility jamo.
-      static const char32_t kFinals[30] = {0, 0, U'ㄱ', U'ㄲ', U'ㄳ', U'ㄴ', U'ㄵ', U'ㄶ', U'ㄷ', U'ㄹ', U'ㄺ', U'ㄻ', U'ㄼ', U'ㄽ', U'ㄾ',
-                                           U'ㄿ', U'ㅀ', U'ㅁ', 0, U'ㅂ', U'ㅄ', U'ㅅ', U'ㅆ', U'ㅇ', U'ㅈ', U'ㅊ', U'ㅋ', U'ㅌ', U'ㅍ', U'ㅎ'};
-      if ((c & 0xFFE0) == 0x8440) cp[i] = kFinals[c & 0x1F];
-    }
+    // A bare final consonant of the analyser shows as a compatibility jamo.
+    cp[i] = (c & 0xFFE0) == 0x8440 ? kFinals[c & 0x1F] : johab_to_ucs2(c);
   }
   char buf[1024];
   int b = IDX_UTF32toUTF8(cp, n, buf, sizeof buf);
@@ -79,7 +77,8 @@ inline std::string Show(const tMORP_RESULT& r) {
     if (m) s += "+";
     s += Utf(r.MI[m].Morpheme, MorphLen(r.MI[m])) + "/";
     const auto* info = reinterpret_cast<const unsigned char*>(r.MI[m].info);
-    if (info[0] && info[0] < 0x80 && !isalpha(info[0])) {
+    size_t len = strlen(r.MI[m].info);
+    if (r.MI[m].ninfo > 1 || len == 1) {  // dictionary codes; tag texts are longer
       for (int k = 0; info[k]; ++k) s += (k ? "," : "") + std::to_string(int(info[k]));
     } else {
       s += r.MI[m].info;

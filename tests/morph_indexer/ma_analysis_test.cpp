@@ -1,0 +1,227 @@
+// Analyses of words over small fixture dictionaries written by the
+// dictionary writer: stems with particles and endings, predicate-forming
+// suffixes, irregular stems, numerals, compound nouns, unknown words, and
+// the index-word selection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ma_fixture.h"
+
+using ma_test::DicRoot;
+using ma_test::Jo;
+using ma_test::Utf;
+
+namespace {
+
+class MaAnalysis : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new DicRoot;
+    root_->WriteAll({
+        {"main", {"공부 33", "행복 34", "학교 32", "학생 32", "하늘 32", "책 32", "정보 32", "검색 32", "시스템 32",
+                  "정보검색 32", "나 38", "가 52", "먹 52", "보 52", "하 52", "살 52", "도 56", "고마 57", "파래 58",
+                  "파라 58", "누래 58", "지 53", "들 55", "불러 64", "써 65", "사 67", "해 70", "봐 72", "가져 73",
+                  "돼 75", "퍼 60", "매우 1", "새 20", "도서관 91", "신제품 90", "고품질 93"}},
+        {"josa", {"이 1", "가 1", "은 6", "는 6", "을 7", "를 7", "에서 2", "과 5", "와 5", "도 6", "의 3"}},
+        {"eomi", {"다 3", "어 3", "아 3", "고 2", "서 1", "어서 1", "아서 1", "ㄴ 5", "ㄴ다 3", "는 5", "면 1",
+                  "요 3", "어요 3", "아요 3", "지 3"}},
+        {"bojo", {"어+주 0", "고+싶 0"}},
+        {"ntail", {"에서\t에서/jca&700000", "서\t서/jca&1000", "을\t을/jco&900000"}},
+        {"cn", {"정보검색\t정보_N 검색_N|정보검색_N", "가나다라\t가_N 나_9|다_N", "마바사아\t마바_A 사아_9"}},
+    });
+    ASSERT_TRUE(root_->Load());
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  // Every analysis of the word as morpheme/tag chains.
+  static std::vector<std::string> Analyse(const std::string& word) {
+    std::vector<HANGUL> w = Jo(word);
+    int n = int(w.size());
+    w.resize(kScratch);
+    MorpAnal_J(w.data(), n);
+    return ma_test::Analyses();
+  }
+  static bool Has(const std::vector<std::string>& all, const std::string& one) {
+    return std::find(all.begin(), all.end(), one) != all.end();
+  }
+  static DicRoot* root_;
+};
+DicRoot* MaAnalysis::root_ = nullptr;
+
+TEST_F(MaAnalysis, NounsWithParticlesAndPredicateSuffixes) {
+  EXPECT_EQ(Analyse("학교에서"), (std::vector<std::string>{"학교/32+에서/J2"}));
+  EXPECT_EQ(Analyse("학교"), (std::vector<std::string>{"학교/32"}));
+  EXPECT_EQ(Analyse("공부하다"), (std::vector<std::string>{"공부/33+하/HADA+다/E3"}));
+  EXPECT_TRUE(Has(Analyse("공부한"), "공부/33+하/HADA+ㄴ/E5"));
+  EXPECT_TRUE(Has(Analyse("공부해"), "공부/33+하/HADA+어/E3"));
+  EXPECT_TRUE(Has(Analyse("행복하다"), "행복/34+하/HADA+다/E3"));
+  // Particle agreement: 가 needs no final before it, 이 one.
+  EXPECT_TRUE(Has(Analyse("책이"), "책/32+이/J1"));
+  EXPECT_FALSE(Has(Analyse("책가"), "책/32+가/J1"));
+  // A noun suffix at the end of the word.
+  EXPECT_TRUE(Has(Analyse("학생과"), "학생/32+과/JUBMISA JN J25"));
+}
+
+TEST_F(MaAnalysis, PredicatesWithEndings) {
+  EXPECT_EQ(Analyse("먹다"), (std::vector<std::string>{"먹/52+다/E3"}));
+  EXPECT_TRUE(Has(Analyse("먹었다"), "먹/52+었/PRE_EOMI+다/E3"));
+  EXPECT_TRUE(Has(Analyse("간다"), "가/52+ㄴ다/E3"));
+  EXPECT_TRUE(Has(Analyse("가"), "가/52+아/E3"));     // the stem alone with the omitted 아
+  EXPECT_TRUE(Has(Analyse("갔다"), "가/52+았/PRE_EOMI+다/E3"));
+  EXPECT_TRUE(Analyse("먹").empty() || !Has(Analyse("먹"), "먹/52"));
+  // An auxiliary predicate stored as its own analysis.
+  EXPECT_TRUE(Has(Analyse("먹고싶다"), "먹/52+고/BOJOEOMI+싶/BOJOYONG+다/E3"));
+}
+
+TEST_F(MaAnalysis, IrregularStemsGetTheirBaseForm) {
+  const struct {
+    const char* word;
+    const char* reading;
+  } cases[] = {
+      {"도와", "돕/56+아/E3"},          {"도왔다", "돕/56+았/PRE_EOMI+다/E3"},
+      {"파래서", "파랗/58+아서/E1"},        {"파란", "파랗/58+ㄴ/E5"},
+      {"누래서", "누렇/58+어서/E1"},        {"고마운", "고맙/57+ㄴ/E5"},
+      {"지어", "짓/53+어/E3"},          {"들어", "듣/55+어/E3"},
+      {"불러", "부르/64+어/E3"},        {"써서", "쓰/65+어서/E1"},
+      {"했다", "하/70+었/PRE_EOMI+다/E3"}, {"봐", "보/72+아/E3"},
+      {"가져", "가지/73+어/E3"},        {"돼", "되/75+어/E3"},
+      {"사는", "살/67+는/E5"},          {"퍼", "푸/60+어/E3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> a = Analyse(c.word);
+    std::string all;
+    for (const std::string& s : a) all += s + " | ";
+    EXPECT_TRUE(Has(a, c.reading)) << c.word << ": " << all;
+  }
+  EXPECT_FALSE(Has(Analyse("지고"), "짓/53+고/E2"));
+  EXPECT_FALSE(Has(Analyse("파래"), "파랗/58+아/E3"));  // a changed form alone is no reading
+  EXPECT_FALSE(Has(Analyse("보와"), "봅/56+아/E3"));
+}
+
+TEST_F(MaAnalysis, NumeralsWithUnitNouns) {
+  auto susa = [](const std::string& word) {
+    std::vector<HANGUL> w = Jo(word);
+    w.resize(kScratch);
+    char text[128];
+    ConvertJo2Wan(w.data(), int(word.size() / 3), text);
+    MorpResult_Index = 0;
+    CheckSusaWord(w.data(), int(word.size() / 3), text, SusaMorpResult, &SusaMorpResult_Index);
+    std::vector<std::string> out;
+    for (int a = 0; a < SusaMorpResult_Index; ++a) out.push_back(ma_test::Show(SusaMorpResult[a]));
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(susa("삼천개"), (V{"삼천/SUSA+개/UNIT"}));
+  EXPECT_EQ(susa("이백여명"), (V{"이백/SUSA+여/PRE_UNIT+명/UNIT"}));
+  EXPECT_EQ(susa("이십년간"), (V{"이십/SUSA+년/UNIT+간/30"}));
+  EXPECT_EQ(susa("열두주일"), (V{"열두/SUSA+주일/UNIT", "열두/SUSA+주/UNIT+이/IDA+ㄹ/E5"}));
+  EXPECT_EQ(susa("이십기가"), (V{"이십/SUSA+기가/UNIT", "이십/SUSA+기/UNIT+가/J1"}));
+  EXPECT_EQ(susa("이십"), (V{"이십/SUSA"}));
+  EXPECT_EQ(susa("이"), V{});
+  EXPECT_EQ(susa("여러개"), (V{"여러/SUSA+개/UNIT"}));
+  EXPECT_EQ(susa("몇십명"), (V{"몇십/SUSA+명/UNIT"}));
+  EXPECT_EQ(susa("몇"), V{});
+  EXPECT_EQ(susa("넉냥"), (V{"넉냥/SUSA"}));
+  EXPECT_EQ(susa("하나둘"), (V{"하나둘/SUSA"}));
+  EXPECT_EQ(susa("이십킬로미터"), (V{"이십/SUSA+킬로미터/UNIT"}));
+  EXPECT_EQ(susa("이십여명"), V{});
+  EXPECT_EQ(susa("일흔"), (V{"일흔/SUSA"}));
+  // A numeral with a unit noun and a particle keeps only the numeral part.
+  EXPECT_EQ(susa("삼천개를"), (V{"삼천/SUSA+개/UNIT"}));
+}
+
+TEST_F(MaAnalysis, CompoundNounsSplitByTheirDictionaryContent) {
+  EXPECT_EQ(Analyse("정보검색"), (std::vector<std::string>{"정보/ncn+검색/ncn", "정보검색/ncn"}));
+  // A join mark gives the joined analysis too; prefix types become common nouns once joined.
+  EXPECT_EQ(Analyse("가나다라"), (std::vector<std::string>{"가/ncn+나/jn", "다/ncn", "가나/ncn"}));
+  EXPECT_EQ(Analyse("마바사아"), (std::vector<std::string>{"마바/90+사아/jn", "마바사아/ncn"}));
+  // A partial match counts when the topic analysis accepts the rest.
+  HANGUL w[kScratch] = {};
+  std::vector<HANGUL> j = Jo("정보검색을");
+  std::copy(j.begin(), j.end(), w);
+  tCNMORP_RESULT* cn = new tCNMORP_RESULT[kMaxAnalyses];
+  uint16_t n = 0;
+  EXPECT_EQ(CheckCompNounWord(w, 5, uint16_t(GetJosaHeaderIndex(w[0].j_code)), cn, &n), 1);
+  EXPECT_EQ(n, 2);
+  j = Jo("정보검색과자");
+  std::copy(j.begin(), j.end(), w);
+  EXPECT_EQ(CheckCompNounWord(w, 6, uint16_t(GetJosaHeaderIndex(w[0].j_code)), cn, &n), 0);
+  j = Jo("정보검");
+  std::copy(j.begin(), j.end(), w);
+  EXPECT_EQ(CheckCompNounWord(w, 3, uint16_t(GetJosaHeaderIndex(w[0].j_code)), cn, &n), 0);
+  delete[] cn;
+}
+
+TEST_F(MaAnalysis, CompoundNounsBuiltFromTheMainDictionary) {
+  std::vector<std::string> a = Analyse("학교정보검색시스템");
+  ASSERT_GE(a.size(), 2u);
+  EXPECT_EQ(a[0], "학교/32+정보검색/32+시스템/32");
+  EXPECT_EQ(a[1], "학교/32+정보/32+검색/32+시스템/32");
+  EXPECT_TRUE(Has(Analyse("학교정보들"), "학교/32+정보/32+들/JUBMISA"));
+}
+
+TEST_F(MaAnalysis, UnknownWordsGetTheWholeWordAsUnknownNoun) {
+  EXPECT_EQ(Analyse("쿠쿠쿠"), (std::vector<std::string>{"쿠쿠쿠/nuk"}));
+  std::vector<std::string> a = Analyse("쿠쿠에서");
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[0], "쿠쿠/nuk+에서/jca");
+  EXPECT_EQ(a[1], "쿠쿠에서/nuk");
+  // A tail that begins with 서 is refused.
+  EXPECT_EQ(Analyse("쿠쿠서"), (std::vector<std::string>{"쿠쿠서/nuk"}));
+  // A word whose longest tail is the whole word gets no tail reading.
+  EXPECT_EQ(Analyse("에서"), (std::vector<std::string>{"에서/nuk"}));
+}
+
+JO_INDEX_WORD* Index(const std::string& word, int* result) {
+  static JO_INDEX_WORD iw;
+  iw.nIndex = 77;
+  std::vector<HANGUL> w = Jo(word);
+  *result = GetIndexFromOneWord(w.data(), int(w.size()), &iw, 1);
+  return &iw;
+}
+std::vector<std::string> Words(const JO_INDEX_WORD* iw) {
+  std::vector<std::string> out;
+  for (int e = 0; e < iw->nIndex; ++e)
+    if (iw->IDX[e].str_len) out.push_back(Utf(iw->IDX[e].str, iw->IDX[e].str_len) + ":" + std::to_string(iw->IDX[e].loc));
+  return out;
+}
+
+TEST_F(MaAnalysis, WordsOver40SyllablesAreRefused) {
+  std::string w40, w41;
+  for (int i = 0; i < 40; ++i) w40 += "하";
+  w41 = w40 + "하";
+  int r = 0;
+  JO_INDEX_WORD* iw = Index(w41, &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(iw->nIndex, 77);
+  Index(w40, &r);
+  EXPECT_EQ(r, 1);
+  // A word with a code that is not a complete syllable.
+  static JO_INDEX_WORD iw2;
+  HANGUL bad[2] = {{0x8861}, {0x8442}};
+  EXPECT_EQ(GetIndexFromOneWord(bad, 2, &iw2, 1), 0);
+}
+
+TEST_F(MaAnalysis, IndexWordSelection) {
+  int r = 0;
+  EXPECT_EQ(Words(Index("학교에서", &r)), (std::vector<std::string>{"학교:1"}));
+  EXPECT_TRUE(Words(Index("먹었다", &r)).empty());
+  EXPECT_EQ(r, 1);
+  // Two nouns of one analysis and their joined form; a repeated group takes no number.
+  EXPECT_EQ(Words(Index("정보검색", &r)), (std::vector<std::string>{"정보:1", "검색:1", "정보검색:100", "정보검색:2"}));
+  // A noun of type 93 (three syllables) yields three candidates; types 90 and 91 two.
+  EXPECT_EQ(Words(Index("고품질", &r)), (std::vector<std::string>{"고품질:1", "고:2", "품질:2", "고품:3", "질:3"}));
+  EXPECT_EQ(Words(Index("신제품", &r)), (std::vector<std::string>{"신제품:1", "신:2", "제품:2"}));
+  EXPECT_EQ(Words(Index("도서관에서", &r)), (std::vector<std::string>{"도서관:1", "도서:2", "관:2"}));
+  // Numeral analyses come first, each with its candidate number.
+  std::vector<std::string> n = Words(Index("삼천개", &r));
+  ASSERT_GE(n.size(), 3u);
+  EXPECT_EQ(n[0], "삼천:1");
+  EXPECT_EQ(n[1], "개:1");
+  EXPECT_EQ(n[2], "삼천개:100");
+}
+
+}  // namespace
