@@ -1,0 +1,68 @@
+// The data manager object: database and table life cycle, lists and the
+// print helpers.
+#include <gtest/gtest.h>
+
+#include "support/dm_test_support.h"
+
+namespace {
+
+TEST(DataManagerObject, OpenAndCloseRules) {
+    dm_test::Volume v(dm_test::kKeyedBody, true);
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    EXPECT_EQ(dm.OpenDatabase("db"), -5105);
+    EXPECT_EQ(dm.m_errmsg, "database was already opened");
+    EXPECT_TRUE(dm.m_database_open);
+    EXPECT_EQ(dm.OpenTable("t", true), -5124);
+    EXPECT_EQ(dm.m_errmsg, "table was already opend, first close table");
+    EXPECT_EQ(dm.m_stopword_id, "db:t");
+    EXPECT_EQ(dm.m_index_db_map.size(), 2u);  // ID and BODY
+    ASSERT_EQ(dm.CloseTable(), 0);
+    EXPECT_TRUE(dm.m_index_db_map.empty());
+    EXPECT_EQ(dm.CloseTable(), -5125);
+    EXPECT_EQ(dm.m_errmsg, "table was not opend");
+    EXPECT_EQ(dm.OpenTable("missing", false), -5124);
+
+    std::vector<std::string> names;
+    ASSERT_EQ(dm.GetPrimarySections("t", names), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"SYS.CDATE", "SYS.UDATE", "ID", "BODY"}));
+    names.clear();
+    ASSERT_EQ(dm.GetTableList(names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"t"});
+    names.clear();
+    ASSERT_EQ(dm.GetSchemaList(names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"s"});
+    EXPECT_EQ(dm.CreateTable("t", "s", ""), -5122);
+    EXPECT_EQ(dm.LogRemove(true), 0);
+    bool log_mode = false;
+    int procs = 0;
+    ASSERT_EQ(dm.GetDBStatus(log_mode, procs), 0);
+    EXPECT_TRUE(log_mode);
+    EXPECT_EQ(procs, 1);
+    ASSERT_EQ(dm.InsertUserArea("user text"), 0);
+    std::string area;
+    ASSERT_EQ(dm.GetUserArea(area), 0);
+    EXPECT_EQ(area, "user text");
+    ASSERT_EQ(dm.CloseDatabase(), 0);
+    EXPECT_EQ(dm.CloseDatabase(), -5107);
+
+    DataManager other(v.dir(), false);
+    EXPECT_EQ(other.OpenDatabase("nodb"), -5105);
+    EXPECT_EQ(other.m_errmsg, "database name does not exist : nodb");
+    EXPECT_EQ(other.LogRemove(true), 0);
+    DataManager nowhere(v.dir() + "/absent", true);
+    EXPECT_EQ(nowhere.OpenDatabase("db"), -5105);
+}
+
+TEST(DataManagerObject, PrintHelpers) {
+    testing::internal::CaptureStdout();
+    DataManager::PrintDocument({});
+    DataManager::PrintDocument({section_t("A", "x")});
+    DataManager::PrintSection(section_t("B", "yz"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "=====[DUMP DOC]================\n==============================\n"
+              "=====[DUMP DOC]================\n1:[A](1):[x]\n==============================\n" +
+                  std::string(57, '#') + "\n[B](2):[yz]\n" + std::string(57, '#') + "\n");
+}
+
+}  // namespace
