@@ -83,6 +83,10 @@ int Reru::insertSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     std::string parent, prev, next, order, level;
     bool levelChanges = false;
     if (besideRoot) {
+        // An unlisted pivot would leave the node in no root list.
+        std::vector<q_rec_t> roots;
+        if (getRoot(txn, tbl, roots) != 0) return -4850;
+        if (std::find(roots.begin(), roots.end(), pivot) == roots.end()) return -4850;
         parent = prev = next = "0";
         order = level = "1";
         levelChanges = oldLevel != "1";

@@ -43,6 +43,15 @@ TEST_F(ResultTreeTest, HitsAreListedWithTheirAncestorsInDocumentOrder) {
     EXPECT_EQ(flat[2].system_section.parent, 3u);
     EXPECT_EQ(flat[2].system_section.level, 3);
     EXPECT_EQ(flat[2].table_id, tbl.ID);
+    ASSERT_EQ(db.UpdateXmlDocument(nullptr, tbl, schema, {section_t("SYS.MERGE", "m3")}, 3), 0);
+    std::vector<result_node_t> plain;
+    ASSERT_EQ(db.BuildFlatTree(nullptr, tbl, schema, {5}, tree, plain), 0);
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(plain[1].node_id, 3u);
+    EXPECT_EQ(plain[1].level, 2);
+    EXPECT_STREQ(plain[1].merge, "m3");
+    EXPECT_FALSE(plain[1].search_flag);
+    EXPECT_TRUE(plain[2].search_flag);
 
     // The walk from a root lists its whole tree and stops there.
     std::vector<q_rec_t> walk;

@@ -20,6 +20,10 @@ TEST_F(UpdateTest, UpdateNeverMovesTheNode) {
     EXPECT_EQ(sec(a, "SYS.LEVEL"), "2");
     EXPECT_EQ(sec(a, "SYS.DATE").size(), 14u);
     EXPECT_EQ(db.UpdateXmlDocument(nullptr, tbl, schema, doc, 99), -4802);
+    // The second form also draws the next node id.
+    q_rec_t drawn = 0;
+    ASSERT_EQ(db.UpdateXmlDocument(nullptr, tbl, schema, doc, a, drawn), 0);
+    EXPECT_EQ(drawn, 3u);
 }
 
 TEST_F(UpdateTest, BulkLoadRenumbersATreeLoadedInIdOrder) {
