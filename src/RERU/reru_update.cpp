@@ -86,7 +86,9 @@ int Reru::BulkXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_
     std::vector<section_t> conv;
     if (XmlIDConversion(doc, base, 1, conv) != 0) return -4800;
     if (InsertDocument(txn, tbl, schema, conv, did) != 0) return -4800;
-    if (getSecVal(conv, SYS_PARENT) == "0") {
+    // A missing or empty parent is stored as its default "0": a root too.
+    const std::string parent = getSecVal(conv, SYS_PARENT);
+    if (parent == "0" || parent.empty()) {
         if (insertRootNode(txn, tbl, did) != 0) return -4800;
     }
     return did == str2qrec(getSecVal(conv, SYS_RECID)) ? 0 : -4800;

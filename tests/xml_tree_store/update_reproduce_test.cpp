@@ -47,12 +47,19 @@ TEST_F(UpdateTest, BulkLoadRenumbersATreeLoadedInIdOrder) {
     EXPECT_EQ(sec(4, "SYS.PREVIOUS"), "3");
     EXPECT_EQ(check_xml_tree(db, tbl, schema), "");
 
+    // A node without a parent section is stored as a root, so it is listed.
+    DB_TXN* t = begin();
+    ASSERT_EQ(db.BulkXmlDocument(t, tbl, schema, {section_t("SYS.RECID", "300")}, id), 0);
+    commit(t);
+    EXPECT_EQ(roots(), std::vector<q_rec_t>({1, 2, 5}));
+    EXPECT_EQ(sec(5, "SYS.PARENT"), "0");
+
     // A node without SYS.RECID fails after the sequence advanced.
     DB_TXN* txn = begin();
     EXPECT_EQ(db.BulkXmlDocument(txn, tbl, schema, {section_t("TITLE", "x")}, id), -4800);
     std::uint32_t v = 0;
     ASSERT_EQ(db.GetSequence(txn, tbl, "QUARVEL_SEQUENCE", v, false), 0);
-    EXPECT_EQ(v, 5u);
+    EXPECT_EQ(v, 6u);
     abort(txn);
 }
 
