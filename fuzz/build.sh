@@ -1,8 +1,6 @@
 #!/bin/bash
 # Builds the message fuzzer into $1: the protocol and foundation sources with
-# clang++ and libFuzzer/AddressSanitizer instrumentation. A source clang++
-# refuses is built with g++ without instrumentation (and named), so that the
-# target still runs.
+# clang++ and libFuzzer/AddressSanitizer instrumentation.
 set -euo pipefail
 out=$1
 mkdir -p "$out/obj"
@@ -10,11 +8,8 @@ export out
 compile() {
     local src=$1 obj
     obj="$out/obj/$(echo "$src" | tr / _).o"
-    if ! clang++ -std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -Iinclude \
-            -c "$src" -o "$obj" 2>"$obj.log"; then
-        echo "note: $src does not build with clang++ (see $obj.log); built with g++, not instrumented" >&2
-        g++ -std=c++20 -g -O1 -Iinclude -c "$src" -o "$obj"
-    fi
+    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -Iinclude \
+        -c "$src" -o "$obj"
 }
 export -f compile
 ls src/protocol/*.cpp src/foundation/*.cpp fuzz/message_fuzz.cpp | xargs -P "$(nproc)" -I{} bash -c 'compile {}'
