@@ -12,14 +12,16 @@ using dm_test::Volume;
 namespace {
 
 const char* const kNodeTable =
-    "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>";
+    "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+    "<BasicSection name=\"DOCUMENT\" data-type=\"QSTRING\"/>";
 
 CXML_node_t node(const std::string& recid, const std::string& parent, const std::string& prev,
                  const std::string& next, const std::string& fc, const std::string& level, const std::string& title) {
     CXML_node_t n;
     const std::pair<const char*, std::string> secs[] = {
         {"SYS.RECID", recid}, {"SYS.PARENT", parent}, {"SYS.PREVIOUS", prev}, {"SYS.NEXT", next},
-        {"SYS.FIRSTCHILD", fc}, {"SYS.LEVEL", level}, {"TITLE", title}};
+        {"SYS.FIRSTCHILD", fc}, {"SYS.LEVEL", level}, {"TITLE", title},
+        {"SYS.HEADER", "<n>"}, {"SYS.TAIL", "</n>"}, {"DOCUMENT", "<n>" + title + "</n>"}};
     for (const auto& [name, value] : secs) {
         Csection_t s;
         s.section_name = name;
@@ -86,6 +88,12 @@ TEST_P(XmlNodeWrites, BatchBelowAPivotIsLinkedAndIndexed) {
     EXPECT_EQ(sec(top + 1, "SYS.PREVIOUS"), "0");
     EXPECT_EQ(df("child"), 4u);
     EXPECT_EQ(dm_test::check_consistency(dm()), "");
+    // Method 2 reproduces the whole tree of the node's root.
+    std::string whole, from_leaf;
+    ASSERT_EQ(dm().OnlineReproduceXMLDocument(root, 1, "", "", "", whole), 0) << dm().m_errmsg;
+    ASSERT_EQ(dm().OnlineReproduceXMLDocument(top + 3, 2, "", "", "", from_leaf), 0) << dm().m_errmsg;
+    EXPECT_EQ(from_leaf, whole);
+    EXPECT_NE(whole.find("grand child"), std::string::npos) << whole;
 
     // The same batch beside the level-2 pivot does not fit.
     batch = family("3");
@@ -224,6 +232,40 @@ TEST_P(XmlNodeWrites, UpdateAndDeleteHonourTheIndexedFlag) {
     ASSERT_EQ(dm().OnlineDeleteXMLDocument(b, deleted), 0) << dm().m_errmsg;
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(dm_test::check_consistency(dm()), "");
+}
+
+// A new tree continuing a stored one is folded into it; the rows folded
+// away lose their keys and their postings in the same transaction.
+TEST_P(XmlNodeWrites, MergeRemovesKeysAndPostingsOfFoldedRows) {
+    auto with_merge = [](std::vector<CXML_node_t> nodes, const std::string& title) {
+        Csection_t m;
+        m.section_name = "SYS.MERGE";
+        m.section_value = "same-tree";
+        nodes[0].sections.push_back(m);
+        for (Csection_t& s : nodes[0].sections)
+            if (s.section_name == "TITLE") s.section_value = title;
+        return nodes;
+    };
+    q_rec_t first = 0, second = 0;
+    auto a = with_merge(family("1"), "stored root");
+    ASSERT_EQ(dm().OnlineAppendXMLDocument(a, 0, pNONE, first), 0) << dm().m_errmsg;
+    auto b = with_merge(family("1"), "folded root");
+    ASSERT_EQ(dm().OnlineAppendXMLDocument(b, 0, pNONE, second), 0) << dm().m_errmsg;
+    std::vector<q_rec_t> roots;
+    ASSERT_EQ(dm().BulkMergeGetRoots(roots), 0);
+    EXPECT_EQ(roots, (std::vector<q_rec_t>{first, second}));
+    bool merged = false;
+    ASSERT_EQ(dm().BulkMergeTree(roots, second, merged), 0) << dm().m_errmsg;
+    EXPECT_TRUE(merged);
+    EXPECT_EQ(df("folded"), 0u);
+    EXPECT_EQ(df("stored"), 1u);
+    EXPECT_EQ(dm_test::all_keys(dm()).size(), count());
+    EXPECT_EQ(dm_test::check_consistency(dm()), "");
+    ASSERT_EQ(dm().BulkMergeGetRoots(roots), 0);
+    EXPECT_EQ(roots, std::vector<q_rec_t>{first});
+    // Nothing matches any more.
+    ASSERT_EQ(dm().BulkMergeTree(roots, first, merged), 0);
+    EXPECT_FALSE(merged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, XmlNodeWrites, ::testing::Values(true, false),
