@@ -35,13 +35,15 @@ struct Volume {
     pid_t pid = 0;
 };
 
+// Never destroyed: a volume may still be closed from another object's static
+// destructor at exit, after function-local statics would have gone.
 std::mutex& volumes_mutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 std::map<std::string, Volume>& volumes() {
-    static std::map<std::string, Volume> v;
-    return v;
+    static auto* v = new std::map<std::string, Volume>;
+    return *v;
 }
 
 int set_lock(int fd, short type, off_t start, int cmd) {
