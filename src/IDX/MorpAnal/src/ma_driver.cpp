@@ -183,12 +183,9 @@ struct Selector {
   Group groups[kMaxIndex * 2 + kMaxAnalyses * 2];
   int ngroups = 0;
 
+  // nIndex is one byte, so the list holds at most 255 of its 256 entries.
   bool Add(const uint16_t* codes, int n, int loc) {
-    if (out->nIndex >= kMaxIndex - 0 || n <= 0) return false;
-    if (out->nIndex == 255 && kMaxIndex == 256) {
-      // nIndex is one byte: the 256th entry cannot be counted.
-      return false;
-    }
+    if (out->nIndex >= kMaxIndex - 1 || n <= 0) return false;
     JO_INDEX_ITEM& it = out->IDX[out->nIndex++];
     if (n > 128) n = 128;
     for (int i = 0; i < n; ++i) it.str[i].j_code = codes[i];

@@ -1,0 +1,101 @@
+// INDEX_BY_MA throughput (the Korean morphological analyser behind it) on
+// Korean text, with the shipped dictionaries of the build tree.
+//
+// Corpus: QUARVEL_BENCH_CORPUS names a directory holding ko.txt (made by
+// scripts/bench-corpus.sh); without it the benchmark skips. The text is cut
+// into section values of about 2 KB at line ends; bytes/s are value bytes
+// through one request each. The dictionaries are loaded under a key base of
+// this process's own and their segments are removed at the end.
+#include <benchmark/benchmark.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "idx/IDX_user.h"
+
+
+namespace {
+
+std::vector<std::vector<char>> g_values;
+size_t g_bytes = 0;
+
+bool LoadCorpus(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::string value, line;
+  auto flush = [&] {
+    if (value.empty()) return;
+    g_bytes += value.size();
+    g_values.emplace_back(value.begin(), value.end());
+    g_values.back().push_back('\0');
+    value.clear();
+  };
+  while (std::getline(f, line)) {
+    value += line;
+    value += '\n';
+    if (value.size() >= 2048) flush();
+  }
+  flush();
+  return !g_values.empty();
+}
+
+void BM_IndexByMA(benchmark::State& state, unsigned char req) {
+  if (g_values.empty()) {
+    state.SkipWithError("QUARVEL_BENCH_CORPUS/ko.txt not found (scripts/bench-corpus.sh)");
+    return;
+  }
+  static POSTINFO* terms = IDX_AllocPostInfo(IDX_MAX_TERMS);
+  STRUCT_OPTION_IDX opt{};
+  std::vector<char> work;
+  size_t bytes = 0, count = 0;
+  for (auto _ : state) {
+    for (const std::vector<char>& v : g_values) {
+      work = v;
+      count += size_t(IDX_MainProc(req, work.data(), terms, 1, opt));
+      bytes += v.size() - 1;
+    }
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+  state.counters["terms"] = benchmark::Counter(double(count), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const char* dir = getenv("QUARVEL_BENCH_CORPUS");
+  if (dir) LoadCorpus(std::string(dir) + "/ko.txt");
+  int base = 0x3C000000 + (getpid() % 0x7FFF) * 0x200;
+  setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base).c_str(), 1);
+  // The installation root: QUARVEL_ROOT, else the build tree above bench/.
+  std::string root;
+  if (const char* r = getenv("QUARVEL_ROOT")) {
+    root = r;
+  } else {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    root = n > 0 ? std::string(exe, size_t(n)) : std::string("./x");
+    root = root.substr(0, root.rfind('/'));
+    root = root.substr(0, root.rfind('/'));
+  }
+  if (IDX_InitIDX(root.c_str()) != 0) {
+    fprintf(stderr, "the dictionaries of %s/lib/q_dic cannot be loaded\n", root.c_str());
+    return 1;
+  }
+  benchmark::RegisterBenchmark("INDEX_BY_MA/ko", BM_IndexByMA, static_cast<unsigned char>(106));
+  benchmark::RegisterBenchmark("INDEX_BY_MIX_MA/ko", BM_IndexByMA, static_cast<unsigned char>(113));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  IDX_CloseIDX();
+  for (int k : {16, 32, 48, 80, 96, 112, 128, 144, 256}) {
+    int id = shmget(key_t(base + k), 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+  return 0;
+}
