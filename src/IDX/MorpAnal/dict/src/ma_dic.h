@@ -137,6 +137,18 @@ int GetTAILContent(uint32_t s_idx, uint8_t len, char* Content, uint16_t mode);
 int GetCNContent(uint32_t s_idx, uint8_t len, char* Content);
 int SearchCharInCurrentLevel(uint16_t one_char, uint16_t g_idx, int* index);
 
+// Calls take(info) for the class codes of the entry that ends at node n:
+// the node's own and those of the code-0 nodes right after it in its group.
+template <typename Take>
+void ForEachEntryCode(const DIC_HEADER& h, const DIC_NODE* nodes, uint32_t n, Take take) {
+  take(NodeInfo(nodes[n]));
+  if (NodeBrk(nodes[n])) return;
+  for (uint32_t k = n + 1; k < h.items && nodes[k].han.j_code == 0; ++k) {
+    take(NodeInfo(nodes[k]));
+    if (NodeBrk(nodes[k])) break;
+  }
+}
+
 // The main-dictionary search over any 8-byte-node trie (main and user).
 int MainTrieSearch(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGUL* h_word, uint16_t len,
                    uint16_t h_idx, DIC_RESULT* result, uint16_t* res_idx);

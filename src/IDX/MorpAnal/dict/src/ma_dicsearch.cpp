@@ -27,13 +27,7 @@ void JeCollect(const DIC_HEADER& h, const DIC_NODE* nodes, uint32_t n, uint16_t 
     r.jong = jong;
     r.info = static_cast<signed char>(info & 0xFF);
   };
-  take(NodeInfo(nodes[n]));
-  if (!NodeBrk(nodes[n])) {
-    for (uint32_t k = n + 1; k < h.items && nodes[k].han.j_code == 0; ++k) {
-      take(NodeInfo(nodes[k]));
-      if (NodeBrk(nodes[k])) break;
-    }
-  }
+  ForEachEntryCode(h, nodes, n, take);
 }
 
 // The particle-family walk: no empty-slot fallback, split from the second

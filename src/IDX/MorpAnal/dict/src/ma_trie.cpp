@@ -21,13 +21,7 @@ struct Collector {
       }
       Add(len, jong, reinterpret_cast<const char*>(&code), 1);
     };
-    take(NodeInfo(nodes[n]));
-    if (!NodeBrk(nodes[n])) {
-      for (uint32_t k = n + 1; k < h.items && nodes[k].han.j_code == 0; ++k) {
-        take(NodeInfo(nodes[k]));
-        if (NodeBrk(nodes[k])) break;
-      }
-    }
+    ForEachEntryCode(h, nodes, n, take);
     if (nn) Add(len, jong, nouns, nn);
   }
   void Add(uint16_t len, uint16_t jong, const char* codes, int n) {
