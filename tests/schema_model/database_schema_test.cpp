@@ -1,6 +1,7 @@
 // The schema command parser: a whole command file read into its commands
 // and dumped, the refusals with their codes and detail texts, EUC-KR files,
 // stop-word files and the readings of attribute values.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ struct Refusal {
     int code;
     std::string detail;
 };
+
+// The case's own words name it in the test list, not its bytes.
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
 
 class Refusals : public testing::TestWithParam<Refusal> {};
 

@@ -1,6 +1,7 @@
 // Single section definitions: the data-type splitter, the basic and virtual
 // checks with their codes and texts, and the records they yield.
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -45,6 +46,12 @@ struct BasicCase {
     int rc;
     const char* msg;
 };
+
+// Names the case by what it checks, not by its bytes.
+void PrintTo(const BasicCase& c, std::ostream* os) {
+    *os << "name=\"" << c.name << "\" data-type=\"" << c.data_type << "\" index-type=\"" << c.index_type
+        << "\" -> " << c.rc;
+}
 
 class BasicCheck : public testing::TestWithParam<BasicCase> {};
 
