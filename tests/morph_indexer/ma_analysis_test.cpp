@@ -225,3 +225,23 @@ TEST_F(MaAnalysis, IndexWordSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MaUserDictionary, AUserWordIsAnalysedBeforeEveryOtherDictionary) {
+  DicRoot r;
+  r.WriteAll({{"main", {"삼 32"}}, {"cn", {"삼천개들\t삼천_N 개들_N"}}});
+  std::ofstream(r.dic() + "/USERDIC.DIC", std::ios::binary) << "\xBB\xEF\xC3\xB5\xB0\xB3\n";  // 삼천개
+  ASSERT_TRUE(r.Load());
+  static JO_INDEX_WORD iw;
+  std::vector<HANGUL> w = Jo("삼천개");
+  ASSERT_EQ(GetIndexFromOneWord(w.data(), 3, &iw, 1), 1);
+  EXPECT_EQ(SusaMorpResult_Index, 0);
+  EXPECT_EQ(ma_test::Analyses(), (std::vector<std::string>{"삼천개/39"}));
+  // Without the user word the numeral check runs.
+  w = Jo("삼천명");
+  ASSERT_EQ(GetIndexFromOneWord(w.data(), 3, &iw, 1), 1);
+  EXPECT_EQ(SusaMorpResult_Index, 1);
+}
+
+}  // namespace

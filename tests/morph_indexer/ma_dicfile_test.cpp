@@ -172,8 +172,7 @@ TEST(MaDicFile, SegmentThatDoesNotMatchTheFiles) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(r.Load());
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Error:[DICMAIN.DIC]  "), std::string::npos) << out;
-  EXPECT_NE(out.find("Check the Dictionary version."), std::string::npos);
+  EXPECT_NE(out.find("Error:[DICMAIN.DIC]  Check the Dictionary version.\n"), std::string::npos) << out;
   EXPECT_EQ(shmget(key_t(r.base() + 48), 0, 0), id);  // never removed while in use
   // Once nobody uses it, its owner replaces it.
   shmdt(p);

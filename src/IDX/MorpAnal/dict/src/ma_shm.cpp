@@ -50,11 +50,14 @@ const char* KeyText(int key) {
   }
 }
 
+// The reason on a line of its own, then the key's text, which the caller
+// completes with "Check the Dictionary version." on the same line.
 void Report(int key, const char* why) {
+  int err = errno;
+  printf("[ERROR] dictionary segment (key %d): %s\n", ShmKeyBase() + key, why);
   const char* t = KeyText(key);
   if (t) printf("%s", t);
-  else printf("shmget: %s ", strerror(errno));
-  printf("(%s) ", why);
+  else printf("shmget: %s ", strerror(err));
   fflush(stdout);
 }
 
