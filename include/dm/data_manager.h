@@ -171,6 +171,27 @@ private:
     int extractSection(bool basic, std::size_t idx, const std::vector<section_t>& doc, q_rec_t docid,
                        mapContainer& map);
     int makeKey(const std::vector<section_t>& doc, q_rec_t docid, std::string& key);
+    // The key of a document about to be stored, when the schema has key
+    // sections: 0, or -5401, -5406, -5402 or -5403 (a key already stored).
+    int newPrimaryKey(const std::vector<section_t>& doc, std::string& key);
+    // The checks before an append: defaults filled into `defaulted`, the
+    // document as given checked, and its new key. 0 or the failing code.
+    int prepareAppend(const std::vector<section_t>& doc, std::vector<section_t>& defaulted, std::string& key);
+    // The key of a stored document after an update: 0, -5401, -5406 or
+    // -5411 when the update would change it.
+    int updatedPrimaryKey(const std::vector<section_t>& stored, const std::vector<section_t>& newdoc,
+                          q_rec_t docid, std::string& key);
+    // Calls fn(basic, index, name, stop-word flag) for every indexed
+    // section, basic sections first, until fn fails.
+    template <class Fn>
+    int forEachIndexedSection(Fn fn);
+    // The update of a stored document or XML node (xml_node: the node form,
+    // whose write leaves the tree links to the tree store).
+    int updateStored(const q_rec_t& docid, const std::vector<section_t>& doc, bool xml_node);
+    // 0, or -5124 with its text when no table is open.
+    int needTable();
+    // ReadDocument with the data manager's code: 0 or -5201 with the text.
+    int readStored(DB_TXN* tid, q_rec_t did, std::vector<section_t>& doc);
     void abortXct(DB_TXN*& tid);
     int appendXmlTopNode(DB_TXN* outer, std::vector<section_t>& top, const q_rec_t& pivotid,
                          const position_t& position, int nodeNum, q_rec_t& did, q_rec_t& sequence);

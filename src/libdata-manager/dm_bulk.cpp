@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kNoTable = -5124;
 constexpr int kBeginXct = -5133;
 constexpr int kCommitXct = -5134;
 
@@ -15,25 +14,11 @@ constexpr int kCommitXct = -5134;
 
 int DataManager::BulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& docid) {
     m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
+    if (int rc = needTable()) return rc;
     std::string key;
     const bool has_pk = !m_table_schema.PK.empty();
-    if (has_pk) {
-        if (rm->genPKey(m_table_schema, doc, key) != 0) return -5401;
-        if (key.empty()) return -5406;
-        bool exists = false;
-        if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
-            m_errmsg = "primary key[" + UECONVCODE(key) + "]";
-            return -5402;
-        }
-        if (exists) {
-            m_errmsg = "primary key[" + UECONVCODE(key) + "]";
-            return -5403;
-        }
-    }
+    int rc = newPrimaryKey(doc, key);
+    if (rc != 0) return rc;
     DB_TXN* tid = nullptr;
     if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
     q_rec_t did = 0;

@@ -85,41 +85,63 @@ void DataManager::undoAppend(q_rec_t did, bool doc_stored, const std::string& ke
     if (doc_stored) rm->DeleteDocument(nullptr, m_table_handler, m_table_schema, did);
 }
 
-int DataManager::OnlineAppendDocument(const std::vector<section_t>& doc, q_rec_t& docid) {
-    return OnlineAppendDocument(nullptr, doc, docid);
+int DataManager::newPrimaryKey(const std::vector<section_t>& doc, std::string& key) {
+    key.clear();
+    if (m_table_schema.PK.empty()) return 0;
+    if (rm->genPKey(m_table_schema, doc, key) != 0) return -5401;
+    if (key.empty()) return -5406;
+    bool exists = false;
+    if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
+        m_errmsg = quoted_key(key);
+        return -5402;
+    }
+    if (exists) {
+        m_errmsg = quoted_key(key);
+        return -5403;
+    }
+    return 0;
 }
 
-int DataManager::OnlineAppendDocument(DB_TXN* global_tid, const std::vector<section_t>& doc, q_rec_t& docid) {
-    m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
+int DataManager::updatedPrimaryKey(const std::vector<section_t>& stored, const std::vector<section_t>& newdoc,
+                                   q_rec_t docid, std::string& key) {
+    key.clear();
+    if (m_table_schema.PK.empty()) {
+        if (rm->sysGenPKey(docid, key) == 0) return 0;
+        m_errmsg = "document id - " + std::to_string(docid);
+        return -5401;
     }
-    std::vector<section_t> defaulted = doc;
-    AdoptDefaultValueToSections(m_table_schema, defaulted);
+    std::string old_key;
+    if (rm->genPKey(m_table_schema, stored, old_key) != 0) return -5401;
+    if (rm->genPKey(m_table_schema, newdoc, key) != 0) return -5401;
+    if (key.empty()) return -5406;
+    return old_key != key ? -5411 : 0;
+}
 
+int DataManager::prepareAppend(const std::vector<section_t>& doc, std::vector<section_t>& defaulted,
+                               std::string& key) {
+    defaulted = doc;
+    AdoptDefaultValueToSections(m_table_schema, defaulted);
     CheckDoc checker(m_table_schema);
     int rc = checker.Check(doc);
     if (rc != 0) {
         m_errmsg = checker.m_errmsg;
         return rc;
     }
+    return newPrimaryKey(defaulted, key);
+}
 
+int DataManager::OnlineAppendDocument(const std::vector<section_t>& doc, q_rec_t& docid) {
+    return OnlineAppendDocument(nullptr, doc, docid);
+}
+
+int DataManager::OnlineAppendDocument(DB_TXN* global_tid, const std::vector<section_t>& doc, q_rec_t& docid) {
+    m_errmsg.clear();
+    if (int rc = needTable()) return rc;
+    std::vector<section_t> defaulted;
     std::string key;
+    int rc = prepareAppend(doc, defaulted, key);
+    if (rc != 0) return rc;
     const bool has_pk = !m_table_schema.PK.empty();
-    if (has_pk) {
-        if (rm->genPKey(m_table_schema, defaulted, key) != 0) return -5401;
-        if (key.empty()) return -5406;
-        bool exists = false;
-        if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
-            m_errmsg = quoted_key(key);
-            return -5402;
-        }
-        if (exists) {
-            m_errmsg = quoted_key(key);
-            return -5403;
-        }
-    }
 
     DB_TXN* tid = nullptr;
     if (m_use_xct && rm->BeginXct(global_tid, &tid) != 0) return kBeginXct;
@@ -151,10 +173,7 @@ int DataManager::OnlineAppendDocument(DB_TXN* global_tid, const std::vector<sect
     key_stored = true;
 
     std::vector<section_t> stored_doc;
-    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, did, stored_doc) != 0) {
-        m_errmsg = "document id - " + std::to_string(did);
-        return fail(-5201);
-    }
+    if (int r = readStored(tid, did, stored_doc)) return fail(r);
     rc = insertDocumentIndex(tid, stored_doc, did, tid == nullptr ? &stored : nullptr);
     if (rc != 0) {
         m_errmsg = "document id - " + std::to_string(did);
@@ -169,77 +188,77 @@ int DataManager::OnlineAppendDocument(DB_TXN* global_tid, const std::vector<sect
     return 0;
 }
 
+int DataManager::needTable() {
+    if (m_table_open) return 0;
+    m_errmsg = "table was not opend";
+    return kNoTable;
+}
+
+int DataManager::readStored(DB_TXN* tid, q_rec_t did, std::vector<section_t>& doc) {
+    doc.clear();
+    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, did, doc) == 0) return 0;
+    m_errmsg = "document id - " + std::to_string(did);
+    return -5201;
+}
+
 int DataManager::OnlineUpdateDocument(const q_rec_t& docid, const std::vector<section_t>& doc) {
     m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
+    return updateStored(docid, doc, false);
+}
+
+int DataManager::updateStored(const q_rec_t& docid, const std::vector<section_t>& doc, bool xml_node) {
+    int rc = needTable();
+    if (rc != 0) return rc;
     std::vector<section_t> stored;
-    if (rm->ReadDocument(nullptr, m_table_handler, m_table_schema, docid, stored) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
-        return -5201;
-    }
+    if ((rc = readStored(nullptr, docid, stored)) != 0) return rc;
     std::vector<section_t> newdoc = stored;
-    std::vector<section_t> update;
-    // A node's place in the tree is the tree store's alone: a plain update
-    // of an XML table never writes its link and shape sections.
-    for (const section_t& s : doc)
-        if (!m_table_handler.Type || !isProtectedNodeSection(s.secName)) update.push_back(s);
-    rm->set_update_time(update);
-    OverwriteSections(newdoc, update);
+    if (xml_node) {
+        OverwriteSectionsWithoutSystemSection(newdoc, doc);
+    } else {
+        // A node's place in the tree is the tree store's alone: a plain
+        // update of an XML table never writes its link and shape sections.
+        std::vector<section_t> update;
+        for (const section_t& s : doc)
+            if (!m_table_handler.Type || !isProtectedNodeSection(s.secName)) update.push_back(s);
+        rm->set_update_time(update);
+        OverwriteSections(newdoc, update);
+    }
 
     CheckDoc checker(m_table_schema);
-    int rc = checker.Check(newdoc);
+    rc = checker.Check(newdoc);
     if (rc != 0) {
         m_errmsg = checker.m_errmsg;
         return rc;
     }
-
     std::string key;
-    if (!m_table_schema.PK.empty()) {
-        std::string old_key;
-        if (rm->genPKey(m_table_schema, stored, old_key) != 0) return -5401;
-        if (rm->genPKey(m_table_schema, newdoc, key) != 0) return -5401;
-        if (key.empty()) return -5406;
-        if (old_key != key) return -5411;
-    } else if (rm->sysGenPKey(docid, key) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
-        return -5401;
-    }
+    if ((rc = updatedPrimaryKey(stored, newdoc, docid, key)) != 0) return rc;
     pkentity_t entity;
     if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) return -5408;
 
     DB_TXN* tid = nullptr;
     if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
-
-    if (rm->UpdateDocument(tid, m_table_handler, m_table_schema, newdoc, docid) != 0) {
+    rc = xml_node ? rm->UpdateXmlDocument(tid, m_table_handler, m_table_schema, newdoc, docid)
+                  : rm->UpdateDocument(tid, m_table_handler, m_table_schema, newdoc, docid);
+    if (rc != 0) {
         m_errmsg = "document id - " + std::to_string(docid);
         abortXct(tid);
         return -5204;
     }
-    newdoc.clear();
-    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, docid, newdoc) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
+    if ((rc = readStored(tid, docid, newdoc)) != 0) {
         abortXct(tid);
-        return -5201;
+        return rc;
     }
+    // A document whose terms are not in the indexes yet (bulk-loaded) is
+    // indexed whole; an indexed one only in its changed sections.
     if (entity.indexed) {
         rc = updateDocumentIndex(tid, stored, newdoc, docid);
-        if (rc != 0) {
-            abortXct(tid);
-            return rc;
-        }
     } else {
         rc = insertDocumentIndex(tid, newdoc, docid);
-        if (rc == 0) {
-            rc = setPrimaryKeyToIndexed(tid, key);
-            if (rc != 0) m_errmsg = "primary key - " + key;
-        }
-        if (rc != 0) {
-            abortXct(tid);
-            return rc;
-        }
+        if (rc == 0 && (rc = setPrimaryKeyToIndexed(tid, key)) != 0) m_errmsg = "primary key - " + key;
+    }
+    if (rc != 0) {
+        abortXct(tid);
+        return rc;
     }
     if (tid != nullptr && rm->CommitXct(tid) != 0) return kCommitXct;
     return 0;
@@ -247,15 +266,9 @@ int DataManager::OnlineUpdateDocument(const q_rec_t& docid, const std::vector<se
 
 int DataManager::OnlineDeleteDocument(const q_rec_t& docid) {
     m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
+    if (int rc = needTable()) return rc;
     std::vector<section_t> stored;
-    if (rm->ReadDocument(nullptr, m_table_handler, m_table_schema, docid, stored) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
-        return -5201;
-    }
+    if (int rc = readStored(nullptr, docid, stored)) return rc;
     std::string key;
     if (makeKey(stored, docid, key) != 0) return -5401;
     pkentity_t entity;
@@ -288,10 +301,7 @@ int DataManager::OnlineDeleteDocument(const q_rec_t& docid) {
 int DataManager::OnlineGetDocumentIdTable(const std::string&, const std::vector<section_t>& doc, short& tableid,
                                           q_rec_t& docid) {
     m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
+    if (int rc = needTable()) return rc;
     if (m_table_schema.PK.empty()) return -5407;
     std::string key;
     if (rm->genPKey(m_table_schema, doc, key) != 0) return -5401;

@@ -27,27 +27,26 @@ void trace_failure(const std::string& what, const std::string& secname, int rc, 
 
 }  // namespace
 
-int DataManager::sectionOptions(const Basic_Section& bs, STRUCT_OPTION_IDX& opt, unsigned char& code) {
+// Basic and virtual sections carry the same indexing fields.
+template <class Section>
+static void section_options(const Section& sec, STRUCT_OPTION_IDX& opt, unsigned char& code) {
     opt = STRUCT_OPTION_IDX{};
-    opt.stem = bs.stemming ? 1 : 0;
-    opt.hj_hg = bs.hanja ? 1 : 0;
-    opt.idx_bigram = bs.indexBigram ? 1 : 0;
-    opt.dels = const_cast<char*>(bs.delimstring);
-    opt.dCode = const_cast<char*>(bs.delstring);
-    fill_range(bs.idxStartPosition, bs.idxEndPosition, opt);
-    code = str2IndexType(bs.idxType);
+    opt.stem = sec.stemming ? 1 : 0;
+    opt.hj_hg = sec.hanja ? 1 : 0;
+    opt.idx_bigram = sec.indexBigram ? 1 : 0;
+    opt.dels = const_cast<char*>(sec.delimstring);
+    opt.dCode = const_cast<char*>(sec.delstring);
+    fill_range(sec.idxStartPosition, sec.idxEndPosition, opt);
+    code = DataManager::str2IndexType(sec.idxType);
+}
+
+int DataManager::sectionOptions(const Basic_Section& bs, STRUCT_OPTION_IDX& opt, unsigned char& code) {
+    section_options(bs, opt, code);
     return 0;
 }
 
 int DataManager::sectionOptions(const Virtual_Section& vs, STRUCT_OPTION_IDX& opt, unsigned char& code) {
-    opt = STRUCT_OPTION_IDX{};
-    opt.stem = vs.stemming ? 1 : 0;
-    opt.hj_hg = vs.hanja ? 1 : 0;
-    opt.idx_bigram = vs.indexBigram ? 1 : 0;
-    opt.dels = const_cast<char*>(vs.delimstring);
-    opt.dCode = const_cast<char*>(vs.delstring);
-    fill_range(vs.idxStartPosition, vs.idxEndPosition, opt);
-    code = str2IndexType(vs.idxType);
+    section_options(vs, opt, code);
     return 0;
 }
 
@@ -123,9 +122,26 @@ int DataManager::insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
     return insertDocumentIndex(tid, doc, docid, nullptr);
 }
 
+template <class Fn>
+int DataManager::forEachIndexedSection(Fn fn) {
+    for (std::size_t i = 0; i < m_table_schema.BS.size(); ++i) {
+        const Basic_Section& bs = m_table_schema.BS[i];
+        if (!indexed(bs.idxType)) continue;
+        int rc = fn(true, i, std::string(bs.secName), bs.stopword);
+        if (rc != 0) return rc;
+    }
+    for (std::size_t i = 0; i < m_table_schema.VS.size(); ++i) {
+        const Virtual_Section& vs = m_table_schema.VS[i];
+        if (!indexed(vs.idxType)) continue;
+        int rc = fn(false, i, std::string(vs.virsecName), vs.stopword);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
 int DataManager::insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid,
                                      std::vector<stored_section_t>* stored) {
-    auto one = [&](bool basic, std::size_t i, const std::string& name, bool stop) {
+    return forEachIndexedSection([&](bool basic, std::size_t i, const std::string& name, bool stop) {
         mapContainer map;
         if (stop) activateStopword(m_stopword_id);
         int rc = extractSection(basic, i, doc, docid, map);
@@ -134,49 +150,36 @@ int DataManager::insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
         rc = storeIndex(tid, name, map);
         if (rc == 0 && stored != nullptr && map.size() > 0) stored->push_back({name, map});
         return rc;
-    };
-    for (std::size_t i = 0; i < m_table_schema.BS.size(); ++i) {
-        const Basic_Section& bs = m_table_schema.BS[i];
-        if (!indexed(bs.idxType)) continue;
-        int rc = one(true, i, bs.secName, bs.stopword);
-        if (rc != 0) return rc;
-    }
-    for (std::size_t i = 0; i < m_table_schema.VS.size(); ++i) {
-        const Virtual_Section& vs = m_table_schema.VS[i];
-        if (!indexed(vs.idxType)) continue;
-        int rc = one(false, i, vs.virsecName, vs.stopword);
-        if (rc != 0) return rc;
-    }
-    return 0;
+    });
 }
 
 int DataManager::deleteDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid) {
-    auto one = [&](bool basic, std::size_t i, const std::string& name, bool stop) {
+    return forEachIndexedSection([&](bool basic, std::size_t i, const std::string& name, bool stop) {
         mapContainer map;
         if (stop) activateStopword(m_stopword_id);
         int rc = extractSection(basic, i, doc, docid, map);
         if (stop) deActivateStopword();
         if (rc != 0) return rc;
         return deleteIndex(tid, docid, name, map);
-    };
-    for (std::size_t i = 0; i < m_table_schema.BS.size(); ++i) {
-        const Basic_Section& bs = m_table_schema.BS[i];
-        if (!indexed(bs.idxType)) continue;
-        int rc = one(true, i, bs.secName, bs.stopword);
-        if (rc != 0) return rc;
-    }
-    for (std::size_t i = 0; i < m_table_schema.VS.size(); ++i) {
-        const Virtual_Section& vs = m_table_schema.VS[i];
-        if (!indexed(vs.idxType)) continue;
-        int rc = one(false, i, vs.virsecName, vs.stopword);
-        if (rc != 0) return rc;
-    }
-    return 0;
+    });
 }
 
+// Only sections whose values differ are indexed anew: a basic section by its
+// value (absent counts as empty), a virtual one by its sources' values.
 int DataManager::updateDocumentIndex(DB_TXN* tid, const std::vector<section_t>& orgdoc,
                                      const std::vector<section_t>& newdoc, q_rec_t docid) {
-    auto one = [&](bool basic, std::size_t i, const std::string& name, bool stop) {
+    return forEachIndexedSection([&](bool basic, std::size_t i, const std::string& name, bool stop) {
+        if (basic) {
+            section_t a, b;
+            get_section(orgdoc, name, a);
+            get_section(newdoc, name, b);
+            if (is_same_section(a, b)) return 0;
+        } else {
+            std::vector<section_t> a, b;
+            get_section(orgdoc, m_table_schema.VS[i].secList, a);
+            get_section(newdoc, m_table_schema.VS[i].secList, b);
+            if (is_same_section(a, b)) return 0;
+        }
         mapContainer map;
         std::vector<std::string> old_terms;
         if (stop) activateStopword(m_stopword_id);
@@ -188,28 +191,7 @@ int DataManager::updateDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
         if (stop) deActivateStopword();
         if (rc != 0) return rc;
         return updateIndex(tid, docid, name, old_terms, map);
-    };
-    for (std::size_t i = 0; i < m_table_schema.BS.size(); ++i) {
-        const Basic_Section& bs = m_table_schema.BS[i];
-        if (!indexed(bs.idxType)) continue;
-        section_t a, b;
-        get_section(orgdoc, bs.secName, a);
-        get_section(newdoc, bs.secName, b);
-        if (is_same_section(a, b)) continue;
-        int rc = one(true, i, bs.secName, bs.stopword);
-        if (rc != 0) return rc;
-    }
-    for (std::size_t i = 0; i < m_table_schema.VS.size(); ++i) {
-        const Virtual_Section& vs = m_table_schema.VS[i];
-        if (!indexed(vs.idxType)) continue;
-        std::vector<section_t> a, b;
-        get_section(orgdoc, vs.secList, a);
-        get_section(newdoc, vs.secList, b);
-        if (is_same_section(a, b)) continue;
-        int rc = one(false, i, vs.virsecName, vs.stopword);
-        if (rc != 0) return rc;
-    }
-    return 0;
+    });
 }
 
 int DataManager::storeIndex(DB_TXN* tid, const std::string& secname, mapContainer& index_map) {

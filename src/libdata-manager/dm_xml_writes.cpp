@@ -6,13 +6,11 @@
 #include <iostream>
 #include <set>
 
-#include "dm/check_doc.h"
 #include "dm/data_manager.h"
 #include "share/iconv_str.h"
 
 namespace {
 
-constexpr int kNoTable = -5124;
 constexpr int kBeginXct = -5133;
 constexpr int kCommitXct = -5134;
 constexpr int kInsertError = -5200;
@@ -49,10 +47,7 @@ void UpdateNodeId(std::vector<CXML_node_t>& nodes, int idsize, q_rec_t sequence)
 int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const q_rec_t& pivotid,
                                          const position_t& position, q_rec_t& docid) {
     m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
+    if (int rc = needTable()) return rc;
     if (nodes.empty()) return -5207;
     const int nodeNum = static_cast<int>(nodes.size()) - 1;
     std::vector<std::vector<section_t>> docs;
@@ -70,27 +65,16 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
         }
         std::set<std::string> keys;
         for (int i = 1; i <= nodeNum; ++i) {
-            CheckDoc checker(m_table_schema);
-            int rc = checker.Check(docs[i]);
-            if (rc != 0) {
-                m_errmsg = "f:OnlineAppendDocument: document id - 0 (node " + std::to_string(i + 1) + ") " +
-                           checker.m_errmsg;
-                return rc;
-            }
-            if (m_table_schema.PK.empty()) continue;
-            std::vector<section_t> defaulted = docs[i];
-            AdoptDefaultValueToSections(m_table_schema, defaulted);
+            std::vector<section_t> defaulted;
             std::string key;
-            if (rm->genPKey(m_table_schema, defaulted, key) != 0) return -5401;
-            if (key.empty()) return -5406;
-            bool exists = false;
-            if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
+            int rc = prepareAppend(docs[i], defaulted, key);
+            if (rc == 0 && !key.empty() && !keys.insert(key).second) {
                 m_errmsg = "primary key[" + UECONVCODE(key) + "]";
-                return -5402;
+                rc = -5403;
             }
-            if (exists || !keys.insert(key).second) {
-                m_errmsg = "f:OnlineAppendDocument: primary key[" + UECONVCODE(key) + "]";
-                return -5403;
+            if (rc != 0) {
+                m_errmsg = "f:OnlineAppendDocument: document id - 0 (node " + std::to_string(i + 1) + ") " + m_errmsg;
+                return rc;
             }
         }
     }
@@ -122,29 +106,11 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
         }
     }
 
-    std::vector<section_t> defaulted = top;
-    AdoptDefaultValueToSections(m_table_schema, defaulted);
-    CheckDoc checker(m_table_schema);
-    int rc = checker.Check(top);
-    if (rc != 0) {
-        m_errmsg = checker.m_errmsg;
-        return rc;
-    }
+    std::vector<section_t> defaulted;
     std::string key;
+    int rc = prepareAppend(top, defaulted, key);
+    if (rc != 0) return rc;
     const bool has_pk = !m_table_schema.PK.empty();
-    if (has_pk) {
-        if (rm->genPKey(m_table_schema, defaulted, key) != 0) return -5401;
-        if (key.empty()) return -5406;
-        bool exists = false;
-        if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
-            m_errmsg = "primary key[" + UECONVCODE(key) + "]";
-            return -5402;
-        }
-        if (exists) {
-            m_errmsg = "primary key[" + UECONVCODE(key) + "]";
-            return -5403;
-        }
-    }
 
     DB_TXN* outer = nullptr;
     DB_TXN* inner = nullptr;
@@ -214,66 +180,7 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
 
 int DataManager::OnlineUpdateXMLDocument(const q_rec_t& docid, const std::vector<section_t>& doc) {
     m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
-    std::vector<section_t> stored;
-    if (rm->ReadDocument(nullptr, m_table_handler, m_table_schema, docid, stored) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
-        return -5201;
-    }
-    std::vector<section_t> newdoc = stored;
-    OverwriteSectionsWithoutSystemSection(newdoc, doc);
-    CheckDoc checker(m_table_schema);
-    int rc = checker.Check(newdoc);
-    if (rc != 0) {
-        m_errmsg = checker.m_errmsg;
-        return rc;
-    }
-    std::string key;
-    if (!m_table_schema.PK.empty()) {
-        std::string old_key;
-        if (rm->genPKey(m_table_schema, stored, old_key) != 0) return -5401;
-        if (rm->genPKey(m_table_schema, newdoc, key) != 0) return -5401;
-        if (key.empty()) return -5406;
-        if (old_key != key) return -5411;
-    } else if (rm->sysGenPKey(docid, key) != 0) {
-        return -5401;
-    }
-    pkentity_t entity;
-    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) return -5408;
-
-    DB_TXN* tid = nullptr;
-    if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
-    if (rm->UpdateXmlDocument(tid, m_table_handler, m_table_schema, newdoc, docid) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
-        abortXct(tid);
-        return -5204;
-    }
-    std::vector<section_t> after;
-    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, docid, after) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
-        abortXct(tid);
-        return -5201;
-    }
-    // A node whose terms are not in the indexes yet (bulk-loaded) is indexed
-    // whole; an indexed one only in its changed sections.
-    if (entity.indexed) {
-        rc = updateDocumentIndex(tid, stored, after, docid);
-    } else {
-        rc = insertDocumentIndex(tid, after, docid);
-        if (rc == 0) {
-            rc = setPrimaryKeyToIndexed(tid, key);
-            if (rc != 0) m_errmsg = "primary key - " + key;
-        }
-    }
-    if (rc != 0) {
-        abortXct(tid);
-        return rc;
-    }
-    if (tid != nullptr && rm->CommitXct(tid) != 0) return kCommitXct;
-    return 0;
+    return updateStored(docid, doc, true);
 }
 
 int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, int& deleteNum) {
@@ -283,10 +190,7 @@ int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, int& deleteNum) {
 int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, bool, int& deleteNum) {
     m_errmsg.clear();
     deleteNum = 0;
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
+    if (int rc = needTable()) return rc;
     std::vector<q_rec_t> ids{docid};
     DB_TXN* outer = nullptr;
     DB_TXN* inner = nullptr;
@@ -304,10 +208,7 @@ int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, bool, int& delete
         std::cout << "### delete :: " << id << std::endl;
         if (m_use_xct && rm->BeginXct(outer, &inner) != 0) return fail(kBeginXct);
         std::vector<section_t> node;
-        if (rm->ReadDocument(inner, m_table_handler, m_table_schema, id, node) != 0) {
-            m_errmsg = "document id - " + std::to_string(id);
-            return fail(-5201);
-        }
+        if (int r = readStored(inner, id, node)) return fail(r);
         std::string key;
         if (makeKey(node, id, key) != 0) return fail(-5401);
         pkentity_t entity;
@@ -337,27 +238,22 @@ int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, bool, int& delete
 
 int DataManager::OnlineMoveXMLDocument(const q_rec_t& docid, const q_rec_t& pivotid, const position_t& position) {
     m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
+    if (int rc = needTable()) return rc;
     DB_TXN* tid = nullptr;
     if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
     std::vector<section_t> before, after;
-    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, docid, before) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
+    if (int rc = readStored(tid, docid, before)) {
         abortXct(tid);
-        return -5201;
+        return rc;
     }
     if (rm->MoveXmlDocument(tid, m_table_handler, m_table_schema, docid, pivotid, position) != 0) {
         m_errmsg = "document id - " + std::to_string(docid);
         abortXct(tid);
         return -5205;
     }
-    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, docid, after) != 0) {
-        m_errmsg = "document id - " + std::to_string(docid);
+    if (int rc = readStored(tid, docid, after)) {
         abortXct(tid);
-        return -5201;
+        return rc;
     }
     int rc = updateDocumentIndex(tid, before, after, docid);
     if (rc != 0) {
@@ -372,10 +268,7 @@ int DataManager::OnlineReproduceXMLDocument(const q_rec_t& docid, int method, co
                                             const std::string& attribute_name,
                                             const std::string& system_section_name, std::string& xmlDoc) {
     m_errmsg.clear();
-    if (!m_table_open) {
-        m_errmsg = "table was not opend";
-        return kNoTable;
-    }
+    if (int rc = needTable()) return rc;
     q_rec_t node = docid;
     if (method == 2) {
         // Climb to the root; a damaged chain of parents ends the walk after
