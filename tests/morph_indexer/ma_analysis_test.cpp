@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "ma_fixture.h"
 
@@ -19,7 +20,7 @@ class MaAnalysis : public testing::Test {
   static void SetUpTestSuite() {
     root_ = new DicRoot;
     root_->WriteAll({
-        {"main", {"공부 33", "행복 34", "학교 32", "학생 32", "하늘 32", "책 32", "정보 32", "검색 32", "시스템 32",
+        {"main", {"공부 33", "행복 34", "자랑 33", "생각 33", "평화 34", "사용 33", "먹음직 32", "학교 32", "학생 32", "하늘 32", "책 32", "정보 32", "검색 32", "시스템 32",
                   "정보검색 32", "나 38", "가 52", "먹 52", "보 52", "하 52", "살 52", "도 56", "고마 57", "파래 58",
                   "파라 58", "누래 58", "지 53", "들 55", "불러 64", "써 65", "사 67", "해 70", "봐 72", "가져 73",
                   "돼 75", "퍼 60", "매우 1", "새 20", "도서관 91", "신제품 90", "고품질 93"}},
@@ -63,6 +64,82 @@ TEST_F(MaAnalysis, NounsWithParticlesAndPredicateSuffixes) {
   EXPECT_FALSE(Has(Analyse("책가"), "책/32+가/J1"));
   // A noun suffix at the end of the word.
   EXPECT_TRUE(Has(Analyse("학생과"), "학생/32+과/JUBMISA JN J25"));
+}
+
+TEST_F(MaAnalysis, PredicateFormingSuffixes) {
+  const struct {
+    const char* word;
+    const char* reading;
+  } cases[] = {
+      {"공부하여서", "공부/33+하/HADA+어서/E1"},  // 여 read as 어 during the ending analysis
+      {"자랑스런", "자랑/33+스럽/SRUBDA+ㄴ/E5"},
+      {"생각치", "생각/33+하/HADA+지/E3"},
+      {"생각키로", "생각/33+하/HADA+기/MJUNSUNG+로/J12"},
+      {"평화롭다", "평화/34+롭/ROBDA+다/E3"},
+      {"사용되다", "사용/33+되/DOIDA+다/E3"},
+      {"사용돼", "사용/33+되/DOIDA+어/E3"},
+      {"공부시켜", "공부/33+시키/SIKIDA+어/E3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> a = Analyse(c.word);
+    std::string all;
+    for (const std::string& s : a) all += s + " | ";
+    EXPECT_TRUE(Has(a, c.reading)) << c.word << ": " << all;
+  }
+  EXPECT_FALSE(Has(Analyse("공부하"), "공부/33+하/HADA"));      // the bare suffix ends nothing
+  EXPECT_FALSE(Has(Analyse("자랑롭다"), "자랑/33+롭/ROBDA+다/E3"));  // 롭 only after class 34 ...
+  EXPECT_FALSE(Has(Analyse("행복롭다"), "행복/34+롭/ROBDA+다/E3"));  // ... whose last syllable has no final
+  // The caller's word is unchanged by the temporary rewrites.
+  std::vector<HANGUL> w = Jo("공부하여서");
+  std::vector<HANGUL> keep = w;
+  w.resize(kScratch);
+  MorpAnal_J(w.data(), 5);
+  EXPECT_EQ(0, memcmp(w.data(), keep.data(), 5 * sizeof(HANGUL)));
+}
+
+TEST_F(MaAnalysis, EndingChecks) {
+  auto eomi = [](const std::string& word, int n, int f, int* answer) {
+    std::vector<HANGUL> w = Jo(word);
+    w.resize(kScratch);
+    MorpResult_Index = 0;
+    Morpheme_Index = 1;
+    MorpResult[0].nMorp = 1;
+    SetMorph(MorpResult[0].MI[0], Codes(w.data()), 1, "\x34");
+    *answer = CheckEomi(w.data(), uint16_t(n), int16_t(f));
+    return ma_test::Show(MorpResult[0]);
+  };
+  int r = -1;
+  // 으 with the final ㅁ after a consonant: the final is the nominal ending.
+  EXPECT_TRUE(Has(Analyse("먹음"), "먹/52+ㅁ/MJUNSUNG"));
+  eomi("먹었", 1, 0, &r);  // a pre-final ending alone is no ending
+  EXPECT_EQ(r, 0);
+  eomi("가시아", 2, 0, &r);  // 시 before 아 answers 0 at once
+  EXPECT_EQ(r, 0);
+  std::vector<HANGUL> w = Jo("가셔요");
+  std::vector<HANGUL> keep = w;
+  w.resize(kScratch);
+  MorpResult_Index = 0;
+  Morpheme_Index = 1;
+  MorpResult[0].nMorp = 1;
+  EXPECT_EQ(CheckEomi(w.data(), 2, 0), 1);  // 셔 read as 시 + 어
+  EXPECT_EQ(ma_test::Show(MorpResult[0]).substr(ma_test::Show(MorpResult[0]).find('+')), "+시/PRE_EOMI+어요/E3");
+  EXPECT_EQ(0, memcmp(w.data(), keep.data(), 3 * sizeof(HANGUL)));
+  // Only the auxiliary reading completes: it is stored, and the answer is 2.
+  eomi("먹고싶", 2, 0, &r);
+  EXPECT_NE(r, 1);
+  auto ida = [](const std::string& word, int n) {
+    std::vector<HANGUL> w = Jo(word);
+    w.resize(kScratch);
+    MorpResult_Index = 0;
+    Morpheme_Index = 1;
+    MorpResult[0].nMorp = 1;
+    return CheckIda(w.data(), uint16_t(n), 0);
+  };
+  EXPECT_EQ(ida("책이", 1), 0);    // a lone 이 is left to the particle reading
+  EXPECT_EQ(ida("책이는", 2), 0);
+  EXPECT_EQ(ida("책다", 1), 1);
+  EXPECT_EQ(ma_test::Show(MorpResult[0]).substr(ma_test::Show(MorpResult[0]).find('+')), "+이/IDA+다/E13");
+  EXPECT_EQ(ida("책이다", 2), 1);
 }
 
 TEST_F(MaAnalysis, PredicatesWithEndings) {
