@@ -38,6 +38,11 @@ bool schema_name_is_file_safe(const std::string& name);
 // section record holds, or is not file-safe (above).
 bool section_name_is_unallowed(const std::string& name);
 
+// The name check every section kind opens with: -5040 for a missing name
+// (detail " in <kind> section - 'NAME'"), -5008 for an unallowed one (detail
+// " '<name>'"), else 0. `kind` is "basic", "virtual" or "union".
+int check_section_name(const char* kind, const std::string& name, std::string& m_errmsg);
+
 // The attributes that basic and virtual section definitions share: alias,
 // index type and the indexing options, with the marks of which options the
 // definition gave.

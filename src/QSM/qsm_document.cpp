@@ -201,6 +201,24 @@ static bool known_static(const Basic_Section& b) {
            b._type == T_DATE;
 }
 
+// The section named `secName` and its offset in the fixed record (`found`
+// nullptr when the schema has no such section). -4111 when a static section
+// up to it has no stored form, as its width cannot be trusted; else 0.
+static int locate_section(const Q_TABLE_SCHEMA& schema, const std::string& secName, const Basic_Section*& found,
+                          int& offset) {
+    found = nullptr;
+    offset = 0;
+    for (const Basic_Section& b : schema.BS) {
+        if (b._static_section && !known_static(b)) return -4111;
+        if (secName == b.secName) {
+            found = &b;
+            return 0;
+        }
+        offset += width(b);
+    }
+    return 0;
+}
+
 int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc) {
     for (const Basic_Section& b : schema.BS) {
         if (b._static_section && b._type == T_DATE && (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
@@ -304,24 +322,19 @@ int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_S
     if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4111;
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     section.secName = secName;
+    const Basic_Section* b = nullptr;
     int p = 0;
-    for (const Basic_Section& b : schema.BS) {
-        if (b._static_section && !known_static(b)) return -4111;
-        if (secName == b.secName) {
-            std::string v;
-            if (b._static_section) {
-                unpack_static(*this, b, rec + p, v);
-            } else {
-                q_rec_t r = get_u32(rec + p);
-                if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4111;
-            }
-            section.secVal = v;
-            section.secLen = static_cast<std::int32_t>(v.size());
-            return 0;
-        }
-        p += width(b);
+    if (locate_section(schema, secName, b, p) != 0 || b == nullptr) return -4111;
+    std::string v;
+    if (b->_static_section) {
+        unpack_static(*this, *b, rec + p, v);
+    } else {
+        q_rec_t r = get_u32(rec + p);
+        if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4111;
     }
-    return -4111;  // no section of that name
+    section.secVal = v;
+    section.secLen = static_cast<std::int32_t>(v.size());
+    return 0;
 }
 
 int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
@@ -393,16 +406,12 @@ int qsm_m::varRecordID(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_S
     std::string fixed;
     if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4111;
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
+    const Basic_Section* b = nullptr;
     int p = 0;
-    for (const Basic_Section& b : schema.BS) {
-        if (b._static_section && !known_static(b)) return -4111;
-        if (secName == b.secName) {
-            if (b._static_section) return -4111;
-            recno = get_u32(rec + p);
-            return 0;
-        }
-        p += width(b);
-    }
+    if (locate_section(schema, secName, b, p) != 0) return -4111;
+    if (b == nullptr) return 0;  // no such section: `recno` is left as it was
+    if (b->_static_section) return -4111;
+    recno = get_u32(rec + p);
     return 0;
 }
 

@@ -259,13 +259,11 @@ int qsm_m::destroy_table_entity(DB_TXN* txn, const std::string& name) {
 
 int qsm_m::TableInfo(DB_TXN* txn, const std::string& name, std::string& schemaName, short& id, std::string& alias,
                      Q_TABLE_SCHEMA& schema) {
-    TableRecord t;
-    int rc = read_table_record(QDBH.tbl_db, txn, name, t);
+    bool xml = false, aux = false;
+    unsigned df = 0;
+    const int rc = TableInfo(txn, name, xml, aux, df, schemaName, id, alias);
     if (rc != 0) return rc;
-    schemaName = t.schema;
-    id = t.id;
-    alias = t.alias;
-    return ReadSchema(txn, t.schema, schema);
+    return ReadSchema(txn, schemaName, schema);
 }
 
 int qsm_m::TableInfo(DB_TXN* txn, const std::string& name, bool& xml, bool& aux, std::string& schemaName, short& id,

@@ -389,14 +389,8 @@ int DatabaseSchema::processUnionSection(const Node* node, Union_Section& out) {
         std::cout << "Found an erroneous basic or virtual secion name(s) included in a union section !!\n";
         return -5011;
     }
-    if (name.empty()) {
-        m_errmsg += " in union section - 'NAME'";
-        return -5040;
-    }
-    if (section_name_is_unallowed(name)) {
-        m_errmsg += " '" + name + "'";
-        return -5008;
-    }
+    const int nrc = check_section_name("union", name, m_errmsg);
+    if (nrc != 0) return nrc;
     if (members.empty()) {
         m_errmsg += " in union section - 'INCLUDE-SECTIONS'";
         return -5040;

@@ -106,6 +106,18 @@ bool section_name_is_unallowed(const std::string& name) {
     return starts_with(name, "SYS.") || name.size() > kMaxSectionName || !schema_name_is_file_safe(name);
 }
 
+int check_section_name(const char* kind, const std::string& name, std::string& m_errmsg) {
+    if (name.empty()) {
+        m_errmsg += std::string(" in ") + kind + " section - 'NAME'";
+        return -5040;
+    }
+    if (section_name_is_unallowed(name)) {
+        m_errmsg += " '" + name + "'";
+        return -5008;
+    }
+    return 0;
+}
+
 bool schema_name_is_file_safe(const std::string& name) {
     return name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
@@ -158,15 +170,9 @@ int section_basic_t::check_index_type(const std::set<std::string>& m_index_types
 
 int section_basic_t::check(const std::set<std::string>& m_data_types, const std::set<std::string>& m_index_types,
                            std::set<std::string>& m_blob_sections, std::string& m_errmsg) {
-    if (sec_name.empty()) {
-        m_errmsg += " in basic section - 'NAME'";
-        return -5040;
-    }
-    if (section_name_is_unallowed(sec_name)) {
-        m_errmsg += " '" + sec_name + "'";
-        return -5008;
-    }
-    int rc = check_data_type(m_data_types, m_errmsg);
+    int rc = check_section_name("basic", sec_name, m_errmsg);
+    if (rc != 0) return rc;
+    rc = check_data_type(m_data_types, m_errmsg);
     if (rc != 0) return rc;
     if (data_type == "QBLOB") {
         m_blob_sections.insert(sec_name);
@@ -207,14 +213,8 @@ int section_virtual_t::check(const std::set<std::string>& /*m_data_types*/,
                              const std::set<std::string>& m_index_types,
                              const std::set<std::string>& m_blob_sections,
                              const std::map<std::string, std::string>& m_basic_sections, std::string& m_errmsg) {
-    if (vir_sec_name.empty()) {
-        m_errmsg += " in virtual section - 'NAME'";
-        return -5040;
-    }
-    if (section_name_is_unallowed(vir_sec_name)) {
-        m_errmsg += " '" + vir_sec_name + "'";
-        return -5008;
-    }
+    const int nrc = check_section_name("virtual", vir_sec_name, m_errmsg);
+    if (nrc != 0) return nrc;
     for (const std::string& src : source_sec_names) {
         const std::string names = "virtual section name:'" + vir_sec_name + "', " + "section name:'" + src + "'";
         if (m_blob_sections.count(src) != 0) {
