@@ -95,7 +95,7 @@ model_t visible(DataManager& dm) {
 }
 
 TEST(CrashRecovery, KilledWriterLeavesExactlyItsCommittedOperations) {
-    const std::vector<op_t> ops = make_ops(80);
+    const std::vector<op_t> ops = make_ops(200);
     for (int k : {1, 6, 23, 50}) {
         SCOPED_TRACE("killed after " + std::to_string(k) + " operations");
         Volume v(dm_test::kKeyedBody, true);
@@ -123,18 +123,25 @@ TEST(CrashRecovery, KilledWriterLeavesExactlyItsCommittedOperations) {
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        close(fds[0]);
         ASSERT_EQ(acks, k) << "writer stopped early, status " << status;
+        // The writer may have committed more before the kill landed; its
+        // acknowledgements are still in the pipe.
+        char buf[64];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) acks += static_cast<int>(n);
+        close(fds[0]);
+        ASSERT_LT(acks, static_cast<int>(ops.size()));
 
         ASSERT_EQ(v.reopen(), 0) << v.dm().m_errmsg;
         EXPECT_EQ(dm_test::check_consistency(v.dm()), "");
         model_t after_k, after_next;
-        for (int i = 0; i < k; ++i) apply(after_k, ops[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < acks; ++i) apply(after_k, ops[static_cast<std::size_t>(i)]);
         after_next = after_k;
-        apply(after_next, ops[static_cast<std::size_t>(k)]);
+        apply(after_next, ops[static_cast<std::size_t>(acks)]);
         const model_t seen = visible(v.dm());
-        // The operation under way when the kill came is either whole or absent.
-        EXPECT_TRUE(seen == after_k || seen == after_next) << "documents visible: " << seen.size();
+        // Every acknowledged operation is there; the one under way when the
+        // kill came (committed or not, unacknowledged) is whole or absent.
+        EXPECT_TRUE(seen == after_k || seen == after_next)
+            << "acknowledged " << acks << ", documents visible: " << seen.size();
     }
 }
 
