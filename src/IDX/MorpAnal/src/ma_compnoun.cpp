@@ -198,7 +198,7 @@ int CheckCompNoun(HANGUL* h_word, uint16_t h_word_len, HANGUL /*pre_char*/, uint
   uint16_t t[kScratch];
   auto complete = [&]() {
     if (MorpResult_Index < kMaxAnalyses) {
-      MorpResult[MorpResult_Index + 1] = MorpResult[MorpResult_Index];
+      CopyResult(MorpResult[MorpResult_Index + 1], MorpResult[MorpResult_Index]);
       ++MorpResult_Index;
     }
     if (MorpResult_Index >= kStopAt) stop = true;

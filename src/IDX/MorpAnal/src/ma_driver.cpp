@@ -39,6 +39,14 @@ void AcceptResult() {
   if (MorpResult_Index < kMaxAnalyses) ++MorpResult_Index;
 }
 
+void CopyResult(tMORP_RESULT& dst, const tMORP_RESULT& src) {
+  if (&dst == &src) return;
+  uint16_t n = src.nMorp < kMaxMorphemes ? src.nMorp : kMaxMorphemes;
+  for (uint16_t k = 0; k < n; ++k) dst.MI[k] = src.MI[k];
+  dst.nMorp = src.nMorp;
+  dst.prev = src.prev;
+}
+
 void CopyHead(uint16_t from, uint16_t n) {
   uint16_t to = uint16_t(from + 1);
   if (to > kMaxAnalyses) to = kMaxAnalyses;

@@ -46,6 +46,8 @@ void SetMorph(tMORP_ITEM& item, const uint16_t* codes, int n, const char* tag, u
 int MorphLen(const tMORP_ITEM& item);
 // Accept: Morpheme_Index 0 and one more completed analysis (when there is room).
 void AcceptResult();
+// Copies an analysis (its morphemes in use only).
+void CopyResult(tMORP_RESULT& dst, const tMORP_RESULT& src);
 // Copies the first n morphemes of analysis `from` into the next slot.
 void CopyHead(uint16_t from, uint16_t n);
 

@@ -89,9 +89,11 @@ int SusaSearch(const uint16_t* w, int n, int* rows, int* nrows) {
   const Tables& t = T();
   *nrows = 0;
   if (n <= 0) return 0;
-  for (int r = 0; r < t.sorted; ++r)
-    if (t.susa[size_t(r)].jStr[0] == w[0] && Prefix(t.susa[size_t(r)].jStr, w, n) && *nrows < 128)
-      rows[(*nrows)++] = r;
+  // Rows of one first syllable are contiguous in the sorted part.
+  auto first = std::lower_bound(t.susa.begin(), t.susa.begin() + t.sorted, w[0],
+                                [](const tSUSAWORD& row, uint16_t c) { return row.jStr[0] < c; });
+  for (int r = int(first - t.susa.begin()); r < t.sorted && t.susa[size_t(r)].jStr[0] == w[0]; ++r)
+    if (Prefix(t.susa[size_t(r)].jStr, w, n) && *nrows < 128) rows[(*nrows)++] = r;
   if (*nrows) return 1;
   for (int r = t.sorted + 1; r < int(t.susa.size()); ++r)
     if (Prefix(t.susa[size_t(r)].jStr, w, n)) {

@@ -193,7 +193,7 @@ int SaveUnknownMARes(UK_MORP_RES& out, const uint16_t* w, int n, const TAILDIC_R
 
 void CopyMorpResult(const UK_MORP_RES& r) {
   for (uint16_t k = 0; k < r.MorpRes_num && MorpResult_Index < kMaxAnalyses; ++k)
-    MorpResult[MorpResult_Index++] = r.UK_MorpResult[k];
+    CopyResult(MorpResult[MorpResult_Index++], r.UK_MorpResult[k]);
 }
 
 int compare_prob(const void* a, const void* b) {
@@ -271,7 +271,7 @@ int KAnalysisUnknownWord(HANGUL* h_word, uint16_t h_word_len, ITF_MA_RESULT* ma_
   qsort(cand, size_t(nc), sizeof(TAIL_PROB), compare_prob);
   for (int c = 0; c < nc && c < 2; ++c)
     for (int a = cand[c].from; a <= cand[c].to && out.MorpRes_num < kUkMax; ++a)
-      out.UK_MorpResult[out.MorpRes_num++] = scratch.UK_MorpResult[a];
+      CopyResult(out.UK_MorpResult[out.MorpRes_num++], scratch.UK_MorpResult[a]);
   double best = nc > 0 ? cand[0].P : 0.0;
   if (best <= 0.18) {
     SearchTAILDic(rev, uint16_t(n), slot, tr, &tn, 2);
