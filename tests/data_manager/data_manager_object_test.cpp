@@ -2,6 +2,7 @@
 // print helpers.
 #include <gtest/gtest.h>
 
+#include "schema/database_schema.h"
 #include "support/dm_test_support.h"
 
 namespace {
@@ -63,6 +64,31 @@ TEST(DataManagerObject, PrintHelpers) {
               "=====[DUMP DOC]================\n==============================\n"
               "=====[DUMP DOC]================\n1:[A](1):[x]\n==============================\n" +
                   std::string(57, '#') + "\n[B](2):[yz]\n" + std::string(57, '#') + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// An index that cannot be opened (its name cannot be a file name) fails the
+// online open; the table is left without index handles and closes cleanly.
+TEST(DataManagerObject, FailedIndexOpenClosesWhatItOpened) {
+    dm_test::TempDir dir;
+    DataManager dm(dir.path(), true);
+    ASSERT_EQ(dm.CreateDatabase("db"), 0);
+    ASSERT_EQ(dm.OpenDatabase("db"), 0);
+    Q_TABLE_SCHEMA schema;
+    ASSERT_EQ(ParseTableSchemaText(dm_test::schema_text(dm_test::kKeyedBody), schema), 0);
+    Virtual_Section bad("bad/name", "", "INDEX_BY_TOKEN", "", "", false, false, false, false, false, -1, -1,
+                        {"BODY"});
+    schema.VS.push_back(bad);
+    ASSERT_EQ(dm.CreateTableSchema("s", schema), 0);
+    ASSERT_EQ(dm.CreateTable("t", "s", ""), 0);
+    EXPECT_EQ(dm.OpenTable("t", true), -5309);
+    EXPECT_TRUE(dm.m_index_db_map.empty());
+    EXPECT_FALSE(dm.m_index_open);
+    EXPECT_EQ(dm.CloseTable(), 0);
+    EXPECT_EQ(dm.CloseDatabase(), 0);
 }
 
 }  // namespace
