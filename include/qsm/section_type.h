@@ -24,6 +24,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "share/index_type.h"
+
 namespace qsm_detail {
 // Copies `src` into the fixed field `dst` of `cap` bytes, cut at cap - 1
 // bytes, and zero-fills the rest of the field.
@@ -110,37 +112,35 @@ public:
         _static_section = false;
     }
 
-    // `_type`, `_size` and `_static_section` from `dataType`.
+    // `_type`, `_size` and `_static_section` from `dataType`: the fixed
+    // types have their width in the record, QCHAR the one in its brackets.
     void derive() {
-        struct Row { const char* name; int type; int size; bool fixed; };
-        static const Row rows[] = {{"QINT", 1, 4, true},   {"QUINT", 2, 4, true},  {"QFLOAT", 3, 4, true},
-                                   {"QBOOL", 4, 1, true},  {"QSTRING", 6, 0, false}, {"QBLOB", 7, 0, false},
-                                   {"QDATE", 8, 4, true}};
-        for (const Row& r : rows) {
-            if (std::strcmp(dataType, r.name) == 0) {
-                _type = r.type;
-                _size = r.size;
-                _static_section = r.fixed;
-                return;
-            }
-        }
-        if (std::strncmp(dataType, "QCHAR", 5) == 0) {
-            _type = 5;
+        _type = DataTypeCode(dataType);
+        _size = 0;
+        _static_section = false;
+        switch (_type) {
+        case QTYPE_QINT:
+        case QTYPE_QUINT:
+        case QTYPE_QFLOAT:
+        case QTYPE_QDATE:
+            _size = 4;
             _static_section = true;
-            _size = 0;
+            break;
+        case QTYPE_QBOOL:
+            _size = 1;
+            _static_section = true;
+            break;
+        case QTYPE_QCHAR: {
+            _static_section = true;
             const char* lb = std::strchr(dataType, '[');
             if (lb != nullptr) {
                 long v = std::strtol(lb + 1, nullptr, 10);
                 _size = (v > 0 && v < 0x7FFFFFFF) ? static_cast<std::int32_t>(v) : 0;
             }
-            return;
+            break;
         }
-        if (std::strcmp(dataType, "QXML") == 0) {
-            _type = 9; _size = 0; _static_section = false;
-        } else if (std::strcmp(dataType, "QEVAL") == 0) {
-            _type = 10; _size = 0; _static_section = false;
-        } else {
-            _type = 0; _size = 0; _static_section = false;
+        default:
+            break;
         }
     }
 };
