@@ -316,3 +316,45 @@ TEST(MaDicFile, UserDictionaryWordsAreNounsOfClass39) {
 }
 
 }  // namespace
+
+namespace {
+
+// A segment is used only once its creator has filled it.
+TEST(MaShm, AttachersWaitForTheCreatorToFinish) {
+  DicRoot r;
+  const uint64_t fp = 0x1234;
+  auto creator = [&](bool finish, int delay_ms) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      void* p = nullptr;
+      if (GetShMem(48, 64, fp, &p) != 1) _exit(1);
+      usleep(useconds_t(delay_ms) * 1000);
+      memset(p, 0x5A, 64);
+      if (finish) ShmMarkReady(p);
+      _exit(0);
+    }
+    return pid;
+  };
+  // The creator fills the segment while this process waits for it.
+  pid_t pid = creator(true, 200);
+  usleep(50 * 1000);
+  void* p = nullptr;
+  int got = GetShMem(48, 64, fp, &p);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_EQ(got, 0);
+  EXPECT_EQ(static_cast<unsigned char*>(p)[63], 0x5A);
+  ClearShMem(&p);
+  r.RemoveSegments();
+  // A creator that died before finishing: the owner replaces the segment.
+  pid = creator(false, 0);
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(GetShMem(48, 64, fp, &p), 1);
+  ShmMarkReady(p);
+  ClearShMem(&p);
+  // Other dictionary files (another fingerprint): replaced while unused.
+  EXPECT_EQ(GetShMem(48, 64, fp + 1, &p), 1);
+  ClearShMem(&p);
+}
+
+}  // namespace
