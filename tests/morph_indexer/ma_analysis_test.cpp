@@ -20,7 +20,7 @@ class MaAnalysis : public testing::Test {
   static void SetUpTestSuite() {
     root_ = new DicRoot;
     root_->WriteAll({
-        {"main", {"공부 33", "행복 34", "자랑 33", "생각 33", "평화 34", "사용 33", "먹음직 32", "학교 32", "학생 32", "하늘 32", "책 32", "정보 32", "검색 32", "시스템 32",
+        {"main", {"공부 33", "행복 34", "자랑 33", "생각 33", "평화 34", "사용 33", "먹음직 32", "사과 32", "학교 32", "학생 32", "하늘 32", "책 32", "정보 32", "검색 32", "시스템 32",
                   "정보검색 32", "나 38", "가 52", "먹 52", "보 52", "하 52", "살 52", "도 56", "고마 57", "파래 58",
                   "파라 58", "누래 58", "지 53", "들 55", "불러 64", "써 65", "사 67", "해 70", "봐 72", "가져 73",
                   "돼 75", "퍼 60", "매우 1", "새 20", "도서관 91", "신제품 90", "고품질 93"}},
@@ -29,6 +29,7 @@ class MaAnalysis : public testing::Test {
                   "요 3", "어요 3", "아요 3", "지 3"}},
         {"bojo", {"어+주 0", "고+싶 0"}},
         {"ntail", {"에서\t에서/jca&700000", "서\t서/jca&1000", "을\t을/jco&900000"}},
+        {"ptail", {"하다\tpvg|다/ef&100", "들어\tpvg|어/ecs&5", "왔다\tpvg|았/ep+다/ef&5"}},
         {"cn", {"정보검색\t정보_N 검색_N|정보검색_N", "가나다라\t가_N 나_9|다_N", "마바사아\t마바_A 사아_9"}},
     });
     ASSERT_TRUE(root_->Load());
@@ -206,6 +207,10 @@ TEST_F(MaAnalysis, NumeralsWithUnitNouns) {
   EXPECT_EQ(susa("이십킬로미터"), (V{"이십/SUSA+킬로미터/UNIT"}));
   EXPECT_EQ(susa("이십여명"), V{});
   EXPECT_EQ(susa("일흔"), (V{"일흔/SUSA"}));
+  // A one-syllable numeral before a syllable that is no number word yields
+  // to a longer dictionary word at the start.
+  EXPECT_EQ(susa("사과"), V{});
+  EXPECT_EQ(susa("사개"), (V{"사/SUSA+개/UNIT"}));
   // A numeral with a unit noun and a particle keeps only the numeral part.
   EXPECT_EQ(susa("삼천개를"), (V{"삼천/SUSA+개/UNIT"}));
 }
@@ -246,6 +251,10 @@ TEST_F(MaAnalysis, UnknownWordsGetTheWholeWordAsUnknownNoun) {
   ASSERT_EQ(a.size(), 2u);
   EXPECT_EQ(a[0], "쿠쿠/nuk+에서/jca");
   EXPECT_EQ(a[1], "쿠쿠에서/nuk");
+  // Predicate tails when no noun reading is strong; irregular stems restored.
+  EXPECT_EQ(Analyse("쿠쿠하다"), (std::vector<std::string>{"쿠쿠하/pvg+다/ef", "쿠쿠하다/nuk"}));
+  EXPECT_EQ(Analyse("쿠들어"), (std::vector<std::string>{"쿠들/pvg+어/ecs", "쿠듣/pvg+어/ecs", "쿠들어/nuk"}));
+  EXPECT_EQ(Analyse("쿠왔다"), (std::vector<std::string>{"쿠오/pvg+았/ep+다/ef", "쿠왔다/nuk"}));
   // A tail that begins with 서 is refused.
   EXPECT_EQ(Analyse("쿠쿠서"), (std::vector<std::string>{"쿠쿠서/nuk"}));
   // A word whose longest tail is the whole word gets no tail reading.
