@@ -24,6 +24,11 @@ struct ModelCase {
     std::uint32_t segment;
 };
 
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << (c.logging ? "logging" : "concurrent store") << (c.locations ? ", locations" : ", ranks")
+        << ", segment " << c.segment;
+}
+
 class IndexModel : public ::testing::TestWithParam<ModelCase> {
 protected:
     void SetUp() override {

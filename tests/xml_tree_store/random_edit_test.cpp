@@ -17,6 +17,10 @@ struct RandomEditCase {
     bool indexes;
 };
 
+void PrintTo(const RandomEditCase& c, std::ostream* os) {
+    *os << "seed " << c.seed << (c.indexes ? " with type and level indexes" : "");
+}
+
 class RandomEditTest : public XmlTableTest, public ::testing::WithParamInterface<RandomEditCase> {};
 
 }  // namespace
@@ -110,4 +114,7 @@ TEST_P(RandomEditTest, LinksStayConsistent) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditTest,
                          ::testing::Values(RandomEditCase{1, false}, RandomEditCase{7, false},
-                                           RandomEditCase{42, true}));
+                                           RandomEditCase{42, true}),
+                         [](const ::testing::TestParamInfo<RandomEditCase>& i) {
+                             return "Seed" + std::to_string(i.param.seed) + (i.param.indexes ? "Indexed" : "");
+                         });
