@@ -187,8 +187,9 @@ bool LoadSharedFile(const char* dic_dir, const char* name, int key, DIC_HEADER* 
 
 bool LoadTailPair(const char* dic_dir, const char* dic, const char* con, int key, int con_key, DIC_HEADER* header,
                   TAILDIC_NODE** roots, void** seg, void** con_seg, const char** cons, uint32_t* cons_size) {
-  if (!LoadSharedFile(dic_dir, dic, key, header, roots, seg, 128)) return false;
-  char path[128];
+  // Every dictionary path may take 511 bytes (the same limit as the main file's).
+  if (!LoadSharedFile(dic_dir, dic, key, header, roots, seg, 512)) return false;
+  char path[512];
   if (!MakePath(path, sizeof path, dic_dir, con)) return false;
   return ContentLoad(path, con, con_key, con_seg, cons, cons_size);
 }
