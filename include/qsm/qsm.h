@@ -31,44 +31,18 @@
 #include "qsm/tbl_handler.h"
 
 // Section-index records (owned by the section-index code).
-#if __has_include("qsm/idx_handler.h")
 #include "qsm/idx_handler.h"
-#else
-class Q_IDXHandler;
-#endif
-#if __has_include("qsm/postsize_t.h")
 #include "qsm/postsize_t.h"
-#endif
-#if __has_include("qsm/linksize_t.h")
 #include "qsm/linksize_t.h"
-#endif
-#if __has_include("qsm/rankinfo_t.h")
 #include "qsm/rankinfo_t.h"
-#endif
-#if __has_include("qsm/locinfo_t.h")
 #include "qsm/locinfo_t.h"
-#endif
-#if __has_include("qsm/linkinfo_t.h")
 #include "qsm/linkinfo_t.h"
-#endif
-#if __has_include("qsm/postinfo_t.h")
 #include "qsm/postinfo_t.h"
-#endif
-#if __has_include("qsm/result_t.h")
 #include "qsm/result_t.h"
-#endif
-#if __has_include("qsm/rel_op_t.h")
 #include "qsm/rel_op_t.h"
-#endif
-#if __has_include("qsm/bt_compare_t.h")
 #include "qsm/bt_compare_t.h"
-#endif
-#if __has_include("qsm/map_container.h")
 #include "qsm/map_container.h"
-#endif
-#if __has_include("qsm/btree_compare_fnc.h")
 #include "qsm/btree_compare_fnc.h"
-#endif
 
 class qsm_m {
 public:

@@ -4,6 +4,9 @@
 // an XML document table continues with the twelve node sections "SYS.RECID"
 // ... "SYS.DATE" that hold its tree. All are "DO_NOT_INDEX" with no options
 // and the range -1/-1. Declared sections may not use the "SYS." prefix.
+//
+// The names and texts are constant data shared read-only; the lists and
+// records returned belong to the caller.
 #ifndef SCHEMA_SYSTEM_SECTIONS_H
 #define SCHEMA_SYSTEM_SECTIONS_H
 

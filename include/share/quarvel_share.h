@@ -1,4 +1,5 @@
-// All foundation headers in one.
+// All foundation headers in one, for programs that use most of them; each
+// header states its own ownership and sharing rules.
 #pragma once
 
 #include "share/Conversion.h"

@@ -2,7 +2,10 @@
 // little-endian byte images, the catalog's element codecs, the volume's
 // open/close gate and attach lock, and name checks.
 //
-// Nothing here is part of the library's interface.
+// Nothing here is part of the library's interface. The codecs and byte
+// images are plain values owned by their callers; descriptors from dbt_out()
+// point into Berkeley DB's own memory until the next call on the handle. The
+// gate (below) is the one piece shared between threads and processes.
 #pragma once
 
 #include <db.h>

@@ -1,5 +1,6 @@
 // Small helpers of the schema model tests: a private temporary directory
 // per test, whole-file reads and writes, and parsing with captured output.
+// Each test owns its directory and parser; nothing is shared between tests.
 #pragma once
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // A fresh directory under /tmp for one test, removed with its contents when
-// the object goes out of scope.
+// the object goes out of scope. Each test owns its own directory, so tests
+// running in parallel never share files.
 #pragma once
 
 #include <string>

@@ -1,6 +1,8 @@
 // Reusable helpers for storage-manager tests: a fresh temporary directory,
 // a created (and optionally opened) database volume in it, a schema builder
 // and raw reads of Berkeley DB stores. Section-index tests may use them too.
+// Every object belongs to one test; each volume lives in its own directory,
+// so tests running in parallel share nothing.
 #pragma once
 
 #include <db.h>
