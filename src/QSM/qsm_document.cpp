@@ -25,6 +25,8 @@
 
 using qsm_internal::dbt;
 using qsm_internal::dbt_out;
+using qsm_internal::get_u32;
+using qsm_internal::put_u32;
 
 namespace {
 
@@ -32,13 +34,6 @@ enum { T_INT = 1, T_UINT = 2, T_FLOAT = 3, T_BOOL = 4, T_CHAR = 5, T_DATE = 8 };
 
 int width(const Basic_Section& b) { return b._static_section ? (b._size > 0 ? b._size : 0) : 4; }
 
-void put_u32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t get_u32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -423,8 +418,7 @@ int read_count(DB* db, DB_TXN* txn, std::uint64_t& n) {
     DBT k = dbt(QSM_DOC_COUNT_KEY, std::strlen(QSM_DOC_COUNT_KEY)), v = qsm_internal::dbt_user(b, sizeof b);
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;
-    n = 0;
-    for (int i = 0; i < 8; ++i) n |= static_cast<std::uint64_t>(b[i]) << (8 * i);
+    n = qsm_internal::ByteReader(b, sizeof b).u64();
     return 0;
 }
 

@@ -168,9 +168,7 @@ int qsm_m::read_env_stat_file(const std::string& dir, env_stat_t& stat) {
     std::fclose(f);
     // Fields a short file does not cover keep their values.
     if (got >= 4) {
-        std::uint32_t n = 0;
-        for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(img[i]) << (8 * i);
-        stat.num_of_process = static_cast<std::int32_t>(n);
+        stat.num_of_process = static_cast<std::int32_t>(qsm_internal::get_u32(img));
     }
     if (got >= 5) stat.log_mode = img[4] != 0;
     return 0;

@@ -47,6 +47,17 @@ inline DBT dbt_user(void* buf, std::size_t cap) {
     return d;
 }
 
+// The little-endian 32-bit value in the four bytes at `p`, and its store.
+inline std::uint32_t get_u32(const void* p) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+inline void put_u32(void* p, std::uint32_t v) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+
 // Little-endian image writer.
 class ByteWriter {
 public:
@@ -89,12 +100,15 @@ public:
     unsigned u8() { return need(1) ? p_[pos_++] : 0; }
     std::uint32_t u32() {
         if (!need(4)) return 0;
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p_[pos_ + i]) << (8 * i);
+        const std::uint32_t v = get_u32(p_ + pos_);
         pos_ += 4;
         return v;
     }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::uint64_t u64() {
+        const std::uint64_t lo = u32();
+        return lo | (static_cast<std::uint64_t>(u32()) << 32);
+    }
     std::uint16_t u16() {
         if (!need(2)) return 0;
         std::uint16_t v = static_cast<std::uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));

@@ -8,19 +8,8 @@
 
 using qsm_internal::dbt;
 using qsm_internal::dbt_out;
-
-namespace {
-
-std::uint32_t get_u32(const void* p) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-void put_u32(unsigned char* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
+using qsm_internal::get_u32;
+using qsm_internal::put_u32;
 
 int qsm_m::SetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name, const std::uint32_t value) {
     if (value == 0 || table.SEQ_DB == nullptr) return -4035;
