@@ -1,0 +1,126 @@
+// Golden output of the analyser over a few hundred lines of Korean help text
+// with the shipped dictionaries: the terms of INDEX_BY_MA (plain, and with
+// Hanja read as Hangul and English stemmed) and INDEX_BY_MIX_MA, one input
+// line a value, and every analysis of each distinct Hangul word. Any change
+// in keys, kinds, word numbers or analyses shows here.
+//
+// The expected files were written by this test itself with
+// QUARVEL_WRITE_GOLDEN=1 (then it passes trivially); review the diff of a
+// regenerated file before committing it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "idx/IDX_user.h"
+#include "ma_fixture.h"
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class MaGolden : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    base_ = 0x3A000000 + (getpid() % 0x7FFF) * 0x200;
+    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base_).c_str(), 1);
+    ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
+  }
+  static void TearDownTestSuite() {
+    IDX_CloseIDX();
+    for (int k : ma_test::kDicKeys) {
+      int id = shmget(key_t(base_ + k), 0, 0);
+      if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    }
+  }
+  static std::vector<std::string> Input() { return ReadLines(std::string(QUARVEL_TEST_DATA) + "/ma_golden_input.txt"); }
+  // Compares with data/<name>, line by line, or writes it when asked to.
+  static void Check(const std::string& name, const std::vector<std::string>& got) {
+    std::string path = std::string(QUARVEL_TEST_DATA) + "/" + name;
+    if (getenv("QUARVEL_WRITE_GOLDEN")) {
+      std::ofstream o(path);
+      for (const std::string& l : got) o << l << "\n";
+      return;
+    }
+    std::vector<std::string> want = ReadLines(path);
+    ASSERT_EQ(got.size(), want.size()) << name;
+    int shown = 0;
+    for (size_t i = 0; i < got.size() && shown < 5; ++i)
+      if (got[i] != want[i]) {
+        ADD_FAILURE() << name << " line " << i + 1 << "\n got: " << got[i] << "\nwant: " << want[i];
+        ++shown;
+      }
+  }
+  // Terms of every input line as key(psgNum,wordNum), tab-separated.
+  static std::vector<std::string> Terms(unsigned char req, const STRUCT_OPTION_IDX& o) {
+    static std::vector<POSTINFO> t(IDX_MAX_TERMS);
+    std::vector<std::string> out;
+    for (const std::string& line : Input()) {
+      std::string v = line;
+      int n = IDX_MainProcN(req, v.data(), t.data(), int(t.size()), 1, o);
+      std::string s;
+      for (int i = 0; i < n; ++i) {
+        const POSTINFO& p = t[size_t(i)];
+        if (i) s += '\t';
+        s += std::string(p.key, p.keyLen) + "(" + std::to_string(p.psgNum) + "," + std::to_string(p.wordNum) + ")";
+      }
+      out.push_back(s);
+    }
+    return out;
+  }
+  static int base_;
+};
+int MaGolden::base_ = 0;
+
+TEST_F(MaGolden, IndexByMaTerms) {
+  Check("ma_golden_106.txt", Terms(106, STRUCT_OPTION_IDX{}));
+  STRUCT_OPTION_IDX o{};
+  o.hj_hg = 1;
+  o.stem = 1;
+  Check("ma_golden_106_hjhg_stem.txt", Terms(106, o));
+}
+
+TEST_F(MaGolden, IndexByMixMaTerms) { Check("ma_golden_113.txt", Terms(113, STRUCT_OPTION_IDX{})); }
+
+TEST_F(MaGolden, AnalysesOfEveryWord) {
+  // Distinct runs of Hangul syllables, in the order they first appear.
+  std::vector<std::string> words;
+  std::set<std::string> seen;
+  for (const std::string& line : Input()) {
+    UTF32 cp[4096];
+    int n = IDX_UTF8toUTF32(line.c_str(), cp, 4096);
+    for (int i = 0; i < n;) {
+      int j = i;
+      while (j < n && cp[j] >= 0xAC00 && cp[j] <= 0xD7A3) ++j;
+      if (j > i && j - i <= 40) {
+        char buf[512];
+        int b = IDX_UTF32toUTF8(cp + i, j - i, buf, sizeof buf);
+        std::string w(buf, size_t(b));
+        if (seen.insert(w).second) words.push_back(w);
+      }
+      i = j > i ? j : i + 1;
+    }
+  }
+  ASSERT_GT(words.size(), 500u);
+  std::vector<std::string> out;
+  for (const std::string& w : words) {
+    std::vector<HANGUL> jo = ma_test::Jo(w);
+    int n = int(jo.size());
+    jo.resize(kScratch);
+    std::string s = w + "\t" + std::to_string(MorpAnal_J(jo.data(), n));
+    for (const std::string& a : ma_test::Analyses()) s += "\t" + a;
+    out.push_back(s);
+  }
+  Check("ma_golden_analyses.txt", out);
+}
+
+}  // namespace
