@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,14 +142,19 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Element codecs shared by the catalog records and the table's schema copy.
-void put_basic(ByteWriter& w, const Basic_Section& bs);
-bool get_basic(ByteReader& r, Basic_Section& bs);
-void put_virtual(ByteWriter& w, const Virtual_Section& vs);
-bool get_virtual(ByteReader& r, Virtual_Section& vs);
-void put_union(ByteWriter& w, const Union_Section& us);
-bool get_union(ByteReader& r, Union_Section& us);
-void put_name(ByteWriter& w, const std::string& name);
+// The counted lists of a schema (int32 count, then the elements; layouts in
+// qsm_codec.cpp), shared by the catalog records and the table's schema copy.
+// Readers append to `out` and return false on a short or damaged image.
+void put_list(ByteWriter& w, const std::vector<Basic_Section>& items);
+void put_list(ByteWriter& w, const std::vector<Virtual_Section>& items);
+void put_list(ByteWriter& w, const std::vector<Union_Section>& items);
+void put_list(ByteWriter& w, const std::vector<std::string>& names);
+void put_list(ByteWriter& w, const std::set<std::string>& names);
+bool get_list(ByteReader& r, std::vector<Basic_Section>& out);
+bool get_list(ByteReader& r, std::vector<Virtual_Section>& out);
+bool get_list(ByteReader& r, std::vector<Union_Section>& out);
+bool get_list(ByteReader& r, std::vector<std::string>& out);
+bool get_list(ByteReader& r, std::set<std::string>& out);
 
 // True when the name can become part of a file name: not empty, no '/', no
 // NUL, not "." or "..".

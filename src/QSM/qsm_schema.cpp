@@ -79,16 +79,11 @@ int qsm_m::CreateSchema(DB_TXN* txn, const std::string& name, const Q_TABLE_SCHE
     }
 
     ByteWriter recs[5];
-    recs[0].i32(static_cast<std::int32_t>(schema.BS.size()));
-    for (const Basic_Section& b : schema.BS) qsm_internal::put_basic(recs[0], b);
-    recs[1].i32(static_cast<std::int32_t>(schema.VS.size()));
-    for (const Virtual_Section& v : schema.VS) qsm_internal::put_virtual(recs[1], v);
-    recs[2].i32(static_cast<std::int32_t>(schema.US.size()));
-    for (const Union_Section& u : schema.US) qsm_internal::put_union(recs[2], u);
-    recs[3].i32(static_cast<std::int32_t>(schema.PK.size()));
-    for (const std::string& p : schema.PK) qsm_internal::put_name(recs[3], p);
-    recs[4].i32(static_cast<std::int32_t>(schema.SW.size()));
-    for (const std::string& s : schema.SW) qsm_internal::put_name(recs[4], s);
+    qsm_internal::put_list(recs[0], schema.BS);
+    qsm_internal::put_list(recs[1], schema.VS);
+    qsm_internal::put_list(recs[2], schema.US);
+    qsm_internal::put_list(recs[3], schema.PK);
+    qsm_internal::put_list(recs[4], schema.SW);
 
     q_rec_t ids[5];
     for (int i = 0; i < 5; ++i)
@@ -115,38 +110,15 @@ int qsm_m::ReadSchema(DB_TXN* txn, const std::string& name, Q_TABLE_SCHEMA& sche
         std::string rec;
         if (read_record(QDBH.cat_db, txn, id.ids[i], rec) != 0) return -4021;
         ByteReader r(rec.data(), rec.size());
-        std::int32_t n = r.i32();
-        static const std::size_t elem_min[5] = {sizeof(Basic_Section), 1041, 516, 256, 256};
-        if (!r.count(n, elem_min[i])) return -4021;
-        for (std::int32_t j = 0; j < n; ++j) {
-            switch (i) {
-                case 0: {
-                    Basic_Section b;
-                    if (!qsm_internal::get_basic(r, b)) return -4021;
-                    schema.BS.push_back(b);
-                    break;
-                }
-                case 1: {
-                    Virtual_Section v;
-                    if (!qsm_internal::get_virtual(r, v)) return -4021;
-                    schema.VS.push_back(v);
-                    break;
-                }
-                case 2: {
-                    Union_Section u;
-                    if (!qsm_internal::get_union(r, u)) return -4021;
-                    schema.US.push_back(u);
-                    break;
-                }
-                case 3:
-                    schema.PK.push_back(r.text(256));
-                    break;
-                default:
-                    schema.SW.insert(r.text(256));
-                    break;
-            }
+        bool ok = false;
+        switch (i) {
+            case 0: ok = qsm_internal::get_list(r, schema.BS); break;
+            case 1: ok = qsm_internal::get_list(r, schema.VS); break;
+            case 2: ok = qsm_internal::get_list(r, schema.US); break;
+            case 3: ok = qsm_internal::get_list(r, schema.PK); break;
+            default: ok = qsm_internal::get_list(r, schema.SW); break;
         }
-        if (!r.ok) return -4021;
+        if (!ok) return -4021;
     }
     schema.type = id.type;
     schema.aux_flag = id.aux;

@@ -30,16 +30,11 @@ int qsm_m::create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string&
     w.u8(schema.type);
     w.u8(schema.aux_flag);
     w.u32(schema.df_in_segment);
-    w.i32(static_cast<std::int32_t>(schema.BS.size()));
-    for (const Basic_Section& b : schema.BS) qsm_internal::put_basic(w, b);
-    w.i32(static_cast<std::int32_t>(schema.VS.size()));
-    for (const Virtual_Section& v : schema.VS) qsm_internal::put_virtual(w, v);
-    w.i32(static_cast<std::int32_t>(schema.US.size()));
-    for (const Union_Section& u : schema.US) qsm_internal::put_union(w, u);
-    w.i32(static_cast<std::int32_t>(schema.PK.size()));
-    for (const std::string& p : schema.PK) qsm_internal::put_name(w, p);
-    w.i32(static_cast<std::int32_t>(schema.SW.size()));
-    for (const std::string& s : schema.SW) qsm_internal::put_name(w, s);
+    qsm_internal::put_list(w, schema.BS);
+    qsm_internal::put_list(w, schema.VS);
+    qsm_internal::put_list(w, schema.US);
+    qsm_internal::put_list(w, schema.PK);
+    qsm_internal::put_list(w, schema.SW);
     DBT k = dbt(QSM_TABLE_SCHEMA_KEY, std::strlen(QSM_TABLE_SCHEMA_KEY)), v = dbt(w.buf);
     return statsDb->put(statsDb, txn, &k, &v, 0) == 0 ? 0 : -4037;
 }
@@ -63,34 +58,9 @@ int qsm_m::read_schema_from_table(DB_TXN*, DB* statsDb, std::string& tableName, 
     s.type = r.u8() != 0;
     s.aux_flag = r.u8() != 0;
     s.df_in_segment = r.u32();
-    std::int32_t n = r.i32();
-    if (!r.count(n, sizeof(Basic_Section))) return -4038;
-    for (std::int32_t i = 0; i < n; ++i) {
-        Basic_Section b;
-        if (!qsm_internal::get_basic(r, b)) return -4038;
-        s.BS.push_back(b);
-    }
-    n = r.i32();
-    if (!r.count(n, 1041)) return -4038;
-    for (std::int32_t i = 0; i < n; ++i) {
-        Virtual_Section vs;
-        if (!qsm_internal::get_virtual(r, vs)) return -4038;
-        s.VS.push_back(vs);
-    }
-    n = r.i32();
-    if (!r.count(n, 516)) return -4038;
-    for (std::int32_t i = 0; i < n; ++i) {
-        Union_Section us;
-        if (!qsm_internal::get_union(r, us)) return -4038;
-        s.US.push_back(us);
-    }
-    n = r.i32();
-    if (!r.count(n, 256)) return -4038;
-    for (std::int32_t i = 0; i < n; ++i) s.PK.push_back(r.text(256));
-    n = r.i32();
-    if (!r.count(n, 256)) return -4038;
-    for (std::int32_t i = 0; i < n; ++i) s.SW.insert(r.text(256));
-    if (!r.ok) return -4038;
+    if (!qsm_internal::get_list(r, s.BS) || !qsm_internal::get_list(r, s.VS) || !qsm_internal::get_list(r, s.US) ||
+        !qsm_internal::get_list(r, s.PK) || !qsm_internal::get_list(r, s.SW))
+        return -4038;
 
     tableName = tn;
     tableAlias = ta;

@@ -120,6 +120,38 @@ TEST_F(Tables, SchemaCopy) {
     EXPECT_EQ(v.q.CloseTable(t), 0);
 }
 
+TEST_F(Tables, DamagedSchemaCopyIsRefusedAndChangesNothing) {
+    ASSERT_EQ(v.q.CreateTable(nullptr, "T", "S", "TA", 1), 0);
+    Q_TABLE_SCHEMA sc;
+    Q_TABLEHandler t;
+    ASSERT_EQ(v.q.OpenTable(nullptr, "T", sc, t), 0);
+    const std::string good = RawValue(t.STATS_DB, "QUARVEL_TABLE_SCHEMA");
+    const std::size_t nv = 1034 + 2 * 2332;  // the virtual-section count
+    std::string forged = good;
+    forged[nv + 3] = 0x10;  // announces 2^28 virtual sections
+    const std::string images[] = {good.substr(0, 1049), good.substr(0, nv + 2), good.substr(0, good.size() - 1),
+                                  forged};
+    for (const std::string& img : images) {
+        DBT k, d;
+        std::memset(&k, 0, sizeof k);
+        std::memset(&d, 0, sizeof d);
+        k.data = const_cast<char*>("QUARVEL_TABLE_SCHEMA");
+        k.size = 20;
+        d.data = const_cast<char*>(img.data());
+        d.size = static_cast<u_int32_t>(img.size());
+        ASSERT_EQ(t.STATS_DB->put(t.STATS_DB, nullptr, &k, &d, 0), 0);
+        std::string tn = "kept", ta = "kept";
+        Q_TABLE_SCHEMA back;
+        const std::size_t before = back.BS.size();
+        EXPECT_EQ(v.q.read_schema_from_table(nullptr, t.STATS_DB, tn, ta, back), -4038) << img.size();
+        EXPECT_EQ(tn, "kept");
+        EXPECT_EQ(ta, "kept");
+        EXPECT_EQ(back.BS.size(), before);
+        EXPECT_TRUE(back.VS.empty());
+    }
+    EXPECT_EQ(v.q.CloseTable(t), 0);
+}
+
 TEST_F(Tables, DestroyRemovesFilesOfIndexedSections) {
     ASSERT_EQ(v.q.CreateTable(nullptr, "T", "S", "", 1), 0);
     const std::string d = v.data() + "/";
