@@ -26,13 +26,13 @@
 using qsm_internal::dbt;
 using qsm_internal::dbt_out;
 using qsm_internal::get_u32;
+using qsm_internal::fixed_width;
 using qsm_internal::put_u32;
 
 namespace {
 
 enum { T_INT = 1, T_UINT = 2, T_FLOAT = 3, T_BOOL = 4, T_CHAR = 5, T_DATE = 8 };
 
-int width(const Basic_Section& b) { return b._static_section ? (b._size > 0 ? b._size : 0) : 4; }
 
 
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -52,11 +52,11 @@ bool valid_date_text(const std::string& v) {
 
 }  // namespace
 
-// Packs the value text of one static section at `at` (width(b) bytes, in a
-// record of which `room` bytes remain). 0, -4322 (bad date), -4100 (a value
+// Packs the value text of one static section at `at` (fixed_width(b) bytes,
+// in a record of which `room` bytes remain). 0, -4322 (bad date), -4100 (a value
 // equal to an empty marker).
 static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, unsigned char* at, int room) {
-    int w = width(b);
+    int w = fixed_width(b);
     if (w > room) return -4100;
     switch (b._type) {
         case T_INT: {
@@ -144,7 +144,7 @@ static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* 
             v = at[0] != 0 ? "TRUE" : "FALSE";
             return 0;
         case T_CHAR:
-            v.assign(reinterpret_cast<const char*>(at), ::strnlen(reinterpret_cast<const char*>(at), width(b)));
+            v.assign(reinterpret_cast<const char*>(at), ::strnlen(reinterpret_cast<const char*>(at), fixed_width(b)));
             return 0;
         case T_DATE:
             v = q.conv_time(get_u32(at));
@@ -209,14 +209,15 @@ static int locate_section(const Q_TABLE_SCHEMA& schema, const std::string& secNa
             found = &b;
             return 0;
         }
-        offset += width(b);
+        offset += fixed_width(b);
     }
     return 0;
 }
 
 int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc) {
     for (const Basic_Section& b : schema.BS) {
-        if (b._static_section && b._type == T_DATE && (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
+        if (b._static_section && b._type == T_DATE &&
+            (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
             std::string now;
             int rc = get_time_string(now);
             if (rc != 0) return rc;
@@ -266,7 +267,7 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
             int rc = pack_static(*this, b, d[i].secVal, rec + p, len - p);
             if (rc != 0) return rc;
         }
-        p += width(b);
+        p += fixed_width(b);
     }
     p = 0;
     for (std::size_t i = 0; i < schema.BS.size(); ++i) {
@@ -280,7 +281,7 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
             }
             put_u32(rec + p, r);
         }
-        p += width(b);
+        p += fixed_width(b);
     }
     q_rec_t id = 0;
     if (putRecord(txn, table.STATIC_SEC_DB, len, fixed.data(), id) != 0) return -4101;
@@ -305,7 +306,7 @@ int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_
             if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4103;
         }
         doc.emplace_back(b.secName, v);
-        p += width(b);
+        p += fixed_width(b);
     }
     return 0;
 }
@@ -348,7 +349,7 @@ int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
                 int rc = pack_static(*this, b, s.secVal, rec + p, len - p);
                 if (rc != 0) return rc;
             }
-            p += width(b);
+            p += fixed_width(b);
         }
     }
     for (const section_t& s : doc) {
@@ -370,7 +371,7 @@ int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
                     put_u32(rec + p, r);
                 }
             }
-            p += width(b);
+            p += fixed_width(b);
         }
     }
     if (updateRecord(txn, table.STATIC_SEC_DB, did, len, len, fixed.data()) != 0) return -4105;
@@ -388,7 +389,7 @@ int qsm_m::DeleteDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
             q_rec_t r = get_u32(rec + p);
             if (r != 0 && delRecord(txn, table.VARIABLE_SEC_DB, r) != 0) return -4102;
         }
-        p += width(b);
+        p += fixed_width(b);
     }
     if (delRecord(txn, table.STATIC_SEC_DB, did) != 0) return -4102;
     if (DecreaseDocumentCount(txn, table) != 0) return -4108;

@@ -59,6 +59,10 @@ inline void put_u32(void* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
 }
 
+// The bytes a basic section takes in a document's fixed record: its width
+// when static, else the 4-byte number of its variable record.
+inline int fixed_width(const Basic_Section& b) { return b._static_section ? (b._size > 0 ? b._size : 0) : 4; }
+
 // Little-endian image writer.
 class ByteWriter {
 public:

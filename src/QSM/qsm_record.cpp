@@ -50,14 +50,13 @@ int qsm_m::varRecordLen(DB_TXN* txn, DB* db, const q_rec_t& recno, int& length) 
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;
     if (v.size != 4) return DB_NOTFOUND;  // not a variable record
-    length = static_cast<int>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                              (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+    length = static_cast<int>(qsm_internal::get_u32(b));
     return 0;
 }
 
 int qsm_m::fixRecordLen(const Q_TABLE_SCHEMA& schema, int& length) {
     int n = 0;
-    for (const Basic_Section& b : schema.BS) n += b._static_section ? (b._size > 0 ? b._size : 0) : 4;
+    for (const Basic_Section& b : schema.BS) n += qsm_internal::fixed_width(b);
     length = n;
     return 0;
 }
