@@ -25,6 +25,7 @@
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
+#include "share/file_util.h"
 
 namespace qsm_internal {
 namespace {
@@ -46,16 +47,12 @@ std::map<std::string, Volume>& volumes() {
     return *v;
 }
 
+// One byte of the attach lock file; a wait cut short by a signal is taken up
+// again.
 int set_lock(int fd, short type, off_t start, int cmd) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = 1;
     int rc;
     do {
-        rc = ::fcntl(fd, cmd, &fl);
+        rc = quarvel_lock_reg(fd, cmd, type, start, SEEK_SET, 1);
     } while (rc == -1 && errno == EINTR);
     return rc;
 }
