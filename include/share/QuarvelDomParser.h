@@ -9,7 +9,9 @@
 // Ownership: the document (GetDocument) belongs to the wrapper and lives
 // until the next parse or the wrapper's destruction. A wrapper may be moved,
 // not copied. The parser library is initialised once per process on first
-// use (thread-safe); a wrapper is used by one thread at a time.
+// use (thread-safe); a wrapper is used by one thread at a time. Parsers are
+// costly to make: a destroyed wrapper leaves its parser, documents released
+// and settings restored, to the next wrapper made on the same thread.
 #pragma once
 
 #include <string>

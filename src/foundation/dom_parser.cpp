@@ -45,6 +45,108 @@ int QuarvelDomParser::InitializeLibrary(std::string& errmsg)
     return 0;
 }
 
+namespace {
+
+// A parser with its error reporter and security manager: what a wrapper
+// needs to parse. Creating a parser costs more than parsing a short
+// message, so a wrapper that goes away leaves its set, documents released,
+// to the next wrapper of the same thread.
+struct ParserSet {
+    XercesDOMParser* parser = nullptr;
+    DOMTreeErrorReporter* reporter = nullptr;
+    SecurityManager* security = nullptr;
+};
+
+void destroySet(ParserSet& set)
+{
+    // The parser goes first: it refers to the reporter and security manager.
+    delete set.parser;
+    delete set.reporter;
+    delete set.security;
+    set = ParserSet{};
+}
+
+// Sets kept per thread; more idle ones are destroyed.
+constexpr size_t kIdleSetsPerThread = 4;
+
+struct IdleSets {
+    ParserSet sets[kIdleSetsPerThread];
+    size_t count = 0;
+    ~IdleSets();
+};
+
+// Trivially destructible, so it can still be read by wrappers destroyed
+// after the thread's own idle list (static wrappers of the main thread).
+thread_local bool tIdleSetsGone = false;
+thread_local IdleSets tIdleSets;
+
+IdleSets::~IdleSets()
+{
+    tIdleSetsGone = true;
+    for (size_t i = 0; i < count; ++i) destroySet(sets[i]);
+    count = 0;
+}
+
+// Applied to every set handed to a wrapper, new or reused, so that a set
+// always comes out as a new one would.
+void configure(ParserSet& set)
+{
+    // Outside files and messages are untrusted: no validation, no
+    // external DTD or entity is ever opened, entity expansion is bounded.
+    XercesDOMParser& p = *set.parser;
+    p.setValidationScheme(XercesDOMParser::Val_Never);
+    p.setLoadExternalDTD(false);
+    p.setDisableDefaultEntityResolution(true);
+    set.security->setEntityExpansionLimit(kEntityExpansionLimit);
+    p.setSecurityManager(set.security);
+    set.reporter->resetErrors();
+    set.reporter->m_errText.clear();
+    p.setErrorHandler(set.reporter);
+}
+
+// A configured set: an idle one of this thread or a new one. Throws when
+// the parser library cannot create one.
+ParserSet takeSet()
+{
+    ParserSet set;
+    if (!tIdleSetsGone && tIdleSets.count > 0) {
+        set = tIdleSets.sets[--tIdleSets.count];
+    } else {
+        try {
+            set.parser = new XercesDOMParser();
+            set.security = new SecurityManager();
+            set.reporter = new DOMTreeErrorReporter();
+        } catch (...) {
+            destroySet(set);
+            throw;
+        }
+    }
+    configure(set);
+    return set;
+}
+
+// Releases the set's documents and keeps it for the thread's next wrapper.
+void giveBack(ParserSet set)
+{
+    if (!set.parser) {
+        destroySet(set);
+        return;
+    }
+    try {
+        set.parser->resetDocumentPool();
+    } catch (...) {
+        destroySet(set);
+        return;
+    }
+    if (tIdleSetsGone || tIdleSets.count == kIdleSetsPerThread) {
+        destroySet(set);
+        return;
+    }
+    tIdleSets.sets[tIdleSets.count++] = set;
+}
+
+} // namespace
+
 QuarvelDomParser::QuarvelDomParser()
     : isParserCreated(false), errReporter(nullptr), parser(nullptr), securityManager(nullptr)
 {
@@ -53,33 +155,30 @@ QuarvelDomParser::QuarvelDomParser()
         return;
     }
     try {
-        parser = new XercesDOMParser();
+        const ParserSet set = takeSet();
+        parser = set.parser;
+        errReporter = set.reporter;
+        securityManager = set.security;
         isParserCreated = true;
-        // Outside files and messages are untrusted: no validation, no
-        // external DTD or entity is ever opened, entity expansion is bounded.
-        parser->setValidationScheme(XercesDOMParser::Val_Never);
-        parser->setLoadExternalDTD(false);
-        parser->setDisableDefaultEntityResolution(true);
-        securityManager = new SecurityManager();
-        securityManager->setEntityExpansionLimit(kEntityExpansionLimit);
-        parser->setSecurityManager(securityManager);
-        errReporter = new DOMTreeErrorReporter();
-        parser->setErrorHandler(errReporter);
     } catch (...) {
-        release();
         m_errmsg = "An error occurred during parsing";
     }
 }
 
 void QuarvelDomParser::release()
 {
-    // The parser goes first: it refers to the reporter and security manager.
-    if (isParserCreated && parser) delete parser;
+    ParserSet set;
+    set.parser = isParserCreated ? parser : nullptr;
+    set.reporter = errReporter;
+    set.security = securityManager;
+    if (set.parser && set.reporter && set.security) {
+        giveBack(set);
+    } else {
+        destroySet(set);
+    }
     parser = nullptr;
     isParserCreated = false;
-    delete errReporter;
     errReporter = nullptr;
-    delete securityManager;
     securityManager = nullptr;
 }
 
@@ -203,6 +302,9 @@ int QuarvelDomParser::parseBytes(const char* text, size_t length, const std::str
 {
     errReporter->resetErrors();
     const bool failed = runParse(shownSource, [&] {
+        // The previous document goes now, not with the wrapper: a wrapper
+        // that parses many texts holds one document at a time.
+        parser->resetDocumentPool();
         MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length,
                                  "QuarvelFakeSystem", false);
         parser->parse(source);
