@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/Message.h"
@@ -26,6 +27,19 @@ struct Child {
 };
 
 std::string Upper(const char* name);
+
+// An element name upper-cased as GetNodeName gives it, built without
+// allocating. Every name the codec knows is ASCII and shorter than the
+// buffer; a name that is not (set gives false) cannot match any of them.
+class NameKey {
+public:
+    bool set(const XMLCh* name);
+    std::string_view view() const { return {buf_, len_}; }
+
+private:
+    char buf_[64];
+    size_t len_ = 0;
+};
 
 template <class>
 struct MemberOf;

@@ -11,10 +11,11 @@
 #include "protocol/Message.h"
 
 #include <algorithm>
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "share/Conversion.h"
 #include "share/base64.h"
@@ -261,31 +262,39 @@ int Message::printAtom(const std::string& name, const bool& value) {
 
 namespace {
 
+// Decimal, as printf "%d" writes it.
 template <class V>
-std::string format(const char* fmt, V value) {
+void appendInteger(std::string& out, V value) {
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    out.append(buf, end);
+}
+
+template <class V>
+void appendFormatted(std::string& out, const char* fmt, V value) {
     char buf[512];
     const int n = std::snprintf(buf, sizeof buf, fmt, value);
-    return std::string(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+    out.append(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
 }
 
 }  // namespace
 
-// One writer per number type, all alike but for the printf form.
-#define QUARVEL_NUMBER_PRINT(TYPE, FORMAT, AS)                            \
-    int Message::printAtom(const std::string& name, const TYPE& value) {  \
-        openTag(name);                                                    \
-        out += format(FORMAT, static_cast<AS>(value));                    \
-        closeTag(name);                                                   \
-        return 0;                                                         \
+// One writer per number type, all alike but for the form.
+#define QUARVEL_NUMBER_PRINT(TYPE, APPEND)                               \
+    int Message::printAtom(const std::string& name, const TYPE& value) { \
+        openTag(name);                                                   \
+        APPEND;                                                          \
+        closeTag(name);                                                  \
+        return 0;                                                        \
     }
 
-QUARVEL_NUMBER_PRINT(int64_t, "%" PRId64, int64_t)
-QUARVEL_NUMBER_PRINT(int32_t, "%" PRId32, int32_t)
-QUARVEL_NUMBER_PRINT(uint32_t, "%" PRIu32, uint32_t)
-QUARVEL_NUMBER_PRINT(int16_t, "%d", int)
-QUARVEL_NUMBER_PRINT(double, "%g", double)
-QUARVEL_NUMBER_PRINT(float, "%.8f", double)
-QUARVEL_NUMBER_PRINT(uint64_t, "%" PRIu64, uint64_t)
+QUARVEL_NUMBER_PRINT(int64_t, appendInteger(out, value))
+QUARVEL_NUMBER_PRINT(int32_t, appendInteger(out, value))
+QUARVEL_NUMBER_PRINT(uint32_t, appendInteger(out, value))
+QUARVEL_NUMBER_PRINT(int16_t, appendInteger(out, static_cast<int>(value)))
+QUARVEL_NUMBER_PRINT(double, appendFormatted(out, "%g", value))
+QUARVEL_NUMBER_PRINT(float, appendFormatted(out, "%.8f", static_cast<double>(value)))
+QUARVEL_NUMBER_PRINT(uint64_t, appendInteger(out, value))
 
 #undef QUARVEL_NUMBER_PRINT
 
@@ -319,11 +328,11 @@ int Message::processAtom(DOMNode* node, bool& value) {
 #define QUARVEL_NUMBER_ATOM(TYPE, READER)                        \
     int Message::processAtom(DOMNode* node, TYPE& value) {       \
         bool present = false;                                    \
-        const std::string text = firstChildValue(node, present); \
+        std::string text = firstChildValue(node, present);       \
         if (!present) {                                          \
             return 1;                                            \
         }                                                        \
-        value = static_cast<TYPE>(Conversion::READER(text));     \
+        value = static_cast<TYPE>(Conversion::READER(std::move(text))); \
         return 0;                                                \
     }
 

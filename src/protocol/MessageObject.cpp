@@ -4,6 +4,7 @@
 // upper-cased name in any order, a repeated single child overwrites, a
 // repeated list child appends, and an unknown child is skipped after the
 // class's diagnostic line.
+#include <cctype>
 #include <cstdio>
 
 #include "ElementCodec.h"
@@ -18,6 +19,21 @@ std::string Upper(const char* name) {
         }
     }
     return s;
+}
+
+bool NameKey::set(const XMLCh* name) {
+    len_ = 0;
+    if (name == nullptr) {
+        return true;
+    }
+    for (const XMLCh* p = name; *p != 0; ++p) {
+        if (*p >= 0x80 || len_ == sizeof buf_) {
+            return false;
+        }
+        // The byte-wise upper-casing GetNodeName applies.
+        buf_[len_++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    }
+    return true;
 }
 
 namespace {
@@ -49,12 +65,14 @@ int readObject(Message& m, DOMNode* node, T& object, const ClassCodec<T>& codec)
             std::puts(codec.error);
             return 1;
         }
-        const std::string name = m.GetNodeName(c);
+        NameKey name;
         const Child<T>* found = nullptr;
-        for (const Child<T>& child : codec.children) {
-            if (child.key == name) {
-                found = &child;
-                break;
+        if (name.set(c->getNodeName())) {
+            for (const Child<T>& child : codec.children) {
+                if (child.key == name.view()) {
+                    found = &child;
+                    break;
+                }
             }
         }
         if (found == nullptr) {

@@ -3,6 +3,8 @@
 // every message, whatever the Process name; the writer (MessageContents.cpp)
 // picks among the same elements by their written names.
 #include <cstdio>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "ElementCodec.h"
@@ -96,8 +98,14 @@ const std::vector<Child<Cparameter_t>>& TopLevelElements() {
 
 int Message::processParameter(xercesc::DOMNode* node) {
     using protocol_codec::Child;
-    static const std::unordered_map<std::string, const Child<Cparameter_t>*> by_key = [] {
-        std::unordered_map<std::string, const Child<Cparameter_t>*> map;
+    // Looked up by a string_view of the name, with no string made.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    using ByKey = std::unordered_map<std::string, const Child<Cparameter_t>*, KeyHash, std::equal_to<>>;
+    static const ByKey by_key = [] {
+        ByKey map;
         for (const Child<Cparameter_t>& e : protocol_codec::TopLevelElements()) {
             map.emplace(e.key, &e);  // the first of two spellings wins; both read alike
         }
@@ -108,10 +116,10 @@ int Message::processParameter(xercesc::DOMNode* node) {
             std::puts("processParameterError");
             return 1;
         }
-        const std::string name = GetNodeName(c);
-        const auto found = by_key.find(name);
+        protocol_codec::NameKey key;
+        const auto found = key.set(c->getNodeName()) ? by_key.find(key.view()) : by_key.end();
         if (found == by_key.end()) {
-            std::printf("processParameterError : %s\n", name.c_str());
+            std::printf("processParameterError : %s\n", GetNodeName(c).c_str());
             continue;
         }
         found->second->read(*this, c, parameter);

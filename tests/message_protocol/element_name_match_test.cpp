@@ -1,0 +1,52 @@
+// Element names as the readers match them: ASCII letters in any case, all
+// else byte for byte; a name that matches nothing is reported upper-cased.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protocol/Message.h"
+#include "support/message_util.h"
+
+namespace {
+
+// Reads the object into m; what the readers print.
+std::string Read(Message& m, const std::string& object) {
+    BeginCapture();
+    EXPECT_EQ(m.ParseMessage(Wrap("RETRIEVE", object).c_str(), "XML_BUFFER"), 0);
+    return EndCapture();
+}
+
+}  // namespace
+
+TEST(ElementNameMatch, TopLevelNames) {
+    const std::string longName = "Method" + std::string(70, 'x');
+    struct Case {
+        std::string name;
+        int method;           // what Method holds after reading
+        std::string printed;  // the reader's diagnostic
+    } const cases[] = {
+        {"mEtHoD", 7, ""},
+        {"METHOD", 7, ""},
+        {"Méthod", 0, "processParameterError : MéTHOD\n"},
+        {"Method_", 0, "processParameterError : METHOD_\n"},
+        {"Metho", 0, "processParameterError : METHO\n"},
+        {longName, 0, "processParameterError : METHOD" + std::string(70, 'X') + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Message m;
+        EXPECT_EQ(Read(m, "<" + c.name + ">7</" + c.name + ">"), c.printed);
+        EXPECT_EQ(m.parameter.method, c.method);
+    }
+}
+
+TEST(ElementNameMatch, NestedNames) {
+    Message m;
+    const std::string printed = Read(m,
+        "<Display><summary_LENGTH>9</summary_LENGTH><Summary_Léngth>5</Summary_Léngth>"
+        "<Summary_Length" + std::string(60, 'x') + ">4</Summary_Length" + std::string(60, 'x') +
+        "></Display>");
+    EXPECT_EQ(printed, "processDisplayError\nprocessDisplayError\n");
+    ASSERT_EQ(m.parameter.displays.size(), 1u);
+    EXPECT_EQ(m.parameter.displays[0].summary_length, 9u);
+}
