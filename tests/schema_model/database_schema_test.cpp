@@ -343,6 +343,27 @@ TEST(Parser, XmlTableGetsFourteenSystemSections) {
     EXPECT_STREQ(ts.BS[13].defValue, "_QUARVEL_DATE_");
 }
 
+TEST(Parser, EveryTypeKeywordIsKnown) {
+    for (const char* type : {"QINT", "QUINT", "QFLOAT", "QBOOL", "QSTRING", "QBLOB", "QCHAR[8]", "QDATE", "QXML",
+                             "QEVAL"}) {
+        DatabaseSchema p;
+        int rc = 0;
+        parse_buffer_capturing(p, schema_doc(std::string("<BasicSection name=\"A\" data-type=\"") + type + "\"/>"),
+                               rc);
+        EXPECT_EQ(rc, 0) << type << ": " << p.GetErrMsg();
+    }
+    for (const char* index : {"DO_NOT_INDEX", "INDEX_AS_IS", "INDEX_AS_NUMERIC", "INDEX_BY_TOKEN", "INDEX_BY_CHAR",
+                              "INDEX_BY_MIX_CHAR", "INDEX_BY_MA", "INDEX_BY_MIX_MA", "INDEX_AS_IS_MA", "INDEX_PROTEIN",
+                              "INDEX_DNA", "INDEX_TRDNA", "INDEX_AS_COUNT"}) {
+        DatabaseSchema p;
+        int rc = 0;
+        parse_buffer_capturing(
+            p, schema_doc(std::string("<BasicSection name=\"A\" data-type=\"QINT\" index-type=\"") + index + "\"/>"),
+            rc);
+        EXPECT_NE(rc, -5003) << index << ": " << p.GetErrMsg();  // a known keyword, whatever the pairing rules say
+    }
+}
+
 TEST(Parser, AttributeReadings) {
     struct Case {
         const char* attrs;

@@ -10,6 +10,7 @@
 #include "share/Conversion.h"
 #include "share/QuarvelDomParser.h"
 #include "share/iconv_str.h"
+#include "share/index_type.h"
 #include "share/string_util.h"
 
 namespace {
@@ -68,10 +69,12 @@ int read_index_options(DUAttribute& attrs, section_options_t& sec, std::string& 
 }  // namespace
 
 DatabaseSchema::DatabaseSchema() {
-    m_data_types = {"QINT", "QUINT", "QFLOAT", "QBOOL", "QSTRING", "QBLOB", "QCHAR", "QDATE", "QXML", "QEVAL"};
-    m_index_types = {"DO_NOT_INDEX",  "INDEX_AS_IS",    "INDEX_AS_NUMERIC", "INDEX_BY_TOKEN", "INDEX_BY_CHAR",
-                     "INDEX_BY_MIX_CHAR", "INDEX_BY_MA", "INDEX_BY_MIX_MA", "INDEX_AS_IS_MA", "INDEX_PROTEIN",
-                     "INDEX_DNA",     "INDEX_TRDNA",    "INDEX_AS_COUNT"};
+    // The keywords of the system's one type table.
+    for (int c = QTYPE_QINT; c <= QTYPE_QEVAL; ++c) m_data_types.insert(DataTypeName(c));
+    for (int c = IDX_DO_NOT_INDEX; c <= IDX_INDEX_AS_COUNT; ++c) {
+        const std::string name = IndexTypeName(c);
+        if (!name.empty()) m_index_types.insert(name);
+    }
     clear();
 }
 
