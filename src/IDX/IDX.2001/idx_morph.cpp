@@ -29,10 +29,28 @@ std::vector<UTF32>& TokenBuf() {
   return buf;
 }
 
+// UTF-8 of len code points into out (cap bytes with the NUL); the
+// usual text of these words, all in U+0800..U+D7FF (Hangul among them), is
+// written here, anything else by the indexer's converter.
+int ToUtf8(const UTF32* cp, int len, char* out, int cap) {
+  if (len >= cap / 3) return IDX_UTF32toUTF8(cp, len, out, cap);
+  unsigned char* o = reinterpret_cast<unsigned char*>(out);
+  for (int i = 0; i < len; ++i) {
+    UTF32 c = cp[i];
+    if (c < 0x800 || c >= 0xD800) return IDX_UTF32toUTF8(cp, len, out, cap);
+    o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+    o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    o += 3;
+  }
+  *o = 0;
+  return len * 3;
+}
+
 // UTF-8 of a token (process-wide buffer, valid until the next call).
 const char* Utf8(const UTF32* tok, int len, size_t* bytes) {
   static std::vector<char> buf(size_t(IDX_TOKEN_MAX) * 4 + 1);
-  *bytes = size_t(IDX_UTF32toUTF8(tok, len, buf.data(), int(buf.size())));
+  *bytes = size_t(ToUtf8(tok, len, buf.data(), int(buf.size())));
   return buf.data();
 }
 
@@ -50,16 +68,15 @@ struct Writer {
 };
 
 // Terms of one analysed Hangul word: its index words numbered per candidate
-// from the word's number, then (when asked) the surface form.
+// from the word's number, then (when asked) the surface form, the word's
+// UTF-8 text `written` of `wbytes` bytes.
 void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, uint32_t& word, bool stop_test,
-                 bool surface) {
+                 const char* written, size_t wbytes) {
+  const bool surface = written != nullptr;
   JO_CHAR jo[kScratch];
   for (int i = 0; i < len; ++i) jo[i].j_code = ucs2_to_johab(tok[i]);
   static JO_INDEX_WORD iw;
   if (GetIndexFromOneWord(jo, len, &iw, 1) <= 0) return;
-  size_t wbytes = 0;
-  const char* wtext = Utf8(tok, len, &wbytes);
-  std::string written(wtext, wbytes);
   const uint32_t start_word = word;
   const int first_term = out.n;
   uint32_t max_used = 0, kind = 0;
@@ -70,7 +87,7 @@ void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, 
     UTF32 cp[128];
     for (int i = 0; i < it.str_len; ++i) cp[i] = johab_to_ucs2(it.str[i].j_code);
     char text[128 * 4 + 1];
-    int tb = IDX_UTF32toUTF8(cp, it.str_len, text, int(sizeof text));
+    int tb = ToUtf8(cp, it.str_len, text, int(sizeof text));
     if (stop_test && it.str_len >= 2 && iw.nIndex == 1 && IsStop(rq, text)) continue;
     if (first) {
       kind = it.loc;
@@ -86,10 +103,10 @@ void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, 
   if (!surface) return;
   bool same = false;
   for (int t = first_term; t < out.n && !same; ++t)
-    same = out.terms[t].keyLen == written.size() && memcmp(out.terms[t].key, written.data(), written.size()) == 0;
+    same = out.terms[t].keyLen == wbytes && memcmp(out.terms[t].key, written, wbytes) == 0;
   if (!same && !out.Full()) {
     bool none = out.n == first_term;
-    out.Put(written.data(), written.size(), kSurfaceKind, start_word);
+    out.Put(written, wbytes, kSurfaceKind, start_word);
     if (none) ++word;
   }
 }
@@ -127,11 +144,11 @@ int ByMA(const IDX_Request& rq, char* value, Writer& out) {
     const char* w = Utf8(tok, len, &bytes);
     if (IsStop(rq, w)) continue;
     switch (type) {
-      case CLS_HANGUL: KoreanTerms(rq, out, tok, len, word, true, true); break;
+      case CLS_HANGUL: KoreanTerms(rq, out, tok, len, word, true, w, bytes); break;
       case CLS_HANJA:
         if (rq.opt.hj_hg == 1) {
           Hanja2Hangul_UCS4(tok, len, tok);
-          KoreanTerms(rq, out, tok, len, word, false, false);
+          KoreanTerms(rq, out, tok, len, word, false, nullptr, 0);
         } else {
           OtherWord(out, w, bytes, word);
         }
@@ -172,7 +189,7 @@ int ByMixMA(const IDX_Request& rq, char* value, Writer& out) {
       int prev = IDX_PrevToken(-1), before = IDX_PrevToken(-2), third = IDX_PrevToken(-3);
       if (prev == TOK_SEPARATOR && before == CLS_HANGUL && (third == TOK_SEPARATOR || third == -1) && word > 0)
         --word;
-      KoreanTerms(rq, out, tok, len, word, true, true);
+      KoreanTerms(rq, out, tok, len, word, true, w, bytes);
       continue;
     }
     if (bytes > kMaxWordBytes || IsStop(rq, w)) continue;
