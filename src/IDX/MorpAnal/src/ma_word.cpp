@@ -2,7 +2,6 @@
 // match, longest first, is tried as the stem and accepted when the rest is
 // a particle, an ending, the copula, a predicate-forming suffix or, for an
 // irregular or contracted stem, an ending after the base form is restored.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -84,12 +83,34 @@ bool Mediate(const uint16_t* w, int N, int* s, int* f) {
 
 }  // namespace
 
+namespace {
+// Appends s (n bytes) at tag + len as snprintf(tag + len, cap - len, "%s")
+// does: cut to the room left, NUL-terminated; the length it would have had.
+int Append(char* tag, int cap, int len, const char* s, int n) {
+  if (len < cap) {
+    int k = n < cap - len - 1 ? n : cap - len - 1;
+    memcpy(tag + len, s, size_t(k));
+    tag[len + k] = 0;
+  }
+  return len + n;
+}
+}  // namespace
+
+// Called for every particle match, hence no printf.
 void JosaTag(const JEDIC_RESULT* res, uint16_t n, const char* prefix, char* tag, int cap) {
-  int len = snprintf(tag, size_t(cap), "%s", prefix);
+  int len = Append(tag, cap, 0, prefix, int(strlen(prefix)));
   if (n == 0) return;
   int K = res[n - 1].len;
-  for (int k = int(n) - 1; k >= 0 && len < cap - 4; --k)
-    if (res[k].len == K) len += snprintf(tag + len, size_t(cap - len), "%d", int(res[k].info));
+  for (int k = int(n) - 1; k >= 0 && len < cap - 4; --k) {
+    if (res[k].len != K) continue;
+    int v = res[k].info;
+    char digits[8];
+    int d = sizeof digits;
+    unsigned u = v < 0 ? unsigned(-v) : unsigned(v);
+    do digits[--d] = char('0' + u % 10); while (u /= 10);
+    if (v < 0) digits[--d] = '-';
+    len = Append(tag, cap, len, digits + d, int(sizeof digits) - d);
+  }
 }
 
 int CheckJosa(const HANGUL* h_word, uint16_t j_pos, uint16_t jong) {
@@ -150,9 +171,7 @@ int KAnalysisWord(HANGUL* h_word, uint16_t h_word_len, DIC_RESULT* dic, uint16_t
               if (dic[o].jong == 0 && dic[o].len == L + 1) suffix_i = -1;
           }
           if (suffix_i >= 0) {
-            char tag[32];
-            snprintf(tag, sizeof tag, "JUBMISA%s", JUBMI_Info[suffix_i] ? " JN" : "");
-            PutMorph(&W[L], 1, tag);
+            PutMorph(&W[L], 1, JUBMI_Info[suffix_i] ? "JUBMISA JN" : "JUBMISA");
             ++L;
             suffix = true;
             tMORP_ITEM& sm = CurResult().MI[Morpheme_Index - 1];
