@@ -270,7 +270,14 @@ int CheckSusa(const uint16_t* w, int N, int mode, const int* rows, int nrows, Ou
 int SusaUnitSearch(const HANGUL* hword, int hword_len, uint16_t* idx) {
   const Tables& t = T();
   const uint16_t* w = Codes(hword);
-  for (size_t r = t.units.size(); r-- > 0;) {
+  if (hword_len <= 0) return 0;
+  // Every unit that is a prefix of w starts with w[0]: the last of them in
+  // table order lies in the contiguous run of that first syllable.
+  auto less = [](const tUNITNOUN& u, uint16_t c) { return u.jStr[0] < c; };
+  auto run = std::lower_bound(t.units.begin(), t.units.end(), w[0], less);
+  size_t lo = size_t(run - t.units.begin()), hi = lo;
+  while (hi < t.units.size() && t.units[hi].jStr[0] == w[0]) ++hi;
+  for (size_t r = hi; r-- > lo;) {
     if (Prefix(t.units[r].jStr, w, hword_len)) {
       *idx = t.units[r].idx;
       return int(t.units[r].jStr.size());
