@@ -27,17 +27,23 @@ std::string setName(const char* data) {
   return std::string(data, n);
 }
 
+// One term of raw bytes, cut nowhere but at `n` (at most IDX_KEY_SIZE).
+void putBytes(POSTINFO& t, const char* s, size_t n, uint32_t wordNum) {
+  std::memcpy(t.key, s, n);
+  if (n < static_cast<size_t>(IDX_KEY_SIZE)) t.key[n] = '\0';
+  t.keyLen = static_cast<uint32_t>(n);
+  t.psgNum = 0;
+  t.wordNum = wordNum;
+}
+
 int hanjaToHangulPieces(const char* data, POSTINFO* terms, int cap) {
   static std::string conv;
   conv.assign(data);
   IDX_Hanja2HangulInPlace(&conv[0], conv.size());
   const size_t len = conv.size();
-  if (len <= static_cast<size_t>(IDX_KEY_SIZE)) {
-    std::memcpy(terms[0].key, conv.data(), len);
-    if (len < static_cast<size_t>(IDX_KEY_SIZE)) terms[0].key[len] = '\0';
-    terms[0].keyLen = static_cast<uint32_t>(len);
-    terms[0].psgNum = 0;
-    terms[0].wordNum = 1;
+  const size_t key = static_cast<size_t>(IDX_KEY_SIZE);
+  if (len <= key) {
+    putBytes(terms[0], conv.data(), len, 1);
     return 1;
   }
   // Pieces of 256 bytes cut at byte boundaries, then the rest (possibly
@@ -45,15 +51,11 @@ int hanjaToHangulPieces(const char* data, POSTINFO* terms, int cap) {
   int n = 0;
   size_t at = 0;
   while (n < cap) {
-    size_t piece = len - at >= static_cast<size_t>(IDX_KEY_SIZE) ? IDX_KEY_SIZE : len - at;
-    std::memcpy(terms[n].key, conv.data() + at, piece);
-    if (piece < static_cast<size_t>(IDX_KEY_SIZE)) terms[n].key[piece] = '\0';
-    terms[n].keyLen = static_cast<uint32_t>(piece);
-    terms[n].psgNum = 0;
-    terms[n].wordNum = static_cast<uint32_t>(n);
+    const size_t piece = len - at >= key ? key : len - at;
+    putBytes(terms[n], conv.data() + at, piece, static_cast<uint32_t>(n));
     ++n;
     at += piece;
-    if (piece < static_cast<size_t>(IDX_KEY_SIZE)) break;
+    if (piece < key) break;
   }
   return n;
 }
