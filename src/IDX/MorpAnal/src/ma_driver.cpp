@@ -221,10 +221,13 @@ bool Selected(const tMORP_ITEM& m) {
   if (m.ninfo == 1 && len > 3) return false;
   unsigned c = info[0];
   if ((c >= 32 && c <= 40) || c == 'n' || (c >= 90 && c <= 94)) return true;
-  static const char* const kTexts[] = {"JUBMISA JN", "xsn jn", "xp", "90", "91", "92", "93", "94"};
-  for (const char* t : kTexts)
-    if (strcmp(m.info, t) == 0) return true;
-  return false;
+  // The tag texts of index words: "JUBMISA JN", "xsn jn", "xp", "90".."94".
+  switch (c) {
+    case 'J': return strcmp(m.info, "JUBMISA JN") == 0;
+    case 'x': return strcmp(m.info, "xsn jn") == 0 || strcmp(m.info, "xp") == 0;
+    case '9': return info[1] >= '0' && info[1] <= '4' && info[2] == 0;
+    default: return false;
+  }
 }
 
 int SplitType(const tMORP_ITEM& m) {
