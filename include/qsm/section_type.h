@@ -108,7 +108,7 @@ public:
         idxStartPosition = -1;
         idxEndPosition = -1;
         _size = 0;
-        _type = 6;
+        _type = QTYPE_QSTRING;
         _static_section = false;
     }
 

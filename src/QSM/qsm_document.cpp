@@ -31,7 +31,15 @@ using qsm_internal::put_u32;
 
 namespace {
 
-enum { T_INT = 1, T_UINT = 2, T_FLOAT = 3, T_BOOL = 4, T_CHAR = 5, T_DATE = 8 };
+// The static types, as the data-type table numbers them.
+enum {
+    T_INT = QTYPE_QINT,
+    T_UINT = QTYPE_QUINT,
+    T_FLOAT = QTYPE_QFLOAT,
+    T_BOOL = QTYPE_QBOOL,
+    T_CHAR = QTYPE_QCHAR,
+    T_DATE = QTYPE_QDATE
+};
 
 
 

@@ -182,22 +182,22 @@ int qsm_m::genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& d
         for (const Basic_Section& b : schema.BS) {
             if (name != b.secName) continue;
             switch (b._type) {
-                case 5:
+                case QTYPE_QCHAR:
                     w = b._size > 0 ? static_cast<std::size_t>(b._size) : 0;
                     break;
-                case 1:
+                case QTYPE_QINT:
                     v = i2str(str2i(v));
                     break;
-                case 2:
+                case QTYPE_QUINT:
                     v = ui2str(str2ui(v));
                     break;
-                case 3:
+                case QTYPE_QFLOAT:
                     v = f2str(str2f(v));
                     break;
                 default:
                     break;  // QDATE and variable types: the whole value
             }
-            if (b._type == 1 || b._type == 2 || b._type == 3) {
+            if (b._type == QTYPE_QINT || b._type == QTYPE_QUINT || b._type == QTYPE_QFLOAT) {
                 if (v.size() < 10) v.insert(0, 10 - v.size(), '0');
                 w = 10;
             }

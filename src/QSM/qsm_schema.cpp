@@ -157,7 +157,7 @@ int qsm_m::get_secType(const Q_TABLE_SCHEMA& schema, const std::string& secName,
     for (const Virtual_Section& v : schema.VS) {
         if (secName != v.virsecName) continue;
         if (v.secList.size() != 1) {
-            type = 6;
+            type = QTYPE_QSTRING;
             return 0;
         }
         look = v.secList[0];
