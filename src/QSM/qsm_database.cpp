@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "qsm/qsm.h"
@@ -28,6 +29,21 @@ namespace {
 
 const std::uint32_t kCdbFlags = DB_CREATE | DB_INIT_CDB | DB_INIT_MPOOL;
 const std::uint32_t kLogFlags = DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_RECOVER;
+
+// Buffer cache of an environment being built: one region of 64 MB, or
+// QUARVEL_DB_CACHE_MB megabytes (0: Berkeley DB's own default). A
+// set_cachesize line in DB_CONFIG still overrides it; joiners use the
+// region the builder made.
+int set_cache(DB_ENV* env) {
+    unsigned long mb = 64;
+    if (const char* v = std::getenv("QUARVEL_DB_CACHE_MB"); v != nullptr && *v != '\0') {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(v, &end, 10);
+        if (*end == '\0' && n <= (1ul << 20)) mb = n;
+    }
+    if (mb == 0) return 0;
+    return env->set_cachesize(env, static_cast<u_int32_t>(mb >> 10), static_cast<u_int32_t>((mb & 1023) << 20), 1);
+}
 
 int set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
     std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
@@ -54,10 +70,6 @@ void close_catalog(Q_DBHandler& h) {
         if (*d != nullptr) (*d)->close(*d, 0);
         *d = nullptr;
     }
-}
-
-bool has_suffix(const std::string& s, const std::string& suf) {
-    return s.size() >= suf.size() && s.compare(s.size() - suf.size(), suf.size(), suf) == 0;
 }
 
 // The database directory made absolute and kept in DBDir, after the name
@@ -101,31 +113,22 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
                       {&QDBH.schema_db, QSM_SCHEMA_LIST, DB_BTREE},
                       {&QDBH.tbl_db, QSM_TABLE_LIST, DB_BTREE},
                       {&QDBH.meta_info, QSM_META_INFO, DB_BTREE}};
+    auto fail = [&] {
+        close_catalog(QDBH);
+        env->close(env, 0);
+        QDBH.dbenv = nullptr;
+        return -4002;
+    };
     for (Store& s : stores) {
-        if (open_store(env, s.db, file, s.name, s.type, DB_CREATE) != 0) {
-            close_catalog(QDBH);
-            env->close(env, 0);
-            QDBH.dbenv = nullptr;
-            return -4002;
-        }
+        if (open_store(env, s.db, file, s.name, s.type, DB_CREATE) != 0) return fail();
         if (s.db == &QDBH.meta_info) {
             DBT k = dbt(QSM_VERSION_KEY, std::strlen(QSM_VERSION_KEY));
             DBT v = dbt(QSM_VERSION_VALUE, std::strlen(QSM_VERSION_VALUE));
-            if (QDBH.meta_info->put(QDBH.meta_info, nullptr, &k, &v, DB_NOOVERWRITE) != 0) {
-                close_catalog(QDBH);
-                env->close(env, 0);
-                QDBH.dbenv = nullptr;
-                return -4002;
-            }
+            if (QDBH.meta_info->put(QDBH.meta_info, nullptr, &k, &v, DB_NOOVERWRITE) != 0) return fail();
         }
         int crc = (*s.db)->close(*s.db, 0);
         *s.db = nullptr;
-        if (crc != 0) {
-            close_catalog(QDBH);
-            env->close(env, 0);
-            QDBH.dbenv = nullptr;
-            return -4002;
-        }
+        if (crc != 0) return fail();
     }
     QDBH.logging = false;
     QDBH.dbenv = nullptr;
@@ -178,7 +181,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         // otherwise; the attach lock proved that none is alive.
         if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return fail(-4003);
         if (db_env_create(&env, 0) != 0) return fail(-4003);
-        if (set_dirs(env, abs, true) != 0) {
+        if (set_dirs(env, abs, true) != 0 || set_cache(env) != 0) {
             env->close(env, 0);
             return fail(-4003);
         }
@@ -343,7 +346,7 @@ int qsm_m::DestroyDatabase(const std::string& name, const std::string& dir) {
     bool mine = false, others = false;
     for (const std::string& e : entries) {
         if (e == catalog) mine = true;
-        else if (has_suffix(e, QSM_CATALOG_SUFFIX)) others = true;
+        else if (e.ends_with(QSM_CATALOG_SUFFIX)) others = true;
     }
     if (others) {
         // The environment, "__db.stat", "DB_CONFIG" and "log" serve the

@@ -14,8 +14,6 @@ const std::size_t kMaxSectionName = 255;
 // a schema (which may come from a client) cannot ask for gigabytes per row.
 const long kMaxCharWidth = 1048576;
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
 bool is_numeric_family(const std::string& t) { return t == "QINT" || t == "QUINT" || t == "QFLOAT"; }
 
 bool is_text_family(const std::string& t) { return t == "QSTRING" || t == "QCHAR"; }
@@ -103,7 +101,7 @@ std::vector<std::string> schema_split_list(const std::string& value) {
 }
 
 bool section_name_is_unallowed(const std::string& name) {
-    return starts_with(name, "SYS.") || name.size() > kMaxSectionName || !schema_name_is_file_safe(name);
+    return name.starts_with("SYS.") || name.size() > kMaxSectionName || !schema_name_is_file_safe(name);
 }
 
 int check_section_name(const char* kind, const std::string& name, std::string& m_errmsg) {
