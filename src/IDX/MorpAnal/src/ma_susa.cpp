@@ -2,6 +2,7 @@
 // table of number words, a fixed table of unit nouns, and the remainder
 // analysis for what follows them.
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct Tables {
   std::vector<tSUSAWORD> susa;  // rows 0..89 sorted, then 수, 몇, 여러
   int sorted = 0;
   std::vector<tUNITNOUN> units;
+  // First syllables of the number words: most words start with none of them.
+  std::bitset<65536> susa_first;
   Tables() {
     for (const char* row : kSusaRows) {
       int kind = (row[0] - '0') * 100 + (row[1] - '0') * 10 + (row[2] - '0');
@@ -70,6 +73,7 @@ struct Tables {
     }
     std::stable_sort(units.begin(), units.end(),
                      [](const tUNITNOUN& a, const tUNITNOUN& b) { return a.jStr < b.jStr; });
+    for (const tSUSAWORD& row : susa) susa_first.set(row.jStr[0]);
   }
 };
 
@@ -88,7 +92,7 @@ bool Prefix(const std::vector<uint16_t>& s, const uint16_t* w, int n) {
 int SusaSearch(const uint16_t* w, int n, int* rows, int* nrows) {
   const Tables& t = T();
   *nrows = 0;
-  if (n <= 0) return 0;
+  if (n <= 0 || !t.susa_first[w[0]]) return 0;
   // Rows of one first syllable are contiguous in the sorted part.
   auto first = std::lower_bound(t.susa.begin(), t.susa.begin() + t.sorted, w[0],
                                 [](const tSUSAWORD& row, uint16_t c) { return row.jStr[0] < c; });
