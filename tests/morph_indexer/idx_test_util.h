@@ -1,5 +1,7 @@
 // Shared helpers of the indexer tests: a term array, options, and running
-// one request into readable (key, kind, word number) triples.
+// one request into readable (key, kind, word number) triples. Each test
+// owns its term array; the indexer's own tables and stop-word sets are
+// process-wide, and every test case runs in a process of its own.
 #pragma once
 
 #include <cstring>

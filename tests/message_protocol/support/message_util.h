@@ -1,5 +1,6 @@
 // Helpers shared by the message tests: assemble a record under a Process
-// name, parse a text, and capture what the readers print.
+// name, parse a text, and capture what the readers print. Returned texts
+// are the caller's copies; nothing is shared between tests.
 #pragma once
 
 #include <cstdio>
