@@ -16,8 +16,10 @@ void SetMorph(tMORP_ITEM& item, const uint16_t* codes, int n, const char* tag, u
   for (int i = 0; i < n; ++i) item.Morpheme[i].j_code = codes[i];
   item.Morpheme[n].j_code = 0;
   item.ninfo = ninfo;
-  strncpy(item.info, tag, sizeof item.info - 1);
-  item.info[sizeof item.info - 1] = 0;
+  // Only the text up to its NUL is ever read: no padding.
+  size_t len = strnlen(tag, sizeof item.info - 1);
+  memcpy(item.info, tag, len);
+  item.info[len] = 0;
 }
 
 void PutMorph(const uint16_t* codes, int n, const char* tag, uint16_t ninfo) {
