@@ -129,14 +129,14 @@ public:
                                  [&](DB_TXN* t) { return q_.insertRankInfo(t, idx_, k.rank_id, k.df * 12u, e); })))
                 return rc;
             linksize_t nk(k.rank_id, k.loc_id, k.df + 1, k.ttf + e.tf, k.start_did);
-            return steps_.run(c_.updateLink, [&](DB_TXN* t) { return q_.updateLinkSize(t, idx_, term, n, nk); });
+            return replaceLink(term, ps, n, nk);
         }
         q_rec_t loc = 0, rank = 0;
         if (withLoc_ && (rc = steps_.run(c_.create, [&](DB_TXN* t) { return q_.createLocInfo(t, idx_, locs, loc); })))
             return rc;
         if ((rc = steps_.run(c_.create, [&](DB_TXN* t) { return q_.createRankInfo(t, idx_, e, rank); }))) return rc;
         linksize_t nk(rank, loc, 1, e.tf, e.did);
-        return steps_.run(c_.place, [&](DB_TXN* t) { return q_.insertLinkSize(t, idx_, term, nk); });
+        return steps_.run(c_.place, [&](DB_TXN* t) { return qsm_post::addLink(idx_.IDX_DB, t, term, ps, nk); });
     }
 
     // Document id of the last posting of the term.
@@ -178,7 +178,7 @@ public:
         if (!p.found) k.df += 1;
         if (newStart) k.start_did = e.did;
         k.ttf = k.ttf + e.tf - p.f;
-        return steps_.run(c_.updateLink, [&](DB_TXN* t) { return q_.updateLinkSize(t, idx_, term, n, k); });
+        return replaceLink(term, ps, n, k);
     }
 
     // Removes the document's posting of the term.
@@ -202,7 +202,9 @@ public:
             if (withLoc_ && k.loc_id != 0 &&
                 (rc = steps_.run(c_.remove, [&](DB_TXN* t) { return q_.destroyLocInfo(t, idx_, k.loc_id); })))
                 return rc;
-            return steps_.run(c_.remove, [&](DB_TXN* t) { return q_.deleteLinkSize(t, idx_, term, n); });
+            return steps_.run(c_.remove, [&](DB_TXN* t) {
+                return qsm_post::removeLink(idx_.IDX_DB, t, term, ps, static_cast<std::size_t>(n));
+            });
         }
         const q_rec_t newStart = (p.pos == 0) ? ranks[1].did : k.start_did;
         if ((rc = steps_.run(c_.remove, [&](DB_TXN* t) {
@@ -214,10 +216,18 @@ public:
                          })))
             return rc;
         linksize_t nk(k.rank_id, withLoc_ ? k.loc_id : 0, k.df - 1, k.ttf - p.f, newStart);
-        return steps_.run(c_.updateLink, [&](DB_TXN* t) { return q_.updateLinkSize(t, idx_, term, n, nk); });
+        return replaceLink(term, ps, n, nk);
     }
 
 private:
+    // Writes link n of the header ps, read at the start of this term's
+    // change, as nk.
+    int replaceLink(const std::string& term, const postsize_t& ps, std::int16_t n, const linksize_t& nk) {
+        return steps_.run(c_.updateLink, [&](DB_TXN* t) {
+            return qsm_post::replaceLink(idx_.IDX_DB, t, term, ps, static_cast<std::size_t>(n), nk);
+        });
+    }
+
     qsm_m& q_;
     const Q_IDXHandler& idx_;
     Steps steps_;

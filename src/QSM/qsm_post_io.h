@@ -47,6 +47,17 @@ int parseHeader(const DBT& value, postsize_t& ps);
 int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen,
                  const void* data, std::uint32_t size);
 
+// Changes of a header ps read from the record of term (lf == its link
+// count): link n replaced by link (kUpdateLinkError when the write fails),
+// link appended (kInsertLinkError when full or failing), link n removed
+// (the record removed with its last link; kDeleteLinkError when the write
+// fails). Header totals follow the link's df and ttf; the two size words
+// of a written link are 0.
+int replaceLink(DB* db, DB_TXN* txn, const std::string& term, const postsize_t& ps, std::size_t n,
+                const linksize_t& link);
+int addLink(DB* db, DB_TXN* txn, const std::string& term, const postsize_t& ps, const linksize_t& link);
+int removeLink(DB* db, DB_TXN* txn, const std::string& term, const postsize_t& ps, std::size_t n);
+
 // Reads exactly bytes bytes at offset off of block id into out; kDamaged
 // when the record is shorter. Reading 0 bytes reads nothing.
 int readBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t off, std::uint32_t bytes, void* out);

@@ -1,7 +1,8 @@
 // Posting headers of the term dictionary: read, create, link insertion,
 // removal and replacement, whole-posting reads. The format is described in
-// qsm/postsize_t.h; every change touches only the bytes concerned.
+// qsm/postsize_t.h.
 #include <cstring>
+#include <vector>
 
 #include "qsm/qsm.h"
 #include "qsm_post_io.h"
@@ -15,18 +16,75 @@ constexpr int kGetLinkError = -4217;
 constexpr int kUpdateLinkError = -4218;
 constexpr int kDeleteLinkError = -4219;
 
-std::uint32_t linkOffset(std::size_t i) {
-    return static_cast<std::uint32_t>(postsize_t::kHeadBytes + postsize_t::kLinkBytes * i);
+// Header bytes being written, reused by the thread's next write.
+std::vector<char>& headerScratch() {
+    thread_local std::vector<char> buf;
+    return buf;
 }
 
-int rewriteHead(DB* db, DB_TXN* tid, const std::string& term, std::uint32_t df, std::uint32_t ttf,
-                std::int16_t lf) {
-    char head[postsize_t::kHeadBytes];
-    postsize_t::packHead(df, ttf, lf, head);
-    return qsm_post::spliceHeader(db, tid, term, 0, sizeof head, head, sizeof head);
+// The head of ps with new totals followed by its links 0 .. count-1, into
+// the scratch buffer; the link bytes come as stored.
+std::vector<char>& packPrefix(const postsize_t& ps, std::uint32_t df, std::uint32_t ttf, std::int16_t lf,
+                              std::size_t count, std::size_t room) {
+    std::vector<char>& buf = headerScratch();
+    buf.resize(postsize_t::storedSize(count + room));
+    postsize_t::packHead(df, ttf, lf, buf.data());
+    if (count > 0) std::memcpy(buf.data() + postsize_t::kHeadBytes, ps.linkList.data(), postsize_t::kLinkBytes * count);
+    return buf;
+}
+
+// A link as written: the two size words are always 0.
+void putLink(const linksize_t& link, char* out) {
+    const linksize_t stored(link.rank_id, link.loc_id, link.df, link.ttf, link.start_did);
+    std::memcpy(out, &stored, sizeof stored);
+}
+
+int putWhole(DB* db, DB_TXN* tid, const std::string& term, const std::vector<char>& bytes) {
+    DBT key = qsm_post::termKey(term);
+    DBT val{};
+    val.data = const_cast<char*>(bytes.data());
+    val.size = static_cast<std::uint32_t>(bytes.size());
+    return db->put(db, tid, &key, &val, 0);
 }
 
 }  // namespace
+
+// Each change below is one write of the header record: the whole record, or
+// for a link before the last its prefix up to and including that link.
+int qsm_post::replaceLink(DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, std::size_t n,
+                          const linksize_t& link) {
+    const linksize_t& old = ps.linkList[n];
+    std::vector<char>& buf = packPrefix(ps, ps.df + link.df - old.df, ps.ttf + link.ttf - old.ttf, ps.lf, n, 1);
+    putLink(link, buf.data() + postsize_t::storedSize(n));
+    const std::uint32_t size = static_cast<std::uint32_t>(buf.size());
+    int rc = n + 1 == ps.linkList.size() ? putWhole(db, tid, term, buf)
+                                         : spliceHeader(db, tid, term, 0, size, buf.data(), size);
+    return rc == 0 ? 0 : kUpdateLinkError;
+}
+
+int qsm_post::addLink(DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, const linksize_t& link) {
+    const std::size_t n = ps.linkList.size();
+    if (n >= static_cast<std::size_t>(postsize_t::kMaxLinks)) return kInsertLinkError;
+    std::vector<char>& buf =
+        packPrefix(ps, ps.df + link.df, ps.ttf + link.ttf, static_cast<std::int16_t>(n + 1), n, 1);
+    putLink(link, buf.data() + postsize_t::storedSize(n));
+    return putWhole(db, tid, term, buf) == 0 ? 0 : kInsertLinkError;
+}
+
+int qsm_post::removeLink(DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, std::size_t n) {
+    const std::size_t count = ps.linkList.size();
+    if (count == 1) {
+        DBT key = termKey(term);
+        return db->del(db, tid, &key, 0);
+    }
+    const linksize_t& old = ps.linkList[n];
+    std::vector<char>& buf =
+        packPrefix(ps, ps.df - old.df, ps.ttf - old.ttf, static_cast<std::int16_t>(count - 1), n, count - 1 - n);
+    if (n + 1 < count)
+        std::memcpy(buf.data() + postsize_t::storedSize(n), ps.linkList.data() + n + 1,
+                    postsize_t::kLinkBytes * (count - 1 - n));
+    return putWhole(db, tid, term, buf) == 0 ? 0 : kDeleteLinkError;
+}
 
 int qsm_m::getPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, postsize_t& postSize,
                        bool& exist) {
@@ -72,14 +130,7 @@ int qsm_m::insertLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
     int rc = getPostSize(tid, secIDX, term, ps, exist);
     if (rc != 0) return rc;
     if (!exist) return kGetLinkError;
-    if (ps.lf >= postsize_t::kMaxLinks) return kInsertLinkError;
-    linksize_t stored(link.rank_id, link.loc_id, link.df, link.ttf, link.start_did);
-    if (qsm_post::spliceHeader(secIDX.IDX_DB, tid, term, linkOffset(ps.lf), 0, &stored, sizeof stored) != 0)
-        return kInsertLinkError;
-    if (rewriteHead(secIDX.IDX_DB, tid, term, ps.df + link.df, ps.ttf + link.ttf,
-                    static_cast<std::int16_t>(ps.lf + 1)) != 0)
-        return kInsertLinkError;
-    return 0;
+    return qsm_post::addLink(secIDX.IDX_DB, tid, term, ps, link);
 }
 
 int qsm_m::deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
@@ -90,15 +141,7 @@ int qsm_m::deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
     if (rc != 0) return rc;
     if (!exist) return kGetLinkError;
     if (link_number < 0 || link_number >= ps.lf) return kDeleteLinkError;
-    if (ps.lf == 1) return destroyPostSize(tid, secIDX, term);
-    const linksize_t& old = ps.linkList[static_cast<std::size_t>(link_number)];
-    if (qsm_post::spliceHeader(secIDX.IDX_DB, tid, term, linkOffset(static_cast<std::size_t>(link_number)),
-                               postsize_t::kLinkBytes, nullptr, 0) != 0)
-        return kDeleteLinkError;
-    if (rewriteHead(secIDX.IDX_DB, tid, term, ps.df - old.df, ps.ttf - old.ttf,
-                    static_cast<std::int16_t>(ps.lf - 1)) != 0)
-        return kInsertLinkError;
-    return 0;
+    return qsm_post::removeLink(secIDX.IDX_DB, tid, term, ps, static_cast<std::size_t>(link_number));
 }
 
 int qsm_m::updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
@@ -109,14 +152,7 @@ int qsm_m::updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
     if (rc != 0) return rc;
     if (!exist) return kGetLinkError;
     if (link_number < 0 || link_number >= ps.lf) return kUpdateLinkError;
-    const linksize_t& old = ps.linkList[static_cast<std::size_t>(link_number)];
-    linksize_t stored(link.rank_id, link.loc_id, link.df, link.ttf, link.start_did);
-    if (qsm_post::spliceHeader(secIDX.IDX_DB, tid, term, linkOffset(static_cast<std::size_t>(link_number)),
-                               postsize_t::kLinkBytes, &stored, sizeof stored) != 0)
-        return kUpdateLinkError;
-    if (rewriteHead(secIDX.IDX_DB, tid, term, ps.df + link.df - old.df, ps.ttf + link.ttf - old.ttf, ps.lf) != 0)
-        return kUpdateLinkError;
-    return 0;
+    return qsm_post::replaceLink(secIDX.IDX_DB, tid, term, ps, static_cast<std::size_t>(link_number), link);
 }
 
 int qsm_m::destroyPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term) {
