@@ -151,8 +151,11 @@ int MorpAnal_J(JO_CHAR* w, int len) {
   static tCNMORP_RESULT cn[kMaxAnalyses];
   uint16_t cn_count = 0;
   if (CheckCompNounWord(w, uint16_t(len), slot, cn, &cn_count)) return CopyCNMAResultToMorpResult(cn, cn_count);
+  // The numeral check asks only whether the word's KS X 1001 text is at
+  // least two bytes long, which its first character decides (every
+  // character has a code, as the header test above made sure).
   char text[128];
-  ConvertJo2Wan(w, len, text);
+  ConvertJo2Wan(w, len < 1 ? len : 1, text);
   MorpResult_Index = 0;
   CheckSusaWord(w, len, text, SusaMorpResult, &SusaMorpResult_Index);
   if (SearchDic(w, uint16_t(len), slot, res, &count)) {

@@ -1,5 +1,6 @@
 // Predicate-forming suffixes after a noun (공부+하다, 사용+되다, 자랑+스럽다,
 // 평화+롭다, 학생+답다, 맛+있다 ...).
+#include <bitset>
 #include <cstring>
 
 #include "ma_result.h"
@@ -143,6 +144,14 @@ int VAJubSaProc(HANGUL* h_word, uint16_t h_word_len, uint16_t cls) {
   uint16_t* w = Codes(h_word);
   int n = h_word_len;
   int found = -1, extra = 0;
+  // Every suffix starts with w[1] or, for a one-syllable suffix, with w[1]
+  // less its final: most nouns are followed by none of those syllables.
+  static const std::bitset<65536> firsts = [] {
+    std::bitset<65536> b;
+    for (const tVAJUBSA& v : va_jubsa) b.set(v.word[0]);
+    return b;
+  }();
+  if (n < 1 || (!firsts[w[1]] && !firsts[NoJong(w[1])])) return 0;
   for (int i = 0; i < 19 && found < 0; ++i) {
     int k = va_jubsa[i].len;
     if (k > n) continue;
