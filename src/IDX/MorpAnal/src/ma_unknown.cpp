@@ -76,9 +76,19 @@ int ParseMorpStr(const char* str, MORPHEME* morps, int cap) {
   return n < cap ? n + 1 : cap;
 }
 
+// The number after the last "&". The dictionaries write whole numbers,
+// read here directly (exact below 2^53, as atof gives them); any other
+// text goes to atof.
 double Frequency(const char* content) {
   const char* amp = strrchr(content, '&');
-  return amp ? atof(amp + 1) : 0.0;
+  if (!amp) return 0.0;
+  uint64_t v = 0;
+  int digits = 0;
+  for (const char* p = amp + 1; *p; ++p, ++digits) {
+    if (*p < '0' || *p > '9' || digits == 15) return atof(amp + 1);
+    v = v * 10 + uint64_t(*p - '0');
+  }
+  return digits ? double(v) : atof(amp + 1);
 }
 
 // Patterns of a content text (the part before "&").
