@@ -88,4 +88,6 @@ private:
     void release();
 
     xercesc::SecurityManager* securityManager;
+    // The parser runs the well-formedness scanner (see parseBytes).
+    bool wellFormedScanner;
 };

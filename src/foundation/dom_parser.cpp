@@ -11,6 +11,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include "share/string_util.h"
 
@@ -55,6 +56,7 @@ struct ParserSet {
     XercesDOMParser* parser = nullptr;
     DOMTreeErrorReporter* reporter = nullptr;
     SecurityManager* security = nullptr;
+    bool wellFormedScanner = false;
 };
 
 void destroySet(ParserSet& set)
@@ -87,21 +89,27 @@ IdleSets::~IdleSets()
     count = 0;
 }
 
+// The parser's settings. Outside files and messages are untrusted: no
+// validation, no external DTD or entity is ever opened, entity expansion is
+// bounded. They belong to the parser's scanner, so they are applied again
+// whenever the scanner is replaced.
+void applySettings(XercesDOMParser& p, SecurityManager* security, DOMTreeErrorReporter* reporter)
+{
+    p.setValidationScheme(XercesDOMParser::Val_Never);
+    p.setLoadExternalDTD(false);
+    p.setDisableDefaultEntityResolution(true);
+    security->setEntityExpansionLimit(kEntityExpansionLimit);
+    p.setSecurityManager(security);
+    p.setErrorHandler(reporter);
+}
+
 // Applied to every set handed to a wrapper, new or reused, so that a set
 // always comes out as a new one would.
 void configure(ParserSet& set)
 {
-    // Outside files and messages are untrusted: no validation, no
-    // external DTD or entity is ever opened, entity expansion is bounded.
-    XercesDOMParser& p = *set.parser;
-    p.setValidationScheme(XercesDOMParser::Val_Never);
-    p.setLoadExternalDTD(false);
-    p.setDisableDefaultEntityResolution(true);
-    set.security->setEntityExpansionLimit(kEntityExpansionLimit);
-    p.setSecurityManager(set.security);
     set.reporter->resetErrors();
     set.reporter->m_errText.clear();
-    p.setErrorHandler(set.reporter);
+    applySettings(*set.parser, set.security, set.reporter);
 }
 
 // A configured set: an idle one of this thread or a new one. Throws when
@@ -148,7 +156,8 @@ void giveBack(ParserSet set)
 } // namespace
 
 QuarvelDomParser::QuarvelDomParser()
-    : isParserCreated(false), errReporter(nullptr), parser(nullptr), securityManager(nullptr)
+    : isParserCreated(false), errReporter(nullptr), parser(nullptr), securityManager(nullptr),
+      wellFormedScanner(false)
 {
     if (InitializeLibrary(m_errmsg) != 0) {
         std::cerr << m_errmsg << std::endl;
@@ -159,6 +168,7 @@ QuarvelDomParser::QuarvelDomParser()
         parser = set.parser;
         errReporter = set.reporter;
         securityManager = set.security;
+        wellFormedScanner = set.wellFormedScanner;
         isParserCreated = true;
     } catch (...) {
         m_errmsg = "An error occurred during parsing";
@@ -171,6 +181,7 @@ void QuarvelDomParser::release()
     set.parser = isParserCreated ? parser : nullptr;
     set.reporter = errReporter;
     set.security = securityManager;
+    set.wellFormedScanner = wellFormedScanner;
     if (set.parser && set.reporter && set.security) {
         giveBack(set);
     } else {
@@ -180,6 +191,7 @@ void QuarvelDomParser::release()
     isParserCreated = false;
     errReporter = nullptr;
     securityManager = nullptr;
+    wellFormedScanner = false;
 }
 
 QuarvelDomParser::~QuarvelDomParser()
@@ -192,7 +204,8 @@ QuarvelDomParser::QuarvelDomParser(QuarvelDomParser&& other) noexcept
       errReporter(other.errReporter),
       parser(other.parser),
       m_errmsg(std::move(other.m_errmsg)),
-      securityManager(other.securityManager)
+      securityManager(other.securityManager),
+      wellFormedScanner(other.wellFormedScanner)
 {
     other.isParserCreated = false;
     other.errReporter = nullptr;
@@ -209,6 +222,7 @@ QuarvelDomParser& QuarvelDomParser::operator=(QuarvelDomParser&& other) noexcept
     parser = other.parser;
     m_errmsg = std::move(other.m_errmsg);
     securityManager = other.securityManager;
+    wellFormedScanner = other.wellFormedScanner;
     other.isParserCreated = false;
     other.errReporter = nullptr;
     other.parser = nullptr;
@@ -298,6 +312,23 @@ int QuarvelDomParser::ParseBuffer(const char* text, size_t length)
     return parseBytes(text, length, std::string(text, length));
 }
 
+namespace {
+
+// A text that begins with an element and holds no "<!" (so no document
+// type declaration, comment or CDATA section) and no XML declaration: it is
+// read as UTF-8 and nothing in it refers to a DTD. For such a text the
+// well-formedness scanner builds the same document, and refuses a broken
+// one with the same error, as the full scanner, without making and
+// dropping an element declaration for every element name in every parse.
+// Messages are such texts.
+bool withoutDeclarations(const char* text, size_t length)
+{
+    if (length < 2 || text[0] != '<' || text[1] == '?' || text[1] == '\0') return false;
+    return memmem(text, length, "<!", 2) == nullptr;
+}
+
+} // namespace
+
 int QuarvelDomParser::parseBytes(const char* text, size_t length, const std::string& shownSource)
 {
     errReporter->resetErrors();
@@ -305,6 +336,13 @@ int QuarvelDomParser::parseBytes(const char* text, size_t length, const std::str
         // The previous document goes now, not with the wrapper: a wrapper
         // that parses many texts holds one document at a time.
         parser->resetDocumentPool();
+        const bool wellFormed = withoutDeclarations(text, length);
+        if (wellFormed != wellFormedScanner) {
+            // Rare: a thread's parsers settle on the kind of text it reads.
+            parser->useScanner(wellFormed ? XMLUni::fgWFXMLScanner : XMLUni::fgIGXMLScanner);
+            wellFormedScanner = wellFormed;
+            applySettings(*parser, securityManager, errReporter);
+        }
         MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length,
                                  "QuarvelFakeSystem", false);
         parser->parse(source);

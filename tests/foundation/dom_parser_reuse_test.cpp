@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "share/QuarvelDomParser.h"
+#include "support/temp_dir.h"
 
 using xercesc::DOMNode;
 
@@ -101,4 +102,48 @@ TEST(DomParserReuse, WrappersOnSeveralThreadsAndOneOutlivingThem)
     // Destroyed at exit, after this thread's kept parsers are gone.
     static QuarvelDomParser lastToGo;
     EXPECT_EQ(lastToGo.ParseBuffer("<last/>", 7), 0);
+}
+
+TEST(DomParserReuse, SafetyHoldsWhateverTheTextBefore)
+{
+    // Element-only texts and texts with declarations take different
+    // scanners of one parser; every switch keeps the safety settings.
+    TempDir dir;
+    const std::string secret = dir.file("secret.txt");
+    writeBytes(secret, "TOPSECRET");
+    const std::string leak = "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + secret + "\">]><r>&ext;</r>";
+    std::string bomb = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxx\">";
+    for (int i = 1; i <= 9; ++i) {
+        bomb += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) bomb += "&a" + std::to_string(i - 1) + ";";
+        bomb += "\">";
+    }
+    bomb += "]><r>&a9;</r>";
+    const std::string internal = "<!DOCTYPE r [<!ENTITY e 'v'><!ATTLIST r a CDATA 'd'>]><r>&e;</r>";
+
+    QuarvelDomParser p;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(p.ParseBuffer("<a>x</a>", 8), 0);
+        testing::internal::CaptureStderr();
+        const int rc = p.ParseBuffer(leak.data(), leak.size());
+        testing::internal::GetCapturedStderr();
+        if (rc == 0) {
+            const DOMNode* root = p.GetDocument()->getDocumentElement();
+            EXPECT_EQ(quarvel_xml_to_utf8(root->getTextContent()).find("TOPSECRET"), std::string::npos);
+        }
+        ASSERT_EQ(p.ParseBuffer("<b/>", 4), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_NE(p.ParseBuffer(bomb.data(), bomb.size()), 0);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(p.ParseBuffer("<c/>", 4), 0);
+        // Declarations still count: the entity is expanded, the default attribute given.
+        ASSERT_EQ(p.ParseBuffer(internal.data(), internal.size()), 0);
+        const DOMNode* root = p.GetDocument()->getDocumentElement();
+        EXPECT_EQ(quarvel_xml_to_utf8(root->getTextContent()), "v");
+        DUAttribute bag;
+        ASSERT_EQ(p.GetAttributes(root, bag), 0);
+        EXPECT_EQ(bag.getValue("A"), "d");
+        // A document type node is there for the readers to see.
+        EXPECT_EQ(p.GetNodeType(p.GetDocument()->getFirstChild()), 10);
+    }
 }
