@@ -111,4 +111,35 @@ TEST_F(MaIndex, InitialiseAndCloseSeveralTimes) {
   EXPECT_EQ(Terms(106, "학교에서"), (V{"학교(1,1)", "학교에서(7777,1)"}));
 }
 
+// Index words are remembered per word; a reload with other dictionaries
+// must not give the words of the earlier ones.
+TEST(MaIndexReload, IndexWordsFollowTheDictionariesLoaded) {
+  auto terms = [](const char* text) {
+    std::vector<POSTINFO> t(64);
+    std::string v = text;
+    int n = IDX_MainProcN(106, v.data(), t.data(), int(t.size()), 1, STRUCT_OPTION_IDX{});
+    V out;
+    for (int i = 0; i < n; ++i)
+      out.push_back(std::string(t[size_t(i)].key, t[size_t(i)].keyLen) + "(" + std::to_string(t[size_t(i)].psgNum) +
+                    "," + std::to_string(t[size_t(i)].wordNum) + ")");
+    return out;
+  };
+  ma_test::DicRoot school, student;
+  school.WriteAll({{"main", {"학교 32"}}});
+  student.WriteAll({{"main", {"학생 32"}}});
+  setenv("QUARVEL_SHM_KEY_BASE", std::to_string(school.base()).c_str(), 1);
+  ASSERT_EQ(IDX_InitIDX(school.root().c_str()), 0);
+  const V known = terms("학교에서 학교에서");
+  EXPECT_EQ(known, (V{"학교(1,1)", "학교에서(7777,1)", "학교(1,2)", "학교에서(7777,2)"}));
+  setenv("QUARVEL_SHM_KEY_BASE", std::to_string(student.base()).c_str(), 1);
+  ASSERT_EQ(IDX_InitIDX(student.root().c_str()), 0);
+  const V unknown = terms("학교에서 학교에서");
+  EXPECT_NE(unknown, known);
+  EXPECT_EQ(terms("학생에서"), (V{"학생(1,1)", "학생에서(7777,1)"}));
+  setenv("QUARVEL_SHM_KEY_BASE", std::to_string(school.base()).c_str(), 1);
+  ASSERT_EQ(IDX_InitIDX(school.root().c_str()), 0);
+  EXPECT_EQ(terms("학교에서 학교에서"), known);
+  IDX_CloseIDX();
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "idx_hanja.h"
@@ -67,37 +69,105 @@ struct Writer {
   }
 };
 
+// Index words of Hangul words, as the analyser chose them, remembered per
+// word: text repeats its words, and the analysis of one costs far more than
+// looking it up. An entry depends only on the word and the dictionaries, so
+// the memo is emptied whenever they change (DicGeneration) and, to bound its
+// memory, when it reaches kMemoWords words. Process-wide, like the analyser.
+//
+// Entry text: per index word with characters, its kind (1 byte), its
+// character count (1 byte), its UTF-8 length (2 bytes, little-endian) and
+// the UTF-8 bytes.
+struct IndexWords {
+  bool analysed = false;
+  int nIndex = 0;  // index words of the analysis, those without characters included
+  std::string items;
+};
+
+constexpr size_t kMemoWords = 1 << 15;
+
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+};
+struct KeyEq {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+
+struct Memo {
+  std::unordered_map<std::string, IndexWords, KeyHash, KeyEq> words;
+  uint32_t generation = 0;
+};
+Memo& TheMemo() {
+  static Memo m;
+  return m;
+}
+
+const IndexWords& IndexWordsOf(const UTF32* tok, int len) {
+  Memo& memo = TheMemo();
+  if (memo.generation != DicGeneration()) {
+    memo.words.clear();
+    memo.generation = DicGeneration();
+  }
+  std::string_view key(reinterpret_cast<const char*>(tok), sizeof(UTF32) * size_t(len));
+  auto hit = memo.words.find(key);
+  if (hit != memo.words.end()) return hit->second;
+  if (memo.words.size() >= kMemoWords) memo.words.clear();
+  IndexWords entry;
+  JO_CHAR jo[kScratch];
+  for (int i = 0; i < len; ++i) jo[i].j_code = ucs2_to_johab(tok[i]);
+  static JO_INDEX_WORD iw;
+  if (GetIndexFromOneWord(jo, len, &iw, 1) > 0) {
+    entry.analysed = true;
+    entry.nIndex = iw.nIndex;
+    for (int e = 0; e < iw.nIndex; ++e) {
+      const JO_INDEX_ITEM& it = iw.IDX[e];
+      if (it.str_len == 0) continue;
+      UTF32 cp[128];
+      for (int i = 0; i < it.str_len; ++i) cp[i] = johab_to_ucs2(it.str[i].j_code);
+      char text[128 * 4 + 1];
+      int tb = ToUtf8(cp, it.str_len, text, int(sizeof text));
+      const char head[4] = {char(it.loc), char(it.str_len), char(tb & 0xFF), char(tb >> 8)};
+      entry.items.append(head, sizeof head);
+      entry.items.append(text, size_t(tb));
+    }
+  }
+  return memo.words.emplace(std::string(key), std::move(entry)).first->second;
+}
+
 // Terms of one analysed Hangul word: its index words numbered per candidate
 // from the word's number, then (when asked) the surface form, the word's
 // UTF-8 text `written` of `wbytes` bytes.
 void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, uint32_t& word, bool stop_test,
                  const char* written, size_t wbytes) {
   const bool surface = written != nullptr;
-  JO_CHAR jo[kScratch];
-  for (int i = 0; i < len; ++i) jo[i].j_code = ucs2_to_johab(tok[i]);
-  static JO_INDEX_WORD iw;
-  if (GetIndexFromOneWord(jo, len, &iw, 1) <= 0) return;
+  const IndexWords& iw = IndexWordsOf(tok, len);
+  if (!iw.analysed) return;
   const uint32_t start_word = word;
   const int first_term = out.n;
   uint32_t max_used = 0, kind = 0;
   bool first = true;
-  for (int e = 0; e < iw.nIndex && !out.Full(); ++e) {
-    const JO_INDEX_ITEM& it = iw.IDX[e];
-    if (it.str_len == 0) continue;
-    UTF32 cp[128];
-    for (int i = 0; i < it.str_len; ++i) cp[i] = johab_to_ucs2(it.str[i].j_code);
-    char text[128 * 4 + 1];
-    int tb = ToUtf8(cp, it.str_len, text, int(sizeof text));
-    if (stop_test && it.str_len >= 2 && iw.nIndex == 1 && IsStop(rq, text)) continue;
+  const auto* p = reinterpret_cast<const unsigned char*>(iw.items.data());
+  const auto* end = p + iw.items.size();
+  char text[128 * 4 + 1];
+  while (p < end && !out.Full()) {
+    const uint32_t loc = p[0];
+    const int chars = p[1];
+    const size_t tb = size_t(p[2]) | size_t(p[3]) << 8;
+    memcpy(text, p + 4, tb);
+    text[tb] = 0;
+    p += 4 + tb;
+    if (stop_test && chars >= 2 && iw.nIndex == 1 && IsStop(rq, text)) continue;
     if (first) {
-      kind = it.loc;
+      kind = loc;
       first = false;
-    } else if (it.loc != kind) {
+    } else if (loc != kind) {
       word = start_word;
-      kind = it.loc;
+      kind = loc;
     }
     if (word > max_used) max_used = word;
-    out.Put(text, size_t(tb), it.loc, word++);
+    out.Put(text, tb, loc, word++);
   }
   if (max_used != 0) word = max_used + 1;
   if (!surface) return;
@@ -221,6 +291,7 @@ int IDX_MorphInit(const char* root) {
 
 void IDX_MorphClose() {
   if (!g_loaded) return;
+  TheMemo().words = {};
   ClearDic();
   g_loaded = false;
 }

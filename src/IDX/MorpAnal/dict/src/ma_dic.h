@@ -109,6 +109,11 @@ int LoadCNDic(const char* dic_dir);
 int ClearDic();
 int ClearCNDic();
 int ClearTAILDic();
+// Changes whenever the loaded dictionaries may have changed (every load,
+// clear and user-dictionary insertion): what is derived from them, such as
+// the driver's memo of index words, holds only while it stays the same.
+uint32_t DicGeneration();
+void DicChanged();
 
 // Shared segments (ma_shm.cpp). Keys are the dictionary's own number plus
 // the key base (environment QUARVEL_SHM_KEY_BASE, default 0).

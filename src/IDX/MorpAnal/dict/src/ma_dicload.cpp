@@ -203,7 +203,15 @@ void FreePrivate(DIC_NODE** roots) {
 
 }  // namespace
 
+namespace {
+uint32_t g_dic_generation = 0;
+}  // namespace
+
+uint32_t DicGeneration() { return g_dic_generation; }
+void DicChanged() { ++g_dic_generation; }
+
 void InitTAILDicHeader() {
+  DicChanged();
   memset(NTAILDic_Header, 0, sizeof NTAILDic_Header);
   memset(PTAILDic_Header, 0, sizeof PTAILDic_Header);
   memset(BTAILDic_Header, 0, sizeof BTAILDic_Header);
@@ -215,6 +223,7 @@ void InitTAILDicHeader() {
 }
 
 void InitCNDicHeader() {
+  DicChanged();
   memset(CNDic_Header, 0, sizeof CNDic_Header);
   memset(CNDic_Roots, 0, sizeof CNDic_Roots);
   CNDic_Cons = nullptr;
@@ -222,6 +231,7 @@ void InitCNDicHeader() {
 }
 
 void InitDicHeader() {
+  DicChanged();
   memset(Dic_Header, 0, sizeof Dic_Header);
   memset(JDic_Header, 0, sizeof JDic_Header);
   memset(EDic_Header, 0, sizeof EDic_Header);
@@ -258,6 +268,7 @@ int LoadCNDic(const char* dic_dir) {
 }
 
 int LoadDictionary(const char* dic_dir) {
+  DicChanged();
   if (!LoadSharedFile(dic_dir, "DICMAIN.DIC", 48, Dic_Header, Dic_Roots, &sh_MAINDIC_ptr, 512)) {
     ClearDic();
     return 0;
@@ -292,6 +303,7 @@ int LoadDictionary(const char* dic_dir) {
     return 0;
   }
   LoadUserDic(dic_dir);
+  DicChanged();
   return 1;
 }
 
@@ -314,6 +326,7 @@ int ClearTAILDic() {
 }
 
 int ClearDic() {
+  DicChanged();
   ClearShMem(&sh_MAINDIC_ptr);
   memset(Dic_Header, 0, sizeof Dic_Header);
   memset(Dic_Roots, 0, sizeof Dic_Roots);

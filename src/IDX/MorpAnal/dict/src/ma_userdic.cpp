@@ -17,6 +17,7 @@ constexpr uint16_t kUserNounCode = 39;
 }  // namespace
 
 void InitUserDicHeader() {
+  DicChanged();
   // Blocks of an earlier load are released here, so that a process that
   // initialises the analyser several times does not keep old copies.
   for (int s = 0; s < kDicSlots; ++s) {
@@ -28,6 +29,7 @@ void InitUserDicHeader() {
 }
 
 int UD_InsertWordInTrieDic(HANGUL* h_word, uint16_t len, uint16_t h_idx, uint16_t info) {
+  DicChanged();
   return TrieInsertWord(UserDic_Header, UserDic_Roots, h_word, len, h_idx, info);
 }
 
