@@ -7,6 +7,7 @@
 
 #include "dm/data_manager.h"
 #include "dm/document_map.h"
+#include "share/index_type.h"
 
 namespace {
 
@@ -114,19 +115,13 @@ int IndexSection(const std::vector<section_t>& sections, unsigned char code, STR
 }
 
 unsigned char DataManager::str2IndexType(const std::string& keyword) {
-    static const std::pair<const char*, unsigned char> table[] = {
-        {"DO_NOT_INDEX", 0x65},     {"INDEX_AS_IS", 0x66},     {"INDEX_AS_NUMERIC", 0x67},
-        {"INDEX_BY_TOKEN", 0x68},   {"INDEX_BY_CHAR", 0x69},   {"INDEX_BY_MA", 0x6A},
-        {"INDEX_AS_IS_MA", 0x6B},   {"INDEX_BY_MIX_CHAR", 0x70}, {"INDEX_BY_MIX_MA", 0x71},
-        {"INDEX_DNA", 0x74},        {"INDEX_TRDNA", 0x75},     {"INDEX_PROTEIN", 0x76},
-        {"INDEX_AS_COUNT", 0x77}};
-    for (const auto& e : table)
-        if (keyword == e.first) return e.second;
-    return 0x78;
+    // 0x78 stands for any keyword the index-type table does not know.
+    const int code = IndexTypeCode(keyword);
+    return code == 0 ? 0x78 : static_cast<unsigned char>(code);
 }
 
 bool DataManager::idxtypeNeedLocationInfo(unsigned char code) {
-    return !(code == 0x66 || code == 0x67 || code == 0x77);
+    return !(code == IDX_INDEX_AS_IS || code == IDX_INDEX_AS_NUMERIC || code == IDX_INDEX_AS_COUNT);
 }
 
 int DataManager::removeXmlElementTag(section_t& section) {
