@@ -92,14 +92,37 @@ Place locate(const std::vector<rankinfo_t>& ranks, q_rec_t did) {
 class IndexWriter {
 public:
     IndexWriter(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, bool withLoc, const StepCodes& codes)
-        : q_(q), idx_(idx), steps_(q, tid), withLoc_(withLoc), c_(codes) {}
+        : q_(q), idx_(idx), tid_(tid), steps_(q, tid), withLoc_(withLoc), c_(codes) {}
+
+    // Runs body(), the change of one term. In concurrent-store mode the
+    // term's dictionary record is read and written through one write cursor
+    // held for the change (a search less per write, and no other writer of
+    // the dictionary in between); when no cursor opens, by key as in logging
+    // mode. A failing close is reported when body succeeded.
+    template <class Body>
+    int forTerm(Body&& body) {
+        if (q_.QDBH.logging || idx_.IDX_DB->cursor(idx_.IDX_DB, tid_, &cur_, DB_WRITECURSOR) != 0) {
+            cur_ = nullptr;
+            return body();
+        }
+        int rc = body();
+        int crc = cur_->close(cur_);
+        cur_ = nullptr;
+        return rc != 0 ? rc : crc;
+    }
 
     int readHeader(const std::string& term, postsize_t& ps, bool& exist) {
-        return steps_.run(c_.readHeader, [&](DB_TXN* t) { return q_.getPostSize(t, idx_, term, ps, exist); });
+        return steps_.run(c_.readHeader, [&](DB_TXN* t) {
+            return cur_ != nullptr ? qsm_post::readHeaderAt(cur_, term, ps, exist)
+                                   : q_.getPostSize(t, idx_, term, ps, exist);
+        });
     }
 
     // A term's first posting: its blocks and a header with one link.
-    int createTerm(const std::string& term, const rankinfo_t& e, const std::vector<locinfo_t>& locs) {
+    // `present`: a header without links is stored, which the new header must
+    // not replace (the write by key refuses it; the cursor is told so).
+    int createTerm(const std::string& term, const rankinfo_t& e, const std::vector<locinfo_t>& locs,
+                   bool present = false) {
         q_rec_t loc = 0, rank = 0;
         int rc;
         if (withLoc_ && (rc = steps_.run(c_.create, [&](DB_TXN* t) { return q_.createLocInfo(t, idx_, locs, loc); })))
@@ -110,7 +133,10 @@ public:
         ps.ttf = e.tf;
         ps.lf = 1;
         ps.linkList.emplace_back(rank, loc, 1, e.tf, e.did);
-        return steps_.run(c_.create, [&](DB_TXN* t) { return q_.createPostSize(t, idx_, term, ps); });
+        return steps_.run(c_.create, [&](DB_TXN* t) {
+            if (cur_ != nullptr && present) return static_cast<int>(DB_KEYEXIST);
+            return qsm_post::createHeader(idx_.IDX_DB, t, cur_, term, ps);
+        });
     }
 
     // Appends after the last posting of the last link, or opens a new link
@@ -136,7 +162,7 @@ public:
             return rc;
         if ((rc = steps_.run(c_.create, [&](DB_TXN* t) { return q_.createRankInfo(t, idx_, e, rank); }))) return rc;
         linksize_t nk(rank, loc, 1, e.tf, e.did);
-        return steps_.run(c_.place, [&](DB_TXN* t) { return qsm_post::addLink(idx_.IDX_DB, t, term, ps, nk); });
+        return steps_.run(c_.place, [&](DB_TXN* t) { return qsm_post::addLink(idx_.IDX_DB, t, cur_, term, ps, nk); });
     }
 
     // Document id of the last posting of the term.
@@ -203,7 +229,7 @@ public:
                 (rc = steps_.run(c_.remove, [&](DB_TXN* t) { return q_.destroyLocInfo(t, idx_, k.loc_id); })))
                 return rc;
             return steps_.run(c_.remove, [&](DB_TXN* t) {
-                return qsm_post::removeLink(idx_.IDX_DB, t, term, ps, static_cast<std::size_t>(n));
+                return qsm_post::removeLink(idx_.IDX_DB, t, cur_, term, ps, static_cast<std::size_t>(n));
             });
         }
         const q_rec_t newStart = (p.pos == 0) ? ranks[1].did : k.start_did;
@@ -224,12 +250,14 @@ private:
     // change, as nk.
     int replaceLink(const std::string& term, const postsize_t& ps, std::int16_t n, const linksize_t& nk) {
         return steps_.run(c_.updateLink, [&](DB_TXN* t) {
-            return qsm_post::replaceLink(idx_.IDX_DB, t, term, ps, static_cast<std::size_t>(n), nk);
+            return qsm_post::replaceLink(idx_.IDX_DB, t, cur_, term, ps, static_cast<std::size_t>(n), nk);
         });
     }
 
     qsm_m& q_;
     const Q_IDXHandler& idx_;
+    DB_TXN* tid_;
+    DBC* cur_ = nullptr;  // the term's dictionary cursor, see forTerm
     Steps steps_;
     bool withLoc_;
     StepCodes c_;
@@ -239,21 +267,20 @@ int appendDoc(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const mapContainer
     IndexWriter w(q, tid, idx, withLoc, kAppendCodes);
     for (const auto& [term, locs] : mc.locMap) {
         const rankinfo_t e(mc.did, tfOf(locs), mc.stf);
-        postsize_t ps;
-        bool exist = false;
-        int rc = w.readHeader(term, ps, exist);
-        if (rc != 0) return rc;
-        if (!exist) {
-            if ((rc = w.createTerm(term, e, locs))) return rc;
-            continue;
-        }
-        if (ps.linkList.empty()) return kAppendError;
-        // Document ids normally grow with every append; a document that does
-        // not come after the term's last posting is put in order instead, and
-        // one already indexed under the term is refused.
-        q_rec_t last = 0;
-        if ((rc = w.lastDid(ps, last))) return rc;
-        rc = (mc.did > last) ? w.appendAtEnd(term, ps, e, locs) : w.placeInOrder(term, ps, e, locs, true);
+        int rc = w.forTerm([&, &term = term, &locs = locs] {
+            postsize_t ps;
+            bool exist = false;
+            int rc = w.readHeader(term, ps, exist);
+            if (rc != 0) return rc;
+            if (!exist) return w.createTerm(term, e, locs);
+            if (ps.linkList.empty()) return kAppendError;
+            // Document ids normally grow with every append; a document that
+            // does not come after the term's last posting is put in order
+            // instead, and one already indexed under the term is refused.
+            q_rec_t last = 0;
+            if ((rc = w.lastDid(ps, last))) return rc;
+            return (mc.did > last) ? w.appendAtEnd(term, ps, e, locs) : w.placeInOrder(term, ps, e, locs, true);
+        });
         if (rc != 0) return rc;
     }
     return 0;
@@ -262,7 +289,7 @@ int appendDoc(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const mapContainer
 int deleteDoc(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const mapContainer& mc, bool withLoc) {
     IndexWriter w(q, tid, idx, withLoc, withLoc ? kDeleteLocCodes : kDeleteNoLocCodes);
     for (const auto& kv : mc.locMap) {
-        int rc = w.removePosting(kv.first, mc.did);
+        int rc = w.forTerm([&] { return w.removePosting(kv.first, mc.did); });
         if (rc != 0) return rc;
     }
     return 0;
@@ -294,11 +321,14 @@ int updateDoc(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const std::vector<
     IndexWriter w(q, tid, idx, withLoc, withLoc ? kUpdateLocCodes : kUpdateNoLocCodes);
     for (const auto& [term, locs] : mc.locMap) {
         const rankinfo_t e(mc.did, tfOf(locs), mc.stf);
-        postsize_t ps;
-        bool exist = false;
-        int rc = w.readHeader(term, ps, exist);
-        if (rc != 0) return rc;
-        rc = (exist && !ps.linkList.empty()) ? w.placeInOrder(term, ps, e, locs, false) : w.createTerm(term, e, locs);
+        int rc = w.forTerm([&, &term = term, &locs = locs] {
+            postsize_t ps;
+            bool exist = false;
+            int rc = w.readHeader(term, ps, exist);
+            if (rc != 0) return rc;
+            return (exist && !ps.linkList.empty()) ? w.placeInOrder(term, ps, e, locs, false)
+                                                   : w.createTerm(term, e, locs, exist);
+        });
         if (rc != 0) return rc;
     }
     return 0;

@@ -30,16 +30,20 @@ int parseHeader(const DBT& value, postsize_t& ps) {
     return ps.parse(value.data, value.size) ? 0 : kDamaged;
 }
 
-int readHeader(DB* db, DB_TXN* txn, const std::string& term, postsize_t& ps, bool& exist) {
+namespace {
+
+// get(data) is one read of the header into data; the buffer grows and the
+// read repeats while it is too small.
+template <class Get>
+int readHeaderWith(Get&& get, postsize_t& ps, bool& exist) {
     exist = false;
-    DBT key = termKey(term);
     std::vector<char>& buf = scratch();
     for (;;) {
         DBT data{};
         data.data = buf.data();
         data.ulen = static_cast<std::uint32_t>(buf.size());
         data.flags = DB_DBT_USERMEM;
-        int rc = db->get(db, txn, &key, &data, 0);
+        int rc = get(data);
         if (rc == DB_BUFFER_SMALL) {
             buf.resize(data.size);
             continue;
@@ -50,6 +54,18 @@ int readHeader(DB* db, DB_TXN* txn, const std::string& term, postsize_t& ps, boo
         exist = true;
         return 0;
     }
+}
+
+}  // namespace
+
+int readHeader(DB* db, DB_TXN* txn, const std::string& term, postsize_t& ps, bool& exist) {
+    DBT key = termKey(term);
+    return readHeaderWith([&](DBT& data) { return db->get(db, txn, &key, &data, 0); }, ps, exist);
+}
+
+int readHeaderAt(DBC* cur, const std::string& term, postsize_t& ps, bool& exist) {
+    DBT key = termKey(term);
+    return readHeaderWith([&](DBT& data) { return cur->get(cur, &key, &data, DB_SET); }, ps, exist);
 }
 
 int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen,

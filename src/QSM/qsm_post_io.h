@@ -40,6 +40,9 @@ inline DBT recnoKey(q_rec_t& id) {
 // Reads and parses the header of term: 0 with exist set, 0 with exist false
 // when missing (ps untouched), a Berkeley DB code, or kDamaged.
 int readHeader(DB* db, DB_TXN* txn, const std::string& term, postsize_t& ps, bool& exist);
+// The same through a write cursor of the dictionary, which is left on the
+// term's record when it exists.
+int readHeaderAt(DBC* cur, const std::string& term, postsize_t& ps, bool& exist);
 // Parses a header value as a cursor returned it; kDamaged when malformed.
 int parseHeader(const DBT& value, postsize_t& ps);
 // Partial write of the header record: replaces dlen bytes at doff by size
@@ -47,16 +50,23 @@ int parseHeader(const DBT& value, postsize_t& ps);
 int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen,
                  const void* data, std::uint32_t size);
 
-// Changes of a header ps read from the record of term (lf == its link
-// count): link n replaced by link (kUpdateLinkError when the write fails),
+// Header writes. With cur (a write cursor of the dictionary that
+// readHeaderAt left on the term's record, or that found no record) the
+// write goes through it; otherwise by key in txn.
+//
+// createHeader writes a new term's header (kInsertLinkError when it has no
+// link, too many, or lf differs from its list; by key, an existing record
+// is not replaced). The changes of a header ps read from the record of
+// term: link n replaced by link (kUpdateLinkError when the write fails),
 // link appended (kInsertLinkError when full or failing), link n removed
 // (the record removed with its last link; kDeleteLinkError when the write
 // fails). Header totals follow the link's df and ttf; the two size words
 // of a written link are 0.
-int replaceLink(DB* db, DB_TXN* txn, const std::string& term, const postsize_t& ps, std::size_t n,
+int createHeader(DB* db, DB_TXN* txn, DBC* cur, const std::string& term, const postsize_t& header);
+int replaceLink(DB* db, DB_TXN* txn, DBC* cur, const std::string& term, const postsize_t& ps, std::size_t n,
                 const linksize_t& link);
-int addLink(DB* db, DB_TXN* txn, const std::string& term, const postsize_t& ps, const linksize_t& link);
-int removeLink(DB* db, DB_TXN* txn, const std::string& term, const postsize_t& ps, std::size_t n);
+int addLink(DB* db, DB_TXN* txn, DBC* cur, const std::string& term, const postsize_t& ps, const linksize_t& link);
+int removeLink(DB* db, DB_TXN* txn, DBC* cur, const std::string& term, const postsize_t& ps, std::size_t n);
 
 // Reads exactly bytes bytes at offset off of block id into out; kDamaged
 // when the record is shorter. Reading 0 bytes reads nothing.

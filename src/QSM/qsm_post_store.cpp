@@ -39,41 +39,71 @@ void putLink(const linksize_t& link, char* out) {
     std::memcpy(out, &stored, sizeof stored);
 }
 
-int putWhole(DB* db, DB_TXN* tid, const std::string& term, const std::vector<char>& bytes) {
+int putWhole(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const std::vector<char>& bytes) {
     DBT key = qsm_post::termKey(term);
     DBT val{};
     val.data = const_cast<char*>(bytes.data());
     val.size = static_cast<std::uint32_t>(bytes.size());
-    return db->put(db, tid, &key, &val, 0);
+    return cur != nullptr ? cur->put(cur, &key, &val, DB_CURRENT) : db->put(db, tid, &key, &val, 0);
+}
+
+// The first size bytes of the record replaced by bytes of the same length.
+int putPrefix(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const std::vector<char>& bytes) {
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+    if (cur == nullptr) return qsm_post::spliceHeader(db, tid, term, 0, size, bytes.data(), size);
+    DBT key = qsm_post::termKey(term);
+    DBT val{};
+    val.data = const_cast<char*>(bytes.data());
+    val.size = size;
+    val.dlen = size;
+    val.flags = DB_DBT_PARTIAL;
+    return cur->put(cur, &key, &val, DB_CURRENT);
 }
 
 }  // namespace
 
 // Each change below is one write of the header record: the whole record, or
 // for a link before the last its prefix up to and including that link.
-int qsm_post::replaceLink(DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, std::size_t n,
-                          const linksize_t& link) {
+int qsm_post::createHeader(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const postsize_t& header) {
+    // A header whose count disagrees with its list, or that needs more links
+    // than the 16-bit count holds, would be unreadable.
+    if (header.linkList.empty() || header.linkList.size() > static_cast<std::size_t>(postsize_t::kMaxLinks) ||
+        static_cast<std::size_t>(header.lf) != header.linkList.size())
+        return kInsertLinkError;
+    std::string bytes = header.pack();
+    DBT key = termKey(term);
+    DBT val{};
+    val.data = bytes.data();
+    val.size = static_cast<std::uint32_t>(bytes.size());
+    // The cursor found no record and, as the dictionary's only writer, keeps
+    // it that way until this write.
+    return cur != nullptr ? cur->put(cur, &key, &val, DB_KEYFIRST) : db->put(db, tid, &key, &val, DB_NOOVERWRITE);
+}
+
+int qsm_post::replaceLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const postsize_t& ps,
+                          std::size_t n, const linksize_t& link) {
     const linksize_t& old = ps.linkList[n];
     std::vector<char>& buf = packPrefix(ps, ps.df + link.df - old.df, ps.ttf + link.ttf - old.ttf, ps.lf, n, 1);
     putLink(link, buf.data() + postsize_t::storedSize(n));
-    const std::uint32_t size = static_cast<std::uint32_t>(buf.size());
-    int rc = n + 1 == ps.linkList.size() ? putWhole(db, tid, term, buf)
-                                         : spliceHeader(db, tid, term, 0, size, buf.data(), size);
+    int rc = n + 1 == ps.linkList.size() ? putWhole(db, tid, cur, term, buf) : putPrefix(db, tid, cur, term, buf);
     return rc == 0 ? 0 : kUpdateLinkError;
 }
 
-int qsm_post::addLink(DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, const linksize_t& link) {
+int qsm_post::addLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const postsize_t& ps,
+                      const linksize_t& link) {
     const std::size_t n = ps.linkList.size();
     if (n >= static_cast<std::size_t>(postsize_t::kMaxLinks)) return kInsertLinkError;
     std::vector<char>& buf =
         packPrefix(ps, ps.df + link.df, ps.ttf + link.ttf, static_cast<std::int16_t>(n + 1), n, 1);
     putLink(link, buf.data() + postsize_t::storedSize(n));
-    return putWhole(db, tid, term, buf) == 0 ? 0 : kInsertLinkError;
+    return putWhole(db, tid, cur, term, buf) == 0 ? 0 : kInsertLinkError;
 }
 
-int qsm_post::removeLink(DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, std::size_t n) {
+int qsm_post::removeLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const postsize_t& ps,
+                         std::size_t n) {
     const std::size_t count = ps.linkList.size();
     if (count == 1) {
+        if (cur != nullptr) return cur->del(cur, 0);
         DBT key = termKey(term);
         return db->del(db, tid, &key, 0);
     }
@@ -83,7 +113,7 @@ int qsm_post::removeLink(DB* db, DB_TXN* tid, const std::string& term, const pos
     if (n + 1 < count)
         std::memcpy(buf.data() + postsize_t::storedSize(n), ps.linkList.data() + n + 1,
                     postsize_t::kLinkBytes * (count - 1 - n));
-    return putWhole(db, tid, term, buf) == 0 ? 0 : kDeleteLinkError;
+    return putWhole(db, tid, cur, term, buf) == 0 ? 0 : kDeleteLinkError;
 }
 
 int qsm_m::getPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, postsize_t& postSize,
@@ -110,17 +140,7 @@ int qsm_m::existPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::str
 
 int qsm_m::createPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
                           const postsize_t& header) {
-    // A header whose count disagrees with its list, or that needs more links
-    // than the 16-bit count holds, would be unreadable.
-    if (header.linkList.empty() || header.linkList.size() > static_cast<std::size_t>(postsize_t::kMaxLinks) ||
-        static_cast<std::size_t>(header.lf) != header.linkList.size())
-        return kInsertLinkError;
-    std::string bytes = header.pack();
-    DBT key = qsm_post::termKey(term);
-    DBT val{};
-    val.data = bytes.data();
-    val.size = static_cast<std::uint32_t>(bytes.size());
-    return secIDX.IDX_DB->put(secIDX.IDX_DB, tid, &key, &val, DB_NOOVERWRITE);
+    return qsm_post::createHeader(secIDX.IDX_DB, tid, nullptr, term, header);
 }
 
 int qsm_m::insertLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
@@ -130,7 +150,7 @@ int qsm_m::insertLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
     int rc = getPostSize(tid, secIDX, term, ps, exist);
     if (rc != 0) return rc;
     if (!exist) return kGetLinkError;
-    return qsm_post::addLink(secIDX.IDX_DB, tid, term, ps, link);
+    return qsm_post::addLink(secIDX.IDX_DB, tid, nullptr, term, ps, link);
 }
 
 int qsm_m::deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
@@ -141,7 +161,7 @@ int qsm_m::deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
     if (rc != 0) return rc;
     if (!exist) return kGetLinkError;
     if (link_number < 0 || link_number >= ps.lf) return kDeleteLinkError;
-    return qsm_post::removeLink(secIDX.IDX_DB, tid, term, ps, static_cast<std::size_t>(link_number));
+    return qsm_post::removeLink(secIDX.IDX_DB, tid, nullptr, term, ps, static_cast<std::size_t>(link_number));
 }
 
 int qsm_m::updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
@@ -152,7 +172,7 @@ int qsm_m::updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
     if (rc != 0) return rc;
     if (!exist) return kGetLinkError;
     if (link_number < 0 || link_number >= ps.lf) return kUpdateLinkError;
-    return qsm_post::replaceLink(secIDX.IDX_DB, tid, term, ps, static_cast<std::size_t>(link_number), link);
+    return qsm_post::replaceLink(secIDX.IDX_DB, tid, nullptr, term, ps, static_cast<std::size_t>(link_number), link);
 }
 
 int qsm_m::destroyPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term) {
