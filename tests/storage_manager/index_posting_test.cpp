@@ -304,6 +304,9 @@ TEST_P(IndexPosting, ShortBlockIsReportedNotOverrun) {
     ASSERT_EQ(idx.IDX_DB->put(idx.IDX_DB, nullptr, &k, &d, 0), 0);
     EXPECT_EQ(remove(indexDoc(1, {{"e", 1}})), -4201);
     EXPECT_EQ(append(indexDoc(9, {{"e", 1}})), -4200);
+    // Nor does an update write a new header over it.
+    EXPECT_EQ(update({}, indexDoc(9, {{"e", 1}})), -4200);
+    EXPECT_EQ(header("e").lf, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IndexPosting, ::testing::Values(false, true),
