@@ -6,6 +6,10 @@
 // into section values of about 2 KB at line ends; bytes/s are value bytes
 // through one request each. The dictionaries are loaded under a key base of
 // this process's own and their segments are removed at the end.
+//
+// The analyser remembers the index words of the words it has seen until the
+// dictionaries are loaded again; each iteration reloads them (untimed), so
+// every pass meets the corpus's words as new, as indexing fresh text does.
 #include <benchmark/benchmark.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -24,6 +28,7 @@ namespace {
 
 std::vector<std::vector<char>> g_values;
 size_t g_bytes = 0;
+std::string g_root;
 
 bool LoadCorpus(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -55,6 +60,12 @@ void BM_IndexByMA(benchmark::State& state, unsigned char req) {
   std::vector<char> work;
   size_t bytes = 0, count = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    if (IDX_InitIDX(g_root.c_str()) != 0) {
+      state.SkipWithError("the dictionaries cannot be reloaded");
+      break;
+    }
+    state.ResumeTiming();
     for (const std::vector<char>& v : g_values) {
       work = v;
       count += size_t(IDX_MainProc(req, work.data(), terms, 1, opt));
@@ -84,6 +95,7 @@ int main(int argc, char** argv) {
     root = root.substr(0, root.rfind('/'));
     root = root.substr(0, root.rfind('/'));
   }
+  g_root = root;
   if (IDX_InitIDX(root.c_str()) != 0) {
     fprintf(stderr, "the dictionaries of %s/lib/q_dic cannot be loaded\n", root.c_str());
     return 1;
