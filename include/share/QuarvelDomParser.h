@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -83,7 +84,7 @@ public:
     std::string m_errmsg;
 
 private:
-    int parseBytes(const char* text, size_t length, const std::string& shownSource);
+    int parseBytes(const char* text, size_t length, std::string_view shownSource);
     int finishParse(bool failedByException);
     void release();
 

@@ -248,7 +248,7 @@ namespace {
 // Runs one parse; reports exceptions on standard error. True when an
 // exception ended it.
 template <typename Parse>
-bool runParse(const std::string& sourceText, Parse&& parse)
+bool runParse(std::string_view sourceText, Parse&& parse)
 {
     try {
         parse();
@@ -309,7 +309,7 @@ int QuarvelDomParser::ParseBuffer(const char* text, size_t length)
         if (m_errmsg.empty()) m_errmsg = "An error occurred during parsing";
         return -1;
     }
-    return parseBytes(text, length, std::string(text, length));
+    return parseBytes(text, length, std::string_view(text, length));
 }
 
 namespace {
@@ -329,7 +329,7 @@ bool withoutDeclarations(const char* text, size_t length)
 
 } // namespace
 
-int QuarvelDomParser::parseBytes(const char* text, size_t length, const std::string& shownSource)
+int QuarvelDomParser::parseBytes(const char* text, size_t length, std::string_view shownSource)
 {
     errReporter->resetErrors();
     const bool failed = runParse(shownSource, [&] {
