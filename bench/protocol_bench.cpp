@@ -1,6 +1,7 @@
 // Message assembly and parsing: a retrieval request and a 20-document
 // answer, each assembled into text and parsed back into a record, as the
-// client and the server do for one exchange (a fresh Message per side).
+// client and the server do for one exchange (a fresh Message per side);
+// the reading side alone, and the XML library's share of it.
 #include <cstdlib>
 #include <string>
 
@@ -84,6 +85,38 @@ void Assemble(benchmark::State& state, const char* process, const Cparameter_t& 
     state.SetItemsProcessed(state.iterations());
 }
 
+std::string Assembled(const char* process, const Cparameter_t& record) {
+    Message writer;
+    writer.body.process = process;
+    writer.AssembleMessage(record);
+    return writer.out;
+}
+
+// The reading side alone: a fresh Message parses the text and hands out the record.
+void Parse(benchmark::State& state, const char* process, const Cparameter_t& record) {
+    const std::string text = Assembled(process, record);
+    for (auto _ : state) {
+        Message reader;
+        const int rc = reader.ParseMessage(text.c_str(), "XML_BUFFER");
+        Cparameter_t parsed;
+        reader.GetParameter(parsed);
+        benchmark::DoNotOptimize(rc);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// What the XML library alone costs for the same text: the document is
+// built, no element is read.
+void DomOnly(benchmark::State& state, const char* process, const Cparameter_t& record) {
+    const std::string text = Assembled(process, record);
+    for (auto _ : state) {
+        QuarvelDomParser dom;
+        benchmark::DoNotOptimize(dom.ParseBuffer(text.data(), text.size()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_RetrieveRequestRoundTrip(benchmark::State& state) { RoundTrip(state, "RETRIEVE", RetrieveRequest()); }
 void BM_RetrieveRequestAssemble(benchmark::State& state) { Assemble(state, "RETRIEVE", RetrieveRequest()); }
 void BM_TwentyDocumentAnswerRoundTrip(benchmark::State& state) {
@@ -93,8 +126,17 @@ void BM_TwentyDocumentAnswerAssemble(benchmark::State& state) {
     Assemble(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", DocumentsAnswer());
 }
 
+void BM_RetrieveRequestParse(benchmark::State& state) { Parse(state, "RETRIEVE", RetrieveRequest()); }
+void BM_RetrieveRequestDomOnly(benchmark::State& state) { DomOnly(state, "RETRIEVE", RetrieveRequest()); }
+void BM_TwentyDocumentAnswerParse(benchmark::State& state) {
+    Parse(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", DocumentsAnswer());
+}
+
 BENCHMARK(BM_RetrieveRequestRoundTrip);
 BENCHMARK(BM_RetrieveRequestAssemble);
+BENCHMARK(BM_RetrieveRequestParse);
+BENCHMARK(BM_RetrieveRequestDomOnly);
+BENCHMARK(BM_TwentyDocumentAnswerParse);
 BENCHMARK(BM_TwentyDocumentAnswerRoundTrip);
 BENCHMARK(BM_TwentyDocumentAnswerAssemble);
 
