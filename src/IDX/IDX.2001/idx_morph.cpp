@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "idx_hanja.h"
@@ -16,6 +15,7 @@
 #include "idx_tokenizer.h"
 #include "ma_dic.h"
 #include "ma_result.h"
+#include "ma_wordmemo.h"
 
 namespace {
 
@@ -70,57 +70,31 @@ struct Writer {
 };
 
 // Index words of Hangul words, as the analyser chose them, remembered per
-// word: text repeats its words, and the analysis of one costs far more than
-// looking it up. An entry depends only on the word and the dictionaries, so
-// the memo is emptied whenever they change (DicGeneration) and, to bound its
-// memory, when it reaches kMemoWords words. Process-wide, like the analyser.
+// word (key: its code points): text repeats its words, and analysing one
+// costs far more than looking it up.
 //
-// Entry text: per index word with characters, its kind (1 byte), its
-// character count (1 byte), its UTF-8 length (2 bytes, little-endian) and
-// the UTF-8 bytes.
-struct IndexWords {
-  bool analysed = false;
-  int nIndex = 0;  // index words of the analysis, those without characters included
-  std::string items;
-};
-
-constexpr size_t kMemoWords = 1 << 15;
-
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
-};
-struct KeyEq {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-};
-
-struct Memo {
-  std::unordered_map<std::string, IndexWords, KeyHash, KeyEq> words;
-  uint32_t generation = 0;
-};
-Memo& TheMemo() {
-  static Memo m;
-  return m;
+// Value: 1 when the word was analysed, its number of index words (those
+// without characters included), then per index word with characters its
+// kind (1 byte), character count (1 byte), UTF-8 length (2 bytes,
+// little-endian) and UTF-8 bytes with a NUL.
+WordMemo& TheMemo() {
+  static WordMemo memo(1 << 15, 8 << 20);
+  return memo;
 }
 
-const IndexWords& IndexWordsOf(const UTF32* tok, int len) {
-  Memo& memo = TheMemo();
-  if (memo.generation != DicGeneration()) {
-    memo.words.clear();
-    memo.generation = DicGeneration();
-  }
+std::string_view IndexWordsOf(const UTF32* tok, int len) {
+  WordMemo& memo = TheMemo();
   std::string_view key(reinterpret_cast<const char*>(tok), sizeof(UTF32) * size_t(len));
-  auto hit = memo.words.find(key);
-  if (hit != memo.words.end()) return hit->second;
-  if (memo.words.size() >= kMemoWords) memo.words.clear();
-  IndexWords entry;
+  std::string_view value;
+  if (memo.Find(key, &value)) return value;
+  static std::string entry;
+  entry.assign(2, '\0');
   JO_CHAR jo[kScratch];
   for (int i = 0; i < len; ++i) jo[i].j_code = ucs2_to_johab(tok[i]);
   static JO_INDEX_WORD iw;
   if (GetIndexFromOneWord(jo, len, &iw, 1) > 0) {
-    entry.analysed = true;
-    entry.nIndex = iw.nIndex;
+    entry[0] = 1;
+    entry[1] = char(iw.nIndex);
     for (int e = 0; e < iw.nIndex; ++e) {
       const JO_INDEX_ITEM& it = iw.IDX[e];
       if (it.str_len == 0) continue;
@@ -129,11 +103,11 @@ const IndexWords& IndexWordsOf(const UTF32* tok, int len) {
       char text[128 * 4 + 1];
       int tb = ToUtf8(cp, it.str_len, text, int(sizeof text));
       const char head[4] = {char(it.loc), char(it.str_len), char(tb & 0xFF), char(tb >> 8)};
-      entry.items.append(head, sizeof head);
-      entry.items.append(text, size_t(tb));
+      entry.append(head, sizeof head);
+      entry.append(text, size_t(tb) + 1);
     }
   }
-  return memo.words.emplace(std::string(key), std::move(entry)).first->second;
+  return memo.Add(key, entry);
 }
 
 // Terms of one analysed Hangul word: its index words numbered per candidate
@@ -142,23 +116,22 @@ const IndexWords& IndexWordsOf(const UTF32* tok, int len) {
 void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, uint32_t& word, bool stop_test,
                  const char* written, size_t wbytes) {
   const bool surface = written != nullptr;
-  const IndexWords& iw = IndexWordsOf(tok, len);
-  if (!iw.analysed) return;
+  const std::string_view iw = IndexWordsOf(tok, len);
+  if (iw[0] == 0) return;
+  const int nIndex = static_cast<unsigned char>(iw[1]);
   const uint32_t start_word = word;
   const int first_term = out.n;
   uint32_t max_used = 0, kind = 0;
   bool first = true;
-  const auto* p = reinterpret_cast<const unsigned char*>(iw.items.data());
-  const auto* end = p + iw.items.size();
-  char text[128 * 4 + 1];
+  const auto* p = reinterpret_cast<const unsigned char*>(iw.data()) + 2;
+  const auto* end = reinterpret_cast<const unsigned char*>(iw.data()) + iw.size();
   while (p < end && !out.Full()) {
     const uint32_t loc = p[0];
     const int chars = p[1];
     const size_t tb = size_t(p[2]) | size_t(p[3]) << 8;
-    memcpy(text, p + 4, tb);
-    text[tb] = 0;
-    p += 4 + tb;
-    if (stop_test && chars >= 2 && iw.nIndex == 1 && IsStop(rq, text)) continue;
+    const char* text = reinterpret_cast<const char*>(p + 4);
+    p += 4 + tb + 1;
+    if (stop_test && chars >= 2 && nIndex == 1 && IsStop(rq, text)) continue;
     if (first) {
       kind = loc;
       first = false;
@@ -291,7 +264,7 @@ int IDX_MorphInit(const char* root) {
 
 void IDX_MorphClose() {
   if (!g_loaded) return;
-  TheMemo().words = {};
+  TheMemo().Release();
   ClearDic();
   g_loaded = false;
 }
