@@ -12,10 +12,26 @@ constexpr size_t kHead = 6;  // key length (2 bytes), value length (4)
 WordMemo::WordMemo(size_t max_words, size_t max_bytes) : max_words_(max_words), max_bytes_(max_bytes) {}
 
 uint32_t WordMemo::Hash(std::string_view key) {
-  // FNV-1a over the bytes; never 0, which marks an empty slot's hash.
-  uint32_t h = 2166136261u;
-  for (unsigned char c : key) h = (h ^ c) * 16777619u;
-  return h | 1;
+  // Eight bytes a step (keys are code points, four bytes each), mixed by a
+  // multiply; never 0, which marks an empty slot's hash.
+  const char* p = key.data();
+  size_t n = key.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    mix(w);
+  }
+  if (n) {
+    uint64_t w = 0;
+    memcpy(&w, p, n);
+    mix(w);
+  }
+  return uint32_t(h >> 32) | 1;
 }
 
 void WordMemo::Clear() {
