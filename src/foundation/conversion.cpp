@@ -6,11 +6,15 @@
 namespace {
 
 // Standard stream extraction in base 10; 0 when the text does not begin with
-// a number. Out of range: the stream gives the nearest limit.
+// a number. Out of range: the stream gives the nearest limit. One stream per
+// thread is reused: building a stream (and its locale) per call costs more
+// than the extraction itself, and the programs never change the locale.
 template <typename T>
 T readNumber(const std::string& text)
 {
-    std::istringstream in(text);
+    thread_local std::istringstream in;
+    in.clear();
+    in.str(text);
     T value{};
     in >> std::dec >> value; // no number leaves 0; overflow leaves the limit
     return value;
