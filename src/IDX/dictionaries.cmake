@@ -1,23 +1,19 @@
 # The analyser's code tables and dictionaries, generated at build time.
 #
-# gen_codetables writes the KS X 1001 / Johab / Hanja-reading tables as a
-# source of morph_indexer; ma_dicwriter (a build tool, not installed)
-# writes every dictionary file of lib/q_dic from the source lists in
+# gen_codetables writes the KS X 1001 / Johab tables as a source of
+# morph_indexer (HanjaTbl comes from hanja_gen, see hanja.cmake);
+# ma_dicwriter (a build tool, not installed) writes every dictionary file of lib/q_dic from the source lists in
 # data/dic into ${PROJECT_BINARY_DIR}/lib/q_dic, which doubles as the
 # installation root of the tests.
-find_package(BZip2 REQUIRED)
 set(MA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/MorpAnal)
 set(MA_GEN_DIR ${CMAKE_CURRENT_BINARY_DIR}/gen)
-set(MA_HANJA_TXT /usr/share/libhangul/hanja/hanja.txt)
-set(MA_UNIHAN /usr/share/unicode/Unihan_Readings.txt.bz2)
 
 add_executable(gen_codetables ${CMAKE_CURRENT_SOURCE_DIR}/gen/codetables/gen_codetables.cpp)
-target_link_libraries(gen_codetables PRIVATE BZip2::BZip2)
 add_custom_command(
   OUTPUT ${MA_GEN_DIR}/ma_codetables.cpp
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MA_GEN_DIR}
-  COMMAND gen_codetables ${MA_GEN_DIR}/ma_codetables.cpp ${MA_HANJA_TXT} ${MA_UNIHAN}
-  DEPENDS gen_codetables ${MA_HANJA_TXT}
+  COMMAND gen_codetables ${MA_GEN_DIR}/ma_codetables.cpp
+  DEPENDS gen_codetables
   COMMENT "Generating the analyser's code tables")
 
 target_sources(morph_indexer PRIVATE ${MA_GEN_DIR}/ma_codetables.cpp)
@@ -30,7 +26,8 @@ add_executable(ma_dicwriter
   ${MA_DIR}/dict/src/ma_trie.cpp
   ${MA_DIR}/dict/src/ma_trie_build.cpp
   ${MA_DIR}/util-lib/ma_memory.cpp
-  ${MA_GEN_DIR}/ma_codetables.cpp)
+  ${MA_GEN_DIR}/ma_codetables.cpp
+  ${HANJA_KS_TBL_CPP})
 target_include_directories(ma_dicwriter PRIVATE ${MA_DIR}/dict/src ${MA_DIR}/util-lib)
 
 set(MA_DIC_OUT ${PROJECT_BINARY_DIR}/lib/q_dic)

@@ -1,7 +1,8 @@
 // Build-time generator of the analyser's constant code tables.
 //
-// Writes one C++ source holding conv_tbl, cnvt_tbl_jaso, jo2wan, NoJongIdx
-// and HanjaTbl (declared in MorpAnal/dict/src/ma_codetables.h).
+// Writes one C++ source holding conv_tbl, cnvt_tbl_jaso, jo2wan and
+// NoJongIdx (declared in MorpAnal/dict/src/ma_codetables.h; HanjaTbl, the
+// fifth table there, is written by hanja_gen with the indexer's readings).
 //   conv_tbl      KS X 1001 syllable -> Johab, from iconv (EUC-KR -> JOHAB)
 //   cnvt_tbl_jaso KS X 1001 jamo -> the analyser's own jamo codes: a
 //                 consonant is a final-only code (0x8440 + Johab final), a
@@ -10,22 +11,12 @@
 //   jo2wan        inverse of the two tables over 0x8442..0xD3B7
 //   NoJongIdx     per syllable with a final: the slot of the closest
 //                 preceding syllable without one
-//   HanjaTbl      reading of each KS X 1001 Hanja; iconv gives no readings,
-//                 so they come from libhangul's hanja.txt and Unihan kHangul,
-//                 choosing for each Hanja the smallest of its readings that
-//                 keeps the table in reading order (KS X 1001 sorts its
-//                 Hanja by reading)
-// Usage: gen_codetables <out.cpp> <hanja.txt> [Unihan_Readings.txt.bz2]
-#include <bzlib.h>
+// Usage: gen_codetables <out.cpp>
 #include <iconv.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,37 +37,11 @@ std::string Conv(const char* from, const char* to, const std::string& in) {
   return out;
 }
 
-uint32_t DecodeUtf8(const std::string& s, size_t& i) {
-  unsigned char c = s[i];
-  if (c < 0x80) { i += 1; return c; }
-  int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-  uint32_t cp = c & (0x3F >> n);
-  for (int k = 1; k <= n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-  i += n + 1;
-  return cp;
-}
-
-bool ReadBz2(const char* path, std::string& out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  int err = 0;
-  BZFILE* b = BZ2_bzReadOpen(&err, f, 0, 0, nullptr, 0);
-  if (err != BZ_OK) { fclose(f); return false; }
-  char buf[65536];
-  while (err == BZ_OK) {
-    int n = BZ2_bzRead(&err, b, buf, sizeof buf);
-    if (n > 0) out.append(buf, n);
-  }
-  BZ2_bzReadClose(&err, b);
-  fclose(f);
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: gen_codetables <out.cpp> <hanja.txt> [Unihan_Readings.txt.bz2]\n");
+  if (argc != 2) {
+    fprintf(stderr, "usage: gen_codetables <out.cpp>\n");
     return 2;
   }
   // conv_tbl
@@ -113,74 +78,6 @@ int main(int argc, char** argv) {
     if ((jo[i] & 0x1F) == 1) { last_open = i + 51; continue; }
     nojong[i] = uint16_t(last_open);
   }
-  // HanjaTbl
-  std::map<uint32_t, std::set<uint16_t>> readings;  // code point -> KS X 1001 syllable codes
-  std::map<uint32_t, uint16_t> uni2ks;
-  for (int i = 0; i < 2350; ++i) {
-    std::string u = Conv("EUC-KR", "UTF-8", std::string{char(ks[i] >> 8), char(ks[i] & 0xFF)});
-    size_t p = 0;
-    uni2ks[DecodeUtf8(u, p)] = ks[i];
-  }
-  {
-    std::ifstream in(argv[2]);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      size_t c1 = line.find(':');
-      if (c1 == std::string::npos) continue;
-      size_t c2 = line.find(':', c1 + 1);
-      if (c2 == std::string::npos) continue;
-      std::string hg = line.substr(0, c1), hj = line.substr(c1 + 1, c2 - c1 - 1);
-      size_t a = 0, b = 0;
-      if (hg.empty() || hj.empty()) continue;
-      uint32_t g = DecodeUtf8(hg, a), j = DecodeUtf8(hj, b);
-      if (a != hg.size() || b != hj.size()) continue;
-      auto it = uni2ks.find(g);
-      if (it != uni2ks.end()) readings[j].insert(it->second);
-    }
-  }
-  if (argc > 3) {
-    std::string data;
-    if (ReadBz2(argv[3], data)) {
-      std::istringstream in(data);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (line.compare(0, 2, "U+") != 0) continue;
-        size_t t1 = line.find('\t');
-        if (t1 == std::string::npos || line.compare(t1 + 1, 8, "kHangul\t") != 0) continue;
-        uint32_t cp = std::stoul(line.substr(2, t1 - 2), nullptr, 16);
-        std::string v = line.substr(t1 + 9);
-        size_t p = 0;
-        while (p < v.size()) {
-          uint32_t g = DecodeUtf8(v, p);
-          auto it = uni2ks.find(g);
-          if (it != uni2ks.end()) readings[cp].insert(it->second);
-          while (p < v.size() && v[p] != ' ') ++p;
-          while (p < v.size() && v[p] == ' ') ++p;
-        }
-      }
-    }
-  }
-  std::vector<uint16_t> hanja(4888, 0);
-  uint16_t prev = 0xB0A1;
-  int guessed = 0;
-  for (int i = 0; i < 4888; ++i) {
-    int hi = 0xCA + i / 94, lo = 0xA1 + i % 94;
-    std::string u = Conv("EUC-KR", "UTF-8", std::string{char(hi), char(lo)});
-    uint16_t pick = 0;
-    if (!u.empty()) {
-      size_t p = 0;
-      uint32_t cp = DecodeUtf8(u, p);
-      auto it = readings.find(cp);
-      if (it != readings.end()) {
-        auto r = it->second.lower_bound(prev);
-        if (r != it->second.end()) pick = *r;
-      }
-    }
-    if (!pick) { pick = prev; ++guessed; }
-    hanja[i] = pick;
-    prev = pick;
-  }
   FILE* out = fopen(argv[1], "w");
   if (!out) { perror(argv[1]); return 1; }
   fprintf(out, "// Generated by gen_codetables; do not edit.\n#include \"ma_codetables.h\"\n\n");
@@ -193,10 +90,7 @@ int main(int argc, char** argv) {
     fprintf(out, "{0x%04X,0x%04X,%u},%s", unsigned(i + kJoFirst), jw_ks[i], jw_slot[i], i % 5 == 4 ? "\n" : "");
   fprintf(out, "};\n\nconst uint16_t NoJongIdx[2350] = {\n");
   for (int i = 0; i < 2350; ++i) fprintf(out, "%u,%s", nojong[i], i % 12 == 11 ? "\n" : "");
-  fprintf(out, "};\n\nconst uint16_t HanjaTbl[4888] = {\n");
-  for (int i = 0; i < 4888; ++i) fprintf(out, "0x%04X,%s", hanja[i], i % 10 == 9 ? "\n" : "");
   fprintf(out, "};\n");
   fclose(out);
-  if (guessed) fprintf(stderr, "gen_codetables: %d Hanja without reading data took the preceding reading\n", guessed);
   return 0;
 }

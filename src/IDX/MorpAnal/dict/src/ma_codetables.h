@@ -5,6 +5,7 @@
 //   jo2wan[c-0x8442] {Johab code, KS X 1001 code (0: none), slot (50000: none)}
 //   NoJongIdx[s-51]  slot of the closest preceding syllable without a final
 //   HanjaTbl[i]      KS X 1001 code of the reading of the i-th KS X 1001 Hanja
+//                    (written by src/IDX/gen/hanja/hanja_gen.cpp)
 // Read-only, shared by every thread.
 #pragma once
 
