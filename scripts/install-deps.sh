@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libhangul-data unicode-data
-  bzip2 libbz2-dev
+  bzip2
   libsqlite3-dev
 )
 
