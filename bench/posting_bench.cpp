@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -32,7 +33,9 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return
 class BenchVolume {
 public:
     // cacheMB > 0 adds a buffer cache of that size to the volume's
-    // DB_CONFIG (the volume's default is Berkeley DB's 256 KB).
+    // DB_CONFIG; 0 opens the volume with Berkeley DB's own default cache
+    // (256 KB) through QUARVEL_DB_CACHE_MB=0, in place of the 64 MB the
+    // storage manager gives a volume by default.
     explicit BenchVolume(int cacheMB = 0) {
         char tmpl[] = "/tmp/qsm_posting_bench_XXXXXX";
         if (::mkdtemp(tmpl) == nullptr) return;
@@ -46,7 +49,12 @@ public:
             std::fprintf(f, "set_cachesize 0 %d 1\n", cacheMB << 20);
             std::fclose(f);
         }
+        const char* saved = std::getenv("QUARVEL_DB_CACHE_MB");
+        const std::string keep = saved != nullptr ? saved : "";
+        if (cacheMB == 0) ::setenv("QUARVEL_DB_CACHE_MB", "0", 1);
         ok = q.OpenDatabase("bench", dir, false) == 0;
+        if (saved != nullptr) ::setenv("QUARVEL_DB_CACHE_MB", keep.c_str(), 1);
+        else ::unsetenv("QUARVEL_DB_CACHE_MB");
     }
     ~BenchVolume() {
         for (Q_IDXHandler& i : opened) q.CloseIndex(i);
@@ -116,7 +124,7 @@ ReadFixture& fixture(std::uint32_t linkSize, bool locations, bool bigCache) {
     return *slot;
 }
 
-// Args: link size, locations (0/1), cache (0: the volume's default, 1: 64 MB).
+// Args: link size, locations (0/1), cache (0: Berkeley DB's default, 1: 64 MB).
 void BM_ExactRead(benchmark::State& state) {
     ReadFixture& f = fixture(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     if (!f.ok) return state.SkipWithError("cannot build the posting list");

@@ -1,0 +1,65 @@
+// The buffer cache the section indexes run in: the size an environment gets
+// when a volume's opener builds it, the QUARVEL_DB_CACHE_MB override, and
+// DB_CONFIG's precedence. Berkeley DB may round a cache up (by a quarter
+// below 500 MB), so sizes are checked as ranges.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "support/qsm_test_volume.h"
+
+namespace {
+
+constexpr std::uint64_t kMB = 1u << 20;
+
+// The cache of a freshly built environment, opened with the variable set
+// as given (unset when empty) and, when configLine is not empty, that line
+// added to DB_CONFIG.
+std::uint64_t openedCache(bool logging, const std::optional<std::string>& env, const char* configLine = "") {
+    TestVolume v;
+    EXPECT_EQ(v.created, 0);
+    if (*configLine != '\0') {
+        std::FILE* f = std::fopen((v.dir.path + "/DB_CONFIG").c_str(), "a");
+        EXPECT_NE(f, nullptr);
+        if (f == nullptr) return 0;
+        std::fputs(configLine, f);
+        std::fclose(f);
+    }
+    if (env) ::setenv("QUARVEL_DB_CACHE_MB", env->c_str(), 1);
+    else ::unsetenv("QUARVEL_DB_CACHE_MB");
+    int rc = v.Open(logging);
+    ::unsetenv("QUARVEL_DB_CACHE_MB");
+    EXPECT_EQ(rc, 0);
+    if (rc != 0) return 0;
+    u_int32_t gb = 0, bytes = 0;
+    int n = 0;
+    EXPECT_EQ(v.q.QDBH.dbenv->get_cachesize(v.q.QDBH.dbenv, &gb, &bytes, &n), 0);
+    return std::uint64_t(gb) * 1024 * kMB + bytes;
+}
+
+TEST(IndexCache, BuiltEnvironmentGetsItsCacheInBothModes) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> env;
+        const char* configLine;
+        std::uint64_t lowMB, highMB;  // [low, high)
+    };
+    const Case cases[] = {
+        {"default", std::nullopt, "", 64, 96},
+        {"variable", "8", "", 8, 12},
+        {"above a gigabyte", "1100", "", 1100, 1400},
+        {"not a number keeps the default", "8x", "", 64, 96},
+        {"0 leaves Berkeley DB's own", "0", "", 0, 1},
+        {"DB_CONFIG wins", "8", "set_cachesize 0 33554432 1\n", 32, 48},
+    };
+    for (bool logging : {false, true})
+        for (const Case& c : cases) {
+            const std::uint64_t got = openedCache(logging, c.env, c.configLine);
+            EXPECT_GE(got, c.lowMB * kMB) << c.name << (logging ? " logging" : " concurrent");
+            EXPECT_LT(got, c.highMB * kMB) << c.name << (logging ? " logging" : " concurrent");
+        }
+}
+
+}  // namespace
