@@ -98,7 +98,8 @@ public:
     // term's dictionary record is read and written through one write cursor
     // held for the change (a search less per write, and no other writer of
     // the dictionary in between); when no cursor opens, by key as in logging
-    // mode. A failing close is reported when body succeeded.
+    // mode. A failing close is reported, with the code of a failing header
+    // write, when body succeeded.
     template <class Body>
     int forTerm(Body&& body) {
         if (q_.QDBH.logging || idx_.IDX_DB->cursor(idx_.IDX_DB, tid_, &cur_, DB_WRITECURSOR) != 0) {
@@ -108,7 +109,8 @@ public:
         int rc = body();
         int crc = cur_->close(cur_);
         cur_ = nullptr;
-        return rc != 0 ? rc : crc;
+        if (rc != 0 || crc == 0) return rc;
+        return c_.updateLink == kOwn ? crc : c_.updateLink;
     }
 
     int readHeader(const std::string& term, postsize_t& ps, bool& exist) {
