@@ -131,7 +131,7 @@ private:
 };
 
 // docs/s of the last runs (0: none ran); data manager by logging flag, with
-// the default cache
+// the storage manager's own cache
 double g_fts5_docs_per_s = 0;
 double g_dm_docs_per_s[2] = {0, 0};
 
@@ -185,20 +185,11 @@ const char* const kSchemaText =
     "  </CreateTableSchema>\n"
     "</DatabaseSchema>\n";
 
-// Appends a Berkeley DB cache size to the volume's DB_CONFIG, which the
-// environment reads when it opens. The storage manager sets none, so
-// without this Berkeley DB's default cache (256 KB) applies.
-bool setCacheSize(const std::string& volume, int megabytes) {
-    std::FILE* f = std::fopen((volume + "/DB_CONFIG").c_str(), "ab");
-    if (f == nullptr) return false;
-    const bool ok = std::fprintf(f, "set_cachesize 0 %d 1\n", megabytes << 20) > 0;
-    return std::fclose(f) == 0 && ok;
-}
-
-// A fresh volume with the help table open for online writes; cache_mb 0
-// keeps Berkeley DB's default cache.
+// A fresh volume with the help table open for online writes; small_cache
+// opens its environment with Berkeley DB's own 256 KB cache
+// (QUARVEL_DB_CACHE_MB=0) instead of the storage manager's.
 struct DmVolume {
-    DmVolume(bool logging, int cache_mb) : dm(dir.path, logging) {
+    DmVolume(bool logging, bool small_cache) : dm(dir.path, logging) {
         if (dir.path.empty()) {
             error = "mkdtemp";
             return;
@@ -214,11 +205,10 @@ struct DmVolume {
             error = "create database " + std::to_string(rc);
             return;
         }
-        if (cache_mb > 0 && !setCacheSize(dir.path, cache_mb)) {
-            error = "DB_CONFIG";
-            return;
-        }
-        if ((rc = dm.OpenDatabase("bench")) != 0 || (rc = dm.CreateTableSchema("help", schema)) != 0 ||
+        if (small_cache) ::setenv("QUARVEL_DB_CACHE_MB", "0", 1);
+        rc = dm.OpenDatabase("bench");
+        if (small_cache) ::unsetenv("QUARVEL_DB_CACHE_MB");
+        if (rc != 0 || (rc = dm.CreateTableSchema("help", schema)) != 0 ||
             (rc = dm.CreateTable("pages", "help", "")) != 0 || (rc = dm.OpenTable("pages", true)) != 0)
             error = "volume setup " + std::to_string(rc) + " " + dm.m_errmsg;
     }
@@ -244,9 +234,9 @@ struct DmVolume {
 
 void BM_DataManagerAppend(benchmark::State& state) {
     const bool logging = state.range(0) != 0;
-    const int cache_mb = static_cast<int>(state.range(1));
-    const double rate = timedLoads<DmVolume>(state, [&] { return std::make_unique<DmVolume>(logging, cache_mb); });
-    if (cache_mb == 0) g_dm_docs_per_s[logging ? 1 : 0] = rate;
+    const bool small_cache = state.range(1) != 0;
+    const double rate = timedLoads<DmVolume>(state, [&] { return std::make_unique<DmVolume>(logging, small_cache); });
+    if (!small_cache) g_dm_docs_per_s[logging ? 1 : 0] = rate;
     if (rate > 0 && g_fts5_docs_per_s > 0) state.counters["vs_fts5"] = rate / g_fts5_docs_per_s;
 }
 
@@ -313,15 +303,15 @@ void BM_Fts5Insert(benchmark::State& state) {
 BENCHMARK(BM_Fts5Insert)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
-// cache_mb 0: the volume as the storage manager makes it; 64: the same with
-// a 64 MB Berkeley DB cache, to show how much of the time the default
-// cache's page traffic takes.
+// small_cache 0: the volume as the storage manager opens it; 1: the same
+// with Berkeley DB's 256 KB default cache, to show how much of the time the
+// page traffic of a small cache takes.
 BENCHMARK(BM_DataManagerAppend)
-    ->ArgNames({"logging", "cache_mb"})
+    ->ArgNames({"logging", "small_cache"})
     ->Args({0, 0})
     ->Args({1, 0})
-    ->Args({0, 64})
-    ->Args({1, 64})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
