@@ -6,8 +6,9 @@
 # quarvel_program(NAME DIR <dir> LINKS <libs...>)
 #   One executable over every .cpp in DIR, installed into bin/.
 # quarvel_tests(NAME DIR <dir> LINKS <libs...>)
-#   One GoogleTest executable over every *_test.cpp in DIR; each test case
-#   becomes its own CTest entry. Tests run with TZ=UTC and C.UTF-8.
+#   One GoogleTest executable over every *_test.cpp in DIR (and DIR/support),
+#   linked with the shared helpers of tests/common; each test case becomes
+#   its own CTest entry. Tests run with TZ=UTC and C.UTF-8.
 
 function(quarvel_library name)
   cmake_parse_arguments(Q "" "" "DIRS;LINKS" ${ARGN})
@@ -48,7 +49,7 @@ function(quarvel_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${Q_DIR})
-  target_link_libraries(${name} PRIVATE ${Q_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${Q_LINKS} quarvel_test_common GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QUARVEL_TEST_DATA="${Q_DIR}/data"
     QUARVEL_BUILD_DIR="${PROJECT_BINARY_DIR}"

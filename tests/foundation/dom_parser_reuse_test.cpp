@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "share/QuarvelDomParser.h"
-#include "support/temp_dir.h"
+#include "common/test_files.h"
 
 using xercesc::DOMNode;
 
@@ -110,7 +110,7 @@ TEST(DomParserReuse, SafetyHoldsWhateverTheTextBefore)
     // scanners of one parser; every switch keeps the safety settings.
     TempDir dir;
     const std::string secret = dir.file("secret.txt");
-    writeBytes(secret, "TOPSECRET");
+    WriteFileBytes(secret, "TOPSECRET");
     const std::string leak = "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + secret + "\">]><r>&ext;</r>";
     std::string bomb = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxx\">";
     for (int i = 1; i <= 9; ++i) {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "share/QuarvelDomParser.h"
-#include "support/temp_dir.h"
+#include "common/test_files.h"
 
 using xercesc::DOMNode;
 
@@ -52,7 +52,7 @@ TEST(DomParser, FileWithKoreanTextInUtf8)
 {
     TempDir dir;
     const std::string path = dir.file("설정.xml"); // a Korean file name, whatever the locale
-    writeBytes(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<conf><title lang=\"한국어\">검색 엔진</title></conf>");
+    WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<conf><title lang=\"한국어\">검색 엔진</title></conf>");
     QuarvelDomParser p;
     ASSERT_EQ(p.CallXercesXMLParser(path), 0);
     DOMNode* title = nullptr;
@@ -112,8 +112,8 @@ TEST(DomParser, ExternalEntitiesAndDtdsAreNotRead)
 {
     TempDir dir;
     const std::string secret = dir.file("secret.txt");
-    writeBytes(secret, "TOPSECRET");
-    writeBytes(dir.file("ext.dtd"), "<!ENTITY leak \"TOPSECRET\">");
+    WriteFileBytes(secret, "TOPSECRET");
+    WriteFileBytes(dir.file("ext.dtd"), "<!ENTITY leak \"TOPSECRET\">");
 
     const std::string entityDoc = "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + secret +
                                   "\">]><r>&ext;</r>";

@@ -8,7 +8,7 @@
 
 #include "share/file_util.h"
 #include "share/user_time.h"
-#include "support/temp_dir.h"
+#include "common/test_files.h"
 
 TEST(FileUtil, ExpandPathFileMatchesBelowAndSortsByBytes)
 {
@@ -19,10 +19,10 @@ TEST(FileUtil, ExpandPathFileMatchesBelowAndSortsByBytes)
     EXPECT_TRUE(list.empty());
 
     mkdir(dir.file("ab").c_str(), 0755);
-    writeBytes(dir.file("a1.txt"), "1");
-    writeBytes(dir.file("Bz.txt"), "2");
-    writeBytes(dir.file("ab/inner.txt"), "3");
-    writeBytes(dir.file("c.log"), "4");
+    WriteFileBytes(dir.file("a1.txt"), "1");
+    WriteFileBytes(dir.file("Bz.txt"), "2");
+    WriteFileBytes(dir.file("ab/inner.txt"), "3");
+    WriteFileBytes(dir.file("c.log"), "4");
 
     EXPECT_EQ(fu.ExpandPathFile(dir.file("a*"), list), 1);
     EXPECT_EQ(list, (std::vector<std::string>{dir.file("a1.txt"), dir.file("ab/inner.txt")}));
@@ -48,7 +48,7 @@ TEST(FileUtil, ExpandPathFileMatchesBelowAndSortsByBytes)
 TEST(FileUtil, PatternWithoutSlashSearchesCurrentDirectory)
 {
     TempDir dir;
-    writeBytes(dir.file("_db.load.T1"), "");
+    WriteFileBytes(dir.file("_db.load.T1"), "");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -74,10 +74,10 @@ TEST(FileUtil, ReadWriteAppendAndGzip)
 
     ASSERT_EQ(fu.AppendFile(dir.file("new"), "x"), 0);
     ASSERT_EQ(fu.AppendFile(dir.file("new"), "y"), 0);
-    EXPECT_EQ(readBytes(dir.file("new")), "xy");
+    EXPECT_EQ(ReadFileBytes(dir.file("new")), "xy");
     ASSERT_EQ(fu.WriteFile(dir.file("new"), ""), 0);
     EXPECT_TRUE(fu.IsExist(dir.file("new")));
-    EXPECT_EQ(readBytes(dir.file("new")), "");
+    EXPECT_EQ(ReadFileBytes(dir.file("new")), "");
 
     gzFile gz = gzopen(dir.file("z.gz").c_str(), "wb");
     ASSERT_NE(gz, nullptr);
@@ -94,7 +94,7 @@ TEST(FileUtil, ReadWriteAppendAndGzip)
     ASSERT_EQ(fu.CreateFile(dir.file("lock")), 0);
     fu.WriteFile(dir.file("lock"), "keep");
     ASSERT_EQ(fu.CreateFile(dir.file("lock")), 0);
-    EXPECT_EQ(readBytes(dir.file("lock")), "keep");
+    EXPECT_EQ(ReadFileBytes(dir.file("lock")), "keep");
 }
 
 namespace {
@@ -119,7 +119,7 @@ struct LockHolder {
             if (write(up[1], &ok, 1) != 1) _exit(2);
             if (!marker.empty()) {
                 usleep(200000);
-                writeBytes(marker, "released");
+                WriteFileBytes(marker, "released");
                 _exit(0);
             }
             char c;

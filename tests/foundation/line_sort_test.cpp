@@ -6,7 +6,7 @@
 #include <set>
 
 #include "share/line_sort.h"
-#include "support/temp_dir.h"
+#include "common/test_files.h"
 
 namespace {
 
@@ -69,17 +69,17 @@ TEST(LineSort, ByteOrderAcrossInputsInEitherOrder)
     std::string fa, fb;
     for (const std::string& l : a) fa += l + "\n";
     for (size_t i = 0; i < b.size(); ++i) fb += b[i] + (i + 1 < b.size() ? "\n" : ""); // no last line end
-    writeBytes(dir.file("a"), fa);
-    writeBytes(dir.file("b"), fb);
+    WriteFileBytes(dir.file("a"), fa);
+    WriteFileBytes(dir.file("b"), fb);
 
     std::vector<std::string> all = a;
     all.insert(all.end(), b.begin(), b.end());
     const std::string expected = byteOrder(all);
 
     ASSERT_EQ(sortFiles({dir.file("a"), dir.file("b")}, dir.file("out1")), 0);
-    EXPECT_EQ(readBytes(dir.file("out1")), expected);
+    EXPECT_EQ(ReadFileBytes(dir.file("out1")), expected);
     ASSERT_EQ(sortFiles({dir.file("b"), dir.file("a")}, dir.file("out2")), 0);
-    EXPECT_EQ(readBytes(dir.file("out2")), expected);
+    EXPECT_EQ(ReadFileBytes(dir.file("out2")), expected);
     // Upper case first, a line before its longer extensions, high bytes last.
     EXPECT_EQ(expected.substr(0, 12), "\n0\nB\nZ\na\nab\n");
 }
@@ -87,12 +87,12 @@ TEST(LineSort, ByteOrderAcrossInputsInEitherOrder)
 TEST(LineSort, EmptyInputAndMissingLastLineEnd)
 {
     TempDir dir;
-    writeBytes(dir.file("empty"), "");
+    WriteFileBytes(dir.file("empty"), "");
     ASSERT_EQ(sortFiles({dir.file("empty")}, dir.file("out")), 0);
-    EXPECT_EQ(readBytes(dir.file("out")), "");
-    writeBytes(dir.file("one"), "z\ny");
+    EXPECT_EQ(ReadFileBytes(dir.file("out")), "");
+    WriteFileBytes(dir.file("one"), "z\ny");
     ASSERT_EQ(sortFiles({dir.file("one")}, dir.file("out")), 0);
-    EXPECT_EQ(readBytes(dir.file("out")), "y\nz\n");
+    EXPECT_EQ(ReadFileBytes(dir.file("out")), "y\nz\n");
 }
 
 TEST(LineSort, MissingInputFailsWithMessage)
@@ -122,9 +122,9 @@ TEST(LineSort, ManyRunsMergeInSeveralRoundsAndLeaveNoTemporaryFiles)
         lines.push_back(l);
         text += l + "\n";
     }
-    writeBytes(dir.file("in"), text);
+    WriteFileBytes(dir.file("in"), text);
     ASSERT_EQ(sortFiles({dir.file("in")}, dir.file("out")), 0);
-    EXPECT_EQ(readBytes(dir.file("out")), byteOrder(lines));
+    EXPECT_EQ(ReadFileBytes(dir.file("out")), byteOrder(lines));
     EXPECT_TRUE(sortTempFiles(runs.path()).empty());
 }
 
@@ -135,7 +135,7 @@ TEST(LineSort, FailedSortRemovesItsTemporaryFiles)
     SortSettings small(1024, runs.path());
     std::string text;
     for (int i = 0; i < 500; ++i) text += std::to_string(500 - i) + "\n";
-    writeBytes(dir.file("in"), text);
+    WriteFileBytes(dir.file("in"), text);
     testing::internal::CaptureStderr();
     // The output directory does not exist: runs were written, then the
     // output cannot be opened.
@@ -156,7 +156,7 @@ TEST(LineSort, SpillsRunsOnlyWhenTheBufferIsFull)
     TempDir dir;
     std::string text;
     for (int i = 0; i < 400; ++i) text += std::to_string(i * 7919 % 400) + "\n";
-    writeBytes(dir.file("in"), text);
+    WriteFileBytes(dir.file("in"), text);
     const std::string noDir = dir.file("absent");
     {
         // Fits the default buffer: sorted without any temporary file.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_files.h"
 #include "idx_tokenizer.h"
 #include "ma_dic.h"
 #include "ma_result.h"
@@ -97,9 +98,7 @@ inline std::vector<std::string> Analyses() {
 class DicRoot {
  public:
   DicRoot() {
-    char tmpl[] = "/tmp/ma_test_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    dic_ = root_ + "/lib/q_dic";
+    dic_ = root() + "/lib/q_dic";
     std::filesystem::create_directories(dic_);
     static int counter = 0;
     base_ = 0x30000000 + (getpid() % 0x7FFF) * 0x2000 + (counter++ % 16) * 0x200;
@@ -108,7 +107,6 @@ class DicRoot {
   ~DicRoot() {
     ClearDic();
     RemoveSegments();
-    std::filesystem::remove_all(root_);
   }
   void RemoveSegments() const {
     for (int k : kDicKeys) {
@@ -116,12 +114,12 @@ class DicRoot {
       if (id >= 0) shmctl(id, IPC_RMID, nullptr);
     }
   }
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return dir_.path(); }
   const std::string& dic() const { return dic_; }
   int base() const { return base_; }
   // Writes one dictionary from source lines; the writer's exit status.
   int Write(const std::string& kind, const std::vector<std::string>& lines, std::string* err = nullptr) const {
-    std::string src = root_ + "/" + kind + ".txt";
+    std::string src = root() + "/" + kind + ".txt";
     std::ofstream o(src);
     for (const std::string& l : lines) o << l << "\n";
     o.close();
@@ -149,7 +147,8 @@ class DicRoot {
   }
 
  private:
-  std::string root_, dic_;
+  TempDir dir_;
+  std::string dic_;
   int base_ = 0;
 };
 

@@ -19,11 +19,11 @@ namespace {
 
 // Writes the library fixture with its stop-word path filled in.
 std::string library_file(const TempDir& dir) {
-    std::string text = read_file(fixture("library.xml"));
+    std::string text = ReadFileBytes(fixture("library.xml"));
     const std::string mark = "@DATA@";
     text.replace(text.find(mark), mark.size(), QUARVEL_TEST_DATA);
     const std::string path = dir.file("library.xml");
-    write_file(path, text);
+    WriteFileBytes(path, text);
     return path;
 }
 
@@ -74,7 +74,7 @@ TEST(CommandFile, LibraryIsReadInOrderAndDumpedExactly) {
 
     testing::internal::CaptureStdout();
     p.dump();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), read_file(fixture("library.dump")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ReadFileBytes(fixture("library.dump")));
 }
 
 TEST(CommandFile, DumpOfOtherCommandsAndOfAnEmptyList) {
@@ -294,13 +294,13 @@ TEST(Parser, MalformedTextGivesTheParsersMessage) {
 TEST(Parser, FileEntryRefusalsCarryNoDetail) {
     TempDir dir;
     DatabaseSchema p;
-    write_file(dir.file("bad.xml"), "<DATABASESCHEMA><CreateTable>");
+    WriteFileBytes(dir.file("bad.xml"), "<DATABASESCHEMA><CreateTable>");
     const int rc = p.ParseDatabaseSchemaFile(dir.file("bad.xml"));
     EXPECT_TRUE(rc == -1 || rc == -2) << rc;
     EXPECT_EQ(p.GetErrMsg(), "");
     EXPECT_TRUE(p.m_database_schema.empty());
 
-    write_file(dir.file("empty.xml"), "");
+    WriteFileBytes(dir.file("empty.xml"), "");
     EXPECT_EQ(p.ParseDatabaseSchemaFile(dir.file("empty.xml")), -2);
     EXPECT_EQ(p.GetErrMsg(), "");
     EXPECT_EQ(p.ParseDatabaseSchemaFile(dir.file("missing.xml")), -2);
@@ -418,8 +418,8 @@ TEST(Parser, TwoPrimaryKeysAndTwoStopwordFiles) {
     TempDir dir;
     // CR-LF ends stay in the words, an empty line is the empty word, and a
     // line longer than 8190 bytes ends the reading of its file.
-    write_file(dir.file("a.txt"), "the\r\nand\n\nthe\r\nan");
-    write_file(dir.file("b.txt"), "of\n" + std::string(8191, 'x') + "\nlost\n");
+    WriteFileBytes(dir.file("a.txt"), "the\r\nand\n\nthe\r\nan");
+    WriteFileBytes(dir.file("b.txt"), "of\n" + std::string(8191, 'x') + "\nlost\n");
     DatabaseSchema p;
     ASSERT_EQ(p.ParseDatabaseSchemaBuffer(schema_doc(kBasicA + "<BasicSection name=\"B\" data-type=\"QINT\"/>"
                                                                 "<PrimaryKey sections=\"A\"/>"
@@ -435,7 +435,7 @@ TEST(Parser, TwoPrimaryKeysAndTwoStopwordFiles) {
 
 TEST(Parser, ServerRequestsRefuseStopwordFiles) {
     TempDir dir;
-    write_file(dir.file("a.txt"), "the\n");
+    WriteFileBytes(dir.file("a.txt"), "the\n");
     const std::string text = schema_doc("<Stopword file=\"" + dir.file("a.txt") + "\"/>");
     DatabaseSchema p;
     EXPECT_EQ(p.ParseDatabaseSchemaBuffer(text, DatabaseSchema::STOPWORD_FILES_REFUSED), -5030);
@@ -470,10 +470,10 @@ TEST(EucKr, FileIsConvertedAndAccepted) {
     std::string euckr;
     ASSERT_EQ(UTF8_TO_EUCKR(utf8, euckr), 0);
     ASSERT_NE(euckr, utf8);
-    write_file(dir.file("euckr.xml"), euckr);
+    WriteFileBytes(dir.file("euckr.xml"), euckr);
     std::string stop;
     UTF8_TO_EUCKR("그리고\n", stop);
-    write_file(dir.file("stop.txt"), stop);
+    WriteFileBytes(dir.file("stop.txt"), stop);
 
     DatabaseSchema p;
     ASSERT_EQ(p.ParseDatabaseSchemaFile(dir.file("euckr.xml")), 0) << p.GetErrMsg();

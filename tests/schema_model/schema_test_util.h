@@ -1,50 +1,19 @@
-// Small helpers of the schema model tests: a private temporary directory
-// per test, whole-file reads and writes, and parsing with captured output.
+// Small helpers of the schema model tests: fixture paths, command documents
+// and parsing with captured output (temporary directories and whole-file
+// reads and writes come from common/test_files.h).
 // Each test owns its directory and parser; nothing is shared between tests.
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 
+#include "common/test_files.h"
 #include "schema/database_schema.h"
 
 namespace schema_test {
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/schema_model_XXXXXX";
-        const char* p = mkdtemp(tmpl);
-        if (p != nullptr) path_ = p;
-    }
-    ~TempDir() {
-        if (!path_.empty())
-            nftw(path_.c_str(), [](const char* f, const struct stat*, int, struct FTW*) { return remove(f); }, 8,
-                 FTW_DEPTH | FTW_PHYS);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using ::TempDir;
 
 inline std::string fixture(const std::string& name) { return std::string(QUARVEL_TEST_DATA) + "/" + name; }
 

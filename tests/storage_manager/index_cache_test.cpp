@@ -21,7 +21,7 @@ std::uint64_t openedCache(bool logging, const std::optional<std::string>& env, c
     TestVolume v;
     EXPECT_EQ(v.created, 0);
     if (*configLine != '\0') {
-        std::FILE* f = std::fopen((v.dir.path + "/DB_CONFIG").c_str(), "a");
+        std::FILE* f = std::fopen((v.dir.path() + "/DB_CONFIG").c_str(), "a");
         EXPECT_NE(f, nullptr);
         if (f == nullptr) return 0;
         std::fputs(configLine, f);

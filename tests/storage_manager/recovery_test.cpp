@@ -22,7 +22,7 @@ const int kCommitted = 20;
     qsm_m q;
     Q_TABLE_SCHEMA sc;
     Q_TABLEHandler t;
-    if (q.OpenDatabase(v.name, v.dir.path, true) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0) _exit(2);
+    if (q.OpenDatabase(v.name, v.dir.path(), true) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0) _exit(2);
     for (int i = 0; i < kCommitted; ++i) {
         DB_TXN* x = nullptr;
         q_rec_t did = 0;
@@ -72,12 +72,12 @@ TEST(Recovery, KilledLoggingProcessIsRecoveredOnNextOpen) {
     ASSERT_EQ(ids.size(), static_cast<std::size_t>(kCommitted + 1)) << "child status " << status;
 
     // The status file still counts the dead process.
-    std::string st = ReadFileBytes(v.dir.path + "/__db.stat");
+    std::string st = ReadFileBytes(v.dir.path() + "/__db.stat");
     ASSERT_EQ(st.size(), 8u);
     EXPECT_EQ(st[0], 1);
 
     ASSERT_EQ(v.Open(true), 0);
-    EXPECT_EQ(ReadFileBytes(v.dir.path + "/__db.stat"), std::string("\x01\0\0\0\x01\0\0\0", 8));
+    EXPECT_EQ(ReadFileBytes(v.dir.path() + "/__db.stat"), std::string("\x01\0\0\0\x01\0\0\0", 8));
     Q_TABLE_SCHEMA sc;
     Q_TABLEHandler t;
     ASSERT_EQ(v.q.OpenTable(nullptr, "T", sc, t), 0);

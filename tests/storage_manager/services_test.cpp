@@ -61,14 +61,14 @@ TEST_P(Sequences, DrawsFromSeveralProcessesAreDistinct) {
             qsm_m q;
             Q_TABLE_SCHEMA sc;
             Q_TABLEHandler t;
-            if (q.OpenDatabase(v.name, v.dir.path, GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0) _exit(2);
+            if (q.OpenDatabase(v.name, v.dir.path(), GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0) _exit(2);
             for (int i = 0; i < kDraws; ++i) {
                 std::uint32_t x = 0;
                 if (q.GetSequence(nullptr, t, "S", x, true) != 0) _exit(3);
                 if (::write(pipes[c][1], &x, sizeof x) != sizeof x) _exit(4);
             }
             q.CloseTable(t);
-            q.CloseDatabase(v.dir.path);
+            q.CloseDatabase(v.dir.path());
             _exit(0);
         }
         ::close(pipes[c][1]);
@@ -113,8 +113,8 @@ TEST(Transactions, AbortDiscardsCommitKeeps) {
     ASSERT_EQ(v.q.ReadDocument(nullptr, v.tbl, v.sc, did, d), 0);
     EXPECT_EQ(d[0].secVal, "kept");
     EXPECT_EQ(v.q.CheckPoint(), 0);
-    EXPECT_EQ(v.q.Log_Remove(v.dir.path, false), 0);
-    EXPECT_EQ(v.q.Log_Remove(v.dir.path, true), 0);
+    EXPECT_EQ(v.q.Log_Remove(v.dir.path(), false), 0);
+    EXPECT_EQ(v.q.Log_Remove(v.dir.path(), true), 0);
 }
 
 TEST(Transactions, NoneInConcurrentStoreMode) {

@@ -200,5 +200,5 @@ TEST(TablesLogging, SeveralCreationsInOneTransactionThenDestroy) {
     ASSERT_EQ(v.q.DescribeTable(names), 0);
     EXPECT_EQ(names, std::vector<std::string>{"T2"});
     // One object holds one open database.
-    EXPECT_EQ(v.q.OpenDatabase("testdb", v.dir.path, true), -4003);
+    EXPECT_EQ(v.q.OpenDatabase("testdb", v.dir.path(), true), -4003);
 }

@@ -1,7 +1,5 @@
 #include "support/dm_test_support.h"
 
-#include <ftw.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -10,18 +8,6 @@
 #include "schema/database_schema.h"
 
 namespace dm_test {
-
-TempDir::TempDir() {
-    char tmpl[] = "/tmp/data_manager_XXXXXX";
-    const char* p = mkdtemp(tmpl);
-    if (p != nullptr) path_ = p;
-}
-
-TempDir::~TempDir() {
-    if (!path_.empty())
-        nftw(path_.c_str(), [](const char* f, const struct stat*, int, struct FTW*) { return remove(f); }, 8,
-             FTW_DEPTH | FTW_PHYS);
-}
 
 std::string schema_text(const std::string& children, bool xml) {
     return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>") +

@@ -1,6 +1,6 @@
-// Helpers of the data manager tests: a private temporary directory, a
-// volume with one table built from schema command text, documents from
-// name/value pairs, and the volume consistency check.
+// Helpers of the data manager tests: a volume with one table built from
+// schema command text, documents from name/value pairs, and the volume
+// consistency check. Temporary directories come from common/test_files.h.
 #pragma once
 
 #include <map>
@@ -9,21 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/test_files.h"
 #include "dm/data_manager.h"
 
 namespace dm_test {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using ::TempDir;
 
 // The schema command text of one table schema "s" with the given children.
 std::string schema_text(const std::string& children, bool xml = false);

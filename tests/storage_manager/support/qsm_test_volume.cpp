@@ -10,19 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
-}  // namespace
-
-TempDir::TempDir() {
-    char tmpl[] = "/tmp/qsm_test_XXXXXX";
-    if (::mkdtemp(tmpl) != nullptr) path = tmpl;
-}
-
-TempDir::~TempDir() {
-    if (!path.empty()) ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 SchemaBuilder& SchemaBuilder::Add(const std::string& name, const std::string& dataType, const std::string& idxType,
                                   const std::string& defValue) {
     schema.BS.emplace_back(name, dataType, idxType, defValue);
@@ -51,12 +38,12 @@ SchemaBuilder& SchemaBuilder::Aux(bool aux, std::uint32_t segment) {
     return *this;
 }
 
-TestVolume::TestVolume(const std::string& n) : name(n) { created = q.CreateDatabase(name, dir.path); }
+TestVolume::TestVolume(const std::string& n) : name(n) { created = q.CreateDatabase(name, dir.path()); }
 
 TestVolume::~TestVolume() { Close(); }
 
 int TestVolume::Open(bool logging) {
-    int rc = q.OpenDatabase(name, dir.path, logging);
+    int rc = q.OpenDatabase(name, dir.path(), logging);
     open_ = rc == 0;
     return rc;
 }
@@ -65,7 +52,7 @@ int TestVolume::Close() {
     int rc = 0;
     if (tableOpen_) q.CloseTable(tbl);
     tableOpen_ = false;
-    if (open_) rc = q.CloseDatabase(dir.path);
+    if (open_) rc = q.CloseDatabase(dir.path());
     open_ = false;
     return rc;
 }
@@ -81,13 +68,6 @@ int TestVolume::MakeTable(const std::string& table, const Q_TABLE_SCHEMA& schema
     rc = q.OpenTable(nullptr, table, sc, tbl);
     tableOpen_ = rc == 0;
     return rc;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string RawRecord(DB* db, q_rec_t recno) {

@@ -10,17 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/test_files.h"
 #include "qsm/qsm.h"
-
-// A fresh directory under /tmp (mkdtemp), removed with its contents.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path;
-};
 
 // Builds a schema section by section: Add("TITLE", "QSTRING") ...
 class SchemaBuilder {
@@ -47,7 +38,7 @@ public:
     // Stores `schema` as "S_<table>", creates table `table` from it and
     // opens it into `tbl` / `sc`.
     int MakeTable(const std::string& table, const Q_TABLE_SCHEMA& schema, short lowestId = 1);
-    std::string data() const { return dir.path + "/data"; }
+    std::string data() const { return dir.path() + "/data"; }
 
     TempDir dir;
     std::string name;
@@ -61,8 +52,6 @@ private:
     bool tableOpen_ = false;
 };
 
-// The bytes of a file ("" when it cannot be read).
-std::string ReadFileBytes(const std::string& path);
 // The value of a record-number store's record, raw.
 std::string RawRecord(DB* db, q_rec_t recno);
 // The value of a B-tree key, raw ("" when missing).

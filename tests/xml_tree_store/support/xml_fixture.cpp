@@ -1,19 +1,6 @@
 #include "support/xml_fixture.h"
 
-#include <ftw.h>
-#include <stdlib.h>
-
 #include <algorithm>
-
-namespace {
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-void remove_tree(const std::string& dir) {
-    if (!dir.empty()) nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-}  // namespace
 
 std::vector<Basic_Section> xml_basic_sections() {
     return {
@@ -40,9 +27,9 @@ std::vector<Basic_Section> xml_basic_sections() {
 
 void XmlTableTest::open_table(const XmlTableOptions& options) {
     TearDown();
-    char tmpl[] = "/tmp/reru_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    tmp = std::make_unique<TempDir>();
+    ASSERT_FALSE(tmp->path().empty());
+    dir = tmp->path();
     ASSERT_EQ(db.CreateDatabase("xmldb", dir), 0);
     ASSERT_EQ(db.OpenDatabase("xmldb", dir, true), 0);
     opened = true;
@@ -74,7 +61,7 @@ void XmlTableTest::TearDown() {
         db.CloseDatabase(dir);
         opened = false;
     }
-    remove_tree(dir);
+    tmp.reset();
     dir.clear();
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/test_files.h"
 #include "reru/reru.h"
 
 struct XmlTableOptions {
@@ -50,7 +52,8 @@ protected:
     Reru db;
     Q_TABLE_SCHEMA schema;
     Q_TABLEHandler tbl;
-    std::string dir;
+    std::unique_ptr<TempDir> tmp;
+    std::string dir;  // tmp's path while a table is open
     bool opened = false;
 };
 
