@@ -63,7 +63,8 @@ int DataManager::OpenDatabase(const std::string& dbname) {
     rm = new Reru();
     int rc = rm->OpenDatabase(dbname, m_volume_dir, m_use_xct);
     if (rc != 0) {
-        if (rc == -4311 || rc == -4016)
+        // -4312: the volume directory itself is missing.
+        if (rc == -4311 || rc == -4312 || rc == -4016)
             m_errmsg = "database directory does not exist : " + m_volume_dir;
         else if (rc == -4005)
             m_errmsg = "database name does not exist : " + dbname;

@@ -53,6 +53,7 @@ TEST(DataManagerObject, OpenAndCloseRules) {
     EXPECT_EQ(other.LogRemove(true), 0);
     DataManager nowhere(v.dir() + "/absent", true);
     EXPECT_EQ(nowhere.OpenDatabase("db"), -5105);
+    EXPECT_EQ(nowhere.m_errmsg, "database directory does not exist : " + v.dir() + "/absent");
 }
 
 TEST(DataManagerObject, PrintHelpers) {
