@@ -154,6 +154,9 @@ public:
     char* new_rank_data = nullptr;
     char* new_loc_data = nullptr;
     std::uint32_t gFlushingCnt = 0;
+    // Tests only: the number (2 or more) of the batch node whose append
+    // OnlineAppendXMLDocument fails as a storage failure would; 0 never.
+    int m_fail_xml_batch_node = 0;
 
 private:
     // One section's postings written by an append, kept so that an append
@@ -164,6 +167,10 @@ private:
     };
     int insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid,
                             std::vector<stored_section_t>* stored);
+    // Takes back a batch append that failed without transactions after
+    // storing its top node and the further nodes `further`; `lastRow` is the
+    // row id the failed node drew, 0 when none.
+    void undoXmlBatch(q_rec_t top, const std::vector<q_rec_t>& further, q_rec_t lastRow);
     void undoAppend(q_rec_t did, bool doc_stored, const std::string& key, bool key_stored,
                     std::vector<stored_section_t>& stored);
     int sectionOptions(const Basic_Section& bs, STRUCT_OPTION_IDX& opt, unsigned char& code);

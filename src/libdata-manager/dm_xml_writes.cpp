@@ -2,6 +2,7 @@
 // content update, subtree delete, move and reproduction. The tree store
 // keeps the links; this file adds the document check, the primary keys,
 // the section indexes and the transactions.
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -58,12 +59,12 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
     // stored, so that a refused batch leaves nothing behind with or without
     // transactions: the relative numbers and links, each node's document and
     // the keys of the further nodes.
+    std::set<std::string> keys;
     if (nodeNum > 0) {
         if (rm->CheckXmlBatch(docs) != 0) {
             m_errmsg = "bad relative node numbers or links in the node list";
             return kInsertError;
         }
-        std::set<std::string> keys;
         for (int i = 1; i <= nodeNum; ++i) {
             std::vector<section_t> defaulted;
             std::string key;
@@ -110,6 +111,11 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
     std::string key;
     int rc = prepareAppend(top, defaulted, key);
     if (rc != 0) return rc;
+    // A further node with the top node's key would fail only once stored.
+    if (!key.empty() && keys.count(key) != 0) {
+        m_errmsg = "primary key[" + UECONVCODE(key) + "]";
+        return -5403;
+    }
     const bool has_pk = !m_table_schema.PK.empty();
 
     DB_TXN* outer = nullptr;
@@ -165,17 +171,61 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
 
     if (nodeNum > 0) {
         UpdateNodeId(nodes, idsize, sequence);
+        std::vector<q_rec_t> storedIds;
         for (int i = 1; i <= nodeNum; ++i) {
             q_rec_t id = 0;
-            rc = OnlineAppendDocument(outer, node_document(nodes[i]), id);
+            if (i + 1 == m_fail_xml_batch_node) {
+                m_errmsg = "forced failure of node " + std::to_string(i + 1);
+                rc = kInsertError;
+            } else {
+                rc = OnlineAppendDocument(outer, node_document(nodes[i]), id);
+            }
             if (rc != 0) {
                 m_errmsg = "f:OnlineAppendDocument: document id - " + std::to_string(id) + " " + m_errmsg;
+                if (outer == nullptr) undoXmlBatch(did, storedIds, id);
                 return fail(rc);
             }
+            storedIds.push_back(id);
         }
     }
     if (outer != nullptr && rm->CommitXct(outer) != 0) return kCommitXct;
     return 0;
+}
+
+// Without transactions a batch that fails after its top node was stored is
+// taken back by the subtree delete of the top node. The walk of that delete
+// follows "SYS.FIRSTCHILD" and "SYS.NEXT" through stored rows, and the rows
+// of the nodes not stored are missing, so those two links of the stored batch
+// nodes are first rewritten into one chain of exactly the stored ones; the
+// top node's links to the stored tree stay as the insertion made them, and
+// the delete's unlink restores its neighbours and the root list. The row
+// store never hands out a deleted row id again, while the node-id sequence was
+// advanced past the whole batch; it is set back to the last row id used
+// (`lastRow`, the failed node's own when it had drawn one), since the next node
+// id drawn must be the next row id.
+void DataManager::undoXmlBatch(q_rec_t top, const std::vector<q_rec_t>& further, q_rec_t lastRow) {
+    const std::string why = m_errmsg;
+    bool chained = true;
+    auto link = [&](q_rec_t node, const char* section, q_rec_t target) {
+        section_t cur;
+        const std::string v = std::to_string(target);
+        if (rm->ReadSection(nullptr, m_table_handler, m_table_schema, node, section, cur) != 0)
+            chained = false;
+        else if (cur.secVal != v && rm->updateLink(nullptr, m_table_handler, m_table_schema, node, section, v) != 0)
+            chained = false;
+    };
+    link(top, "SYS.FIRSTCHILD", further.empty() ? 0 : further.front());
+    for (std::size_t i = 0; i < further.size(); ++i) {
+        link(further[i], "SYS.FIRSTCHILD", 0);
+        link(further[i], "SYS.NEXT", i + 1 < further.size() ? further[i + 1] : 0);
+    }
+    int deleted = 0;
+    const q_rec_t lastId = std::max(lastRow, further.empty() ? top : further.back());
+    const bool undone = chained && OnlineDeleteXMLDocument(top, deleted) == 0 &&
+                        rm->SetSequence(nullptr, m_table_handler, reru::XML_SEQUENCE,
+                                        static_cast<std::uint32_t>(lastId)) == 0;
+    m_errmsg = why;
+    if (!undone) m_errmsg += "\nthe nodes stored before the failure could not all be taken back";
 }
 
 int DataManager::OnlineUpdateXMLDocument(const q_rec_t& docid, const std::vector<section_t>& doc) {

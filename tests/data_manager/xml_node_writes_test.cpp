@@ -268,8 +268,98 @@ TEST_P(XmlNodeWrites, MergeRemovesKeysAndPostingsOfFoldedRows) {
     EXPECT_FALSE(merged);
 }
 
+// Every key with its entry and stored document, and the root list: the
+// whole state a batch append touches.
+std::string snapshot(DataManager& dm) {
+    std::string out;
+    for (const auto& [key, e] : dm_test::all_keys(dm)) {
+        out += key + " -> " + std::to_string(e.DID) + (e.indexed ? " indexed:" : " unindexed:");
+        std::vector<section_t> doc;
+        if (dm.rm->ReadDocument(nullptr, dm.m_table_handler, dm.m_table_schema, e.DID, doc) != 0) out += " MISSING";
+        for (const section_t& s : doc) out += " " + s.secName + "=" + s.secVal;
+        out += "\n";
+    }
+    std::vector<q_rec_t> roots;
+    if (dm.BulkMergeGetRoots(roots) != 0) out += "no root list";
+    for (q_rec_t r : roots) out += "root " + std::to_string(r) + "\n";
+    return out;
+}
+
+// A storage failure of a further node, after every check has passed, takes
+// back the whole batch in both modes: rows, keys, postings, and the links the
+// top node's insertion wrote into its neighbours and the root list.
+TEST_P(XmlNodeWrites, BatchFailingInAFurtherNodeLeavesTheTableAsItWas) {
+    q_rec_t root = 0, first = 0, second = 0, id = 0;
+    two_levels(root, first);
+    std::vector<CXML_node_t> one{single("2", "second")};
+    ASSERT_EQ(dm().OnlineAppendXMLDocument(one, first, pRIGHT, second), 0) << dm().m_errmsg;
+    const struct Place {
+        const char* what;
+        q_rec_t pivot;
+        position_t position;
+        const char* level;
+    } places[] = {{"below a leaf", second, pDOWN, "3"},
+                  {"last child of a parent", root, pDOWN, "2"},
+                  {"right of the last sibling", second, pRIGHT, "2"},
+                  {"new root", 0, pNONE, "1"}};
+    for (const Place& p : places)
+        for (int failing = 2; failing <= 4; ++failing) {
+            SCOPED_TRACE(std::string(p.what) + ", node " + std::to_string(failing) + " fails");
+            const std::string before = snapshot(dm());
+            auto batch = family(p.level);
+            dm().m_fail_xml_batch_node = failing;
+            EXPECT_EQ(dm().OnlineAppendXMLDocument(batch, p.pivot, p.position, id), -5200);
+            dm().m_fail_xml_batch_node = 0;
+            EXPECT_NE(dm().m_errmsg.find("f:OnlineAppendDocument: document id - "), std::string::npos)
+                << dm().m_errmsg;
+            EXPECT_EQ(dm().m_errmsg.find("taken back"), std::string::npos) << dm().m_errmsg;
+            EXPECT_EQ(snapshot(dm()), before);
+            EXPECT_EQ(df("top"), 0u);
+            EXPECT_EQ(dm_test::check_consistency(dm()), "");
+        }
+    // The restored tree takes the same batch afterwards.
+    auto batch = family("3");
+    ASSERT_EQ(dm().OnlineAppendXMLDocument(batch, second, pDOWN, id), 0) << dm().m_errmsg;
+    EXPECT_EQ(sec(second, "SYS.FIRSTCHILD"), std::to_string(id));
+    EXPECT_EQ(sec(first, "SYS.NEXT"), std::to_string(second));
+    EXPECT_EQ(sec(second, "SYS.NEXT"), "0");
+    EXPECT_EQ(count(), 7u);
+    EXPECT_EQ(dm_test::check_consistency(dm()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, XmlNodeWrites, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Logging" : "Concurrent"; });
+
+// A further node carrying the top node's key would only fail once the top
+// node is stored; it is refused with the other keys, before anything is.
+TEST(XmlBatchKeys, FurtherNodeWithTheTopNodesKeyIsRefusedFirst) {
+    const std::string keyed = std::string("<PrimaryKey sections=\"ID\"/>"
+                                          "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" "
+                                          "index-type=\"INDEX_AS_IS\"/>") +
+                              kNodeTable;
+    for (bool use_xct : {true, false}) {
+        SCOPED_TRACE(use_xct ? "with transactions" : "without transactions");
+        Volume vol(keyed, use_xct, true);
+        ASSERT_EQ(vol.status(), 0);
+        auto batch = family("1");
+        const char* ids[] = {"k1", "k2", "k1", "k4"};
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            Csection_t id;
+            id.section_name = "ID";
+            id.section_value = ids[i];
+            batch[i].sections.push_back(id);
+        }
+        q_rec_t top = 0;
+        EXPECT_EQ(vol.dm().OnlineAppendXMLDocument(batch, 0, pNONE, top), -5403);
+        EXPECT_EQ(vol.dm().m_errmsg, "primary key[k1]");
+        EXPECT_TRUE(dm_test::all_keys(vol.dm()).empty());
+        EXPECT_EQ(dm_test::check_consistency(vol.dm()), "");
+        if (use_xct) continue;
+        batch[2].sections.back().section_value = "k3";
+        ASSERT_EQ(vol.dm().OnlineAppendXMLDocument(batch, 0, pNONE, top), 0) << vol.dm().m_errmsg;
+        EXPECT_EQ(dm_test::all_keys(vol.dm()).size(), 4u);
+    }
+}
 
 TEST(UpdateNodeId, RewritesLinksOfFurtherNodesOnly) {
     std::vector<CXML_node_t> nodes{node("1", "0", "0", "0", "2", "3", "a"), node("2", "1", "0", "0", "0", "4", "b")};
