@@ -180,10 +180,14 @@ private:
     int makeKey(const std::vector<section_t>& doc, q_rec_t docid, std::string& key);
     // The key of a document about to be stored, when the schema has key
     // sections: 0, or -5401, -5406, -5402 or -5403 (a key already stored).
-    int newPrimaryKey(const std::vector<section_t>& doc, std::string& key);
+    // The lookup runs in `txn`: inside an XML-node batch the outer
+    // transaction holds the keys it wrote, and a lookup outside it would
+    // wait for them forever.
+    int newPrimaryKey(DB_TXN* txn, const std::vector<section_t>& doc, std::string& key);
     // The checks before an append: defaults filled into `defaulted`, the
     // document as given checked, and its new key. 0 or the failing code.
-    int prepareAppend(const std::vector<section_t>& doc, std::vector<section_t>& defaulted, std::string& key);
+    int prepareAppend(DB_TXN* txn, const std::vector<section_t>& doc, std::vector<section_t>& defaulted,
+                      std::string& key);
     // The key of a stored document after an update: 0, -5401, -5406 or
     // -5411 when the update would change it.
     int updatedPrimaryKey(const std::vector<section_t>& stored, const std::vector<section_t>& newdoc,

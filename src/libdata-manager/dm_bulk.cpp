@@ -17,7 +17,7 @@ int DataManager::BulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& 
     if (int rc = needTable()) return rc;
     std::string key;
     const bool has_pk = !m_table_schema.PK.empty();
-    int rc = newPrimaryKey(doc, key);
+    int rc = newPrimaryKey(nullptr, doc, key);
     if (rc != 0) return rc;
     DB_TXN* tid = nullptr;
     if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;

@@ -85,13 +85,13 @@ void DataManager::undoAppend(q_rec_t did, bool doc_stored, const std::string& ke
     if (doc_stored) rm->DeleteDocument(nullptr, m_table_handler, m_table_schema, did);
 }
 
-int DataManager::newPrimaryKey(const std::vector<section_t>& doc, std::string& key) {
+int DataManager::newPrimaryKey(DB_TXN* txn, const std::vector<section_t>& doc, std::string& key) {
     key.clear();
     if (m_table_schema.PK.empty()) return 0;
     if (rm->genPKey(m_table_schema, doc, key) != 0) return -5401;
     if (key.empty()) return -5406;
     bool exists = false;
-    if (rm->FindPKey(nullptr, m_table_handler, key, exists) != 0) {
+    if (rm->FindPKey(txn, m_table_handler, key, exists) != 0) {
         m_errmsg = quoted_key(key);
         return -5402;
     }
@@ -117,8 +117,8 @@ int DataManager::updatedPrimaryKey(const std::vector<section_t>& stored, const s
     return old_key != key ? -5411 : 0;
 }
 
-int DataManager::prepareAppend(const std::vector<section_t>& doc, std::vector<section_t>& defaulted,
-                               std::string& key) {
+int DataManager::prepareAppend(DB_TXN* txn, const std::vector<section_t>& doc,
+                               std::vector<section_t>& defaulted, std::string& key) {
     defaulted = doc;
     AdoptDefaultValueToSections(m_table_schema, defaulted);
     CheckDoc checker(m_table_schema);
@@ -127,7 +127,7 @@ int DataManager::prepareAppend(const std::vector<section_t>& doc, std::vector<se
         m_errmsg = checker.m_errmsg;
         return rc;
     }
-    return newPrimaryKey(defaulted, key);
+    return newPrimaryKey(txn, defaulted, key);
 }
 
 int DataManager::OnlineAppendDocument(const std::vector<section_t>& doc, q_rec_t& docid) {
@@ -139,7 +139,7 @@ int DataManager::OnlineAppendDocument(DB_TXN* global_tid, const std::vector<sect
     if (int rc = needTable()) return rc;
     std::vector<section_t> defaulted;
     std::string key;
-    int rc = prepareAppend(doc, defaulted, key);
+    int rc = prepareAppend(global_tid, doc, defaulted, key);
     if (rc != 0) return rc;
     const bool has_pk = !m_table_schema.PK.empty();
 

@@ -68,7 +68,7 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
         for (int i = 1; i <= nodeNum; ++i) {
             std::vector<section_t> defaulted;
             std::string key;
-            int rc = prepareAppend(docs[i], defaulted, key);
+            int rc = prepareAppend(nullptr, docs[i], defaulted, key);
             if (rc == 0 && !key.empty() && !keys.insert(key).second) {
                 m_errmsg = "primary key[" + UECONVCODE(key) + "]";
                 rc = -5403;
@@ -109,7 +109,7 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
 
     std::vector<section_t> defaulted;
     std::string key;
-    int rc = prepareAppend(top, defaulted, key);
+    int rc = prepareAppend(nullptr, top, defaulted, key);
     if (rc != 0) return rc;
     // A further node with the top node's key would fail only once stored.
     if (!key.empty() && keys.count(key) != 0) {

@@ -354,7 +354,8 @@ TEST(XmlBatchKeys, FurtherNodeWithTheTopNodesKeyIsRefusedFirst) {
         EXPECT_EQ(vol.dm().m_errmsg, "primary key[k1]");
         EXPECT_TRUE(dm_test::all_keys(vol.dm()).empty());
         EXPECT_EQ(dm_test::check_consistency(vol.dm()), "");
-        if (use_xct) continue;
+        // The keys of the further nodes are looked up inside the batch's
+        // transaction, which holds the top node's key.
         batch[2].sections.back().section_value = "k3";
         ASSERT_EQ(vol.dm().OnlineAppendXMLDocument(batch, 0, pNONE, top), 0) << vol.dm().m_errmsg;
         EXPECT_EQ(dm_test::all_keys(vol.dm()).size(), 4u);
