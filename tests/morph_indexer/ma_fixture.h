@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "idx/IDX_user.h"
 #include "idx_tokenizer.h"
 #include "ma_dic.h"
 #include "ma_result.h"
@@ -93,6 +94,36 @@ inline std::vector<std::string> Analyses() {
   return out;
 }
 
+// Shared-memory key bases of the tests: every process gets a range of its
+// own (pids stay below 32768 here), cut into 16 slots of 0x200 keys; the
+// dictionary keys (16 to 256) fit in a slot. Slots 0 to 13 serve DicRoot,
+// slot 15 the shipped dictionaries.
+constexpr int kFixtureSlots = 14;
+constexpr int kShippedSlot = 15;
+inline int KeyBase(int slot) { return 0x30000000 + (getpid() % 0x7FFF) * 0x2000 + slot * 0x200; }
+
+// Removes, by id, the dictionary segments under a key base.
+inline void RemoveSegmentsAt(int base) {
+  for (int k : kDicKeys) {
+    int id = shmget(key_t(base + k), 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+}
+
+// A suite over the shipped dictionaries of the build tree, loaded once
+// under a key base of its own and removed afterwards.
+class ShippedDicTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(KeyBase(kShippedSlot)).c_str(), 1);
+    ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
+  }
+  static void TearDownTestSuite() {
+    IDX_CloseIDX();
+    RemoveSegmentsAt(KeyBase(kShippedSlot));
+  }
+};
+
 // A temporary installation root with lib/q_dic, a key base of its own and
 // the segments it made removed afterwards.
 class DicRoot {
@@ -101,19 +132,14 @@ class DicRoot {
     dic_ = root() + "/lib/q_dic";
     std::filesystem::create_directories(dic_);
     static int counter = 0;
-    base_ = 0x30000000 + (getpid() % 0x7FFF) * 0x2000 + (counter++ % 16) * 0x200;
+    base_ = KeyBase(counter++ % kFixtureSlots);
     setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base_).c_str(), 1);
   }
   ~DicRoot() {
     ClearDic();
     RemoveSegments();
   }
-  void RemoveSegments() const {
-    for (int k : kDicKeys) {
-      int id = shmget(key_t(base_ + k), 0, 0);
-      if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-    }
-  }
+  void RemoveSegments() const { RemoveSegmentsAt(base_); }
   const std::string& root() const { return dir_.path(); }
   const std::string& dic() const { return dic_; }
   int base() const { return base_; }

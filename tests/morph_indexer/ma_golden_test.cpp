@@ -28,20 +28,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return out;
 }
 
-class MaGolden : public testing::Test {
+class MaGolden : public ma_test::ShippedDicTest {
  protected:
-  static void SetUpTestSuite() {
-    base_ = 0x3A000000 + (getpid() % 0x7FFF) * 0x200;
-    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base_).c_str(), 1);
-    ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
-  }
-  static void TearDownTestSuite() {
-    IDX_CloseIDX();
-    for (int k : ma_test::kDicKeys) {
-      int id = shmget(key_t(base_ + k), 0, 0);
-      if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-    }
-  }
   static std::vector<std::string> Input() { return ReadLines(std::string(QUARVEL_TEST_DATA) + "/ma_golden_input.txt"); }
   // Compares with data/<name>, line by line, or writes it when asked to.
   static void Check(const std::string& name, const std::vector<std::string>& got) {
@@ -77,9 +65,7 @@ class MaGolden : public testing::Test {
     }
     return out;
   }
-  static int base_;
 };
-int MaGolden::base_ = 0;
 
 TEST_F(MaGolden, IndexByMaTerms) {
   Check("ma_golden_106.txt", Terms(106, STRUCT_OPTION_IDX{}));

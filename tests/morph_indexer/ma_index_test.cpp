@@ -10,20 +10,8 @@
 
 namespace {
 
-class MaIndex : public testing::Test {
+class MaIndex : public ma_test::ShippedDicTest {
  protected:
-  static void SetUpTestSuite() {
-    base_ = 0x38000000 + (getpid() % 0x7FFF) * 0x200;
-    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base_).c_str(), 1);
-    ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
-  }
-  static void TearDownTestSuite() {
-    IDX_CloseIDX();
-    for (int k : ma_test::kDicKeys) {
-      int id = shmget(key_t(base_ + k), 0, 0);
-      if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-    }
-  }
   // Terms as "key(psgNum,wordNum)".
   static std::vector<std::string> Terms(unsigned char req, const std::string& value, int stem = 0, int bigram = 0) {
     static std::vector<POSTINFO> t(4000);
@@ -38,9 +26,7 @@ class MaIndex : public testing::Test {
                     std::to_string(t[size_t(i)].wordNum) + ")");
     return out;
   }
-  static int base_;
 };
-int MaIndex::base_ = 0;
 
 using V = std::vector<std::string>;
 
