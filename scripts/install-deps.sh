@@ -13,6 +13,8 @@ packages=(
   libhangul-data unicode-data
   bzip2
   libsqlite3-dev
+  byacc flex
+  hunspell-ko
 )
 
 missing=()
