@@ -1,0 +1,58 @@
+// Readers and writers of the packed posting records (layouts in
+// varivuz/post_records.h) and the term weight `VectorSim`. The engine classes
+// that walk posting buffers derive from it.
+//
+// Every reader and writer works at a byte position the caller keeps; the
+// sequential ones advance it by the record's size. They check no bounds:
+// the caller sizes every buffer (from counts it has validated). No state:
+// any thread may call them. VectorSim reads the normalisation mode of the
+// process's table set (`tablesInfo`) at every call.
+#pragma once
+
+#include <vector>
+
+#include "varivuz/post_records.h"
+
+class RedoPostRecord {
+public:
+    static constexpr unsigned RankRecordSize = 12;
+    static constexpr unsigned WeightedRankRecordSize = 20;
+    static constexpr unsigned StoredWeightRecordSize = 12;
+    static constexpr unsigned LocationRecordSize = 4;
+
+    // rank record
+    static void ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& docID, unsigned& tf, unsigned& stf);
+    // weighted rank record
+    static void ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& docID, double& sim, unsigned& tf,
+                               unsigned& stf);
+    // stored-weight record
+    static void ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& DID, double& Sim);
+    // location record
+    static void ReadPostRecord(const char* locInfo, unsigned& lpos, short& psgNum, short& wordNum);
+
+    // rank record
+    static void WritePostRecord(char*& postInfoContainer, unsigned& posContainer, const unsigned& docID,
+                                const unsigned& tf, const unsigned& stf);
+    // weighted rank record
+    static void WritePostRecord(char*& postInfo, unsigned& pos, const unsigned& docID, const double& sim,
+                                const unsigned& tf, const unsigned& stf);
+    // Overwrites weight, tf and stf of the i-th weighted rank record (bytes
+    // 20i+4 to 20i+19); its document id stays.
+    static void WriteAtPostRecord(char*& postInfo, const unsigned& i, const double& sim, const unsigned& tf,
+                                  const unsigned& stf);
+    // Copies `size` location records from byte pStart of postInfo.
+    static void WritePostRecord(char*& postInfoContainer, unsigned& posContainer, const char* postInfo,
+                                const unsigned& pStart, const unsigned& size);
+    // One location record per element, in list order.
+    static void WritePostRecord(char*& postInfoContainer, unsigned& posContainer,
+                                const std::vector<REDOLastInfo_t>& subInfo);
+
+    // The term weight under the table set's document-length normalisation:
+    //   mode 0: alpha + ln(tf+1) * idf / sqrt(stf + 2000)
+    //   mode 2: ln(tf+1) * idf / sqrt(stf + 1)         (alpha not added)
+    //   else:   alpha + ln(tf+1) * idf / sqrt(stf + 200)
+    // Without a table set the mode is 1.
+    static double VectorSim(const unsigned& tf, const double& idf, const unsigned& stf, const double& alpha);
+    // The same formula under a given mode.
+    static double VectorSim(int mode, unsigned tf, double idf, unsigned stf, double alpha);
+};

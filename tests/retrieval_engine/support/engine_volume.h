@@ -1,0 +1,40 @@
+// A volume for the retrieval engine tests, built through the data manager
+// from schema command text: every CreateTableSchema and CreateTable command
+// of the text is applied in order. The directory is the test's own
+// (common/test_files.h) and is removed with the fixture.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/test_files.h"
+#include "dm/data_manager.h"
+
+namespace engine_test {
+
+// A DATABASESCHEMA document around the given commands.
+std::string schema_doc(const std::string& commands);
+
+class EngineVolume {
+public:
+    // Creates database "db" and applies the commands; status() tells how
+    // it went.
+    explicit EngineVolume(const std::string& commands);
+    int status() const { return status_; }
+    // Applies further commands to the open volume: 0 or the first failure.
+    int apply(const std::string& commands);
+    // Appends a document of name/value pairs to a table (opened online for
+    // the write and closed again).
+    int append(const std::string& table, const std::vector<std::pair<std::string, std::string>>& doc);
+    DataManager& dm() { return *dm_; }
+    Reru& rm() { return *dm_->rm; }
+
+private:
+    TempDir dir_;
+    std::unique_ptr<DataManager> dm_;
+    int status_ = 0;
+};
+
+}  // namespace engine_test
