@@ -1,0 +1,139 @@
+// Result-set store: the hits of evaluated retrievals kept on disk in the
+// volume directory "set", found again by their set key and paged through by
+// their set number.
+//
+// Files of the store directory D = <volume>/set:
+//   N.SET            Berkeley DB file (N the database name) with five named
+//                    databases, no key comparators, integers little-endian:
+//     TS_TABLE       B-tree  "CUR_SETNUMBER" | "CHECK_POINT" | "TIME_SEQUENCE"
+//                            -> u32 counter
+//     QUERY_TABLE    B-tree  set key -> u32 set df, u32 estimated total df,
+//                            u32 set number, u32 stamp (16 bytes)
+//     SETNUM_TABLE   B-tree  u32 set number -> u32 set df, u32 estimated
+//                            total df, u32 K, u32 Q, u32 S, u32 T, then the
+//                            set key (K bytes), query text (Q), stop-word
+//                            text (S) and term text (T)
+//     SETPOST_TABLE  Recno   set number -> the hits, 12 bytes each
+//                            (set_post_t.h), in the order stored
+//     WORK_TABLE     B-tree  set key -> i32 evaluation state (1 evaluating,
+//                            2 out of memory; absent: nobody); beside a
+//                            state-1 entry, under the key "\0owner\0" + set
+//                            key, its owner: i32 pid, i64 claim time (Unix
+//                            seconds)
+//   log/             the environment's log directory (no log records)
+//   _SET_LOCK_FILE   "set lock file..\n"; only its fcntl locks matter
+//   DB_CONFIG        five "set_..." lines, written after creation
+//   __db.*           Berkeley DB regions (Concurrent Data Store)
+// A set is dirty when its stamp is below CHECK_POINT; RefreshSetDB copies
+// TIME_SEQUENCE into CHECK_POINT and every store stamps the set with
+// TIME_SEQUENCE and then raises it.
+//
+// Sharing: the files are shared by every process of a server. Each set
+// operation takes an fcntl lock on the lock file for its whole run
+// (exclusive for Set_insert, Set_start and Set_finish, shared for the rest;
+// the foundation's quarvel_*_lock functions, share/file_util.h).
+// fcntl locks belong to the process, so a process runs one store operation at
+// a time and one thread uses the object. Handles never cross fork(): each
+// process calls OpenSetDB itself.
+//
+// Returns: 0, a code of the -8001..-8113 family, -1 (CreateSetDB on a
+// directory that cannot be made), or Berkeley DB's code / errno passed
+// through (2: no store directory).
+#pragma once
+
+#include <db.h>
+
+#include <string>
+#include <vector>
+
+#include "qsm/qsm_define.h"
+#include "stores/set_post_t.h"
+
+#define SET_DIR_NAME "set"
+#define SET_LOG_DIR_NAME "log"
+#define SET_FILE_SUFFIX ".SET"
+#define SET_LOCK_FILE_NAME "_SET_LOCK_FILE"
+#define SET_TS_TABLE "TS_TABLE"
+#define SET_QUERY_TABLE "QUERY_TABLE"
+#define SET_SETNUM_TABLE "SETNUM_TABLE"
+#define SET_SETPOST_TABLE "SETPOST_TABLE"
+#define SET_WORK_TABLE "WORK_TABLE"
+#define SET_CUR_SETNUMBER "CUR_SETNUMBER"
+#define SET_CHECK_POINT "CHECK_POINT"
+#define SET_TIME_SEQUENCE "TIME_SEQUENCE"
+
+// Evaluation states of a set key (WORK_TABLE).
+enum { SET_STATE_FREE = 0, SET_STATE_EVALUATING = 1, SET_STATE_OUT_OF_MEMORY = 2 };
+// A state-1 claim older than this is taken over: the engine's own wait for a
+// claimed key (260 tries, 0.5 s apart).
+constexpr long SET_CLAIM_EXPIRY_SECONDS = 130;
+
+struct set_db_t {
+    std::string DBName;  // "<database>.SET"
+    std::string DBDir;   // "<volume>/set", not made absolute
+    DB_ENV* dbenv = nullptr;
+    DB* TS_DB = nullptr;
+    DB* QUERY_DB = nullptr;
+    DB* SETNUM_DB = nullptr;
+    DB* SETPOST_DB = nullptr;
+    DB* WORK_DB = nullptr;
+};
+
+class set_m {
+public:
+    set_db_t SETDB;
+    unsigned max_set_num;  // recorded only
+    bool distributed_set;
+
+    // dbName and the volume directory; set sizes up to 1,000,000 record
+    // 1,000,000. The destructor closes nothing (CloseSetDB does).
+    set_m(const std::string& dbName, const std::string& dir, const unsigned& setSize, bool distributed);
+
+    int CreateSetDB();
+    int OpenSetDB();
+    int CloseSetDB();
+    int DestroySetDB();
+    int RefreshSetDB();
+    int ClearSetDB();
+
+    int get_check_point(unsigned& value);
+    int get_cur_setnumber(unsigned& value);
+    int get_time_sequence(unsigned& value);
+    int put_check_point(const unsigned& value);
+    int put_cur_setnumber(const unsigned& value);
+    int put_time_sequence(const unsigned& value);
+
+    int Set_insert(const std::string& setKey, const std::string& query, const unsigned& estimatedDF,
+                   const std::vector<set_post_t>& hits, const std::string& stopWords, const std::string& terms,
+                   q_rec_t& setNumber);
+    // 0 with the values of a clean set, 0 with zeros for an unknown key,
+    // -8105 with zeros for a dirty set.
+    int Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF);
+    int check_dirty(const q_rec_t& setNumber, bool& dirty);
+    // Appends the set's hits to `hits`.
+    int Set_read(const q_rec_t& setNumber, unsigned& estimatedDF, std::vector<set_post_t>& hits);
+    int Set_meta(const q_rec_t& setNumber, unsigned& estimatedDF, std::string& setKey, std::string& query,
+                 std::string& stopWords, std::string& terms);
+    int Set_meta(const q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF, std::string& setKey,
+                 std::string& query, std::string& stopWords, std::string& terms);
+    // Appends at most `count` hits from index `start` (0 the first).
+    int Set_page(const q_rec_t& setNumber, const unsigned& start, const int& count, std::vector<set_post_t>& hits);
+    // state 0: the caller now owns the key; 1: another live process evaluates
+    // it; 2: its evaluation ran out of memory.
+    int Set_start(const std::string& setKey, int& state);
+    // state 0 releases the claim; a non-zero state is recorded.
+    int Set_finish(const std::string& setKey, const int& state);
+
+    std::string err_msg(int code);
+
+    // resolve: realpath (-8108 when the path does not exist); otherwise the
+    // path joined to the working directory (-8107 when that cannot be read).
+    int absolute_path(const std::string& path, std::string& result, bool resolve);
+    int read_dir(const std::string& dir, std::vector<std::string>& names);  // -8109
+    int get_cwd(std::string& dir);                                           // -8107
+
+private:
+    int get_counter(const char* name, unsigned& value);
+    int put_counter(const char* name, const unsigned& value);
+};
+
