@@ -292,6 +292,29 @@ TEST_F(RegistryTest, ClosedTablesAreNotClosedAgain) {
     reg.reset();
 }
 
+// A table that cannot be opened ends the registration there: the tables
+// before it stay registered and open, the registry is not marked open, and
+// a refresh fails the same way with the earlier tables still usable.
+TEST(RegistryFailure, TableThatCannotBeOpened) {
+    EngineVolume vol(kTwoSchemas);
+    ASSERT_EQ(vol.status(), 0);
+    WriteFileBytes(vol.dm().get_volume_dir() + "/data/.t2.PK", std::string(512, '\0'));
+    VadeZuvido reg(vol.rm());
+    EXPECT_FALSE(reg.m_table_init);
+    short id = 0;
+    EXPECT_EQ(reg.FindTable("t1", id), 0);
+    EXPECT_EQ(reg.FindTable("t2", id), -2102);
+    EXPECT_EQ(reg.FindTable("t3", id), -2102);
+    EXPECT_NE(reg.Refresh(), 0);
+    Q_TABLEHandler h;
+    Q_TABLE_SCHEMA schema;
+    ASSERT_EQ(reg.FindTable("t1", h, schema), 0);
+    EXPECT_NE(h.STATS_DB, nullptr);
+    unsigned long count = 9;
+    EXPECT_EQ(vol.rm().DocumentCount(h, count), 0);
+    EXPECT_EQ(count, 0u);
+}
+
 // ---- a database without tables, and the options
 
 class EmptyRegistryTest : public ::testing::Test {

@@ -177,21 +177,18 @@ int VadeZuvido::CloseTable(const short& tid) {
     return rc;
 }
 
+// Both refreshes close first even when the last registration failed part
+// way (m_table_init false): the tables it opened would otherwise stay open
+// once their entries are replaced. Closed tables are skipped.
 int VadeZuvido::Refresh() {
-    if (m_table_init) {
-        const int rc = CloseTables();
-        if (rc != 0) return rc;
-    }
+    if (const int rc = CloseTables(); rc != 0) return rc;
     const int rc = listNames();
     if (rc != 0) return rc;
     return InitTables();
 }
 
 int VadeZuvido::Refresh(const short& tid) {
-    if (m_table_init) {
-        const int rc = CloseTable(tid);
-        if (rc != 0) return rc;
-    }
+    if (const int rc = CloseTable(tid); rc != 0) return rc;
     return InitTable(tid);
 }
 
