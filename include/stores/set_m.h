@@ -133,7 +133,10 @@ public:
     int get_cwd(std::string& dir);                                           // -8107
 
 private:
+    std::string m_home;  // the store directory made absolute by OpenSetDB
+
     int get_counter(const char* name, unsigned& value);
     int put_counter(const char* name, const unsigned& value);
+    std::string lock_file() const;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "common/test_programs.h"
 #include "qsm/qsm.h"
 
 // Builds a schema section by section: Add("TITLE", "QSTRING") ...
@@ -56,7 +57,3 @@ private:
 std::string RawRecord(DB* db, q_rec_t recno);
 // The value of a B-tree key, raw ("" when missing).
 std::string RawValue(DB* db, const std::string& key);
-// Runs a program found on PATH with the arguments, standard output into
-// `out`; returns its exit status, or -1 when it cannot be run.
-int RunProgram(const std::vector<std::string>& argv, std::string& out);
-bool ProgramOnPath(const std::string& name);

@@ -1,0 +1,298 @@
+// Storing, finding and reading result sets (the record layouts are described
+// in stores/set_m.h). Every operation holds the store's lock file for its
+// whole run.
+#include <cstdint>
+#include <limits>
+
+#include "set_lock.h"
+#include "stores/set_m.h"
+#include "store_common.h"
+
+using stores::le32;
+using stores::MallocDbt;
+using stores::SetFileLock;
+
+namespace {
+
+constexpr std::size_t kQueryRecordSize = 16;
+constexpr std::size_t kMetaHeaderSize = 24;
+constexpr std::uint64_t kMaxRecord = std::numeric_limits<u_int32_t>::max();
+
+// A key descriptor over a record number.
+DBT recno_dbt(db_recno_t& recno)
+{
+    DBT d = stores::mem_dbt(&recno, sizeof recno);
+    d.ulen = sizeof recno;
+    d.flags = DB_DBT_USERMEM;
+    return d;
+}
+
+int get_record(DB* db, DBT& key, MallocDbt& out) { return db->get(db, nullptr, &key, &out.d, 0); }
+
+// Overwrites 4 bytes at `offset` of an existing record.
+int put_u32_at(DB* db, DBT& key, std::uint32_t offset, std::uint32_t value)
+{
+    unsigned char b[4];
+    stores::put_le32(b, value);
+    DBT data = stores::mem_dbt(b, sizeof b);
+    data.flags = DB_DBT_PARTIAL;
+    data.doff = offset;
+    data.dlen = sizeof b;
+    return db->put(db, nullptr, &key, &data, 0);
+}
+
+std::string query_record(std::uint32_t n, std::uint32_t estimated, std::uint32_t setNumber, std::uint32_t stamp)
+{
+    std::string r;
+    for (std::uint32_t v : {n, estimated, setNumber, stamp}) stores::append_le32(r, v);
+    return r;
+}
+
+// The set meta record's texts, checked against the record's size.
+struct MetaRecord {
+    std::uint32_t setDF = 0;
+    std::uint32_t estimatedDF = 0;
+    std::string texts[4];  // set key, query, stop words, terms
+
+    bool parse(const MallocDbt& rec) {
+        if (rec.size() < kMetaHeaderSize) return false;
+        const unsigned char* b = rec.bytes();
+        setDF = le32(b);
+        estimatedDF = le32(b + 4);
+        std::uint64_t at = kMetaHeaderSize;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint64_t len = le32(b + 8 + 4 * i);
+            if (at + len > rec.size()) return false;
+            texts[i].assign(reinterpret_cast<const char*>(b + at), static_cast<std::size_t>(len));
+            at += len;
+        }
+        return true;
+    }
+};
+
+void append_hits(const unsigned char* bytes, std::size_t count, std::vector<set_post_t>& hits)
+{
+    hits.reserve(hits.size() + count);
+    for (std::size_t i = 0; i < count; ++i) hits.push_back(set_post_load(bytes + i * SET_POST_STORED_SIZE));
+}
+
+}  // namespace
+
+int set_m::Set_insert(const std::string& setKey, const std::string& query, const unsigned& estimatedDF,
+                      const std::vector<set_post_t>& hits, const std::string& stopWords, const std::string& terms,
+                      q_rec_t& setNumber)
+{
+    if (distributed_set) return -8112;
+    SetFileLock lock(lock_file(), true);
+    if (!lock.held()) return -8110;
+    auto fail = [&] { return lock.release(-8101, -8111); };
+    if (SETDB.QUERY_DB == nullptr) return fail();
+
+    if (std::uint64_t(hits.size()) * SET_POST_STORED_SIZE > kMaxRecord) return fail();
+    const std::uint32_t n = static_cast<std::uint32_t>(hits.size());
+    std::string array(hits.size() * SET_POST_STORED_SIZE, '\0');
+    for (std::size_t i = 0; i < hits.size(); ++i) set_post_store(hits[i], &array[i * SET_POST_STORED_SIZE]);
+
+    unsigned cur = 0, checkPoint = 0, t = 0;
+    if (get_cur_setnumber(cur) || get_check_point(checkPoint) || get_time_sequence(t)) return fail();
+
+    DBT qkey = stores::mem_dbt(setKey);
+    MallocDbt qrec;
+    const int found = get_record(SETDB.QUERY_DB, qkey, qrec);
+    if (found != 0 && found != DB_NOTFOUND) return fail();
+    DBT hitData = stores::mem_dbt(array);
+
+    if (found == DB_NOTFOUND) {
+        std::uint64_t metaSize = kMetaHeaderSize;
+        for (const std::string* s : {&setKey, &query, &stopWords, &terms}) {
+            if (s->size() > kMaxRecord) return fail();
+            metaSize += s->size();
+        }
+        if (metaSize > kMaxRecord) return fail();
+
+        db_recno_t recno = 0;
+        DBT rkey = recno_dbt(recno);
+        if (SETDB.SETPOST_DB->put(SETDB.SETPOST_DB, nullptr, &rkey, &hitData, DB_APPEND)) return fail();
+        setNumber = recno;
+
+        const std::string qr = query_record(n, estimatedDF, recno, t);
+        DBT qdata = stores::mem_dbt(qr);
+        if (SETDB.QUERY_DB->put(SETDB.QUERY_DB, nullptr, &qkey, &qdata, DB_NOOVERWRITE)) return fail();
+
+        std::string meta;
+        meta.reserve(static_cast<std::size_t>(metaSize));
+        stores::append_le32(meta, n);
+        stores::append_le32(meta, estimatedDF);
+        for (const std::string* s : {&setKey, &query, &stopWords, &terms})
+            stores::append_le32(meta, static_cast<std::uint32_t>(s->size()));
+        for (const std::string* s : {&setKey, &query, &stopWords, &terms}) meta += *s;
+        unsigned char nkey[4];
+        stores::put_le32(nkey, recno);
+        DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+        DBT mdata = stores::mem_dbt(meta);
+        if (SETDB.SETNUM_DB->put(SETDB.SETNUM_DB, nullptr, &mkey, &mdata, DB_NOOVERWRITE)) return fail();
+
+        if (put_cur_setnumber(cur + 1) || put_time_sequence(t + 1)) return fail();
+        return lock.release(0, -8111);
+    }
+
+    // The key is stored already: it keeps its set number and texts and takes
+    // the new hits, counts and stamp.
+    if (qrec.size() < kQueryRecordSize) return fail();
+    const std::uint32_t s = le32(qrec.bytes() + 8);
+    setNumber = s;
+    unsigned char nkey[4];
+    stores::put_le32(nkey, s);
+    DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+    if (n != le32(qrec.bytes()) &&
+        (put_u32_at(SETDB.QUERY_DB, qkey, 0, n) || put_u32_at(SETDB.SETNUM_DB, mkey, 0, n)))
+        return fail();
+    if (estimatedDF != le32(qrec.bytes() + 4) &&
+        (put_u32_at(SETDB.QUERY_DB, qkey, 4, estimatedDF) || put_u32_at(SETDB.SETNUM_DB, mkey, 4, estimatedDF)))
+        return fail();
+    if (put_u32_at(SETDB.QUERY_DB, qkey, 12, t)) return fail();
+    db_recno_t recno = s;
+    DBT rkey = recno_dbt(recno);
+    if (SETDB.SETPOST_DB->put(SETDB.SETPOST_DB, nullptr, &rkey, &hitData, 0)) return fail();
+    if (put_time_sequence(t + 1)) return fail();
+    return lock.release(0, -8111);
+}
+
+int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF)
+{
+    SetFileLock lock(lock_file(), false);
+    if (!lock.held()) return -8100;
+    auto done = [&](int rc) { return lock.release(rc, -8100); };
+    auto zeros = [&](int rc) {
+        setNumber = 0;
+        setDF = 0;
+        estimatedDF = 0;
+        return done(rc);
+    };
+    if (SETDB.QUERY_DB == nullptr) return done(-8100);
+
+    DBT qkey = stores::mem_dbt(setKey);
+    MallocDbt qrec;
+    const int rc = get_record(SETDB.QUERY_DB, qkey, qrec);
+    if (rc == DB_NOTFOUND) return zeros(0);
+    if (rc != 0 || qrec.size() < kQueryRecordSize) return done(-8100);
+    unsigned checkPoint = 0;
+    if (get_check_point(checkPoint)) return done(-8100);
+    if (le32(qrec.bytes() + 12) < checkPoint) return zeros(-8105);
+    setDF = le32(qrec.bytes());
+    estimatedDF = le32(qrec.bytes() + 4);
+    setNumber = le32(qrec.bytes() + 8);
+    return done(0);
+}
+
+int set_m::check_dirty(const q_rec_t& setNumber, bool& dirty)
+{
+    SetFileLock lock(lock_file(), false);
+    if (!lock.held()) return -8100;
+    auto fail = [&] { return lock.release(-8100, -8111); };
+    if (SETDB.SETNUM_DB == nullptr) return fail();
+
+    unsigned char nkey[4];
+    stores::put_le32(nkey, setNumber);
+    DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+    MallocDbt meta;
+    const int rc = get_record(SETDB.SETNUM_DB, mkey, meta);
+    if (rc == DB_NOTFOUND) dirty = true;
+    if (rc != 0) return fail();
+    MetaRecord m;
+    if (!m.parse(meta)) return fail();
+    DBT qkey = stores::mem_dbt(m.texts[0]);
+    MallocDbt qrec;
+    if (get_record(SETDB.QUERY_DB, qkey, qrec) || qrec.size() < kQueryRecordSize) return fail();
+    unsigned checkPoint = 0;
+    if (get_check_point(checkPoint)) return fail();
+    dirty = le32(qrec.bytes() + 12) < checkPoint;
+    return lock.release(0, -8111);
+}
+
+int set_m::Set_read(const q_rec_t& setNumber, unsigned& estimatedDF, std::vector<set_post_t>& hits)
+{
+    if (distributed_set) return -8112;
+    SetFileLock lock(lock_file(), false);
+    if (!lock.held()) return -8110;
+    auto fail = [&] {
+        estimatedDF = 0;
+        hits.clear();
+        return lock.release(-8102, -8111);
+    };
+    if (SETDB.SETNUM_DB == nullptr) return fail();
+
+    unsigned char nkey[4];
+    stores::put_le32(nkey, setNumber);
+    DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+    MallocDbt meta, array;
+    db_recno_t recno = setNumber;
+    DBT rkey = recno_dbt(recno);
+    if (get_record(SETDB.SETNUM_DB, mkey, meta) || meta.size() < 8) return fail();
+    if (get_record(SETDB.SETPOST_DB, rkey, array)) return fail();
+    // A hit array shorter than the meta record's count (a store cut short)
+    // gives the hits it holds.
+    const std::size_t n = std::min<std::size_t>(le32(meta.bytes()), array.size() / SET_POST_STORED_SIZE);
+    estimatedDF = le32(meta.bytes() + 4);
+    append_hits(array.bytes(), n, hits);
+    return lock.release(0, -8111);
+}
+
+int set_m::Set_meta(const q_rec_t& setNumber, unsigned& estimatedDF, std::string& setKey, std::string& query,
+                    std::string& stopWords, std::string& terms)
+{
+    unsigned setDF = 0;
+    return Set_meta(setNumber, setDF, estimatedDF, setKey, query, stopWords, terms);
+}
+
+int set_m::Set_meta(const q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF, std::string& setKey,
+                    std::string& query, std::string& stopWords, std::string& terms)
+{
+    SetFileLock lock(lock_file(), false);
+    if (!lock.held()) return -8110;
+    auto fail = [&] { return lock.release(-8103, -8111); };
+    if (SETDB.SETNUM_DB == nullptr) return fail();
+
+    unsigned char nkey[4];
+    stores::put_le32(nkey, setNumber);
+    DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+    MallocDbt meta;
+    MetaRecord m;
+    if (get_record(SETDB.SETNUM_DB, mkey, meta) || !m.parse(meta)) return fail();
+    setDF = m.setDF;
+    estimatedDF = m.estimatedDF;
+    setKey = m.texts[0];
+    query = m.texts[1];
+    stopWords = m.texts[2];
+    terms = m.texts[3];
+    return lock.release(0, -8111);
+}
+
+int set_m::Set_page(const q_rec_t& setNumber, const unsigned& start, const int& count,
+                    std::vector<set_post_t>& hits)
+{
+    if (distributed_set) return -8112;
+    SetFileLock lock(lock_file(), false);
+    if (!lock.held()) return -8110;
+    auto fail = [&] {
+        hits.clear();
+        return lock.release(-8104, -8111);
+    };
+    if (SETDB.SETPOST_DB == nullptr) return fail();
+
+    // Offsets in 64 bits: a start past what a record can hold lies beyond the
+    // set's end, and reads nothing but the set's existence.
+    const std::uint64_t offset = std::uint64_t(start) * SET_POST_STORED_SIZE;
+    std::uint64_t length = count > 0 ? std::uint64_t(count) * SET_POST_STORED_SIZE : 0;
+    if (offset > kMaxRecord) length = 0;
+    else length = std::min(length, kMaxRecord - offset);
+    db_recno_t recno = setNumber;
+    DBT rkey = recno_dbt(recno);
+    MallocDbt part;
+    part.d.flags |= DB_DBT_PARTIAL;
+    part.d.doff = offset > kMaxRecord ? 0 : static_cast<u_int32_t>(offset);
+    part.d.dlen = static_cast<u_int32_t>(length);
+    if (get_record(SETDB.SETPOST_DB, rkey, part)) return fail();
+    append_hits(part.bytes(), part.size() / SET_POST_STORED_SIZE, hits);
+    return lock.release(0, -8111);
+}

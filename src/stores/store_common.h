@@ -1,0 +1,78 @@
+// Private helpers of the auxiliary stores: Berkeley DB descriptors,
+// little-endian fields, the error texts of the stores and the path helpers
+// they share. Nothing here is part of the library's interface; none of it
+// keeps state.
+#pragma once
+
+#include <db.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace stores {
+
+// A descriptor over caller memory with no flags (a key or a whole record).
+inline DBT mem_dbt(const void* data, std::size_t size) {
+    DBT d;
+    std::memset(&d, 0, sizeof d);
+    d.data = const_cast<void*>(data);
+    d.size = static_cast<u_int32_t>(size);
+    return d;
+}
+inline DBT mem_dbt(const std::string& s) { return mem_dbt(s.data(), s.size()); }
+
+// A descriptor that Berkeley DB fills with memory the caller frees
+// (std::free), so that no handle's internal buffer is held between calls.
+struct MallocDbt {
+    DBT d;
+    MallocDbt() {
+        std::memset(&d, 0, sizeof d);
+        d.flags = DB_DBT_MALLOC;
+    }
+    ~MallocDbt() { std::free(d.data); }
+    MallocDbt(const MallocDbt&) = delete;
+    MallocDbt& operator=(const MallocDbt&) = delete;
+    const unsigned char* bytes() const { return static_cast<const unsigned char*>(d.data); }
+    std::size_t size() const { return d.size; }
+};
+
+inline std::uint32_t le32(const void* p) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+inline void put_le32(void* p, std::uint32_t v) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    b[0] = static_cast<unsigned char>(v);
+    b[1] = static_cast<unsigned char>(v >> 8);
+    b[2] = static_cast<unsigned char>(v >> 16);
+    b[3] = static_cast<unsigned char>(v >> 24);
+}
+inline void append_le32(std::string& out, std::uint32_t v) {
+    char b[4];
+    put_le32(b, v);
+    out.append(b, 4);
+}
+
+// The text of a store code: "Successful return: 0", the error table's text
+// for a negative code, strerror for a positive one.
+std::string err_text(int code);
+
+// The error codes of one store's path helpers.
+struct PathCodes {
+    int cwd;       // the working directory cannot be read
+    int resolve;   // realpath failed
+    int list;      // the directory cannot be opened
+};
+
+// One trailing "/" removed when the path has two or more characters.
+std::string strip_one_slash(const std::string& path);
+int get_cwd(std::string& dir, const PathCodes& codes);
+// resolve: realpath (the path must exist); otherwise the path made absolute
+// against the working directory ("." alone is the working directory).
+int absolute_path(const std::string& path, std::string& result, bool resolve, const PathCodes& codes);
+// The entries but "." and "..", in the order the system lists them.
+int read_dir(const std::string& dir, std::vector<std::string>& names, const PathCodes& codes);
+
+}  // namespace stores

@@ -1,0 +1,113 @@
+// Result-set store shared by processes: numbering under concurrent stores, a
+// claim left by a killed process, and the file as Berkeley DB's tools see it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "common/test_programs.h"
+#include "set_fixture.h"
+
+namespace {
+
+// Runs `body` in a child that opens its own store handles; the child's exit
+// status is what `body` returns (0..255).
+template <class Body>
+pid_t ForkWithStore(const std::string& volume, Body body)
+{
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    set_m own("db", volume, 0, false);
+    int status = 250;
+    if (own.OpenSetDB() == 0) {
+        status = body(own);
+        own.CloseSetDB();
+    }
+    _exit(status);
+}
+
+int ExitStatus(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST_F(SetStoreTest, EightProcessesGetDistinctSetNumbers)
+{
+    std::vector<pid_t> kids;
+    for (int i = 0; i < 8; ++i) {
+        kids.push_back(ForkWithStore(vol.path(), [i](set_m& s) {
+            std::vector<set_post_t> hits(50, set_post_t(1, static_cast<q_rec_t>(i), 1.0f));
+            q_rec_t n = 0;
+            for (int round = 0; round < 5; ++round)  // the later stores repeat the key
+                if (s.Set_insert("key" + std::to_string(i), "q", 0, hits, "", "", n) != 0) return 251;
+            return static_cast<int>(n);
+        }));
+    }
+    std::multiset<int> numbers;
+    for (pid_t k : kids) numbers.insert(ExitStatus(k));
+    EXPECT_EQ(numbers, (std::multiset<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    unsigned cur = 0, ts = 0;
+    ASSERT_EQ(store.get_cur_setnumber(cur), 0);
+    ASSERT_EQ(store.get_time_sequence(ts), 0);
+    EXPECT_EQ(cur, 8u);
+    EXPECT_EQ(ts, 40u);
+}
+
+TEST_F(SetStoreTest, ClaimOfAKilledProcessDoesNotBlock)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = ForkWithStore(vol.path(), [&](set_m& s) {
+        int state = 9;
+        const int rc = s.Set_start("busy", state);
+        const char c = (rc == 0 && state == 0) ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();  // evaluating for ever, until killed
+        return 0;
+    });
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(c, 'y');
+
+    int state = 9;
+    ASSERT_EQ(store.Set_start("busy", state), 0);
+    EXPECT_EQ(state, 1);  // its owner is alive
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_EQ(store.Set_start("busy", state), 0);
+    EXPECT_EQ(state, 0);  // taken over at once
+    ASSERT_EQ(store.Set_start("busy", state), 0);
+    EXPECT_EQ(state, 1);  // and now held by this process
+    EXPECT_EQ(store.Set_finish("busy", 0), 0);
+}
+
+TEST_F(SetStoreTest, DumpListsTheFiveTables)
+{
+    if (!ProgramOnPath("db5.3_dump")) GTEST_SKIP() << "db5.3-util not installed";
+    Store("A", 2);
+    int state = 0;
+    ASSERT_EQ(store.Set_start("A", state), 0);  // the owner record lives in WORK_TABLE
+    std::string out;
+    ASSERT_EQ(RunProgram({"db5.3_dump", "-l", vol.file("set/db.SET")}, out), 0);
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t nl = out.find('\n', at);
+        if (nl == std::string::npos) nl = out.size();
+        if (nl > at) names.push_back(out.substr(at, nl - at));
+        at = nl + 1;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"QUERY_TABLE", "SETNUM_TABLE", "SETPOST_TABLE", "TS_TABLE",
+                                               "WORK_TABLE"}));
+}

@@ -1,0 +1,291 @@
+// Result-set store in one process: names, counters, set numbers, the dirty
+// rule, reads, pages, claims and the codes of its failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "set_fixture.h"
+#include "stores/set_m.h"
+
+TEST(SetStoreNames, FromConstructorArguments)
+{
+    struct Case {
+        const char* dir;
+        unsigned size;
+        const char* setDir;
+        unsigned maxSet;
+    } cases[] = {
+        {"/vol/", 0, "/vol/set", 1000000},
+        {"/vol", 1000000, "/vol/set", 1000000},
+        {"/", 1000001, "//set", 1000001},
+    };
+    for (const Case& c : cases) {
+        set_m s("db", c.dir, c.size, false);
+        EXPECT_EQ(s.SETDB.DBName, "db.SET");
+        EXPECT_EQ(s.SETDB.DBDir, c.setDir) << c.dir;
+        EXPECT_EQ(s.max_set_num, c.maxSet) << c.size;
+    }
+}
+
+TEST(SetStoreNames, AbsolutePathsAndTexts)
+{
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    set_m s("db", "vol", 0, false);
+    std::string r;
+    ASSERT_EQ(s.absolute_path("vol/", r, false), 0);
+    EXPECT_EQ(r, std::string(cwd) + "/vol");
+    ASSERT_EQ(s.absolute_path("../vol", r, false), 0);
+    EXPECT_EQ(r, std::string(cwd) + "/../vol");
+    ASSERT_EQ(s.absolute_path(".", r, false), 0);
+    EXPECT_EQ(r, cwd);
+    EXPECT_EQ(s.absolute_path("/no/such/dir", r, true), -8108);
+
+    EXPECT_EQ(s.err_msg(0), "Successful return: 0");
+    EXPECT_EQ(s.err_msg(-8004), "Cannot Destroy Set DB.");
+    EXPECT_EQ(s.err_msg(2), std::strerror(2));
+}
+
+TEST(SetStoreLife, MissingStoreAndExistingStore)
+{
+    TempDir vol;
+    set_m s("db", vol.path(), 0, false);
+    EXPECT_EQ(s.OpenSetDB(), ENOENT);
+    EXPECT_EQ(s.DestroySetDB(), ENOENT);
+    ASSERT_EQ(s.CreateSetDB(), 0);
+    EXPECT_EQ(ReadFileBytes(vol.file("set/_SET_LOCK_FILE")), "set lock file..\n");
+    EXPECT_EQ(ReadFileBytes(vol.file("set/DB_CONFIG")),
+              "set_lk_max_locks 500000\nset_lk_max_lockers 100000\nset_lk_max_objects 50000\n"
+              "set_lg_regionmax 600000\nset_tx_max 500000\n");
+    EXPECT_EQ(s.CreateSetDB(), -1);
+    EXPECT_EQ(ReadFileBytes(vol.file("set/_SET_LOCK_FILE")), "set lock file..\n");
+
+    // Destroy and create again: numbering starts over.
+    ASSERT_EQ(s.OpenSetDB(), 0);
+    std::vector<set_post_t> none;
+    q_rec_t n = 0;
+    ASSERT_EQ(s.Set_insert("k", "", 0, none, "", "", n), 0);
+    ASSERT_EQ(s.Set_insert("k2", "", 0, none, "", "", n), 0);
+    EXPECT_EQ(n, 2u);
+    ASSERT_EQ(s.CloseSetDB(), 0);
+    ASSERT_EQ(s.ClearSetDB(), 0);
+    ASSERT_EQ(s.OpenSetDB(), 0);
+    ASSERT_EQ(s.Set_insert("k2", "", 0, none, "", "", n), 0);
+    EXPECT_EQ(n, 1u);
+    ASSERT_EQ(s.CloseSetDB(), 0);
+    ASSERT_EQ(s.DestroySetDB(), 0);
+    EXPECT_NE(access(vol.file("set").c_str(), F_OK), 0);
+}
+
+TEST_F(SetStoreTest, CountersAndSetNumbers)
+{
+    unsigned cur = 9, cp = 9, ts = 9;
+    ASSERT_EQ(store.get_cur_setnumber(cur), 0);
+    ASSERT_EQ(store.get_check_point(cp), 0);
+    ASSERT_EQ(store.get_time_sequence(ts), 0);
+    EXPECT_EQ(cur + cp + ts, 0u);
+
+    EXPECT_EQ(Store("A", 3), 1u);
+    EXPECT_EQ(Store("A", 3), 1u);
+    EXPECT_EQ(Store("B", 2), 2u);
+    ASSERT_EQ(store.get_cur_setnumber(cur), 0);
+    ASSERT_EQ(store.get_time_sequence(ts), 0);
+    EXPECT_EQ(cur, 2u);  // new keys only
+    EXPECT_EQ(ts, 3u);   // every store
+
+    q_rec_t s = 9;
+    unsigned df = 9, est = 9;
+    EXPECT_EQ(store.Set_find("never", s, df, est), 0);
+    EXPECT_EQ(s + df + est, 0u);
+}
+
+TEST_F(SetStoreTest, RefreshMakesStoredSetsDirtyUntilStoredAgain)
+{
+    ASSERT_EQ(store.RefreshSetDB(), 0);  // nothing stored: CHECK_POINT stays 0
+    unsigned cp = 9;
+    ASSERT_EQ(store.get_check_point(cp), 0);
+    EXPECT_EQ(cp, 0u);
+
+    ASSERT_EQ(Store("A", 3, 40), 1u);
+    q_rec_t s = 0;
+    unsigned df = 0, est = 0;
+    ASSERT_EQ(store.Set_find("A", s, df, est), 0);
+    EXPECT_EQ(s, 1u);
+    EXPECT_EQ(df, 3u);
+    EXPECT_EQ(est, 40u);
+
+    ASSERT_EQ(store.RefreshSetDB(), 0);
+    EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
+    EXPECT_EQ(s + df + est, 0u);
+    bool dirty = false;
+    ASSERT_EQ(store.check_dirty(1, dirty), 0);
+    EXPECT_TRUE(dirty);
+
+    EXPECT_EQ(Store("B", 1), 2u);  // a new key after the refresh is clean, A stays dirty
+    ASSERT_EQ(store.check_dirty(2, dirty), 0);
+    EXPECT_FALSE(dirty);
+    ASSERT_EQ(store.check_dirty(1, dirty), 0);
+    EXPECT_TRUE(dirty);
+
+    EXPECT_EQ(Store("A", 5, 50), 1u);  // stored again: same number, new counts
+    ASSERT_EQ(store.Set_find("A", s, df, est), 0);
+    EXPECT_EQ(s, 1u);
+    EXPECT_EQ(df, 5u);
+    EXPECT_EQ(est, 50u);
+
+    dirty = false;
+    EXPECT_EQ(store.check_dirty(77, dirty), -8100);
+    EXPECT_TRUE(dirty);
+}
+
+TEST_F(SetStoreTest, StoringAgainReplacesHitsAndKeepsTexts)
+{
+    std::vector<set_post_t> first = {{1, 10, 0.5f}, {2, 20, 0.25f}};
+    std::vector<set_post_t> second = {{-3, 30, 2.0f}};
+    q_rec_t s = 0;
+    ASSERT_EQ(store.Set_insert("K", "query", 7, first, "stops", "terms", s), 0);
+    ASSERT_EQ(store.Set_insert("K", "other", 8, second, "x", "y", s), 0);
+
+    std::vector<set_post_t> hits = {{9, 9, 9.0f}};
+    unsigned est = 0;
+    ASSERT_EQ(store.Set_read(s, est, hits), 0);
+    EXPECT_EQ(est, 8u);
+    EXPECT_EQ(hits, (std::vector<set_post_t>{{9, 9, 9.0f}, {-3, 30, 2.0f}}));
+
+    unsigned df = 0;
+    std::string key, query, stops, terms;
+    ASSERT_EQ(store.Set_meta(s, df, est, key, query, stops, terms), 0);
+    EXPECT_EQ(df, 1u);
+    EXPECT_EQ(est, 8u);
+    EXPECT_EQ(key, "K");
+    EXPECT_EQ(query, "query");
+    EXPECT_EQ(stops, "stops");
+    EXPECT_EQ(terms, "terms");
+
+    EXPECT_EQ(store.Set_meta(99, est, key, query, stops, terms), -8103);
+    hits.assign(2, set_post_t());
+    EXPECT_EQ(store.Set_read(99, est, hits), -8102);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(est, 0u);
+}
+
+TEST_F(SetStoreTest, EmptySet)
+{
+    q_rec_t s = Store("E", 0);
+    EXPECT_NE(s, 0u);
+    q_rec_t f = 0;
+    unsigned df = 9, est = 9;
+    ASSERT_EQ(store.Set_find("E", f, df, est), 0);
+    EXPECT_EQ(f, s);
+    EXPECT_EQ(df, 0u);
+    std::vector<set_post_t> hits;
+    ASSERT_EQ(store.Set_read(s, est, hits), 0);
+    EXPECT_TRUE(hits.empty());
+    ASSERT_EQ(store.Set_page(s, 0, 10, hits), 0);
+    EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(SetStoreTest, Pages)
+{
+    const q_rec_t s = Store("P", 5);
+    struct Case {
+        unsigned start;
+        int count;
+        std::vector<q_rec_t> dids;
+    } cases[] = {
+        {0, 2, {1, 2}},
+        {3, 10, {4, 5}},
+        {0, 100, {1, 2, 3, 4, 5}},
+        {5, 3, {}},
+        {0, 0, {}},
+        {1, -4, {}},
+        {400000000u, 3, {}},  // 12 x start passes 32 bits
+        {0xFFFFFFFFu, 0x7FFFFFFF, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<set_post_t> hits;
+        ASSERT_EQ(store.Set_page(s, c.start, c.count, hits), 0) << c.start;
+        std::vector<q_rec_t> dids;
+        for (const set_post_t& h : hits) dids.push_back(h.DID);
+        EXPECT_EQ(dids, c.dids) << c.start << " " << c.count;
+    }
+    std::vector<set_post_t> hits(3);
+    EXPECT_EQ(store.Set_page(77, 0, 3, hits), -8104);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(store.Set_page(77, 0xFFFFFFFFu, 3, hits), -8104);
+}
+
+TEST_F(SetStoreTest, ClaimStates)
+{
+    int state = 9;
+    ASSERT_EQ(store.Set_start("Q", state), 0);
+    EXPECT_EQ(state, 0);
+    ASSERT_EQ(store.Set_start("Q", state), 0);
+    EXPECT_EQ(state, 1);  // this process is alive and the claim is fresh
+    ASSERT_EQ(store.Set_finish("Q", 0), 0);
+    ASSERT_EQ(store.Set_start("Q", state), 0);
+    EXPECT_EQ(state, 0);
+    ASSERT_EQ(store.Set_finish("Q", 2), 0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(store.Set_start("Q", state), 0);
+        EXPECT_EQ(state, 2);  // never taken over
+    }
+    ASSERT_EQ(store.Set_finish("Q", 0), 0);
+    ASSERT_EQ(store.Set_start("Q", state), 0);
+    EXPECT_EQ(state, 0);
+
+    EXPECT_EQ(store.Set_finish("unknown", 0), -8113);
+}
+
+// Owner records written as another process would have left them.
+TEST_F(SetStoreTest, AbandonedClaimsAreTakenOver)
+{
+    struct Case {
+        const char* what;
+        pid_t pid;
+        long age;
+        int state;
+    } cases[] = {
+        {"live owner, fresh", getpid(), 5, 1},
+        {"live owner, older than the wait", getpid(), SET_CLAIM_EXPIRY_SECONDS + 1, 0},
+        {"owner gone", 0x3FFFFFF0, 5, 0},
+        {"claim dated far ahead", getpid(), -2 * SET_CLAIM_EXPIRY_SECONDS, 0},
+    };
+    for (const Case& c : cases) {
+        int state = 9;
+        ASSERT_EQ(store.Set_start(c.what, state), 0);
+        ASSERT_EQ(state, 0);
+        unsigned char rec[12];
+        const long long when = static_cast<long long>(std::time(nullptr)) - c.age;
+        std::memcpy(rec, &c.pid, 4);
+        std::memcpy(rec + 4, &when, 8);
+        const std::string k = std::string("\0owner\0", 7) + c.what;
+        DBT key{}, data{};
+        key.data = const_cast<char*>(k.data());
+        key.size = static_cast<u_int32_t>(k.size());
+        data.data = rec;
+        data.size = sizeof rec;
+        DB* work = store.SETDB.WORK_DB;
+        ASSERT_EQ(work->put(work, nullptr, &key, &data, 0), 0);
+        ASSERT_EQ(store.Set_start(c.what, state), 0);
+        EXPECT_EQ(state, c.state) << c.what;
+    }
+}
+
+TEST(SetStoreDistributed, RefusesSetOperations)
+{
+    TempDir vol;
+    set_m s("db", vol.path(), 0, true);
+    ASSERT_EQ(s.CreateSetDB(), 0);
+    ASSERT_EQ(s.OpenSetDB(), 0);
+    std::vector<set_post_t> hits;
+    q_rec_t n = 0;
+    unsigned est = 0;
+    EXPECT_EQ(s.Set_insert("k", "", 0, hits, "", "", n), -8112);
+    EXPECT_EQ(s.Set_read(1, est, hits), -8112);
+    EXPECT_EQ(s.Set_page(1, 0, 1, hits), -8112);
+    EXPECT_EQ(s.CloseSetDB(), 0);
+}

@@ -1,0 +1,12 @@
+// Running the system's and Berkeley DB's command-line programs from a test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs a program found on PATH with the arguments, standard output into
+// `out` (standard error discarded); returns its exit status, or -1 when it
+// cannot be run.
+int RunProgram(const std::vector<std::string>& argv, std::string& out);
+// Whether an executable of that name is on PATH.
+bool ProgramOnPath(const std::string& name);
