@@ -180,5 +180,6 @@ public:
 
 private:
     int find_section(const std::string& table, const std::string& section, memory_section_t*& record) const;
+    int find_scanned_section(const std::string& table, const std::string& section, memory_section_t*& record) const;
     std::string section_file(const std::string& table, const std::string& section) const;
 };
