@@ -18,7 +18,9 @@
 
 #include <db.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,9 @@ public:
     int absolute_path(const std::string& path, std::string& abs_path, bool check);
     int read_dir(const std::string& dir, std::vector<std::string>& names);
     bool isFileExist(const std::string& name);
+    // True when the name can become part of a file name: not empty, no '/',
+    // no NUL, not "." or "..".
+    static bool name_is_file_safe(const std::string& name);
 
     // ---- database lifecycle (qsm_database.cpp)
     int CreateDatabase(const std::string& name, const std::string& dir);
@@ -308,6 +313,51 @@ public:
                         std::vector<result_t>& resultSet);
     int Rtrunc_Result(DBC* cursor, const std::string& pkey, std::vector<result_t>& resultSet);
     // ---- end section indexes ----
+
+    // ---- per-table user stores in the statistics store (STATS_TABLE) ----
+    // User weights (qsm_user_weighting.cpp): (document id, weight) pairs of
+    // a table in one record. Insert, delete and update read and write it
+    // under one write cursor in concurrent-store mode and one transaction
+    // in logging mode (txn, or one of their own when txn is null), so
+    // concurrent writers never drop each other's entries.
+    int Insert_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did, double weight);
+    int Delete_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did);
+    int Update_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did, double weight);
+    int Find_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did, double& weight, bool& found);
+    // Adds every pair to `list`; an id already there keeps its value.
+    int User_WeightList(DB_TXN* txn, const Q_TABLEHandler& table, std::map<unsigned, double>& list);
+
+    // User keys (qsm_user_table.cpp): text pairs beside the table's own
+    // keys. Insert and delete refuse the storage manager's keys (document
+    // count, schema copy, root-node list, user weights); find and the key
+    // list see every key of the store.
+    int InsertKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key,
+                            const std::string& value);
+    int DeleteKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
+    int FindKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, std::string& value);
+    int keyList_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<std::string>& keys);
+
+    // ---- posting block codec (qsm_post_compress.cpp; format there) ----
+    // Rank and location blocks as packed variable-length integers. No store
+    // uses it: the posting store keeps the plain blocks of postsize_t.h.
+    // Compressed output needs up to kPackedRankBytes per rank entry and
+    // kPackedLocBytes per location entry; the decompressors write at most
+    // out_size bytes (whole values only) and return the bytes written.
+    static constexpr std::size_t kPackedRankBytes = 15;
+    static constexpr std::size_t kPackedLocBytes = 10;
+    // One value into VB (room for 5 bytes); the bytes written, 1 to 5.
+    static int EncodeUInt(std::uint32_t i, unsigned char* VB);
+    // Window form: reads exactly 5 bytes at VB, so VB must have 5 readable
+    // bytes, and it decodes right only when the bytes after the encoding
+    // are zero. Packed streams are read with the length form.
+    static int DecodeUInt(const unsigned char* VB, std::uint32_t& i);
+    // Length form: the value of the byte_count bytes at VB.
+    static int DecodeUInt(const unsigned char* VB, int byte_count, std::uint32_t& i);
+    static std::uint32_t compressRankInfo(const char* rankInfo, std::uint32_t df, char* out);
+    static std::uint32_t decompressRankInfo(const char* in, std::uint32_t rank_size, char* out,
+                                            std::size_t out_size);
+    static std::uint32_t compressLocInfo(const char* locInfo, std::uint32_t tf, char* out);
+    static std::uint32_t decompressLocInfo(const char* in, std::uint32_t loc_size, char* out, std::size_t out_size);
 
 private:
     // The open flags of catalog and table stores in the mode in effect.

@@ -160,6 +160,14 @@ bool get_list(ByteReader& r, std::vector<Union_Section>& out);
 bool get_list(ByteReader& r, std::vector<std::string>& out);
 bool get_list(ByteReader& r, std::set<std::string>& out);
 
+// Key/value stores of user pairs (qsm_userdb.cpp). read_value: the whole
+// value of `key` into `value` (untouched on failure); 0 or Berkeley DB's
+// code. append_keys: every key of `db` in key order, through a cursor of
+// no transaction; 0 at the end of the walk, -4140 / -4141 when the cursor
+// cannot be opened / closed, else Berkeley DB's code of the failing step.
+int read_value(DB* db, DB_TXN* txn, const std::string& key, std::string& value);
+int append_keys(DB* db, std::vector<std::string>& keys);
+
 // True when the name can become part of a file name: not empty, no '/', no
 // NUL, not "." or "..".
 bool name_is_file_safe(const std::string& name);

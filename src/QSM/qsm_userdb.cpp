@@ -13,14 +13,29 @@ int qsm_m::InsertKey_UserDB(DB_TXN* txn, const std::string& key, const std::stri
     return QDBH.meta_info->put(QDBH.meta_info, txn, &k, &v, DB_NOOVERWRITE) == 0 ? 0 : -4223;
 }
 
-int qsm_m::FindKey_UserDB(DB_TXN* txn, const std::string& key, std::string& value) {
-    if (QDBH.meta_info == nullptr) return -4225;
+int qsm_internal::read_value(DB* db, DB_TXN* txn, const std::string& key, std::string& value) {
+    if (db == nullptr) return EINVAL;
     DBT k = dbt(key), v = dbt_out();
     v.flags = DB_DBT_MALLOC;
-    if (QDBH.meta_info->get(QDBH.meta_info, txn, &k, &v, 0) != 0) return -4225;
+    int rc = db->get(db, txn, &k, &v, 0);
+    if (rc != 0) return rc;
     value.assign(static_cast<char*>(v.data), v.size);
     std::free(v.data);
     return 0;
+}
+
+int qsm_internal::append_keys(DB* db, std::vector<std::string>& keys) {
+    DBC* c = nullptr;
+    if (db == nullptr || db->cursor(db, nullptr, &c, 0) != 0) return -4140;
+    DBT k = dbt_out(), v = dbt_out();
+    int rc;
+    while ((rc = c->get(c, &k, &v, DB_NEXT)) == 0) keys.emplace_back(static_cast<char*>(k.data), k.size);
+    if (c->close(c) != 0) return -4141;
+    return rc == DB_NOTFOUND ? 0 : rc;
+}
+
+int qsm_m::FindKey_UserDB(DB_TXN* txn, const std::string& key, std::string& value) {
+    return qsm_internal::read_value(QDBH.meta_info, txn, key, value) == 0 ? 0 : -4225;
 }
 
 int qsm_m::DeleteKey_UserDB(DB_TXN* txn, const std::string& key) {
@@ -30,13 +45,7 @@ int qsm_m::DeleteKey_UserDB(DB_TXN* txn, const std::string& key) {
 }
 
 int qsm_m::keyList_UserDB(DB_TXN*, std::vector<std::string>& keys) {
-    DBC* c = nullptr;
-    if (CreateCursor(QDBH.meta_info, &c) != 0) return -4140;
-    DBT k = dbt_out(), v = dbt_out();
-    int rc;
-    while ((rc = c->get(c, &k, &v, DB_NEXT)) == 0) keys.emplace_back(static_cast<char*>(k.data), k.size);
-    if (CloseCursor(c) != 0) return -4141;
-    return rc == DB_NOTFOUND ? 0 : rc;
+    return qsm_internal::append_keys(QDBH.meta_info, keys);
 }
 
 int qsm_m::GetDatabaseVersion(std::string& version) {

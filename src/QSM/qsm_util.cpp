@@ -15,6 +15,8 @@ bool qsm_internal::name_is_file_safe(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+bool qsm_m::name_is_file_safe(const std::string& name) { return qsm_internal::name_is_file_safe(name); }
+
 int qsm_m::get_cwd(std::string& dir) {
     char buf[1024];
     if (::getcwd(buf, sizeof buf) == nullptr) return -4300;
