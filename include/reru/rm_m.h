@@ -49,6 +49,24 @@ public:
     int REVO_Aggregation_Function(DB_TXN* txn, const Q_TABLEHandler& table,
                                   const Q_TABLE_SCHEMA& schema, const std::string& secName,
                                   const revo_function_t& function, revo_result_t& result);
+
+    // One basic section of every stored document set to `value`, with no
+    // index touched (reru_update_section.cpp): UpdateStaticSection for a
+    // section of the fixed record, UpdateVariableSection for one of the
+    // variable store. Every read and write runs under txn (null: none).
+    // The value is checked before the first write; a later failure leaves
+    // the documents before it changed unless the caller aborts txn.
+    int UpdateStaticSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                            const std::string& secName, const std::string& value);
+    int UpdateVariableSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                              const std::string& secName, const std::string& value);
+
+    // Copies the document and primary-key files of a table of the open
+    // database into the volume's "backup" directory as "T.DOC.N" and
+    // "T.PK.N", after a checkpoint (reru_table.cpp). copy_backup copies one
+    // file to a new name that must not exist yet.
+    int TableBackup(const std::string& table);
+    int copy_backup(const std::string& source, const std::string& destination);
 };
 
 #endif

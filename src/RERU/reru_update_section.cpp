@@ -1,0 +1,178 @@
+// Bulk overwrite of one basic section in every stored document of a table.
+//
+// The documents are found in the document store itself (every fixed record
+// of STATIC_SECTION_TABLE), so documents without a primary key are updated
+// too. Their ids are collected first and the walk's cursor is closed before
+// the first write: in concurrent-store mode an open read cursor would block
+// writes to its file. A fixed-record section is overwritten in place by a
+// partial put of its slot; a variable section gets its variable record
+// replaced (same record number), or a new record appended and its number
+// written into the slot when the document had none.
+#include <cctype>
+#include <cstring>
+
+#include "reru/rm_m.h"
+#include "share/index_type.h"
+
+namespace {
+
+// The section named `name` and the offset of its slot in the fixed record;
+// null when the schema has no such basic section.
+const Basic_Section* find_slot(const Q_TABLE_SCHEMA& schema, const std::string& name, std::uint32_t& offset) {
+    offset = 0;
+    for (const Basic_Section& b : schema.BS) {
+        if (name == b.secName) return &b;
+        offset += b._static_section ? static_cast<std::uint32_t>(b._size > 0 ? b._size : 0) : 4;
+    }
+    return nullptr;
+}
+
+// Every document id of the table, in record order: 0, -4140 / -4141 for the
+// cursor, else Berkeley DB's code of the failing step.
+int document_ids(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<q_rec_t>& ids) {
+    DB* db = table.STATIC_SEC_DB;
+    DBC* c = nullptr;
+    if (db == nullptr || db->cursor(db, txn, &c, 0) != 0) return -4140;
+    q_rec_t recno = 0;
+    DBT k, d;
+    std::memset(&k, 0, sizeof k);
+    std::memset(&d, 0, sizeof d);
+    k.data = &recno;
+    k.ulen = sizeof recno;
+    k.flags = DB_DBT_USERMEM;
+    d.flags = DB_DBT_PARTIAL;  // the key is all we need
+    int rc;
+    while ((rc = c->get(c, &k, &d, DB_NEXT)) == 0) ids.push_back(recno);
+    if (c->close(c) != 0) return -4141;
+    return rc == DB_NOTFOUND ? 0 : rc;
+}
+
+// Overwrites `n` bytes of a document's fixed record at `offset`.
+int put_slot(DB_TXN* txn, const Q_TABLEHandler& table, q_rec_t did, std::uint32_t offset, const void* bytes,
+             std::uint32_t n) {
+    DB* db = table.STATIC_SEC_DB;
+    DBT k, d;
+    std::memset(&k, 0, sizeof k);
+    std::memset(&d, 0, sizeof d);
+    k.data = &did;
+    k.size = sizeof did;
+    d.data = const_cast<void*>(bytes);
+    d.size = n;
+    d.flags = DB_DBT_PARTIAL;
+    d.doff = offset;
+    d.dlen = n;
+    return db->put(db, txn, &k, &d, 0);
+}
+
+// A QDATE value: the 14-digit local time text, or the marker for now. The
+// text must read back as itself, which refuses impossible dates and times
+// outside the 32-bit range.
+int date_value(qsm_m& q, const std::string& text, std::uint32_t& t) {
+    if (text == QSM_NOW_MARKER) return q.get_time(t) == 0 ? 0 : -4322;
+    if (text.size() != 14) return -4322;
+    for (char ch : text)
+        if (ch < '0' || ch > '9') return -4322;
+    t = q.conv_time(text);
+    return q.conv_time(t) == text ? 0 : -4322;
+}
+
+// The `n` bytes that a fixed-record section of type `type` stores for the
+// text: 0, -4119 (a type with no fixed form) or -4322 (a bad date).
+int static_bytes(qsm_m& q, int type, const std::string& text, std::uint32_t n, std::string& out) {
+    out.assign(n, '\0');
+    unsigned char b[4] = {0, 0, 0, 0};
+    std::uint32_t w = 4;
+    switch (type) {
+        case QTYPE_QINT: {
+            const std::int32_t v = q.str2i(text);
+            std::memcpy(b, &v, 4);
+            break;
+        }
+        case QTYPE_QUINT: {
+            const std::uint32_t v = q.str2ui(text);
+            std::memcpy(b, &v, 4);
+            break;
+        }
+        case QTYPE_QFLOAT: {
+            const float v = q.str2f(text);
+            std::memcpy(b, &v, 4);
+            break;
+        }
+        case QTYPE_QBOOL: {
+            // Letter case is ignored here, unlike document writes.
+            std::string up = text;
+            for (char& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            b[0] = (up == "T" || up == "TRUE") ? 1 : 0;
+            w = 1;
+            break;
+        }
+        case QTYPE_QCHAR:
+            std::memcpy(out.data(), text.data(), text.size() < n ? text.size() : n);
+            return 0;
+        case QTYPE_QDATE: {
+            std::uint32_t t = 0;
+            const int rc = date_value(q, text, t);
+            if (rc != 0) return rc;
+            std::memcpy(b, &t, 4);
+            break;
+        }
+        default:
+            return -4119;
+    }
+    std::memcpy(out.data(), b, w < n ? w : n);
+    return 0;
+}
+
+}  // namespace
+
+int rm_m::UpdateStaticSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                              const std::string& secName, const std::string& value) {
+    std::uint32_t offset = 0;
+    const Basic_Section* b = find_slot(schema, secName, offset);
+    if (b == nullptr || !b->_static_section || b->_size <= 0) return -4119;
+    const std::uint32_t n = static_cast<std::uint32_t>(b->_size);
+    std::string bytes;
+    int rc = static_bytes(*this, b->_type, value, n, bytes);
+    if (rc != 0) return rc;
+    std::vector<q_rec_t> ids;
+    rc = document_ids(txn, table, ids);
+    if (rc != 0) return rc;
+    for (q_rec_t did : ids) {
+        rc = put_slot(txn, table, did, offset, bytes.data(), n);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int rm_m::UpdateVariableSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                                const std::string& secName, const std::string& value) {
+    std::uint32_t offset = 0;
+    const Basic_Section* b = find_slot(schema, secName, offset);
+    if (b == nullptr) return -4119;
+    if (b->_static_section) return -4111;  // the variable-record lookup's refusal
+    // The variable record: int32 length, then the bytes.
+    std::string rec(4, '\0');
+    const std::uint32_t len = static_cast<std::uint32_t>(value.size());
+    std::memcpy(rec.data(), &len, 4);
+    rec += value;
+    const int size = static_cast<int>(rec.size());
+
+    std::vector<q_rec_t> ids;
+    int rc = document_ids(txn, table, ids);
+    if (rc != 0) return rc;
+    for (q_rec_t did : ids) {
+        q_rec_t recno = 0;
+        rc = varRecordID(txn, table, schema, did, secName, recno);
+        if (rc != 0) return rc;
+        if (recno != 0) {
+            int old = 0;
+            rc = varRecordLen(txn, table.VARIABLE_SEC_DB, recno, old);
+            if (rc == 0) rc = updateRecord(txn, table.VARIABLE_SEC_DB, recno, 4 + old, size, rec.data());
+        } else {
+            rc = putRecord(txn, table.VARIABLE_SEC_DB, size, rec.data(), recno);
+            if (rc == 0) rc = put_slot(txn, table, did, offset, &recno, sizeof recno);
+        }
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
