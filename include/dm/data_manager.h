@@ -133,6 +133,10 @@ public:
 
     // ---- members
     bool m_idx_init_ok = false;
+    // The result of the constructor's IDX_InitIDX (0 when it was not asked
+    // for): a table with sections analysed morphologically is not opened
+    // after a failed one.
+    int m_idx_init_rc = 0;
     bool m_database_open = false;
     bool m_table_open = false;
     bool m_index_open = false;
@@ -178,6 +182,8 @@ private:
     int extractSection(bool basic, std::size_t idx, const std::vector<section_t>& doc, q_rec_t docid,
                        mapContainer& map);
     int makeKey(const std::vector<section_t>& doc, q_rec_t docid, std::string& key);
+    // 0, or -5401 when a value of one of several key sections holds "|".
+    int separableKeyValues(const std::vector<section_t>& doc);
     // The key of a document about to be stored, when the schema has key
     // sections: 0, or -5401, -5406, -5402 or -5403 (a key already stored).
     // The lookup runs in `txn`: inside an XML-node batch the outer

@@ -166,6 +166,18 @@ public:
     int SetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
     int UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
     int genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::string& key);
+    // False (and the section's name in *section) when a table with several
+    // key sections gets "|" in one of their values: its key text would join
+    // ambiguously. Writes refuse such documents.
+    bool pkeyValuesSeparable(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc,
+                             std::string* section = nullptr);
+    // Sets holds to whether every key section of stored document did holds
+    // the value asked for exactly as the document would store it (a number
+    // by its stored value, QCHAR[n] by its n bytes; a missing section asks
+    // for the empty value). A key text found by a lookup answers a document
+    // only when this holds. 0, -4104 (no such document) or -4111.
+    int HoldsPKeyValues(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                        const std::vector<section_t>& asked, bool& holds);
     int sysGenPKey(const q_rec_t& did, std::string& key);
 
     // ---- the table's own schema copy (qsm_table_schema.cpp)
@@ -305,7 +317,9 @@ public:
     int fetch_result(const Q_IDXHandler& secIDX, const postsize_t& ps, std::uint32_t pruning_size, char* locInfo);
 
     // Dictionary scans over a cursor from CreateCursor (qsm_index_scan.cpp);
-    // results are appended in ascending key order.
+    // results are appended in ascending key order. Finding nothing (for the
+    // prefix scan also an empty prefix) appends nothing and leaves the list
+    // as it was; a failure keeps what was appended before it.
     int fetch_length(DBC* cursor, const std::string& key, postsize_t& ps);
     int Range_Result(DBC* cursor, const std::string& from_key, const std::string& to_key, bool numeric_type,
                      std::vector<result_t>& resultSet);

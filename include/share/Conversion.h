@@ -1,15 +1,26 @@
 // Numbers to text and back, and the numeric test.
 //
-// The StrTo* functions read with standard stream extraction in base 10:
-// leading white space is skipped, reading stops at the first byte outside
-// the number, and a text that does not begin with a number gives 0. Out of
-// range values give the nearest limit of the type. Stateless.
+// ReadNumber is the system's one reader of numbers in text (the StrTo*
+// functions here and the storage manager's str2* conversions use it): standard
+// stream extraction in base 10 and the classic locale; leading white space is
+// skipped, reading stops at the first byte outside the number, and a text that
+// does not begin with a number gives 0.
+//
+// Out-of-range rule, the nearest limit: a number beyond the type's range gives
+// the type's largest or smallest value (99999999999 as int gives 2147483647,
+// 1e999 as float the largest float), and a negative number read into an
+// unsigned type gives 0. Stateless; each thread reuses a stream of its own.
 #pragma once
 
 #include <string>
 
 class Conversion {
 public:
+    // Defined for int, unsigned int, short, long, unsigned long, float and
+    // double.
+    template <typename T>
+    static T ReadNumber(const std::string& text);
+
     static std::string IntToStr(int value);
     static int StrToInt(std::string text);
     static unsigned int StrToUInt(std::string text);

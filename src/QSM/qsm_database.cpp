@@ -15,12 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
+#include "share/quarvel_error.h"
 
 using qsm_internal::dbt;
 using qsm_internal::Gate;
@@ -33,13 +35,20 @@ const std::uint32_t kLogFlags = DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT
 // Buffer cache of an environment being built: one region of 64 MB, or
 // QUARVEL_DB_CACHE_MB megabytes (0: Berkeley DB's own default). A
 // set_cachesize line in DB_CONFIG still overrides it; joiners use the
-// region the builder made.
+// region the builder made. A value that is not a number of megabytes up to
+// 2^20 is refused (printed, -1) rather than replaced by the default.
 int set_cache(DB_ENV* env) {
     unsigned long mb = 64;
     if (const char* v = std::getenv("QUARVEL_DB_CACHE_MB"); v != nullptr && *v != '\0') {
         char* end = nullptr;
+        errno = 0;
         unsigned long n = std::strtoul(v, &end, 10);
-        if (*end == '\0' && n <= (1ul << 20)) mb = n;
+        if (*v < '0' || *v > '9' || *end != '\0' || errno != 0 || n > (1ul << 20)) {
+            QuarvelError::PrintError("QUARVEL_DB_CACHE_MB is not a number of megabytes from 0 to 1048576",
+                                     std::string("value: ") + v);
+            return -1;
+        }
+        mb = n;
     }
     if (mb == 0) return 0;
     return env->set_cachesize(env, static_cast<u_int32_t>(mb >> 10), static_cast<u_int32_t>((mb & 1023) << 20), 1);

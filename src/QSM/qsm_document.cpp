@@ -341,6 +341,43 @@ int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_S
     return 0;
 }
 
+// Compared in stored form: the texts a read gives back (floats with six
+// digits) cannot tell apart values the record keeps apart.
+int qsm_m::HoldsPKeyValues(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                           const std::vector<section_t>& asked, bool& holds) {
+    holds = false;
+    int len = 0;
+    std::string fixed;
+    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4104;
+    const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
+    for (const std::string& name : schema.PK) {
+        const Basic_Section* b = nullptr;
+        int p = 0;
+        if (locate_section(schema, name, b, p) != 0 || b == nullptr) return -4111;
+        std::string v;
+        for (const section_t& s : asked)
+            if (s.secName == name) {
+                v = s.secVal;
+                break;
+            }
+        if (b->_static_section) {
+            const int w = fixed_width(*b);
+            std::string packed(static_cast<std::size_t>(w), '\0');
+            // A value the store would refuse is held by no document.
+            if (pack_static(*this, *b, v, reinterpret_cast<unsigned char*>(packed.data()), w) != 0 ||
+                std::memcmp(packed.data(), rec + p, static_cast<std::size_t>(w)) != 0)
+                return 0;
+        } else {
+            std::string stored;
+            q_rec_t r = get_u32(rec + p);
+            if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, stored) != 0) return -4111;
+            if (stored != v) return 0;
+        }
+    }
+    holds = true;
+    return 0;
+}
+
 int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc, const q_rec_t& did) {
     int len = 0;

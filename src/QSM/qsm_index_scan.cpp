@@ -176,16 +176,12 @@ int qsm_m::Relation_Result(DBC* cursor, const std::string& pkey, const rel_op_t&
 }
 
 int qsm_m::Rtrunc_Result(DBC* cursor, const std::string& pkey, std::vector<result_t>& resultSet) {
-    if (pkey.empty()) {
-        resultSet.clear();
-        return 0;
-    }
+    // Like every scan here it only appends: a caller gathering the terms of
+    // several stems keeps what the earlier ones found.
+    if (pkey.empty()) return 0;
     CursorRead r(cursor);
     int rc = r.setRange(pkey);
-    if (rc == DB_NOTFOUND) {
-        resultSet.clear();
-        return 0;
-    }
+    if (rc == DB_NOTFOUND) return 0;
     if (rc != 0) return kTruncError;
     auto matches = [&]() {
         return r.keySize() >= pkey.size() && std::memcmp(r.key(), pkey.data(), pkey.size()) == 0;

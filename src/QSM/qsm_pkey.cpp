@@ -7,6 +7,13 @@
 // parts are normalised through their number and left-padded with '0' to 10
 // characters; QCHAR[n] parts are cut to n bytes; QDATE parts are the whole
 // 14-digit text. Without key sections: the document id padded to 10 digits.
+//
+// Key texts are not one-to-one: "x|y" + "z" and "x" + "y|z" join alike, and
+// numbers collide when normalised and cut (QFLOAT 1.234567 and 1.234568 both
+// give "0001.23457"). Writes therefore refuse "|" in the values of a table
+// with several key sections (pkeyValuesSeparable), and a lookup by key
+// confirms with HoldsPKeyValues (qsm_document.cpp) that the document found
+// holds the values asked for.
 #include <algorithm>
 
 #include "qsm/qsm.h"
@@ -217,4 +224,27 @@ int qsm_m::sysGenPKey(const q_rec_t& did, std::string& key) {
     if (v.size() < 10) v.insert(0, 10 - v.size(), '0');
     key = v;
     return 0;
+}
+
+namespace {
+
+const section_t* find_section(const std::vector<section_t>& doc, const std::string& name) {
+    for (const section_t& d : doc)
+        if (d.secName == name) return &d;
+    return nullptr;
+}
+
+}  // namespace
+
+bool qsm_m::pkeyValuesSeparable(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc,
+                                std::string* section) {
+    if (schema.PK.size() < 2) return true;
+    for (const std::string& name : schema.PK) {
+        const section_t* s = find_section(doc, name);
+        if (s != nullptr && s->secVal.find('|') != std::string::npos) {
+            if (section != nullptr) *section = name;
+            return false;
+        }
+    }
+    return true;
 }

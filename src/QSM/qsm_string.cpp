@@ -1,23 +1,20 @@
-// Conversions between section value texts and numbers. Input reads with
-// stream extraction in the classic locale (leading blanks skipped, the
-// longest number read, the rest ignored); a text that does not begin with a
-// number, or a number out of the type's range, gives 0. Output writes with
-// default stream formatting (floats as %g with 6 significant digits).
+// Conversions between section value texts and numbers. Input reads with the
+// system's one number reader (Conversion::ReadNumber: leading blanks skipped,
+// the longest number read, the rest ignored, 0 for a text that does not begin
+// with a number, the nearest limit of the type for a number out of its
+// range). Output writes with default stream formatting (floats as %g with 6
+// significant digits).
 #include <locale>
 #include <sstream>
 
 #include "qsm/qsm.h"
+#include "share/Conversion.h"
 
 namespace {
 
 template <typename T>
 T read_number(const std::string& s) {
-    std::istringstream in(s);
-    in.imbue(std::locale::classic());
-    T v{};
-    in >> v;
-    if (in.fail()) return T{};
-    return v;
+    return Conversion::ReadNumber<T>(s);
 }
 
 template <typename T>
@@ -33,11 +30,7 @@ std::string write_number(const T& v) {
 int qsm_m::str2i(const std::string& s) { return read_number<int>(s); }
 std::string qsm_m::i2str(const int& v) { return write_number(v); }
 
-unsigned int qsm_m::str2ui(const std::string& s) {
-    // Stream extraction of an unsigned value accepts a sign and wraps it
-    // ("-1" gives 4294967295), as strtoul does.
-    return read_number<unsigned int>(s);
-}
+unsigned int qsm_m::str2ui(const std::string& s) { return read_number<unsigned int>(s); }
 std::string qsm_m::ui2str(const unsigned int& v) { return write_number(v); }
 
 float qsm_m::str2f(const std::string& s) { return read_number<float>(s); }

@@ -1,11 +1,13 @@
 // Navigation over stored node rows, the one-section link write, the node-id
 // sequence, order arithmetic and error texts of the tree store.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "reru/reru.h"
 #include "reru_internal.h"
+#include "share/Conversion.h"
 
 namespace reru {
 
@@ -253,31 +255,76 @@ int Reru::XmlSequence(DB_TXN* txn, const Q_TABLEHandler& tbl, q_rec_t& id) {
 
 namespace {
 
-// Order and level texts of whole numbers stay plain decimals at any size the
-// eight-character field holds (the six-digit float text would write one
-// million as 1e+06, which an integer section reads back as 1).
-bool whole_number_text(double v, std::string& out) {
-    if (std::floor(v) != v || std::fabs(v) >= 16777216.0) return false;
-    out = std::to_string(static_cast<long long>(v));
+// Order and level texts are written exactly. A whole number (an optional
+// sign and digits) is stepped in decimal at any length, so 16777216 and
+// 9007199254740993 have successors of their own; any other text is read as a
+// double and written in its shortest form that reads back as the same double.
+
+// A whole-number text: sign (true for minus) and its digits without leading
+// zeros ("0" for zero).
+bool whole_number(const std::string& text, bool& negative, std::string& digits) {
+    std::size_t i = 0;
+    negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    for (std::size_t j = i; j < text.size(); ++j)
+        if (text[j] < '0' || text[j] > '9') return false;
+    while (i + 1 < text.size() && text[i] == '0') ++i;
+    digits = text.substr(i);
+    if (digits == "0") negative = false;
     return true;
+}
+
+// Magnitude plus or minus one (the magnitude is above 0 for minus).
+std::string step_magnitude(std::string digits, bool up) {
+    std::size_t i = digits.size();
+    while (i-- > 0) {
+        if (up ? digits[i] != '9' : digits[i] != '0') {
+            digits[i] = static_cast<char>(digits[i] + (up ? 1 : -1));
+            break;
+        }
+        digits[i] = up ? '0' : '9';
+    }
+    if (up && digits[0] == '0') digits.insert(0, 1, '1');  // all nines
+    if (!up && digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
+    return digits;
+}
+
+std::string step_order(const std::string& order, int delta) {
+    bool negative = false;
+    std::string digits;
+    if (whole_number(order, negative, digits)) {
+        // Moving away from zero grows the magnitude, towards zero shrinks it.
+        const bool away = negative == (delta < 0) || digits == "0";
+        if (digits == "0") negative = delta < 0;
+        digits = step_magnitude(digits, away);
+        return (negative && digits != "0" ? "-" : "") + digits;
+    }
+    const double v = Conversion::ReadNumber<double>(order) + delta;
+    char text[32];
+    const auto res = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, res.ptr);
+}
+
+// -1, 0 or 1 as the whole numbers a and b compare.
+int compare_whole(bool an, const std::string& a, bool bn, const std::string& b) {
+    if (an != bn) return an ? -1 : 1;
+    int mag = a.size() != b.size() ? (a.size() < b.size() ? -1 : 1) : a.compare(b);
+    if (mag != 0) mag = mag < 0 ? -1 : 1;
+    return an ? -mag : mag;
 }
 
 }  // namespace
 
-std::string Reru::getNextSequence(const std::string& order) {
-    const float v = str2f(order) + 1.0f;
-    std::string out;
-    return whole_number_text(v, out) ? out : std::string(f2str(v));
-}
+std::string Reru::getNextSequence(const std::string& order) { return step_order(order, 1); }
 
-std::string Reru::getPrevSequence(const std::string& order) {
-    const float v = str2f(order) - 1.0f;
-    std::string out;
-    return whole_number_text(v, out) ? out : std::string(f2str(v));
-}
+std::string Reru::getPrevSequence(const std::string& order) { return step_order(order, -1); }
 
 bool Reru::_is_lt_nextOrder(const std::string& a, const std::string& b) {
-    return str2f(a) < str2f(b);
+    bool an = false, bn = false;
+    std::string ad, bd;
+    if (whole_number(a, an, ad) && whole_number(b, bn, bd)) return compare_whole(an, ad, bn, bd) < 0;
+    return Conversion::ReadNumber<double>(a) < Conversion::ReadNumber<double>(b);
 }
 
 std::string Reru::xerr_msg(int code) { return std::string(err_msg(code)); }

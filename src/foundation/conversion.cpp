@@ -1,42 +1,66 @@
 // Numbers to text and back.
 #include "share/Conversion.h"
 
+#include <locale>
 #include <sstream>
+#include <type_traits>
 
 namespace {
 
-// Standard stream extraction in base 10; 0 when the text does not begin with
-// a number. Out of range: the stream gives the nearest limit. One stream per
-// thread is reused: building a stream (and its locale) per call costs more
-// than the extraction itself, and the programs never change the locale.
-template <typename T>
-T readNumber(const std::string& text)
+// One stream per thread is reused: building a stream (and its locale) per
+// call costs more than the extraction itself.
+std::istringstream& threadStream()
 {
-    thread_local std::istringstream in;
-    in.clear();
-    in.str(text);
-    T value{};
-    in >> std::dec >> value; // no number leaves 0; overflow leaves the limit
-    return value;
+    thread_local std::istringstream in = [] {
+        std::istringstream s;
+        s.imbue(std::locale::classic());
+        return s;
+    }();
+    return in;
 }
 
 } // namespace
 
+template <typename T>
+T Conversion::ReadNumber(const std::string& text)
+{
+    std::istringstream& in = threadStream();
+    in.clear();
+    in.str(text);
+    T value{};
+    in >> std::dec >> value; // no number leaves 0; overflow leaves the limit
+    if constexpr (std::is_unsigned_v<T>) {
+        // The stream wraps a negative number around ("-1" gives the largest
+        // value); its nearest limit is 0.
+        const std::string::size_type first = text.find_first_not_of(" \t\n\v\f\r");
+        if (first != std::string::npos && text[first] == '-') return 0;
+    }
+    return value;
+}
+
+template int Conversion::ReadNumber<int>(const std::string&);
+template unsigned int Conversion::ReadNumber<unsigned int>(const std::string&);
+template short Conversion::ReadNumber<short>(const std::string&);
+template long Conversion::ReadNumber<long>(const std::string&);
+template unsigned long Conversion::ReadNumber<unsigned long>(const std::string&);
+template float Conversion::ReadNumber<float>(const std::string&);
+template double Conversion::ReadNumber<double>(const std::string&);
+
 std::string Conversion::IntToStr(int value) { return std::to_string(value); }
 
-int Conversion::StrToInt(std::string text) { return readNumber<int>(text); }
+int Conversion::StrToInt(std::string text) { return ReadNumber<int>(text); }
 
-unsigned int Conversion::StrToUInt(std::string text) { return readNumber<unsigned int>(text); }
+unsigned int Conversion::StrToUInt(std::string text) { return ReadNumber<unsigned int>(text); }
 
-short Conversion::StrToSInt(std::string text) { return readNumber<short>(text); }
+short Conversion::StrToSInt(std::string text) { return ReadNumber<short>(text); }
 
-long Conversion::StrToLong(std::string text) { return readNumber<long>(text); }
+long Conversion::StrToLong(std::string text) { return ReadNumber<long>(text); }
 
-unsigned long Conversion::StrToLongUInt(std::string text) { return readNumber<unsigned long>(text); }
+unsigned long Conversion::StrToLongUInt(std::string text) { return ReadNumber<unsigned long>(text); }
 
-double Conversion::StrToDouble(std::string text) { return readNumber<double>(text); }
+double Conversion::StrToDouble(std::string text) { return ReadNumber<double>(text); }
 
-float Conversion::strTof(std::string text) { return readNumber<float>(text); }
+float Conversion::strTof(std::string text) { return ReadNumber<float>(text); }
 
 bool Conversion::StrToBool(std::string text)
 {

@@ -92,7 +92,8 @@ int DataManager::BulkMergeTree(const std::vector<q_rec_t>& root_docids, const q_
             abortXct(tid);
             return -5401;
         }
-        if (rm->getPKEntity(tid, m_table_handler, key, entity) != 0 || !entity.indexed) continue;
+        if (rm->getPKEntity(tid, m_table_handler, key, entity) != 0 || entity.DID != row.id || !entity.indexed)
+            continue;
         int rc = deleteDocumentIndex(tid, row.sections, row.id);
         if (rc != 0) {
             m_errmsg = "document id - " + std::to_string(row.id);

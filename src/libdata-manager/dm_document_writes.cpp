@@ -85,9 +85,19 @@ void DataManager::undoAppend(q_rec_t did, bool doc_stored, const std::string& ke
     if (doc_stored) rm->DeleteDocument(nullptr, m_table_handler, m_table_schema, did);
 }
 
+// "|" joins the key sections' values in the key text, so a value holding
+// it could give the key of another combination of values.
+int DataManager::separableKeyValues(const std::vector<section_t>& doc) {
+    std::string section;
+    if (rm->pkeyValuesSeparable(m_table_schema, doc, &section)) return 0;
+    m_errmsg = "primary key section " + section + " holds \"|\"";
+    return -5401;
+}
+
 int DataManager::newPrimaryKey(DB_TXN* txn, const std::vector<section_t>& doc, std::string& key) {
     key.clear();
     if (m_table_schema.PK.empty()) return 0;
+    if (int rc = separableKeyValues(doc)) return rc;
     if (rm->genPKey(m_table_schema, doc, key) != 0) return -5401;
     if (key.empty()) return -5406;
     bool exists = false;
@@ -110,6 +120,7 @@ int DataManager::updatedPrimaryKey(const std::vector<section_t>& stored, const s
         m_errmsg = "document id - " + std::to_string(docid);
         return -5401;
     }
+    if (int rc = separableKeyValues(newdoc)) return rc;
     std::string old_key;
     if (rm->genPKey(m_table_schema, stored, old_key) != 0) return -5401;
     if (rm->genPKey(m_table_schema, newdoc, key) != 0) return -5401;
@@ -233,7 +244,7 @@ int DataManager::updateStored(const q_rec_t& docid, const std::vector<section_t>
     std::string key;
     if ((rc = updatedPrimaryKey(stored, newdoc, docid, key)) != 0) return rc;
     pkentity_t entity;
-    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) return -5408;
+    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0 || entity.DID != docid) return -5408;
 
     DB_TXN* tid = nullptr;
     if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
@@ -272,7 +283,8 @@ int DataManager::OnlineDeleteDocument(const q_rec_t& docid) {
     std::string key;
     if (makeKey(stored, docid, key) != 0) return -5401;
     pkentity_t entity;
-    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) return -5408;
+    // The key of another document is never deleted in this one's place.
+    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0 || entity.DID != docid) return -5408;
 
     DB_TXN* tid = nullptr;
     if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
@@ -319,6 +331,17 @@ int DataManager::OnlineGetDocumentIdTable(const std::string&, const std::vector<
     if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0) {
         m_errmsg = quoted_key(key);
         return -5408;
+    }
+    // Different values can give one key text: the document found answers
+    // only when its key sections hold the values asked for.
+    bool holds = false;
+    if (rm->HoldsPKeyValues(nullptr, m_table_handler, m_table_schema, entity.DID, doc, holds) != 0) {
+        m_errmsg = quoted_key(key);
+        return -5408;
+    }
+    if (!holds) {
+        m_errmsg = quoted_key(key);
+        return -5409;
     }
     tableid = m_table_handler.ID;
     docid = entity.DID;

@@ -143,7 +143,7 @@ int DataManager::insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
                                      std::vector<stored_section_t>* stored) {
     return forEachIndexedSection([&](bool basic, std::size_t i, const std::string& name, bool stop) {
         mapContainer map;
-        if (stop) activateStopword(m_stopword_id);
+        if (int a = stop ? activateStopword(m_stopword_id) : 0) return a;
         int rc = extractSection(basic, i, doc, docid, map);
         if (stop) deActivateStopword();
         if (rc != 0) return rc;
@@ -156,7 +156,7 @@ int DataManager::insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
 int DataManager::deleteDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid) {
     return forEachIndexedSection([&](bool basic, std::size_t i, const std::string& name, bool stop) {
         mapContainer map;
-        if (stop) activateStopword(m_stopword_id);
+        if (int a = stop ? activateStopword(m_stopword_id) : 0) return a;
         int rc = extractSection(basic, i, doc, docid, map);
         if (stop) deActivateStopword();
         if (rc != 0) return rc;
@@ -182,7 +182,7 @@ int DataManager::updateDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
         }
         mapContainer map;
         std::vector<std::string> old_terms;
-        if (stop) activateStopword(m_stopword_id);
+        if (int a = stop ? activateStopword(m_stopword_id) : 0) return a;
         int rc = extractSection(basic, i, orgdoc, docid, map);
         if (rc == 0) {
             map.getTerms(old_terms);

@@ -1,16 +1,33 @@
 // The data manager object: life cycle, databases, schemas, tables, the
 // stop-word hooks, the open index map and the print helpers.
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "dm/data_manager.h"
 #include "share/iconv_str.h"
+#include "share/index_type.h"
+#include "share/quarvel_error.h"
 
 namespace {
 
 constexpr int kBeginXct = -5133;
 constexpr int kCommitXct = -5134;
+
+// Index types whose Korean words go through the morphological analyser.
+bool analysed(const char* idxType) {
+    const int code = IndexTypeCode(idxType);
+    return code == IDX_INDEX_BY_MA || code == IDX_INDEX_AS_IS_MA || code == IDX_INDEX_BY_MIX_MA;
+}
+
+bool needsAnalyser(const Q_TABLE_SCHEMA& schema) {
+    for (const Basic_Section& bs : schema.BS)
+        if (analysed(bs.idxType)) return true;
+    for (const Virtual_Section& vs : schema.VS)
+        if (analysed(vs.idxType)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -19,7 +36,7 @@ DataManager::DataManager(const std::string& volume, bool use_xct) : m_use_xct(us
 DataManager::DataManager(const std::string& volume, const std::string& root, bool use_xct, bool idx_init)
     : m_use_xct(use_xct), m_volume_dir(volume) {
     if (idx_init) {
-        IDX_InitIDX(root.c_str());
+        m_idx_init_rc = IDX_InitIDX(root.c_str());
         m_idx_init_ok = true;
     }
 }
@@ -194,6 +211,12 @@ int DataManager::OpenTable(const std::string& table_name, bool online_flag) {
     }
     if (rm == nullptr || !m_database_open) return -5124;
     if (rm->OpenTable(nullptr, table_name, m_table_schema, m_table_handler) != 0) return -5124;
+    if (m_idx_init_rc != 0 && needsAnalyser(m_table_schema)) {
+        rm->CloseTable(m_table_handler);
+        m_table_handler.clear();
+        m_errmsg = QuarvelError::GetErrorMsg(m_idx_init_rc);
+        return m_idx_init_rc;
+    }
     m_table_open = true;
     m_table_name = table_name;
     m_stopword_id = m_database_name + ":" + table_name;
@@ -326,9 +349,20 @@ int DataManager::registerStopword(const std::string& sid, const std::set<std::st
     return rc == 0 ? -5306 : 0;
 }
 
+// The indexer's single-set activation answers 0 for a set it does not know
+// (another data manager of the process closed the indexer, which forgets
+// every set): the stop words would then be indexed, so the write fails. A
+// name that request cannot carry (256 bytes or more, or a blank) is
+// activated as a list, which skips unknown names.
 int DataManager::activateStopword(const std::string& sid) {
-    const char* ids[] = {sid.c_str()};
-    return ActivateSWSet(ids, 1) == 0 ? -5307 : 0;
+    constexpr std::size_t kNameField = 256;
+    if (sid.empty() || sid.size() >= kNameField || sid.find(' ') != std::string::npos) {
+        const char* ids[] = {sid.c_str()};
+        return ActivateSWSet(ids, 1) == 0 ? -5307 : 0;
+    }
+    char data[kNameField + 1] = {};
+    std::memcpy(data, sid.data(), sid.size());
+    return IDX_MainProc(IDX_REQ_SW_ACTIVATE, data, nullptr, 0, STRUCT_OPTION_IDX{}) == 0 ? -5307 : 0;
 }
 
 int DataManager::deActivateStopword() { return DeActivateSWSet() == 0 ? -5308 : 0; }

@@ -262,7 +262,7 @@ int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, bool, int& delete
         std::string key;
         if (makeKey(node, id, key) != 0) return fail(-5401);
         pkentity_t entity;
-        if (rm->getPKEntity(inner, m_table_handler, key, entity) != 0) return fail(-5408);
+        if (rm->getPKEntity(inner, m_table_handler, key, entity) != 0 || entity.DID != id) return fail(-5408);
         if (rm->DeletePKey(inner, m_table_handler, key) != 0) {
             m_errmsg = "primary key[" + UECONVCODE(key) + "]";
             return fail(-5405);

@@ -192,6 +192,35 @@ ssize_t writen(int fd, const void* buffer, size_t n) {
     return static_cast<ssize_t>(n);
 }
 
+namespace {
+
+// The body length of a header: decimal digits from its first byte, then
+// only NUL bytes to its end, a value from 1 to the cap (and to INT32_MAX).
+// A blank, a sign or any other byte makes the header unusable.
+bool frameLength(const char* header, size_t cap, size_t& length) {
+    const size_t limit = std::min<size_t>(cap, INT32_MAX);
+    size_t i = 0;
+    size_t value = 0;
+    for (; i < QUARVEL_FRAME_HEADER_SIZE && header[i] >= '0' && header[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<size_t>(header[i] - '0');
+        if (value > limit) {
+            return false;
+        }
+    }
+    if (i == 0 || value == 0) {
+        return false;
+    }
+    for (; i < QUARVEL_FRAME_HEADER_SIZE; ++i) {
+        if (header[i] != '\0') {
+            return false;
+        }
+    }
+    length = value;
+    return true;
+}
+
+}  // namespace
+
 int Send_Message(const char* text, int sock) {
     const size_t length = std::strlen(text) + 1;
     if (length > static_cast<size_t>(INT_MAX)) {
@@ -219,12 +248,12 @@ char* Receive_Message(int sock, bool server_side) {
     }
     // A header cut short by the peer's close is used as far as it arrived;
     // the body read then meets the end of file.
-    const long announced = std::strtol(header, nullptr, 10);
+    size_t length = 0;
+    const bool usable = frameLength(header, l.max_body_length, length);
     recordPeer(sock);
-    if (announced <= 0 || announced > INT32_MAX || static_cast<size_t>(announced) > l.max_body_length) {
+    if (!usable) {
         return nullptr;
     }
-    const size_t length = static_cast<size_t>(announced);
     char* buffer = static_cast<char*>(std::calloc(length + 1, 1));
     if (buffer == nullptr) {
         return nullptr;

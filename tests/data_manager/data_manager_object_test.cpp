@@ -93,3 +93,39 @@ TEST(DataManagerObject, FailedIndexOpenClosesWhatItOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data manager whose indexer failed to start keeps that result: a table
+// with sections for the morphological analyser is refused with it, other
+// tables open as before.
+TEST(DataManagerObject, FailedIndexerStartRefusesTablesThatNeedTheAnalyser) {
+    dm_test::TempDir dir;
+    testing::internal::CaptureStdout();
+    DataManager dm(dir.path(), dir.path() + "/no-root", true, true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(dm.CreateDatabase("db"), 0);
+    ASSERT_EQ(dm.OpenDatabase("db"), 0);
+    const std::pair<const char*, std::string> tables[] = {
+        {"plain", dm_test::kPlainBody},
+        {"ma", "<BasicSection name=\"T\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+               "<VirtualSection name=\"V\" source-section=\"T\" index-type=\"INDEX_BY_MIX_MA\"/>"},
+    };
+    for (const auto& [name, children] : tables) {
+        Q_TABLE_SCHEMA schema;
+        ASSERT_EQ(ParseTableSchemaText(dm_test::schema_text(children), schema), 0) << name;
+        ASSERT_EQ(dm.CreateTableSchema(name, schema), 0) << name;
+        ASSERT_EQ(dm.CreateTable(name, name, ""), 0) << name;
+    }
+    for (bool online : {true, false}) {
+        EXPECT_EQ(dm.OpenTable("ma", online), -5300);
+        EXPECT_EQ(dm.m_errmsg, "IDX was not initialized");
+        EXPECT_FALSE(dm.m_table_open);
+        EXPECT_TRUE(dm.m_index_db_map.empty());
+    }
+    ASSERT_EQ(dm.OpenTable("plain", true), 0) << dm.m_errmsg;
+    EXPECT_EQ(dm.CloseTable(), 0);
+    EXPECT_EQ(dm.CloseDatabase(), 0);
+}
+
+}  // namespace

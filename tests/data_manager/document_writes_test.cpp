@@ -94,6 +94,65 @@ TEST_P(DocumentWrites, UpdateChangingTheKeyChangesNothing) {
     EXPECT_EQ(dm.m_errmsg, "document id - 77");
 }
 
+const char* const kFourKeySections =
+    "<PrimaryKey sections=\"A,B,N,F\"/>"
+    "<BasicSection name=\"A\" data-type=\"QCHAR[16]\" index-type=\"DO_NOT_INDEX\"/>"
+    "<BasicSection name=\"B\" data-type=\"QCHAR[16]\" index-type=\"DO_NOT_INDEX\"/>"
+    "<BasicSection name=\"N\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
+    "<BasicSection name=\"F\" data-type=\"QFLOAT\" index-type=\"DO_NOT_INDEX\"/>"
+    "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>";
+
+// Key texts join the sections with "|" and cut numbers, so different values
+// can share one text: writes refuse "|" in key values, a colliding insert is
+// refused, and a lookup answers only the document that holds the values.
+TEST_P(DocumentWrites, KeyTextsThatCollideNeverAnswerAnotherDocument) {
+    Volume v(kFourKeySections, GetParam());
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    auto doc = [](const char* a, const char* b, const char* n, const char* f) {
+        return make_doc({{"A", a}, {"B", b}, {"N", n}, {"F", f}, {"BODY", "text"}});
+    };
+    q_rec_t did = 0, other = 0;
+    ASSERT_EQ(dm.OnlineAppendDocument(doc("a", "b", "-2147483647", "1.234567"), did), 0) << dm.m_errmsg;
+
+    EXPECT_EQ(dm.OnlineAppendDocument(doc("x|y", "z", "1", "1"), other), -5401);
+    EXPECT_EQ(dm.m_errmsg, "primary key section A holds \"|\"");
+    EXPECT_EQ(dm.OnlineAppendDocument(doc("x", "y|z", "1", "1"), other), -5401);
+    EXPECT_EQ(dm.BulkInsertDocument(doc("x", "|", "1", "1"), other), -5401);
+    EXPECT_EQ(dm.OnlineUpdateDocument(did, make_doc({{"B", "b|"}})), -5401);
+    EXPECT_EQ(dm.OnlineAppendDocument(doc("a", "b", "-2147483646", "1.234568"), other), -5403);
+    unsigned long count = 0;
+    ASSERT_EQ(dm.rm->DocumentCount(dm.m_table_handler, count), 0);
+    EXPECT_EQ(count, 1u);
+
+    struct Lookup {
+        const char *n, *f;
+        int rc;
+    } lookups[] = {
+        {"-2147483647", "1.234567", 0},
+        {"-2147483646", "1.234567", -5409},  // same key text, other number
+        {"-2147483647", "1.234568", -5409},
+        {"-2147483646", "1.234568", -5409},
+    };
+    for (const Lookup& l : lookups) {
+        short tid = 0;
+        q_rec_t found = 0;
+        EXPECT_EQ(dm.OnlineGetDocumentIdTable("t", make_doc({{"A", "a"}, {"B", "b"}, {"N", l.n}, {"F", l.f}}), tid,
+                                              found),
+                  l.rc)
+            << l.n << " " << l.f;
+        if (l.rc == 0) {
+            EXPECT_EQ(found, did);
+        }
+    }
+    EXPECT_EQ(dm_test::check_consistency(dm), "");
+
+    // With one key section the key text is the value itself: "|" is kept.
+    Volume one(dm_test::kKeyedBody, GetParam());
+    ASSERT_EQ(one.status(), 0);
+    ASSERT_EQ(one.dm().OnlineAppendDocument(make_doc({{"ID", "x|y"}, {"BODY", "b"}}), did), 0) << one.dm().m_errmsg;
+}
+
 TEST_P(DocumentWrites, UpdateOfBodyChangesBodyAndUpdateDateOnly) {
     Volume v(dm_test::kKeyedBody, GetParam());
     ASSERT_EQ(v.status(), 0);

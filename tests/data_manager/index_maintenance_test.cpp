@@ -89,6 +89,28 @@ TEST(IndexMaintenance, StopWordsFollowTheFlagAndTheRecreatedTable) {
     EXPECT_EQ(dm.m_errmsg, "schema name does not exist : nope");
 }
 
+// A stop-word set that can no longer be switched on (the indexer forgot it,
+// as it does when another data manager of the process closes it) fails the
+// write instead of indexing the stop words.
+TEST(IndexMaintenance, StopWordSetThatCannotBeSwitchedOnFailsTheWrite) {
+    Volume v("<BasicSection name=\"S\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\" "
+             "remove-stopword=\"yes\"/>",
+             true);
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    q_rec_t did = 0;
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"S", "the cat"}}), did), 0) << dm.m_errmsg;
+    IDX_CloseIDX();
+    q_rec_t refused = 0;
+    EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"S", "a dog"}}), refused), -5307);
+    EXPECT_EQ(dm.OnlineUpdateDocument(did, make_doc({{"S", "a bird"}})), -5307);
+    EXPECT_EQ(dm.OnlineDeleteDocument(did), -5307);
+    EXPECT_EQ(df_of(dm, "S", "dog"), 0u);
+    EXPECT_EQ(df_of(dm, "S", "bird"), 0u);
+    EXPECT_EQ(df_of(dm, "S", "cat"), 1u);
+    EXPECT_EQ(dm_test::check_consistency(dm), "");
+}
+
 const char* const kMixed =
     "<PrimaryKey sections=\"ID\"/>"
     "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" index-type=\"INDEX_AS_IS\"/>"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cstdlib>
 
@@ -146,6 +147,23 @@ TEST(Conversion, NumbersFromText)
     EXPECT_DOUBLE_EQ(Conversion::StrToDouble("1.5e3x"), 1500.0);
     EXPECT_DOUBLE_EQ(Conversion::StrToDouble("x"), 0.0);
     EXPECT_FLOAT_EQ(Conversion::strTof("-0.25"), -0.25f);
+}
+
+// Out of range: the nearest limit of the type, for every width and sign.
+TEST(Conversion, OutOfRangeGivesTheNearestLimit)
+{
+    EXPECT_EQ(Conversion::StrToInt("-99999999999"), INT_MIN);
+    EXPECT_EQ(Conversion::StrToInt(" 2147483648x"), INT_MAX);
+    EXPECT_EQ(Conversion::StrToSInt("40000"), SHRT_MAX);
+    EXPECT_EQ(Conversion::StrToSInt("-40000"), SHRT_MIN);
+    EXPECT_EQ(Conversion::StrToUInt("4294967296"), UINT_MAX);
+    EXPECT_EQ(Conversion::StrToUInt("-1"), 0u);
+    EXPECT_EQ(Conversion::StrToUInt(" -99999999999"), 0u);
+    EXPECT_EQ(Conversion::StrToLong("9223372036854775808"), LONG_MAX);
+    EXPECT_EQ(Conversion::StrToLongUInt("-5"), 0ul);
+    EXPECT_EQ(Conversion::strTof("1e999"), FLT_MAX);
+    EXPECT_EQ(Conversion::strTof("-1e999"), -FLT_MAX);
+    EXPECT_EQ(Conversion::StrToDouble("1e999"), DBL_MAX);
 }
 
 TEST(Conversion, BoolAndNumericTests)

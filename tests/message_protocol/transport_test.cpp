@@ -77,8 +77,11 @@ TEST_F(Frames, EmptyText) {
     std::free(buffer);
 }
 
+// A length is decimal digits alone, followed by NUL padding: anything else
+// in the header refuses the frame before any body byte is read.
 TEST_F(Frames, HeadersWithoutAUsableLengthReadNoBody) {
-    for (const char* header : {"0", "", "abc", "-5"}) {
+    const std::string headers[] = {"0", "", "abc", "-5", " 3", "+3", "3abc", "3 ", "00", std::string("3\0x", 3)};
+    for (const std::string& header : headers) {
         SCOPED_TRACE(header);
         sendHeader(header);
         sendRaw("xyz");
@@ -87,8 +90,8 @@ TEST_F(Frames, HeadersWithoutAUsableLengthReadNoBody) {
     }
 }
 
-TEST_F(Frames, LengthReadAsByStrtol) {
-    sendHeader("  +4");
+TEST_F(Frames, LengthWithLeadingZerosIsTaken) {
+    sendHeader("0004");
     sendRaw(std::string("abc\0", 4));
     char* buffer = Receive_Message(sv[1], true);
     ASSERT_NE(buffer, nullptr);

@@ -192,6 +192,27 @@ TEST(MaDicFile, LoaderFailuresBecomeResults) {
   IDX_CloseIDX();
 }
 
+// A key base that does not parse is refused by name: falling back to base 0
+// would share the segments the setting keeps apart.
+TEST(MaDicFile, KeyBaseThatDoesNotParseIsRefused) {
+  DicRoot r;
+  r.WriteAll({});
+  for (const char* value : {"12x", "-512", " 512", "+512", "0x7FFF0001", "99999999999"}) {
+    setenv("QUARVEL_SHM_KEY_BASE", value, 1);
+    EXPECT_EQ(ShmKeyBase(), -1) << value;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(IDX_InitIDX(r.root().c_str()), -5300) << value;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("QUARVEL_SHM_KEY_BASE"), std::string::npos) << value << ": " << out;
+    IDX_CloseIDX();
+  }
+  for (const auto& [value, base] : {std::pair{"0x200", 0x200}, std::pair{"512", 512}, std::pair{"0", 0}}) {
+    setenv("QUARVEL_SHM_KEY_BASE", value, 1);
+    EXPECT_EQ(ShmKeyBase(), base) << value;
+  }
+  setenv("QUARVEL_SHM_KEY_BASE", std::to_string(r.base()).c_str(), 1);
+}
+
 TEST(MaDicFile, TruncatedDictionaryFileIsRefused) {
   DicRoot r;
   r.WriteAll({{"main", {"가 32", "가구 32", "가다 52"}}});

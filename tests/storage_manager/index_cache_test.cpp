@@ -50,7 +50,6 @@ TEST(IndexCache, BuiltEnvironmentGetsItsCacheInBothModes) {
         {"default", std::nullopt, "", 64, 96},
         {"variable", "8", "", 8, 12},
         {"above a gigabyte", "1100", "", 1100, 1400},
-        {"not a number keeps the default", "8x", "", 64, 96},
         {"0 leaves Berkeley DB's own", "0", "", 0, 1},
         {"DB_CONFIG wins", "8", "set_cachesize 0 33554432 1\n", 32, 48},
     };
@@ -60,6 +59,22 @@ TEST(IndexCache, BuiltEnvironmentGetsItsCacheInBothModes) {
             EXPECT_GE(got, c.lowMB * kMB) << c.name << (logging ? " logging" : " concurrent");
             EXPECT_LT(got, c.highMB * kMB) << c.name << (logging ? " logging" : " concurrent");
         }
+}
+
+// A value that does not parse is refused by name, not replaced by the
+// default: the open fails and says which setting is wrong.
+TEST(IndexCache, ValueThatDoesNotParseIsRefused) {
+    for (const char* value : {"8x", "-1", " 8", "+8", "1048577", "99999999999999999999"}) {
+        TestVolume v;
+        ASSERT_EQ(v.created, 0);
+        ::setenv("QUARVEL_DB_CACHE_MB", value, 1);
+        testing::internal::CaptureStdout();
+        const int rc = v.Open(false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ::unsetenv("QUARVEL_DB_CACHE_MB");
+        EXPECT_NE(rc, 0) << value;
+        EXPECT_NE(out.find("QUARVEL_DB_CACHE_MB"), std::string::npos) << value << ": " << out;
+    }
 }
 
 }  // namespace

@@ -143,11 +143,17 @@ TEST_F(IndexSearch, PrefixScan) {
         for (const result_t& r : rs) got.push_back(r.key);
         EXPECT_EQ(got, c.keys) << c.prefix;
     }
+    // The list is only appended to: a hit after what it held, a miss of
+    // any kind leaves it as it was.
     std::vector<result_t> kept(1, result_t("keep", postsize_t()));
-    EXPECT_EQ(prefix("bb", kept), 0);  // first candidate does not match
-    EXPECT_EQ(kept.size(), 1u);
-    EXPECT_EQ(prefix("", kept), 0);
-    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(prefix("band", kept), 0);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].key, "keep");
+    EXPECT_EQ(kept[1].key, "band");
+    for (const char* miss : {"bb", "", "d"}) {  // no match, empty prefix, past the last key
+        EXPECT_EQ(prefix(miss, kept), 0) << miss;
+        EXPECT_EQ(kept.size(), 2u) << miss;
+    }
 }
 
 TEST_F(IndexSearch, FetchLengthLandsOnNextKey) {

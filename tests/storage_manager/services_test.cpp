@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cstring>
 #include <set>
 
@@ -156,6 +158,12 @@ TEST(TextConversions, Table) {
     EXPECT_EQ(q.f2str(3.14159265f), "3.14159");
     EXPECT_EQ(q.f2str(1e20f), "1e+20");
     EXPECT_EQ(q.qrec2str(q.str2qrec("4000000000")), "4000000000");
+    // The foundation's out-of-range rule: the nearest limit.
+    EXPECT_EQ(q.str2i("99999999999"), INT_MAX);
+    EXPECT_EQ(q.str2i("-2147483649"), INT_MIN);
+    EXPECT_EQ(q.str2ui("-1"), 0u);
+    EXPECT_EQ(q.str2qrec("4294967296"), 4294967295u);
+    EXPECT_EQ(q.str2f("-1e999"), -FLT_MAX);
 }
 
 TEST(ErrorTexts, FourSources) {

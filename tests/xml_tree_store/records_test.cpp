@@ -59,14 +59,46 @@ TEST(RootListRecord, DamagedRecordIsRefused) {
 
 TEST(OrderArithmetic, NumbersNotTexts) {
     Reru r;
-    EXPECT_EQ(r.getNextSequence("9"), "10");
-    EXPECT_EQ(r.getNextSequence("2.5"), "3.5");
-    EXPECT_EQ(r.getPrevSequence("3"), "2");
     EXPECT_FALSE(r._is_lt_nextOrder("10", "9"));
     EXPECT_TRUE(r._is_lt_nextOrder("9", "10"));
-    // One million stays a plain integer an integer section reads back.
-    EXPECT_EQ(r.getNextSequence("999999"), "1000000");
-    EXPECT_EQ(r.getNextSequence("1000000"), "1000001");
+}
+
+// Every successor and predecessor is written exactly: whole numbers as
+// integers at any size (past the 24 bits of a float and the 53 of a double),
+// fractions with the digits that keep them apart.
+TEST(OrderArithmetic, StepsAreExactAtEverySize) {
+    Reru r;
+    struct Case {
+        const char* order;
+        const char* next;
+        const char* prev;
+    } cases[] = {
+        {"9", "10", "8"},
+        {"0", "1", "-1"},
+        {"-1", "0", "-2"},
+        {"-10", "-9", "-11"},
+        {"007", "8", "6"},
+        {"999999", "1000000", "999998"},
+        {"16777215", "16777216", "16777214"},
+        {"16777216", "16777217", "16777215"},
+        {"16777217", "16777218", "16777216"},
+        {"9007199254740991", "9007199254740992", "9007199254740990"},
+        {"9007199254740992", "9007199254740993", "9007199254740991"},
+        {"9007199254740993", "9007199254740994", "9007199254740992"},
+        {"99999999999999999999", "100000000000000000000", "99999999999999999998"},
+        {"2.5", "3.5", "1.5"},
+        {"16777216.5", "16777217.5", "16777215.5"},
+        {"0.1", "1.1", "-0.9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(r.getNextSequence(c.order), c.next) << c.order;
+        EXPECT_EQ(r.getPrevSequence(c.order), c.prev) << c.order;
+        EXPECT_TRUE(r._is_lt_nextOrder(c.order, r.getNextSequence(c.order))) << c.order;
+        EXPECT_TRUE(r._is_lt_nextOrder(r.getPrevSequence(c.order), c.order)) << c.order;
+        EXPECT_FALSE(r._is_lt_nextOrder(c.order, c.order)) << c.order;
+    }
+    EXPECT_TRUE(r._is_lt_nextOrder("-9007199254740993", "-9007199254740992"));
+    EXPECT_TRUE(r._is_lt_nextOrder("16777216", "16777216.5"));
 }
 
 TEST(XmlIdConversion, LinksKeepTheirDistance) {

@@ -116,7 +116,10 @@ uint32_t DicGeneration();
 void DicChanged();
 
 // Shared segments (ma_shm.cpp). Keys are the dictionary's own number plus
-// the key base (environment QUARVEL_SHM_KEY_BASE, default 0).
+// the key base (environment QUARVEL_SHM_KEY_BASE, default 0; decimal, octal
+// with a leading 0 or hexadecimal with 0x, at most 0x7FFF0000). ShmKeyBase
+// gives -1 for a value that does not parse, and GetShMem then refuses (-1,
+// message printed).
 // GetShMem: 1 created (caller fills it, then ShmMarkReady), 0 attached to a
 // ready segment with the same size and fingerprint (read-only), -1 failure
 // (message printed). `fingerprint` identifies the dictionary files.

@@ -63,6 +63,9 @@ void Report(int key, const char* why) {
 
 bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
+// The largest key base: the dictionary keys (up to 256) stay below 2^31.
+constexpr long kMaxKeyBase = 0x7FFF0000L;
+
 int Create(key_t key, size_t total, uint32_t size, uint64_t fingerprint, void** ptr) {
   int id = shmget(key, total, IPC_CREAT | IPC_EXCL | 0644);
   if (id < 0) return errno == EEXIST ? 0 : -1;
@@ -85,15 +88,26 @@ int Create(key_t key, size_t total, uint32_t size, uint64_t fingerprint, void** 
 int ShmKeyBase() {
   const char* e = getenv("QUARVEL_SHM_KEY_BASE");
   if (!e || !*e) return 0;
+  if (*e < '0' || *e > '9') return -1;  // no blank, no sign
   char* end = nullptr;
+  errno = 0;
   long v = strtol(e, &end, 0);
-  if (*end != 0 || v < 0 || v > 0x7FFF0000L) return 0;
+  if (*end != 0 || errno != 0 || v < 0 || v > kMaxKeyBase) return -1;
   return int(v);
 }
 
 int GetShMem(int sh_key, uint32_t size, uint64_t fingerprint, void** ptr) {
   *ptr = nullptr;
-  key_t key = key_t(ShmKeyBase() + sh_key);
+  const int base = ShmKeyBase();
+  if (base < 0) {
+    // Falling back to another base would share segments the setting is
+    // there to keep apart.
+    printf("[ERROR] QUARVEL_SHM_KEY_BASE is not a key base from 0 to %ld: %s\n", kMaxKeyBase,
+           getenv("QUARVEL_SHM_KEY_BASE"));
+    fflush(stdout);
+    return -1;
+  }
+  key_t key = key_t(base + sh_key);
   size_t total = size_t(size) + kHeaderBytes;
   for (int attempt = 0; attempt < 2; ++attempt) {
     int c = Create(key, total, size, fingerprint, ptr);
