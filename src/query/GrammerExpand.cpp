@@ -1,8 +1,10 @@
 // Query term expansion.
 #include "query/GrammerExpand.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "query/Grammer.h"
 #include "query/MetaReru.h"
 #include "share/Conversion.h"
 #include "share/string_util.h"
@@ -145,6 +147,18 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
     GrammerExpand::AddLeftMost(out);
     out.insert(out.end(), word.begin(), word.end());
     GrammerExpand::AddRightMost(out);
+}
+
+// True when the tokens s..e group as one expression where they stand: no
+// operator directly outside them binds tighter than the loosest inside.
+bool isSubexpression(const std::vector<NToken>& v, std::size_t s, std::size_t e) {
+    int loosest = 99;
+    for (std::size_t j = s; j <= e; ++j)
+        if (v[j].tokenType >= TY_AND && v[j].tokenType <= TY_NEAR) loosest = std::min(loosest, PrecedenceInExpression(v[j]));
+    auto tighter = [&](std::size_t j) {
+        return v[j].tokenType >= TY_AND && v[j].tokenType <= TY_NEAR && PrecedenceInExpression(v[j]) > loosest;
+    };
+    return !((s > 0 && tighter(s - 1)) || (e + 1 < v.size() && tighter(e + 1)));
 }
 
 }  // namespace
@@ -296,6 +310,7 @@ int GrammerExpand::ExpandUnionSections(MetaReru* meta, std::vector<NToken>& infi
     if (infix.empty()) return 0;
     std::vector<NToken> out;
     std::size_t lo = 0, hi = infix.size() - 1;
+    std::size_t singleUntil = 0;  // terms up to here are spread singly (0: none)
     for (std::size_t i = 0; i < infix.size(); ++i) {
         const NToken& t = infix[i];
         MetaSection ms;
@@ -305,7 +320,14 @@ int GrammerExpand::ExpandUnionSections(MetaReru* meta, std::vector<NToken>& infi
             continue;
         }
         std::size_t s = lo, e = hi;
-        const bool run = find_union_group(infix, i, s, e) != 0;
+        bool run = (singleUntil == 0 || i > singleUntil) && find_union_group(infix, i, s, e) != 0;
+        if (run && !isSubexpression(infix, s, e)) {
+            // Spreading the run as one unit would regroup it against an
+            // operator outside that binds tighter: spread its terms singly.
+            run = false;
+            singleUntil = e;
+            lo = e + 1;
+        }
         AddLeftMost(out);
         if (run) {
             for (std::size_t m = 0; m < ms.incSecName.size(); ++m) {

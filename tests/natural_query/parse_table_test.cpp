@@ -68,6 +68,12 @@ TEST(ParseQuery, TextToNodesAndExtendedText) {
         {"U:w", false, false, 0, "title:w body:w |", "(title:w | body:w)"},
         {"U:a & U:b", false, false, 0, "title:a title:b & body:a body:b & |",
          "((title:a & title:b) | (body:a & body:b))"},
+        // a run that an outer operator binds tighter than is spread term by term
+        {"U:a | U:b & body:x", false, false, 0, "title:a body:a | title:b body:b | body:x & |",
+         "((title:a | body:a) | ((title:b | body:b) & body:x))"},
+        {"U:a | U:b & U:c", false, false, 0,
+         "title:a title:b title:c & | body:a body:b body:c & | |",
+         "((title:a | (title:b & title:c)) | (body:a | (body:b & body:c)))"},
         {"U:a & body:b & U:c", false, false, 0, "title:a body:a | body:b & title:c body:c | &",
          "(((title:a | body:a) & body:b) & (title:c | body:c))"},
         // refused queries: the code and the parser's error text
