@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_dictionaries.h"
 #include "idx/IDX_user.h"
 #include "query/QueryParser.h"
 
@@ -144,16 +145,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const int base = 0x3D000000 + (getpid() % 0x7FFF) * 0x200;
     setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base).c_str(), 1);
-    std::string root;
-    if (const char* r = getenv("QUARVEL_ROOT")) {
-        root = r;
-    } else {
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        root = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string("./x");
-        root = root.substr(0, root.rfind('/'));
-        root = root.substr(0, root.rfind('/'));
-    }
+    const std::string root = BenchInstallRoot();
     if (IDX_InitIDX(root.c_str()) != 0) {
         std::fprintf(stderr, "the dictionaries of %s/lib/q_dic cannot be loaded\n", root.c_str());
         return 1;
@@ -191,9 +183,6 @@ int main(int argc, char** argv) {
     std::printf("Xapian not built in: no comparison\n");
 #endif
     IDX_CloseIDX();
-    for (int k : {16, 32, 48, 80, 96, 112, 128, 144, 256}) {
-        const int id = shmget(key_t(base + k), 0, 0);
-        if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-    }
+    RemoveBenchDicSegments(base);
     return 0;
 }
