@@ -45,3 +45,13 @@ fuzz-protocol:
 	bash fuzz/build.sh $(FUZZ_DIR); \
 	$(FUZZ_DIR)/message_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 \
 	  $(FUZZ_DIR)/corpus fuzz/corpus/message
+
+# Fuzzing of the query parser, the same way (seeds in fuzz/corpus/query).
+QUERY_FUZZ_DIR ?= $(BUILD)/fuzz-query
+.PHONY: fuzz-query
+fuzz-query: build
+	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz-query: clang++ not found, skipped"; exit 0; fi; \
+	set -e; mkdir -p $(QUERY_FUZZ_DIR)/corpus; \
+	bash fuzz/build-query.sh $(QUERY_FUZZ_DIR) $(BUILD); \
+	$(QUERY_FUZZ_DIR)/query_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+	  -max_len=1024 $(QUERY_FUZZ_DIR)/corpus fuzz/corpus/query

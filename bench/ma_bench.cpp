@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_dictionaries.h"
 #include "idx/IDX_user.h"
 
 
@@ -84,17 +85,7 @@ int main(int argc, char** argv) {
   if (dir) LoadCorpus(std::string(dir) + "/ko.txt");
   int base = 0x3C000000 + (getpid() % 0x7FFF) * 0x200;
   setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base).c_str(), 1);
-  // The installation root: QUARVEL_ROOT, else the build tree above bench/.
-  std::string root;
-  if (const char* r = getenv("QUARVEL_ROOT")) {
-    root = r;
-  } else {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    root = n > 0 ? std::string(exe, size_t(n)) : std::string("./x");
-    root = root.substr(0, root.rfind('/'));
-    root = root.substr(0, root.rfind('/'));
-  }
+  const std::string root = BenchInstallRoot();
   g_root = root;
   if (IDX_InitIDX(root.c_str()) != 0) {
     fprintf(stderr, "the dictionaries of %s/lib/q_dic cannot be loaded\n", root.c_str());
@@ -105,9 +96,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   IDX_CloseIDX();
-  for (int k : {16, 32, 48, 80, 96, 112, 128, 144, 256}) {
-    int id = shmget(key_t(base + k), 0, 0);
-    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-  }
+  RemoveBenchDicSegments(base);
   return 0;
 }

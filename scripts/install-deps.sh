@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libhangul-data unicode-data
   bzip2
-  libsqlite3-dev
+  libsqlite3-dev libxapian-dev
   byacc flex
   hunspell-ko
 )

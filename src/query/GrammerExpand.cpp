@@ -1,0 +1,442 @@
+// Query term expansion.
+#include "query/GrammerExpand.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "query/Grammer.h"
+#include "query/MetaReru.h"
+#include "share/Conversion.h"
+#include "share/string_util.h"
+
+namespace {
+
+std::string lower(std::string s) {
+    StringUtil::ToLowerCase(s);
+    return s;
+}
+
+NToken made(TY_TOKENTYPE type, ST_STRINGTYPE str, const std::string& value) {
+    NToken t;
+    t.tokenType = type;
+    t.stringType = str;
+    t.tokenValue = value;
+    return t;
+}
+
+// The section's metadata and indexer options; a failed lookup goes on with
+// cleared metadata.
+struct SectionLookup {
+    MetaSection meta;
+    SectionIndexOptions opts;
+    bool found = false;
+
+    SectionLookup(MetaReru* m, const std::string& name) {
+        found = m != nullptr && m->GetMetaSection(name, meta) == 0;
+        if (!found) std::printf("[GrammerExpand] GetMetaSection failed: %s\n", name.c_str());
+        MakeSectionIndexOptions(meta, opts);
+    }
+    SectionLookup(const SectionLookup&) = delete;
+    SectionLookup& operator=(const SectionLookup&) = delete;
+};
+
+bool isTruncated(const std::string& w) {
+    if (w.find(' ') != std::string::npos) return false;
+    const std::size_t star = w.find('*');
+    return star != std::string::npos && star + 1 == w.size();
+}
+
+// Relations and ranges keep their values; only a value that indexes to one
+// term is normalised to it.
+void normaliseRelation(NToken& t, IndexTerm& it, const SectionLookup& sec) {
+    if (t.sectionValues.empty()) return;
+    std::vector<std::string> terms;
+    it.IndexString(t.sectionValues[0].value, sec.opts.idxType, sec.opts.opt, terms, true);
+    if (terms.size() == 1) t.sectionValues[0].value = terms[0];
+}
+
+bool isCharType(unsigned char t) {
+    return t == IDX_INDEX_BY_CHAR || t == IDX_INDEX_BY_MIX_CHAR || t == IDX_INDEX_BY_MIX_MA;
+}
+
+// One word of a boolean-mode query as index terms: ( token W token ... ),
+// each token ( ( group ) | ( group ) ), each group ( t W t ... ).
+void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, IndexTerm& it, int termExpansion,
+                std::vector<NToken>& out) {
+    const std::string& section = term.sectionNames[0];
+    const unsigned char type = sec.opts.idxType;
+    const NTokenValue& first = term.sectionValues[0];
+    std::string w = first.value;
+    const SW_SWORDTYPE sw = first.sw_type;
+    const QT_QUOTETYPE qt = first.qt_type;
+
+    if (isTruncated(w)) {
+        std::string lw = lower(w);
+        const bool letter = !lw.empty() && ((lw[0] >= 'a' && lw[0] <= 'z') || (lw[0] >= 'A' && lw[0] <= 'Z'));
+        if (!(type == IDX_INDEX_BY_MIX_CHAR && !letter)) {
+            GrammerExpand::AddTerm(meta, term, out, section, lw, SW_NO, qt);
+            return;
+        }
+    } else if (w.find('%') != std::string::npos) {
+        GrammerExpand::AddTerm(meta, term, out, section, lower(w), SW_NO, qt);
+        return;
+    }
+
+    std::vector<index_token_t> tokens;
+    if (type == IDX_INDEX_BY_TOKEN || type == IDX_INDEX_BY_MIX_CHAR) {
+        tokens.emplace_back(0, w);
+    } else {
+        unsigned char t = type;
+        IndexTerm::GetTokens(w, tokens, t);
+    }
+    if (tokens.empty()) {
+        GrammerExpand::AddTerm(meta, term, out, section, lower(w), SW_YES, qt);
+        return;
+    }
+    if (tokens.size() >= 2 && qt == QT_YES && type == IDX_INDEX_AS_IS_MA) {
+        GrammerExpand::AddTerm(meta, term, out, section, w, SW_NO, qt);
+        GrammerExpand::AddOrOp(out);
+    }
+
+    const bool asIsForPhrase = qt == QT_YES && termExpansion == 1 &&
+                               (type == IDX_INDEX_BY_MA || type == IDX_INDEX_BY_TOKEN || type == IDX_INDEX_AS_IS_MA);
+    const unsigned char lookupType = asIsForPhrase ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : type;
+    bool previousHadPairs = false;
+    std::vector<NToken> word;
+    bool any = false;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        std::string distance;
+        if (k > 0) distance = get_within_distance(type, previousHadPairs, termExpansion, tokens[k - 1], tokens[k]);
+        std::vector<NToken> piece;
+        const int count = it.IndexToken(tokens[k], lookupType, sec.opts.opt);
+        if (count == 0) {
+            GrammerExpand::AddTerm(meta, term, piece, section, lower(tokens[k].tokenText), SW_YES, qt);
+        } else {
+            bool emitted = false;
+            for (const index_term_t& g : it.termGroups) {
+                if (sec.meta.indexBigram && !isCharType(type) && !g.groupTerms.empty() &&
+                    g.groupTerms[0].find('^') != std::string::npos)
+                    continue;
+                if (emitted) GrammerExpand::AddOrOp(piece);
+                else GrammerExpand::AddLeftMost(piece);
+                GrammerExpand::AddLeftMost(piece);
+                for (std::size_t i = 0; i < g.groupTerms.size(); ++i) {
+                    if (i > 0)
+                        GrammerExpand::AddWithinOp(piece,
+                                                   std::to_string(g.termPositions[i] - g.termPositions[i - 1]));
+                    GrammerExpand::AddTerm(meta, term, piece, section, g.groupTerms[i], sw, qt);
+                }
+                GrammerExpand::AddRightMost(piece);
+                emitted = true;
+            }
+            if (emitted) GrammerExpand::AddRightMost(piece);
+            else piece.clear();  // every term was filtered out: the token leaves nothing
+            previousHadPairs = it.hasWordPairs;
+        }
+        if (piece.empty()) continue;
+        if (any) GrammerExpand::AddWithinOp(word, distance);
+        word.insert(word.end(), piece.begin(), piece.end());
+        any = true;
+    }
+    if (!any) {
+        // Nothing of the word is in the index: a stop-word term keeps its
+        // place so that the optimiser drops it with its operator.
+        GrammerExpand::AddTerm(meta, term, out, section, lower(w), SW_YES, qt);
+        return;
+    }
+    GrammerExpand::AddLeftMost(out);
+    out.insert(out.end(), word.begin(), word.end());
+    GrammerExpand::AddRightMost(out);
+}
+
+// True when the tokens s..e group as one expression where they stand: no
+// operator directly outside them binds tighter than the loosest inside.
+bool isSubexpression(const std::vector<NToken>& v, std::size_t s, std::size_t e) {
+    int loosest = 99;
+    for (std::size_t j = s; j <= e; ++j)
+        if (v[j].tokenType >= TY_AND && v[j].tokenType <= TY_NEAR) loosest = std::min(loosest, PrecedenceInExpression(v[j]));
+    auto tighter = [&](std::size_t j) {
+        return v[j].tokenType >= TY_AND && v[j].tokenType <= TY_NEAR && PrecedenceInExpression(v[j]) > loosest;
+    };
+    return !((s > 0 && tighter(s - 1)) || (e + 1 < v.size() && tighter(e + 1)));
+}
+
+}  // namespace
+
+void GrammerExpand::AddLeftMost(std::vector<NToken>& out) { out.push_back(made(TY_LPAREN, ST_UNDEF, "(")); }
+void GrammerExpand::AddRightMost(std::vector<NToken>& out) { out.push_back(made(TY_RPAREN, ST_UNDEF, ")")); }
+void GrammerExpand::AddOrOp(std::vector<NToken>& out) { out.push_back(made(TY_OR, ST_BOPR, "|")); }
+
+void GrammerExpand::AddSpaceOp(std::vector<NToken>& out, TY_TOKENTYPE type) {
+    std::string v;
+    switch (type) {
+    case TY_AND: v = "&"; break;
+    case TY_OR: v = "|"; break;
+    case TY_NOT: v = "!"; break;
+    case TY_WITHIN: case TY_NEAR: v = "1"; break;
+    default: break;
+    }
+    out.push_back(made(type, ST_BOPR, v));
+}
+
+void GrammerExpand::AddWithinOp(std::vector<NToken>& out, const std::string& distance) {
+    out.push_back(made(TY_WITHIN, ST_BOPR, distance));
+}
+
+void GrammerExpand::AddTerm(MetaReru* meta, const NToken& term, std::vector<NToken>& out, const std::string& section,
+                            const std::string& text, SW_SWORDTYPE sw, QT_QUOTETYPE qt) {
+    NToken t = term;
+    t.tokenValue.clear();
+    SW_SWORDTYPE s = sw;
+    CheckStopword(meta, section, text, sw, s);
+    t.sectionValues.assign(1, NTokenValue(text, s, qt));
+    out.push_back(std::move(t));
+}
+
+int GrammerExpand::CheckStopword(MetaReru* meta, const std::string& section, const std::string& text,
+                                 SW_SWORDTYPE in, SW_SWORDTYPE& out) {
+    out = in;
+    if (in == SW_UNDEF) out = (meta != nullptr && meta->IsStopword(section, text)) ? SW_YES : SW_NO;
+    return 0;
+}
+
+int find_group(const std::vector<NToken>& v, std::size_t pos, std::size_t& start, std::size_t& end) {
+    const int id = v[pos].sectionNameId;
+    if (id <= 0) return -1;
+    start = end = pos;
+    while (start > 0 && v[start - 1].sectionNameId == id) --start;
+    while (end + 1 < v.size() && v[end + 1].sectionNameId == id) ++end;
+    return 0;
+}
+
+int find_union_group(const std::vector<NToken>& v, std::size_t pos, std::size_t& lo, std::size_t& hi) {
+    const std::string& name = v[pos].sectionNames[0];
+    std::size_t start = pos, end = pos;
+    // One rule for both directions: parentheses stop, operators are passed,
+    // a term of the same section extends the run, any other term stops.
+    auto extends = [&](const NToken& t, bool& stop) {
+        stop = false;
+        if (t.tokenType == TY_LPAREN || t.tokenType == TY_RPAREN) { stop = true; return false; }
+        if (t.tokenType != TY_SECTION) return false;
+        if (!t.sectionNames.empty() && t.sectionNames[0] == name) return true;
+        stop = true;
+        return false;
+    };
+    bool stop = false;
+    for (std::size_t i = pos; i > lo;) {
+        --i;
+        if (extends(v[i], stop)) start = i;
+        if (stop) break;
+    }
+    for (std::size_t i = pos + 1; i <= hi && i < v.size(); ++i) {
+        if (extends(v[i], stop)) end = i;
+        if (stop) break;
+    }
+    lo = start;
+    hi = end;
+    return start != end ? 1 : 0;
+}
+
+std::string get_within_distance(const unsigned char& idxType, const bool& previousHadPairs, const int& termExpansion,
+                                const index_token_t& previous, const index_token_t& current) {
+    if (previousHadPairs) {
+        if (idxType == IDX_INDEX_BY_MIX_MA) return "2";
+        if (idxType == IDX_INDEX_BY_CHAR || idxType == IDX_INDEX_BY_MIX_CHAR) {
+            std::size_t len = current.tokenText.size();
+            if (current.charClass == 1 || current.charClass == 2) len /= 3;
+            return std::to_string(len + 1);
+        }
+        return "1";
+    }
+    if (isCharType(idxType)) return "2";
+    if (idxType == IDX_INDEX_BY_MA || idxType == IDX_INDEX_AS_IS_MA) {
+        if ((termExpansion == 0 || termExpansion == 1) && previous.charClass == 2)
+            return std::to_string(previous.tokenText.size() / 6);
+        return "1";
+    }
+    return "1";
+}
+
+int GrammerExpand::ExpandMultipleSections(std::vector<NToken>& infix) {
+    std::vector<NToken> out;
+    std::size_t next = 0;  // first token not yet consumed
+    for (std::size_t i = 0; i < infix.size(); ++i) {
+        const NToken& t = infix[i];
+        if (t.tokenType != TY_SECTION || t.sectionNames.size() < 2) continue;
+        std::size_t s = 0, e = 0;
+        if (find_group(infix, i, s, e) != 0) return -3105;
+        std::printf("[GrammerExpand] sections of group %d: tokens %zu to %zu\n", t.sectionNameId, s, e);
+        for (std::size_t j = next; j < s; ++j) out.push_back(infix[j]);
+        const std::vector<std::string> names = t.sectionNames;
+        AddLeftMost(out);
+        // The names were collected right to left: expand in the written order.
+        for (std::size_t n = names.size(); n-- > 0;) {
+            if (n + 1 != names.size()) AddOrOp(out);
+            for (std::size_t j = s; j <= e; ++j) {
+                NToken c = infix[j];
+                if (c.tokenType == TY_SECTION) c.sectionNames.assign(1, names[n]);
+                out.push_back(std::move(c));
+            }
+        }
+        AddRightMost(out);
+        i = e;
+        next = e + 1;
+    }
+    for (std::size_t j = next; j < infix.size(); ++j) out.push_back(infix[j]);
+    infix.swap(out);
+    return 0;
+}
+
+int GrammerExpand::ExpandSpace(MetaReru*, std::vector<NToken>& infix, TY_TOKENTYPE spaceOp) {
+    std::vector<NToken> out;
+    out.reserve(infix.size());
+    for (const NToken& t : infix) {
+        if (t.tokenType != TY_SECTION || !t.qualifier.empty() || t.sectionValues.size() < 2) {
+            out.push_back(t);
+            continue;
+        }
+        for (std::size_t v = 0; v < t.sectionValues.size(); ++v) {
+            if (v > 0) AddSpaceOp(out, spaceOp);
+            NToken c = t;
+            c.sectionValues.assign(1, t.sectionValues[v]);
+            out.push_back(std::move(c));
+        }
+    }
+    infix.swap(out);
+    return 0;
+}
+
+int GrammerExpand::ExpandUnionSections(MetaReru* meta, std::vector<NToken>& infix) {
+    if (infix.empty()) return 0;
+    std::vector<NToken> out;
+    std::size_t lo = 0, hi = infix.size() - 1;
+    std::size_t singleUntil = 0;  // terms up to here are spread singly (0: none)
+    for (std::size_t i = 0; i < infix.size(); ++i) {
+        const NToken& t = infix[i];
+        MetaSection ms;
+        if (t.tokenType != TY_SECTION || t.sectionNames.empty() || meta == nullptr ||
+            meta->GetMetaSection(t.sectionNames[0], ms) != 0 || ms.secType != QP_SEC_UNION) {
+            out.push_back(t);
+            continue;
+        }
+        std::size_t s = lo, e = hi;
+        bool run = (singleUntil == 0 || i > singleUntil) && find_union_group(infix, i, s, e) != 0;
+        if (run && !isSubexpression(infix, s, e)) {
+            // Spreading the run as one unit would regroup it against an
+            // operator outside that binds tighter: spread its terms singly.
+            run = false;
+            singleUntil = e;
+            lo = e + 1;
+        }
+        AddLeftMost(out);
+        if (run) {
+            for (std::size_t m = 0; m < ms.incSecName.size(); ++m) {
+                if (m > 0) AddOrOp(out);
+                AddLeftMost(out);
+                for (std::size_t j = s; j <= e; ++j) {
+                    NToken c = infix[j];
+                    if (c.tokenType == TY_SECTION) c.sectionNames.assign(1, ms.incSecName[m]);
+                    out.push_back(std::move(c));
+                }
+                AddRightMost(out);
+            }
+            lo = e + 1;
+            i = e;
+        } else {
+            for (std::size_t m = 0; m < ms.incSecName.size(); ++m) {
+                if (m > 0) AddOrOp(out);
+                NToken c = t;
+                c.sectionNames.assign(1, ms.incSecName[m]);
+                out.push_back(std::move(c));
+            }
+        }
+        AddRightMost(out);
+    }
+    infix.swap(out);
+    return 0;
+}
+
+int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& infix, const TY_TOKENTYPE&,
+                                        const bool& removeSingleCharWord, const int& termExpansion,
+                                        const bool& useThesaurusExpansion) {
+    if (useThesaurusExpansion) return 0;  // the terms already are index terms
+    IndexTerm it(removeSingleCharWord, termExpansion);
+    std::vector<NToken> out;
+    out.reserve(infix.size() * 4);
+    for (std::size_t i = 0; i < infix.size(); ++i) {
+        NToken& t = infix[i];
+        if (t.tokenType == TY_WITHIN || t.tokenType == TY_NEAR) {
+            std::size_t j = i + 1;
+            while (j < infix.size() && infix[j].tokenType != TY_SECTION) ++j;
+            if (j == infix.size()) return -3202;
+            const NToken& target = infix[j];
+            MetaSection ms;
+            if (meta != nullptr && !target.sectionNames.empty() &&
+                meta->GetMetaSection(target.sectionNames[0], ms) == 0 && isCharType(ms.idxType) &&
+                i + 1 < infix.size()) {
+                const NToken& after = infix[i + 1];
+                const std::size_t bytes = (after.tokenType == TY_SECTION && !after.sectionValues.empty())
+                                              ? after.sectionValues[0].value.size()
+                                              : after.tokenValue.size();
+                t.tokenValue = std::to_string(Conversion::StrToInt(t.tokenValue) + static_cast<int>(bytes / 3));
+            }
+            out.push_back(t);
+            continue;
+        }
+        if (t.tokenType != TY_SECTION || t.sectionNames.empty() || t.sectionValues.empty()) {
+            out.push_back(t);
+            continue;
+        }
+        SectionLookup sec(meta, t.sectionNames[0]);
+        if (!t.qualifier.empty() && t.qualifier != "=") {
+            normaliseRelation(t, it, sec);
+            out.push_back(t);
+            continue;
+        }
+        t.qualifier.clear();
+        expandWord(meta, t, sec, it, termExpansion, out);
+    }
+    infix.swap(out);
+    return 0;
+}
+
+int GrammerExpand::ExpandInfixByVector(MetaReru* meta, std::vector<NToken>& infix, const bool& removeSingleCharWord,
+                                       const int& termExpansion, const bool&) {
+    IndexTerm it(removeSingleCharWord, termExpansion);
+    for (NToken& t : infix) {
+        if (t.tokenType != TY_SECTION || t.sectionNames.empty()) continue;
+        SectionLookup sec(meta, t.sectionNames[0]);
+        if (!t.qualifier.empty() && t.qualifier != "=") {
+            normaliseRelation(t, it, sec);
+            continue;
+        }
+        t.qualifier.clear();
+        const std::string& section = t.sectionNames[0];
+        const unsigned char type = sec.opts.idxType;
+        std::vector<NTokenValue> values;
+        for (std::size_t j = 0; j < t.sectionValues.size(); ++j) {
+            const NTokenValue& v = t.sectionValues[j];
+            if (isTruncated(v.value)) {
+                values.emplace_back(lower(v.value), SW_NO, v.qt_type);
+                continue;
+            }
+            const bool tokenForPhrase = v.qt_type == QT_YES && termExpansion == 1 &&
+                                        (type == IDX_INDEX_BY_MA || type == IDX_INDEX_BY_TOKEN);
+            const unsigned char lookup = tokenForPhrase ? static_cast<unsigned char>(IDX_INDEX_BY_TOKEN) : type;
+            if (it.IndexToken(index_token_t(0, v.value), lookup, sec.opts.opt) == 0) {
+                values.emplace_back(lower(v.value), SW_YES, v.qt_type);
+                continue;
+            }
+            for (std::size_t k = 0; k < it.termGroups.size(); ++k) {
+                for (const std::string& term : it.termGroups[k].groupTerms) {
+                    if (removeSingleCharWord && (j > 0 || k > 0) && Utf8CharCount(term) == 1) continue;
+                    SW_SWORDTYPE sw = v.sw_type;
+                    CheckStopword(meta, section, term, v.sw_type, sw);
+                    values.emplace_back(term, sw, v.qt_type);
+                }
+            }
+        }
+        if (!values.empty()) t.sectionValues.swap(values);
+    }
+    return 0;
+}

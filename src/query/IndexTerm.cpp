@@ -1,0 +1,212 @@
+// Index tokens of query words.
+#include "query/IndexTerm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "query/MetaReru.h"
+
+namespace {
+
+constexpr int kWholeWordKind = 7777;
+constexpr int kHanjaReadingKind = 1000;
+
+POSTINFO* term_array() {
+    static POSTINFO* terms = IDX_AllocPostInfo(IDX_MAX_TERMS);
+    return terms;
+}
+
+// Runs the indexer on a private NUL-terminated copy (some index types trim
+// in place). The number of terms, or a negative code.
+int run_indexer(unsigned char code, const std::string& text, const STRUCT_OPTION_IDX& opt) {
+    POSTINFO* terms = term_array();
+    if (terms == nullptr) return -1;
+    std::vector<char> copy(text.begin(), text.end());
+    copy.push_back('\0');
+    return IDX_MainProc(code, copy.data(), terms, 1, opt);
+}
+
+std::string key_of(const POSTINFO& t) { return std::string(t.key, strnlen(t.key, IDX_KEY_SIZE)); }
+int kind_of(const POSTINFO& t) { return static_cast<int>(t.psgNum); }
+
+bool single_char(const std::string& term) { return Utf8CharCount(term) == 1; }
+
+void close_group(index_term_t& open, std::vector<index_term_t>& groups) {
+    if (open.empty()) return;
+    std::vector<std::size_t> order(open.groupTerms.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return open.termPositions[a] < open.termPositions[b]; });
+    index_term_t sorted;
+    for (std::size_t i : order) sorted.add(open.groupTerms[i], open.termPositions[i]);
+    groups.push_back(std::move(sorted));
+    open.clear();
+}
+
+}  // namespace
+
+std::size_t Utf8CharCount(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void MakeSectionIndexOptions(const MetaSection& meta, SectionIndexOptions& out) {
+    out.opt = STRUCT_OPTION_IDX{};
+    out.opt.stem = meta.stemming ? 1 : 0;
+    out.opt.hj_hg = meta.hanja ? 1 : 0;
+    out.opt.idx_bigram = meta.indexBigram ? 1 : 0;
+    out.opt.dels = const_cast<char*>(meta.delimchars.c_str());
+    out.opt.dCode = const_cast<char*>(meta.delchars.c_str());
+    if (meta.idxStartPosition != -1) {
+        out.opt.idx_offset[0].start = static_cast<std::uint16_t>(meta.idxStartPosition);
+        out.opt.idx_offset[0].len = static_cast<std::uint16_t>(meta.idxEndPosition - meta.idxStartPosition + 1);
+        out.opt.off_num = 1;
+    }
+    out.idxType = meta.idxType;
+}
+
+int IndexTerm::GetTokens(const std::string& word, std::vector<index_token_t>& tokens, unsigned char& idxType) {
+    tokens.clear();
+    switch (idxType) {
+    case IDX_INDEX_BY_TOKEN: case IDX_INDEX_BY_CHAR: case IDX_INDEX_BY_MA:
+    case IDX_INDEX_AS_IS_MA: case IDX_INDEX_BY_MIX_CHAR: case IDX_INDEX_BY_MIX_MA:
+        break;
+    default:
+        tokens.emplace_back(0, word);
+        return 1;
+    }
+    STRUCT_OPTION_IDX none{};
+    const int n = run_indexer(IDX_INDEX_BY_TOKEN, word, none);
+    const POSTINFO* terms = term_array();
+    for (int i = 0; i < n; ++i) {
+        int type = 0;
+        switch (kind_of(terms[i])) {
+        case 17: type = 1; break;
+        case 39: type = 2; break;
+        case 55: type = 3; break;
+        case 71: type = 4; break;
+        default: break;
+        }
+        tokens.emplace_back(type, key_of(terms[i]));
+    }
+    return n;
+}
+
+int IndexTerm::addIndexToken(const std::string& text, const int& tokenClass, unsigned char idxType,
+                             const STRUCT_OPTION_IDX& opt) {
+    const int n = run_indexer(idxType, text, opt);
+    if (n < 0) return 0;
+    const POSTINFO* terms = term_array();
+    std::vector<int> kinds(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        int k = kind_of(terms[i]);
+        if (idxType == IDX_INDEX_BY_TOKEN) k = k < 0 ? -1 : 1;
+        kinds[static_cast<std::size_t>(i)] = k;
+    }
+    std::set<unsigned> covered;
+    bool pairsHere = false;
+    for (int i = 0; i < n; ++i) {
+        if (kinds[static_cast<std::size_t>(i)] >= 0) continue;
+        hasWordPairs = pairsHere = true;
+        covered.insert(terms[i].wordNum);
+        covered.insert(terms[i].wordNum + 1);
+    }
+    const bool mixed = idxType == IDX_INDEX_BY_MIX_CHAR || idxType == IDX_INDEX_BY_MIX_MA;
+    const bool pairCoverType = idxType == IDX_INDEX_BY_CHAR || idxType == IDX_INDEX_BY_MIX_CHAR ||
+                               (idxType == IDX_INDEX_BY_MIX_MA && tokenClass == 1);
+    int lastKind = 0;
+    index_term_t open;
+    for (int j = 0; j < n; ++j) {
+        const int kind = kinds[static_cast<std::size_t>(j)];
+        const std::string term = key_of(terms[j]);
+        const bool ma = idxType == IDX_INDEX_BY_MA || idxType == IDX_INDEX_BY_MIX_MA;
+        if (removeSingleCharWord && tokenClass == 2 && n > 1 && ma && single_char(term)) continue;
+        if (idxType == IDX_INDEX_BY_MIX_MA && single_char(term)) continue;
+        if (mixed && (kind == kHanjaReadingKind || kind == ~kHanjaReadingKind)) continue;
+        if (idxType == IDX_INDEX_AS_IS_MA && kind == 0) continue;
+        if (kind == kWholeWordKind && termExpansion == 3) continue;
+        if (pairsHere && kind >= 0 && pairCoverType && covered.count(terms[j].wordNum)) continue;
+        if (j > 0 && kind != lastKind && kind != ~lastKind) close_group(open, termGroups);
+        open.add(term, static_cast<int>(terms[j].wordNum));
+        lastKind = kind;
+    }
+    close_group(open, termGroups);
+    return n;
+}
+
+int IndexTerm::IndexToken(const index_token_t& token, const unsigned char& idxType, const STRUCT_OPTION_IDX& opt) {
+    clear();
+    STRUCT_OPTION_IDX o = opt;
+    const int cls = token.charClass;
+    const std::string& text = token.tokenText;
+    switch (idxType) {
+    case IDX_INDEX_BY_MA:
+    case IDX_INDEX_AS_IS_MA:
+        return addIndexToken(text, cls, termExpansion == 0 ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType, o);
+    case IDX_INDEX_BY_MIX_CHAR:
+        o.stem = o.hanja = o.hj_hg = 0;
+        return addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
+    case IDX_INDEX_BY_MIX_MA:
+        o.stem = o.hanja = 0;
+        switch (cls) {
+        case 2:
+            addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
+            addIndexToken(text, cls, termExpansion != 0 ? IDX_INDEX_BY_MA : IDX_INDEX_AS_IS, o);
+            break;
+        case 1:
+            o.hj_hg = 0;
+            addIndexToken(text, cls, IDX_INDEX_BY_CHAR, o);
+            break;
+        case 4:
+            o.hj_hg = 0;
+            addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
+            break;
+        default:
+            addIndexToken(text, cls, IDX_INDEX_BY_MIX_MA, o);
+        }
+        return 1;
+    default:
+        return addIndexToken(text, cls, idxType, o);
+    }
+}
+
+int IndexTerm::IndexString(const std::string& text, unsigned char idxType, const STRUCT_OPTION_IDX& opt,
+                           std::vector<std::string>& out, bool clearFirst) {
+    const int n = run_indexer(idxType, text, opt);
+    if (clearFirst) out.clear();
+    if (n < 0) return n;
+    const POSTINFO* terms = term_array();
+    const bool ma = idxType == IDX_INDEX_BY_MA || idxType == IDX_INDEX_AS_IS_MA;
+    for (int i = 0; i < n; ++i) {
+        const std::string term = key_of(terms[i]);
+        if (removeSingleCharWord && n > 1 && ma && single_char(term)) continue;
+        if (kind_of(terms[i]) == kWholeWordKind && termExpansion == 3) continue;
+        out.push_back(term);
+    }
+    return n;
+}
+
+int IndexTerm::IndexHighlightString(const std::string& text, unsigned char idxType, const STRUCT_OPTION_IDX& opt,
+                                    std::vector<std::string>& out) {
+    out.clear();
+    STRUCT_OPTION_IDX o = opt;
+    switch (idxType) {
+    case IDX_INDEX_BY_CHAR:
+    case IDX_INDEX_BY_MIX_CHAR:
+        o.stem = o.hanja = o.hj_hg = 0;
+        return IndexString(text, IDX_INDEX_AS_IS, o, out, true);
+    case IDX_INDEX_BY_MA:
+    case IDX_INDEX_AS_IS_MA:
+        return IndexString(text, termExpansion == 0 ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType, o, out, true);
+    case IDX_INDEX_BY_MIX_MA:
+        o.stem = o.hanja = o.hj_hg = 0;
+        IndexString(text, IDX_INDEX_AS_IS, o, out, true);
+        if (termExpansion != 0) IndexString(text, IDX_INDEX_BY_MA, o, out, false);
+        return 1;
+    default:
+        return IndexString(text, idxType, o, out, true);
+    }
+}

@@ -1,0 +1,389 @@
+// Query lexer: typed tokens and section qualifiers.
+#include "query/Lexer.h"
+
+#include <cstdio>
+
+#include "share/Conversion.h"
+#include "share/quarvel_error.h"
+#include "share/string_util.h"
+
+namespace {
+
+std::string lower(std::string s) {
+    StringUtil::ToLowerCase(s);
+    return s;
+}
+
+bool isColon(const NToken& t) { return t.stringType == ST_UNDEF && t.tokenValue == ":"; }
+
+}  // namespace
+
+void FormatPrint::PrintRepMsg(const std::string& text, const std::string& fill) {
+    QuarvelError::PrintTitle(text, fill);
+}
+
+int Lexer::Process(const std::string& query, bool replace, std::string& errText) {
+    int rc = mTokenizer.Parse(query, replace);
+    if (rc != 0) {
+        errText = mTokenizer.errorMessage();
+        return rc;
+    }
+    if ((rc = parseNToken()) != 0) {
+        errText = mErrorMsg;
+        if (mDebug) PrintError("parseNToken");
+        return rc;
+    }
+    if (mDebug) {
+        FormatPrint::PrintRepMsg("parseNToken", "=");
+        PrintOut();
+    }
+    if ((rc = makeSectionLumps()) != 0) {
+        errText = "[" + std::to_string(mErrorPos) + "]";
+        if (mDebug) PrintError("makeSectionLumps");
+        return rc;
+    }
+    if (mDebug) {
+        FormatPrint::PrintRepMsg("makeSectionLumps", "=");
+        PrintOut();
+    }
+    if ((rc = checkSections()) != 0) {
+        if (mDebug) PrintError("checkSections");
+        return rc;
+    }
+    if (mDebug) {
+        FormatPrint::PrintRepMsg("checkSections", "=");
+        PrintOut();
+    }
+    return 0;
+}
+
+int Lexer::parseNToken() {
+    mTokens.clear();
+    const std::vector<std::string>& raw = mTokenizer.tokens();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const std::string& r = raw[i];
+        NToken t;
+        t.tokenPos = static_cast<int>(i);
+        t.tokenValue = r;
+        switch (r[0]) {
+        case '&': t.tokenType = TY_AND; t.stringType = ST_BOPR; break;
+        case '|': t.tokenType = TY_OR; t.stringType = ST_BOPR; break;
+        case '!': t.tokenType = TY_NOT; t.stringType = ST_BOPR; break;
+        case '(': t.stringType = ST_LP; break;
+        case ')': t.stringType = ST_RP; break;
+        case ',': t.stringType = ST_SOPR; break;
+        case ':': t.stringType = ST_UNDEF; break;
+        case '<': case '=': case '>': t.stringType = ST_ROPR; break;
+        case '~': t.stringType = ST_RAOPR; break;
+        case '/':
+            if (i + 1 == raw.size()) {
+                mErrorCode = -3103;
+                mErrorPos = static_cast<int>(i);
+                mErrorMsg = r + " : bad usage";
+                return mErrorCode;
+            }
+            if (r == "/W" || r == "/w" || r == "/N" || r == "/n") {
+                t.tokenType = (r == "/W" || r == "/w") ? TY_WITHIN : TY_NEAR;
+                t.stringType = ST_BOPR;
+                if (Conversion::IsNumeric(raw[i + 1])) {
+                    t.tokenValue = raw[i + 1];
+                    ++i;
+                } else {
+                    t.tokenValue = "1";
+                }
+            } else {
+                t.stringType = ST_WORD;
+            }
+            break;
+        default:
+            t.stringType = ST_WORD;
+            if (r[0] == '"') {
+                t.tokenValue = r.substr(1);
+                t.quoteType = QT_YES;
+            }
+        }
+        mTokens.push_back(std::move(t));
+    }
+    return 0;
+}
+
+int Lexer::makeSectionLumps() {
+    mErrorCode = 0;
+    mGroupCounter = 0;
+    for (;;) {
+        std::size_t k = 0;
+        while (k < mTokens.size() && !isColon(mTokens[k])) ++k;
+        if (k == mTokens.size()) break;
+        if (processSectionColon(k) != 0) return mErrorCode;
+    }
+    for (;;) {
+        std::size_t k = 0;
+        while (k < mTokens.size() && mTokens[k].stringType != ST_ROPR) ++k;
+        if (k == mTokens.size()) break;
+        if (processSectionRelation(k) != 0) return mErrorCode;
+    }
+    processSectionCandidate();
+    return 0;
+}
+
+int Lexer::getSectionName(std::size_t& k, std::vector<std::string>& names) {
+    names.clear();
+    if (k == 0) return -1;
+    int depth = 0;
+    std::size_t first = k;  // leftmost walked token
+    bool rightWasWord = false;
+    std::size_t i = k;
+    while (i > 0) {
+        const NToken& t = mTokens[i - 1];
+        if (t.tokenType != TY_UNDEF) break;
+        const bool leftIsWord = i >= 2 && mTokens[i - 2].tokenType == TY_UNDEF && mTokens[i - 2].stringType == ST_WORD;
+        bool fail = false;
+        switch (t.stringType) {
+        case ST_WORD:
+            if (rightWasWord) fail = true;
+            else names.push_back(t.tokenValue);
+            break;
+        case ST_SOPR:
+            if (!rightWasWord || !leftIsWord) fail = true;
+            break;
+        case ST_RP:
+            ++depth;
+            break;
+        case ST_LP:
+            if (depth == 0) goto done;
+            --depth;
+            break;
+        default:
+            fail = true;
+        }
+        if (fail) {
+            mErrorPos = t.tokenPos;
+            names.clear();
+            return -1;
+        }
+        rightWasWord = t.stringType == ST_WORD;
+        first = --i;
+    }
+done:
+    if (depth != 0 || names.empty()) {
+        mErrorPos = first < mTokens.size() ? mTokens[first].tokenPos : -1;
+        names.clear();
+        return -1;
+    }
+    mTokens.erase(mTokens.begin() + static_cast<long>(first), mTokens.begin() + static_cast<long>(k));
+    k = first;
+    return 0;
+}
+
+NToken& Lexer::makeOperand(std::size_t j, const std::vector<std::string>& names, int groupId) {
+    NToken& t = mTokens[j];
+    t.tokenType = TY_SECTION;
+    t.sectionNameId = groupId;
+    t.sectionNames = names;
+    t.tokenValue = lower(t.tokenValue);
+    t.sectionValues.clear();
+    t.sectionValues.emplace_back(t.tokenValue, t.swordType, t.quoteType);
+    return t;
+}
+
+int Lexer::processSectionColon(std::size_t k) {
+    ++mGroupCounter;
+    mQualifierIndex = static_cast<int>(k);
+    std::vector<std::string> names;
+    if (getSectionName(k, names) != 0) {
+        if (k == 0) mErrorPos = -1;
+        mErrorCode = -3105;
+        return mErrorCode;
+    }
+    const int group = mGroupCounter;
+    int depth = 0;
+    ST_STRINGTYPE prev = ST_UNDEF;
+    std::size_t lastOperand = k;  // none yet
+    std::size_t j = k + 1;
+    bool failed = false;
+    while (j < mTokens.size()) {
+        NToken& t = mTokens[j];
+        if (t.tokenType == TY_UNDEF && t.stringType == ST_WORD) {
+            if (prev == ST_WORD && lastOperand != k) {
+                mTokens[lastOperand].sectionValues.emplace_back(lower(t.tokenValue), t.swordType, t.quoteType);
+                deleteNTokenPos(j);
+                continue;
+            }
+            makeOperand(j, names, group);
+            lastOperand = j;
+            prev = ST_WORD;
+            ++j;
+            continue;
+        }
+        if (t.stringType == ST_RAOPR && t.tokenType == TY_UNDEF) {
+            const bool nextIsWord = j + 1 < mTokens.size() && mTokens[j + 1].tokenType == TY_UNDEF &&
+                                    mTokens[j + 1].stringType == ST_WORD;
+            if (prev == ST_WORD && lastOperand != k && nextIsWord) {
+                mTokens[lastOperand].qualifier = "~";
+                mTokens[lastOperand].tokenPos = t.tokenPos;
+                deleteNTokenPos(j);
+                // the word on the right now follows a word and joins the range
+                continue;
+            }
+            mErrorPos = t.tokenPos;
+            failed = true;
+            break;
+        }
+        if (t.stringType == ST_LP) {
+            t.sectionNameId = group;
+            ++depth;
+        } else if (t.stringType == ST_RP) {
+            if (depth == 0) break;
+            t.sectionNameId = group;
+            if (--depth == 0) {
+                prev = ST_RP;
+                break;
+            }
+        } else if (t.stringType == ST_BOPR) {
+            if (depth == 0) break;
+            t.sectionNameId = group;
+        } else {
+            mErrorPos = t.tokenPos;
+            failed = true;
+            break;
+        }
+        prev = t.stringType;
+        ++j;
+    }
+    if (failed || depth != 0) {
+        if (!failed) mErrorPos = mTokens[k].tokenPos;
+        return -1;  // the error code stays 0: checkSections rejects the query
+    }
+    deleteNTokenPos(k);
+    return 0;
+}
+
+int Lexer::processSectionRelation(std::size_t k) {
+    mQualifierIndex = static_cast<int>(k);
+    std::vector<std::string> names;
+    if (getSectionName(k, names) != 0) {
+        if (k == 0) mErrorPos = -1;
+        mErrorCode = -3105;
+        return mErrorCode;
+    }
+    const std::string relation = mTokens[k].tokenValue;
+    int depth = 0;
+    bool haveOperand = false;
+    bool failed = false;
+    std::size_t j = k + 1;
+    for (; j < mTokens.size(); ++j) {
+        NToken& t = mTokens[j];
+        if (t.tokenType == TY_UNDEF && t.stringType == ST_WORD) {
+            if (haveOperand) {  // a second word
+                failed = true;
+                break;
+            }
+            makeOperand(j, names, 0);
+            t.tokenValue = relation;
+            t.qualifier = relation;
+            haveOperand = true;
+        } else if (t.stringType == ST_LP) {
+            ++depth;
+        } else if (t.stringType == ST_RP) {
+            if (depth == 0 || --depth == 0) break;
+        } else if (t.stringType == ST_BOPR) {
+            break;
+        } else {
+            failed = true;
+            break;
+        }
+    }
+    if (failed || depth != 0) {
+        mErrorCode = -3104;
+        mErrorPos = j < mTokens.size() ? mTokens[j].tokenPos : mTokens[k].tokenPos;
+        return mErrorCode;
+    }
+    deleteNTokenPos(k);
+    return 0;
+}
+
+int Lexer::processSectionCandidate() {
+    std::vector<std::string> names;
+    ST_STRINGTYPE prev = ST_UNDEF;
+    std::size_t i = 0;
+    while (i < mTokens.size()) {
+        NToken& t = mTokens[i];
+        if (t.tokenType != TY_UNDEF) {
+            if (t.tokenType == TY_SECTION) names = t.sectionNames;
+        } else if (t.stringType == ST_LP) {
+            t.tokenType = TY_LPAREN;
+        } else if (t.stringType == ST_RP) {
+            t.tokenType = TY_RPAREN;
+        } else if (t.stringType == ST_WORD) {
+            if (prev == ST_WORD && i > 0 && mTokens[i - 1].tokenType == TY_SECTION) {
+                mTokens[i - 1].sectionValues.emplace_back(lower(t.tokenValue), t.swordType, t.quoteType);
+                deleteNTokenPos(i);
+                continue;
+            }
+            makeOperand(i, names, ++mGroupCounter);
+        }
+        prev = t.stringType;
+        ++i;
+    }
+    return 0;
+}
+
+int Lexer::checkSections() {
+    for (const NToken& t : mTokens) {
+        if (t.tokenType == TY_UNDEF) {
+            mErrorPos = t.tokenPos;
+            return mErrorCode = -3105;
+        }
+        if (t.tokenType != TY_SECTION) continue;
+        if (t.sectionNames.empty() || t.sectionValues.empty()) {
+            mErrorPos = t.tokenPos;
+            return mErrorCode = -3105;
+        }
+        if (t.qualifier == "~" && t.sectionValues.size() != 2) {
+            mErrorPos = t.tokenPos;
+            mErrorCode = -3106;
+            return -3105;
+        }
+        if (!t.qualifier.empty() && t.qualifier != "~" && t.sectionValues.size() != 1) {
+            mErrorPos = t.tokenPos;
+            mErrorCode = -3104;
+            return -3105;
+        }
+        for (const NTokenValue& v : t.sectionValues) {
+            if (v.value.size() > kMaxQueryValueBytes) {
+                mErrorPos = t.tokenPos;
+                return mErrorCode = -3006;
+            }
+            const std::size_t star = v.value.find('*');
+            if (v.qt_type != QT_YES && star != std::string::npos && star + 1 != v.value.size()) {
+                mErrorPos = t.tokenPos;
+                return mErrorCode = -3108;
+            }
+        }
+    }
+    return 0;
+}
+
+namespace {
+const char* typeName(TY_TOKENTYPE t) {
+    static const char* names[] = {"undef", "section", "and", "or", "not", "within", "near", "set", "lparen", "rparen"};
+    return (t >= 0 && t <= 9) ? names[t] : "?";
+}
+}  // namespace
+
+void Lexer::PrintOut() const {
+    for (std::size_t i = 0; i < mTokens.size(); ++i) {
+        const NToken& t = mTokens[i];
+        std::printf("[%zu] type=%s str=%d value=[%s] sw=%d qt=%d qual=[%s] group=%d pos=%d names=", i,
+                    typeName(t.tokenType), t.stringType, t.tokenValue.c_str(), t.swordType, t.quoteType,
+                    t.qualifier.c_str(), t.sectionNameId, t.tokenPos);
+        for (const std::string& n : t.sectionNames) std::printf("%s,", n.c_str());
+        std::printf(" values=");
+        for (const NTokenValue& v : t.sectionValues) std::printf("[%s/%d/%d]", v.value.c_str(), v.sw_type, v.qt_type);
+        std::printf("\n");
+    }
+}
+
+void Lexer::PrintError(const std::string& stage) const {
+    std::printf("[Lexer] %s : error %d at %d\n", stage.c_str(), mErrorCode, mErrorPos);
+}

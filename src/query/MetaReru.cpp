@@ -1,0 +1,101 @@
+// Section metadata for the query parser.
+#include "query/MetaReru.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct IndexTypeRow {
+    const char* text;
+    unsigned char code;
+};
+
+const IndexTypeRow kIndexTypes[] = {
+    {"DO_NOT_INDEX", 101},     {"INDEX_AS_IS", 102},      {"INDEX_AS_NUMERIC", 103}, {"INDEX_BY_TOKEN", 104},
+    {"INDEX_BY_CHAR", 105},    {"INDEX_BY_MA", 106},      {"INDEX_AS_IS_MA", 107},   {"INDEX_BY_MIX_CHAR", 112},
+    {"INDEX_BY_MIX_MA", 113},  {"INDEX_DNA", 116},        {"INDEX_TRDNA", 117},      {"INDEX_PROTEIN", 118},
+};
+
+// The indexing fields that basic and virtual sections share.
+template <class Section>
+void fill_options(const Section& s, MetaSection& out) {
+    MetaReru::str2IndexerType(s.idxType, out.idxType);
+    out.stemming = s.stemming;
+    out.hanja = s.hanja;
+    out.stopword = s.stopword;
+    out.indexBigram = s.indexBigram;
+    out.delimchars = s.delimstring;
+    out.delchars = s.delstring;
+    out.idxStartPosition = s.idxStartPosition;
+    out.idxEndPosition = s.idxEndPosition;
+}
+
+}  // namespace
+
+int MetaReru::GetMetaSection(const std::string& name, MetaSection& out) const {
+    out.clear();
+    for (const Basic_Section& b : m_table_schema.BS) {
+        if (name != b.secName) continue;
+        out.secType = QP_SEC_BASIC;
+        out.secName = name;
+        fill_options(b, out);
+        return 0;
+    }
+    for (const Virtual_Section& v : m_table_schema.VS) {
+        if (name != v.virsecName) continue;
+        out.secType = QP_SEC_VIRTUAL;
+        out.secName = name;
+        out.srcSecName = v.secList;
+        fill_options(v, out);
+        return 0;
+    }
+    for (const Union_Section& u : m_table_schema.US) {
+        if (name != u.unisecName) continue;
+        out.secType = QP_SEC_UNION;
+        out.secName = name;
+        out.incSecName = u.secList;
+        return 0;
+    }
+    return -1;
+}
+
+bool MetaReru::IsStopword(const std::string& section, const std::string& word) const {
+    MetaSection meta;
+    if (GetMetaSection(section, meta) != 0) {
+        std::printf("ERROR: can't found GetMetaSection\n");
+        return true;
+    }
+    if (!meta.stopword) return false;
+    return m_table_schema.SW.count(word) != 0;
+}
+
+int MetaReru::GetTermFrequency(const std::string&, const std::string&, int& freq) const {
+    freq = 1;
+    return 0;
+}
+
+int MetaReru::str2IndexerType(const std::string& text, unsigned char& code) {
+    code = kQueryUnknownIndexType;
+    for (const IndexTypeRow& r : kIndexTypes)
+        if (text == r.text) code = r.code;
+    return 0;
+}
+
+void MetaReru::PrintSchema(const Q_TABLE_SCHEMA& schema) {
+    for (const Basic_Section& b : schema.BS)
+        std::printf("[basic] %s %s %s\n", b.secName, b.dataType, b.idxType);
+    for (const Virtual_Section& v : schema.VS) {
+        std::printf("[virtual] %s %s :", v.virsecName, v.idxType);
+        for (const std::string& s : v.secList) std::printf(" %s", s.c_str());
+        std::printf("\n");
+    }
+    for (const Union_Section& u : schema.US) {
+        std::printf("[union] %s :", u.unisecName);
+        for (const std::string& s : u.secList) std::printf(" %s", s.c_str());
+        std::printf("\n");
+    }
+    std::printf("[primary key]");
+    for (const std::string& k : schema.PK) std::printf(" %s", k.c_str());
+    std::printf("\n[stop words] %zu\n", schema.SW.size());
+}

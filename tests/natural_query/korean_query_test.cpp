@@ -1,0 +1,144 @@
+// Korean query words against morphologically indexed sections, over the
+// shipped dictionaries: the words a query looks up are the ones the data
+// manager stores for the same text.
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "dm/data_manager.h"
+#include "dm/term_extraction.h"
+#include "query/IndexTerm.h"
+#include "support/query_fixture.h"
+
+namespace {
+
+// The analyser tests' key-base rule (a range per process, slots of 0x200
+// keys); this suite takes slot 14, which they leave free.
+int KeyBase() { return 0x30000000 + (getpid() % 0x7FFF) * 0x2000 + 14 * 0x200; }
+
+class KoreanQuery : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QUARVEL_SHM_KEY_BASE", std::to_string(KeyBase()).c_str(), 1);
+        ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
+    }
+    static void TearDownTestSuite() {
+        IDX_CloseIDX();
+        for (int k : {16, 32, 48, 80, 96, 112, 128, 144, 256}) {
+            const int id = shmget(key_t(KeyBase() + k), 0, 0);
+            if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+        }
+    }
+
+    // What the data manager stores for the text in the section kor.
+    static std::set<std::string> Stored(const std::string& text) {
+        const Q_TABLE_SCHEMA s = qp_test::Schema();
+        STRUCT_OPTION_IDX opt{};
+        unsigned char code = 0;
+        for (const Basic_Section& b : s.BS)
+            if (std::string(b.secName) == "kor") {
+                opt.stem = b.stemming;
+                opt.hj_hg = b.hanja;
+                code = static_cast<unsigned char>(IndexTypeCode(b.idxType));
+            }
+        mapContainer m;
+        EXPECT_EQ(IndexSection(1, section_t("kor", text), code, opt, m), 0);
+        std::set<std::string> out;
+        for (const auto& kv : m.locMap) out.insert(kv.first);
+        return out;
+    }
+
+    static std::set<std::string> Queried(const std::string& text, bool vector, int expansion) {
+        QueryParser p;
+        p.InitParser(nullptr, qp_test::Schema());
+        if (vector) p.SetQueryModeByVector();
+        p.SetUseTermExpansion(expansion);
+        p.SetRemoveSingleCharWord(false);
+        EXPECT_EQ(p.ParseQuery("kor:" + text, true), 0);
+        std::set<std::string> out;
+        for (const RureDavar& n : p.queryNotation)
+            for (const std::string& t : n.Terms) out.insert(t);
+        return out;
+    }
+};
+
+TEST_F(KoreanQuery, QueryWordsAreTheStoredIndexWords) {
+    for (const std::string text : {"학교에서", "정보검색시스템을", "학생이 공부했다", "형태소분석 학교"}) {
+        SCOPED_TRACE(text);
+        const std::set<std::string> stored = Stored(text);
+        ASSERT_FALSE(stored.empty());
+        for (int level : {1, 2}) {
+            EXPECT_EQ(Queried(text, false, level), stored) << "boolean, level " << level;
+            EXPECT_EQ(Queried(text, true, level), stored) << "vector, level " << level;
+        }
+    }
+}
+
+TEST_F(KoreanQuery, ExpansionLevels) {
+    using S = std::set<std::string>;
+    // level 0 looks the word up as it is
+    EXPECT_EQ(Queried("학교에서", false, 0), (S{"학교에서"}));
+    // level 3 drops the whole word the analysis adds beside its morphemes
+    EXPECT_EQ(Queried("학교에서", false, 3), (S{"학교"}));
+    // a two-morpheme word at level 1: morphemes within the word, whole word OR-ed
+    QueryParser p;
+    p.InitParser(nullptr, qp_test::Schema());
+    p.SetUseTermExpansion(1);
+    ASSERT_EQ(p.ParseQuery("kor:학교에서", false), 0);
+    EXPECT_EQ(qp_test::Postfix(p.queryNotation), "kor:학교 kor:학교에서 |");
+    EXPECT_EQ(p.mExtendQuery, "(kor:학교 | kor:학교에서)");
+}
+
+TEST_F(KoreanQuery, HighlightTermsOfPhrasesByLevel) {
+    using V = std::vector<std::string>;
+    auto highlights = [](int level) {
+        QueryParser p;
+        p.InitParser(nullptr, qp_test::Schema());
+        p.SetUseTermExpansion(level);
+        EXPECT_EQ(p.ParseQuery("kor:\"학교에서 공부했다\"", true), 0);
+        V out;
+        for (const section_t& s : p.mAllTerms) out.push_back(s.secVal);
+        return out;
+    };
+    EXPECT_EQ(highlights(0), (V{"학교에서", "공부했다"}));
+    EXPECT_EQ(highlights(1), (V{"학교에서", "공부했다"}));
+    EXPECT_EQ(highlights(2), (V{"학교", "학교에서", "공부", "공부했다"}));
+}
+
+TEST(IndexTerm, GroupsFiltersAndTokens) {
+    STRUCT_OPTION_IDX none{};
+    std::vector<index_token_t> tokens;
+    unsigned char numeric = IDX_INDEX_AS_NUMERIC, asIs = IDX_INDEX_AS_IS;
+    EXPECT_EQ(IndexTerm::GetTokens("12 34", tokens, numeric), 1);
+    EXPECT_EQ(tokens[0].charClass, 0);
+    EXPECT_EQ(IndexTerm::GetTokens("ab cd", tokens, asIs), 1);
+
+    // word pairs cover the single characters of a character index
+    STRUCT_OPTION_IDX pairs{};
+    pairs.idx_bigram = 1;
+    IndexTerm it(true, 0);
+    ASSERT_GT(it.IndexToken(index_token_t(2, "가나다"), IDX_INDEX_BY_CHAR, pairs), 0);
+    ASSERT_EQ(it.termGroups.size(), 1u);
+    EXPECT_EQ(it.termGroups[0].groupTerms, (std::vector<std::string>{"가^나", "나^다"}));
+    EXPECT_EQ(it.termGroups[0].termPositions, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(it.hasWordPairs);
+
+    // single characters of a Latin token in a mixed morphological section go
+    ASSERT_GT(it.IndexToken(index_token_t(3, "x"), IDX_INDEX_BY_MIX_MA, none), 0);
+    EXPECT_TRUE(it.termGroups.empty());
+
+    std::vector<std::string> out;
+    EXPECT_EQ(it.IndexHighlightString("가나다", IDX_INDEX_BY_CHAR, none, out), 1);
+    EXPECT_EQ(out, (std::vector<std::string>{"가나다"}));
+}
+
+TEST(ParseQuery, ProximityBeforeACharacterWordCountsItsCharacters) {
+    const qp_test::Parsed r = qp_test::Parse("title:x /w1 chars:가나다");
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.postfix, "title:x chars:가 chars:나 /W1 chars:다 /W1 /W4");
+}
+
+}  // namespace
