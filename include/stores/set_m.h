@@ -3,8 +3,9 @@
 // their set number.
 //
 // Files of the store directory D = <volume>/set:
-//   N.SET            Berkeley DB file (N the database name) with five named
-//                    databases, no key comparators, integers little-endian:
+//   N.SET            Berkeley DB file (N the database name, 64 KB pages) with
+//                    five named databases, no key comparators, integers
+//                    little-endian:
 //     TS_TABLE       B-tree  "CUR_SETNUMBER" | "CHECK_POINT" | "TIME_SEQUENCE"
 //                            -> u32 counter
 //     QUERY_TABLE    B-tree  set key -> u32 set df, u32 estimated total df,

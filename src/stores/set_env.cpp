@@ -28,6 +28,13 @@ const TableSpec kTables[] = {
     {SET_WORK_TABLE, DB_BTREE, &set_db_t::WORK_DB},
 };
 
+// A page read walks a hit array's overflow pages from its start, so large
+// pages and a cache that holds a large set keep a page deep in a set of
+// 100,000 hits about as cheap as the first. The page size counts when the
+// file is made, the cache when the environment is.
+constexpr u_int32_t kPageSize = 65536;
+constexpr u_int32_t kCacheBytes = 16u << 20;
+
 const char kLockFileText[] = "set lock file..\n";
 const char kDbConfigText[] =
     "set_lk_max_locks 500000\n"
@@ -47,6 +54,10 @@ int open_table(DB_ENV* env, const std::string& file, const TableSpec& t, DB*& db
     db = nullptr;
     DB* h = nullptr;
     if (int rc = db_create(&h, env, 0)) return rc;
+    if (int rc = h->set_pagesize(h, kPageSize)) {
+        h->close(h, 0);
+        return rc;
+    }
     if (int rc = h->open(h, nullptr, file.c_str(), t.name, t.type, DB_CREATE, 0)) {
         h->close(h, 0);
         return rc;
@@ -100,6 +111,7 @@ int set_m::CreateSetDB()
     if (int rc = env->set_data_dir(env, home.c_str())) return fail(rc);
     if (mkdir(log.c_str(), 0755) != 0) return fail(-1);
     if (int rc = env->set_lg_dir(env, log.c_str())) return fail(rc);
+    if (int rc = env->set_cachesize(env, 0, kCacheBytes, 1)) return fail(rc);
     if (int rc = env->open(env, home.c_str(), DB_CREATE | DB_INIT_CDB | DB_INIT_MPOOL, 0)) return fail(rc);
 
     for (const TableSpec& t : kTables) {
