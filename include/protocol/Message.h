@@ -52,7 +52,8 @@ public:
 
     // 0 parsed; 2 version refused; 1 bad envelope; the DOM parser's non-zero
     // code when the text is not well-formed. kind is "XML_BUFFER" (text is
-    // the document) or "XML_FILE". After a failure whatever was read stays
+    // the document, from a peer: a document type declaration is refused) or
+    // "XML_FILE" (the operator's file). After a failure whatever was read stays
     // in parameter, received_version and body.
     int ParseMessage(const char* text, std::string kind);
     // 0 and the parsed record assigned; 1 (argument untouched) when no

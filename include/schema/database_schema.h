@@ -62,8 +62,9 @@ public:
     // as empty (-2); a document the XML parser refuses gives its code (-1 or
     // -2) with an empty detail text.
     int ParseDatabaseSchemaFile(const std::string& filename, StopwordFiles stopwords = STOPWORD_FILES_READ);
-    // Parses the text itself. An empty text gives -2; a document the XML
-    // parser refuses gives -5001 with the parser's message.
+    // Parses the text itself, a client's command text. An empty text gives
+    // -2; a document the XML parser refuses, or one that carries a document
+    // type declaration, gives -5001 with the parser's message.
     int ParseDatabaseSchemaBuffer(const std::string& buffer, StopwordFiles stopwords = STOPWORD_FILES_READ);
 
     std::string GetErrMsg() const { return m_errmsg; }

@@ -6,6 +6,13 @@
 // DTDs and entities are not loaded, and entity expansion is limited. All
 // transcoding is UTF-8, whatever the process locale.
 //
+// Texts from clients (messages, schema command texts) go through
+// ParseClientBuffer, which refuses a document type declaration: its internal
+// entities could make a short text expand to gigabytes. Every parse refuses
+// an element with more than kMaxAttributesPerElement attributes (the
+// parser's cost grows with the square of their number). Both refusals come
+// from one linear pass before the parse does any work.
+//
 // Ownership: the document (GetDocument) belongs to the wrapper and lives
 // until the next parse or the wrapper's destruction. A wrapper may be moved,
 // not copied. The parser library is initialised once per process on first
@@ -40,6 +47,9 @@ public:
 
     bool IsReady() const { return isParserCreated && parser != nullptr; }
 
+    // Far above any message or schema element of the system.
+    static constexpr size_t kMaxAttributesPerElement = 1000;
+
     // Initialises the parser library once per process (thread-safe; never
     // terminated, so documents and other users of the library stay valid).
     // 0, or -1 with the library's message in errmsg. Code that uses the
@@ -55,6 +65,9 @@ public:
     // Parses a text of the given length (as XML_BUFFER, without stopping
     // at a NUL byte).
     int ParseBuffer(const char* text, size_t length);
+    // Parses a text from a client as ParseBuffer does, refusing (-2, with
+    // m_errmsg) a text that carries a document type declaration.
+    int ParseClientBuffer(const char* text, size_t length);
 
     xercesc::DOMDocument* GetDocument();
 
@@ -84,7 +97,8 @@ public:
     std::string m_errmsg;
 
 private:
-    int parseBytes(const char* text, size_t length, std::string_view shownSource);
+    int parseText(const char* text, size_t length, bool fromClient);
+    int parseBytes(const char* text, size_t length, std::string_view shownSource, bool fromClient);
     int finishParse(bool failedByException);
     void release();
 

@@ -30,9 +30,10 @@ void cut_before_tail(std::string& x, const std::string& t) {
     if (at != std::string::npos) x.erase(at);
 }
 
-std::string element_name(const std::string& spec) {
-    const auto sp = spec.find(' ');
-    return sp == std::string::npos ? spec : spec.substr(0, sp);
+// The element name of a tag description ("item id='3'" gives "item").
+std::string element_name(const std::string& tag) {
+    const auto sp = tag.find(' ');
+    return sp == std::string::npos ? tag : tag.substr(0, sp);
 }
 
 // Nests the joined children's text `a` (framed by header `h` and tail `t`;
@@ -41,10 +42,10 @@ std::string element_name(const std::string& spec) {
 // parent's text already holds.
 int nest(std::string& parent, std::string a, const std::string& h, const std::string& firstHeader,
          const std::string& t) {
-    std::vector<std::string> specs;
-    StringUtil::SplitString(h, "<>", specs);
+    std::vector<std::string> tags;  // the header's tag descriptions, outermost first
+    StringUtil::SplitString(h, "<>", tags);
     std::size_t from = 0, point = std::string::npos, matched = 0;
-    for (const auto& s : specs) {
+    for (const auto& s : tags) {
         const auto open = parent.find("<" + s + ">", from);
         const auto close = parent.find("</" + element_name(s) + ">");
         if (open == std::string::npos || close == std::string::npos || open >= close) break;
@@ -55,8 +56,8 @@ int nest(std::string& parent, std::string a, const std::string& h, const std::st
     if (matched == 0) return -4804;
     cut_after_header(a, firstHeader);
     cut_before_tail(a, t);
-    for (std::size_t k = specs.size(); k-- > matched;)
-        a = "<" + specs[k] + ">" + a + "</" + element_name(specs[k]) + ">";
+    for (std::size_t k = tags.size(); k-- > matched;)
+        a = "<" + tags[k] + ">" + a + "</" + element_name(tags[k]) + ">";
     parent.insert(point, a);
     return 0;
 }

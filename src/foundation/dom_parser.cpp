@@ -1,6 +1,7 @@
 // DOM wrapper over Xerces-C.
 #include "share/QuarvelDomParser.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -300,16 +301,26 @@ int QuarvelDomParser::CallXercesXMLParser(const std::string& path)
         return finishParse(true);
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseBytes(text.data(), text.size(), path);
+    return parseBytes(text.data(), text.size(), path, false);
 }
 
 int QuarvelDomParser::ParseBuffer(const char* text, size_t length)
+{
+    return parseText(text, length, false);
+}
+
+int QuarvelDomParser::ParseClientBuffer(const char* text, size_t length)
+{
+    return parseText(text, length, true);
+}
+
+int QuarvelDomParser::parseText(const char* text, size_t length, bool fromClient)
 {
     if (!IsReady()) {
         if (m_errmsg.empty()) m_errmsg = "An error occurred during parsing";
         return -1;
     }
-    return parseBytes(text, length, std::string_view(text, length));
+    return parseBytes(text, length, std::string_view(text, length), fromClient);
 }
 
 namespace {
@@ -329,9 +340,93 @@ bool withoutDeclarations(const char* text, size_t length)
 
 } // namespace
 
-int QuarvelDomParser::parseBytes(const char* text, size_t length, std::string_view shownSource)
+namespace {
+
+// What the screen of a text finds before it is parsed.
+struct Screen {
+    bool documentType = false;
+    bool tooManyAttributes = false;
+};
+
+// Bytes from `at` up to and including the end marker, or the end of text.
+size_t skipPast(const char* text, size_t length, size_t at, const char* marker)
+{
+    const size_t n = strlen(marker);
+    const void* found = at < length ? memmem(text + at, length - at, marker, n) : nullptr;
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text) + n : length;
+}
+
+// Up to the first '>' outside quotes, counting the '=' outside quotes (the
+// attributes of a start tag). Stops counting past `limit`.
+size_t skipTag(const char* text, size_t length, size_t at, size_t limit, size_t& equals)
+{
+    equals = 0;
+    char quote = 0;
+    for (; at < length; ++at) {
+        const char c = text[at];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=') {
+            if (++equals > limit) return at;
+        } else if (c == '>') {
+            return at + 1;
+        }
+    }
+    return length;
+}
+
+// One pass over the text, linear in its length, so that refused texts cost
+// no parse: declarations, comments, CDATA sections and processing
+// instructions are stepped over, start tags have their attributes counted.
+Screen screen(const char* text, size_t length)
+{
+    Screen s;
+    size_t at = 0;
+    while (at < length) {
+        const void* lt = memchr(text + at, '<', length - at);
+        if (!lt) break;
+        at = static_cast<size_t>(static_cast<const char*>(lt) - text) + 1;
+        const std::string_view rest(text + at, length - at);
+        size_t equals = 0;
+        if (rest.substr(0, 3) == "!--") {
+            at = skipPast(text, length, at + 3, "-->");
+        } else if (rest.substr(0, 8) == "![CDATA[") {
+            at = skipPast(text, length, at + 8, "]]>");
+        } else if (!rest.empty() && rest[0] == '?') {
+            at = skipPast(text, length, at + 1, "?>");
+        } else if (!rest.empty() && rest[0] == '!') {
+            if (rest.substr(0, 8) == "!DOCTYPE") s.documentType = true;
+            at = skipTag(text, length, at + 1, SIZE_MAX, equals);
+        } else {
+            at = skipTag(text, length, at, QuarvelDomParser::kMaxAttributesPerElement, equals);
+            if (equals > QuarvelDomParser::kMaxAttributesPerElement) {
+                s.tooManyAttributes = true;
+                break;
+            }
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+int QuarvelDomParser::parseBytes(const char* text, size_t length, std::string_view shownSource,
+                                 bool fromClient)
 {
     errReporter->resetErrors();
+    const Screen found = screen(text, length);
+    std::string refusal;
+    if (fromClient && found.documentType) refusal = "Document type declarations are not accepted in this text";
+    if (found.tooManyAttributes)
+        refusal = "An element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes";
+    if (!refusal.empty()) {
+        // As after any failed parse, the previous document is gone.
+        const bool failed = runParse(shownSource, [&] { parser->resetDocumentPool(); });
+        m_errmsg = refusal;
+        return failed ? -1 : -2;
+    }
     const bool failed = runParse(shownSource, [&] {
         // The previous document goes now, not with the wrapper: a wrapper
         // that parses many texts holds one document at a time.

@@ -50,7 +50,9 @@ Message::Message(const bool& distributed) : version(QUARVEL_PROTOCOL_VERSION) {
 
 int Message::ParseMessage(const char* text, std::string kind) {
     parsed = false;
-    const int rc = CallXercesXMLParser(text, std::move(kind));
+    // A text in memory comes from a peer; a file is the operator's.
+    const int rc = kind == "XML_BUFFER" ? (text != nullptr ? ParseClientBuffer(text, std::strlen(text)) : -1)
+                                        : CallXercesXMLParser(text, std::move(kind));
     if (rc != 0) {
         printLine("DOM Parser Error!!");
         return rc;

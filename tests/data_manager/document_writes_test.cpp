@@ -1,6 +1,8 @@
 // Online append, update, delete and key lookup with their index upkeep.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "support/dm_test_support.h"
 #include "schema/database_schema.h"
 
@@ -30,8 +32,11 @@ TEST_P(DocumentWrites, AppendIndexesEveryTermAndDeleteRemovesIt) {
     ASSERT_EQ(v.status(), 0);
     DataManager& dm = v.dm();
     q_rec_t did = 0;
+    std::string before, after;
+    ASSERT_EQ(dm.rm->get_time_string(before), 0);
     ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "A1"}, {"BODY", "alpha beta gamma"}}), did), 0)
         << dm.m_errmsg;
+    ASSERT_EQ(dm.rm->get_time_string(after), 0);
     EXPECT_EQ(did, 1u);
     for (const char* t : {"alpha", "beta", "gamma"}) EXPECT_EQ(df_of(dm, "BODY", t), 1u) << t;
     EXPECT_EQ(df_of(dm, "ID", "a1"), 1u);
@@ -39,10 +44,28 @@ TEST_P(DocumentWrites, AppendIndexesEveryTermAndDeleteRemovesIt) {
     ASSERT_EQ(keys.count("A1"), 1u);
     EXPECT_EQ(keys["A1"].DID, 1u);
     EXPECT_TRUE(keys["A1"].indexed);
-    // Both dates are those of the write.
+    // Both dates are those of the write (14-digit texts compare as times).
     auto stored = read(dm, did);
-    EXPECT_EQ(value_of(stored, "SYS.CDATE").size(), 14u);
-    EXPECT_EQ(value_of(stored, "SYS.UDATE").size(), 14u);
+    for (const char* date : {"SYS.CDATE", "SYS.UDATE"}) {
+        EXPECT_EQ(value_of(stored, date).size(), 14u) << date;
+        EXPECT_LE(before, value_of(stored, date)) << date;
+        EXPECT_LE(value_of(stored, date), after) << date;
+    }
+    // Postings of an INDEX_AS_IS section carry no locations, those of a
+    // tokenised one do.
+    for (const auto& [section, term, locations] :
+         {std::tuple{"ID", "a1", false}, std::tuple{"BODY", "alpha", true}}) {
+        Q_IDXHandler h;
+        ASSERT_EQ(dm.getIndexDB(section, h), 0);
+        postsize_t ps;
+        ASSERT_EQ(dm.rm->Exact_ResultLength(h, term, ps), 0);
+        ASSERT_EQ(ps.linkList.size(), 1u) << section;
+        EXPECT_EQ(ps.linkList[0].loc_id != 0, locations) << section;
+    }
+    unsigned long keyCount = 0;
+    ASSERT_EQ(dm.rm->PKCount(dm.m_table_handler, keyCount), 0);
+    EXPECT_EQ(keyCount, 1u);
+    EXPECT_EQ(dm.rm->PKCount(Q_TABLEHandler(), keyCount), -4120);
     EXPECT_EQ(dm_test::check_consistency(dm), "");
 
     short tid = 0;
@@ -57,6 +80,8 @@ TEST_P(DocumentWrites, AppendIndexesEveryTermAndDeleteRemovesIt) {
     for (const char* t : {"alpha", "beta", "gamma"}) EXPECT_EQ(df_of(dm, "BODY", t), 0u) << t;
     EXPECT_EQ(df_of(dm, "ID", "a1"), 0u);
     EXPECT_TRUE(dm_test::all_keys(dm).empty());
+    ASSERT_EQ(dm.rm->PKCount(dm.m_table_handler, keyCount), 0);
+    EXPECT_EQ(keyCount, 0u);
     EXPECT_EQ(dm.OnlineDeleteDocument(did), -5201);
     EXPECT_EQ(dm_test::check_consistency(dm), "");
 }

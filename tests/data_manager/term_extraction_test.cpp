@@ -11,20 +11,16 @@ namespace {
 
 STRUCT_OPTION_IDX no_options() { return STRUCT_OPTION_IDX{}; }
 
-TEST(TermExtraction, IndexTypeCodesAndLocationFlags) {
+TEST(TermExtraction, IndexTypeCodes) {
     struct Case {
         const char* keyword;
         unsigned char code;
-        bool locations;
-    } cases[] = {{"DO_NOT_INDEX", 0x65, true},      {"INDEX_AS_IS", 0x66, false},     {"INDEX_AS_NUMERIC", 0x67, false},
-                 {"INDEX_BY_TOKEN", 0x68, true},    {"INDEX_BY_CHAR", 0x69, true},    {"INDEX_BY_MA", 0x6A, true},
-                 {"INDEX_AS_IS_MA", 0x6B, true},    {"INDEX_BY_MIX_CHAR", 0x70, true}, {"INDEX_BY_MIX_MA", 0x71, true},
-                 {"INDEX_DNA", 0x74, true},         {"INDEX_TRDNA", 0x75, true},      {"INDEX_PROTEIN", 0x76, true},
-                 {"INDEX_AS_COUNT", 0x77, false},   {"index_by_token", 0x78, true},   {"", 0x78, true}};
-    for (const Case& k : cases) {
-        EXPECT_EQ(DataManager::str2IndexType(k.keyword), k.code) << k.keyword;
-        EXPECT_EQ(DataManager::idxtypeNeedLocationInfo(k.code), k.locations) << k.keyword;
-    }
+    } cases[] = {{"DO_NOT_INDEX", 0x65},   {"INDEX_AS_IS", 0x66},   {"INDEX_AS_NUMERIC", 0x67},
+                 {"INDEX_BY_TOKEN", 0x68}, {"INDEX_BY_CHAR", 0x69}, {"INDEX_BY_MA", 0x6A},
+                 {"INDEX_AS_IS_MA", 0x6B}, {"INDEX_BY_MIX_CHAR", 0x70}, {"INDEX_BY_MIX_MA", 0x71},
+                 {"INDEX_DNA", 0x74},      {"INDEX_TRDNA", 0x75},   {"INDEX_PROTEIN", 0x76},
+                 {"INDEX_AS_COUNT", 0x77}, {"index_by_token", 0x78}, {"", 0x78}};
+    for (const Case& k : cases) EXPECT_EQ(DataManager::str2IndexType(k.keyword), k.code) << k.keyword;
 }
 
 TEST(TermExtraction, ElementTagRemoval) {

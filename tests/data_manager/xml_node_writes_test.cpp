@@ -330,6 +330,51 @@ TEST_P(XmlNodeWrites, BatchFailingInAFurtherNodeLeavesTheTableAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Modes, XmlNodeWrites, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Logging" : "Concurrent"; });
 
+// A move rewrites the node's place; the sections indexed over it follow,
+// the other postings stay, and a refused move changes nothing.
+TEST(XmlNodeMove, IndexesFollowTheMovedNode) {
+    const std::string table = std::string(kNodeTable) +
+                              "<VirtualSection name=\"XLEVEL\" source-section=\"SYS.LEVEL\" index-type=\"INDEX_AS_IS\"/>";
+    for (bool use_xct : {true, false}) {
+        SCOPED_TRACE(use_xct ? "Logging" : "Concurrent");
+        Volume v(table, use_xct, true);
+        ASSERT_EQ(v.status(), 0);
+        DataManager& dm = v.dm();
+        auto levelDf = [&](const std::string& level) {
+            std::uint32_t d = 0, t = 0;
+            EXPECT_TRUE(term_stats(dm, "XLEVEL", level, d, t));
+            return d;
+        };
+        q_rec_t a = 0, b = 0, c = 0, d = 0;
+        std::vector<CXML_node_t> one{single("1", "alpha")};
+        ASSERT_EQ(dm.OnlineAppendXMLDocument(one, 0, pNONE, a), 0) << dm.m_errmsg;
+        one = {single("2", "beta")};
+        ASSERT_EQ(dm.OnlineAppendXMLDocument(one, a, pDOWN, b), 0) << dm.m_errmsg;
+        one = {single("1", "gamma")};
+        ASSERT_EQ(dm.OnlineAppendXMLDocument(one, a, pRIGHT, c), 0) << dm.m_errmsg;
+        one = {single("2", "delta")};
+        ASSERT_EQ(dm.OnlineAppendXMLDocument(one, c, pDOWN, d), 0) << dm.m_errmsg;
+        EXPECT_EQ(levelDf("2"), 2u);
+
+        ASSERT_EQ(dm.OnlineMoveXMLDocument(b, d, pDOWN), 0) << dm.m_errmsg;
+        section_t s;
+        ASSERT_EQ(dm.rm->ReadSection(nullptr, dm.m_table_handler, dm.m_table_schema, b, "SYS.LEVEL", s), 0);
+        EXPECT_EQ(s.secVal, "3");
+        EXPECT_EQ(levelDf("1"), 2u);
+        EXPECT_EQ(levelDf("2"), 1u);
+        EXPECT_EQ(levelDf("3"), 1u);
+        std::uint32_t titleDf = 0, ttf = 0;
+        EXPECT_TRUE(term_stats(dm, "TITLE", "beta", titleDf, ttf));
+        EXPECT_EQ(titleDf, 1u);
+        EXPECT_EQ(dm_test::check_consistency(dm), "");
+
+        EXPECT_EQ(dm.OnlineMoveXMLDocument(b, 999, pDOWN), -5205);
+        EXPECT_EQ(dm.m_errmsg, "document id - " + std::to_string(b));
+        EXPECT_EQ(levelDf("3"), 1u);
+        EXPECT_EQ(dm_test::check_consistency(dm), "");
+    }
+}
+
 // A further node carrying the top node's key would only fail once the top
 // node is stored; it is refused with the other keys, before anything is.
 TEST(XmlBatchKeys, FurtherNodeWithTheTopNodesKeyIsRefusedFirst) {

@@ -155,6 +155,48 @@ TEST(DomParser, EntityExpansionIsBounded)
     testing::internal::GetCapturedStderr();
 }
 
+// A client's text with a document type is refused before it is parsed; an
+// operator's text keeps working. Markup inside comments and CDATA sections
+// is text, not a declaration.
+TEST(DomParser, ClientTextWithADocumentTypeIsRefused)
+{
+    const std::string internal = "<!DOCTYPE r [<!ENTITY e 'v'>]><r>&e;</r>";
+    QuarvelDomParser p;
+    EXPECT_EQ(p.ParseClientBuffer(internal.data(), internal.size()), -2);
+    EXPECT_EQ(p.m_errmsg, "Document type declarations are not accepted in this text");
+    EXPECT_EQ(p.GetDocument(), nullptr);
+    ASSERT_EQ(p.ParseBuffer(internal.data(), internal.size()), 0) << p.m_errmsg;
+    EXPECT_EQ(quarvel_xml_to_utf8(rootOf(p)->getTextContent()), "v");
+    for (const std::string text : {"<r><![CDATA[<!DOCTYPE x>]]></r>", "<!-- <!DOCTYPE x> --><r/>",
+                                   "<r a='>'>&lt;!DOCTYPE x&gt;</r>", "<?pi <!DOCTYPE x?><r/>"}) {
+        EXPECT_EQ(p.ParseClientBuffer(text.data(), text.size()), 0) << text << ": " << p.m_errmsg;
+    }
+}
+
+// The attribute limit holds for every text; quoted '=' and '>' are not
+// counted, and the refusal comes before the parser's quadratic work.
+TEST(DomParser, ElementWithTooManyAttributesIsRefused)
+{
+    auto element = [](size_t n, const std::string& value) {
+        std::string e = "<r";
+        for (size_t i = 0; i < n; ++i) e += " a" + std::to_string(i) + "='" + value + "'";
+        return e + "/>";
+    };
+    const size_t limit = QuarvelDomParser::kMaxAttributesPerElement;
+    QuarvelDomParser p;
+    const std::string atLimit = element(limit, "x=y>z");
+    EXPECT_EQ(p.ParseClientBuffer(atLimit.data(), atLimit.size()), 0) << p.m_errmsg;
+    const std::string over = "<m>" + element(limit + 1, "v") + "</m>";
+    EXPECT_EQ(p.ParseBuffer(over.data(), over.size()), -2);
+    EXPECT_EQ(p.m_errmsg, "An element has more than 1000 attributes");
+    EXPECT_EQ(p.ParseClientBuffer(over.data(), over.size()), -2);
+    const std::string many = element(100000, "v");
+    EXPECT_EQ(p.ParseBuffer(many.data(), many.size()), -2);
+    TempDir dir;
+    WriteFileBytes(dir.file("many.xml"), many);
+    EXPECT_EQ(p.CallXercesXMLParser(dir.file("many.xml")), -2);
+}
+
 TEST(DomParser, MoveHandsOverTheParser)
 {
     QuarvelDomParser a;

@@ -136,6 +136,24 @@ TEST(MessageEnvelope, NotWellFormedGivesTheParserCode) {
     EXPECT_EQ(m.GetParameter(record), 1);
 }
 
+// A message with internal entities would expand a short text by
+// gigabytes: a document type in a message is refused before the parse.
+TEST(MessageEnvelope, DocumentTypeIsRefused) {
+    std::string bomb = "<!DOCTYPE Message [<!ENTITY e '" + std::string(20000, 'x') + "'>]><Message><Body>";
+    for (int i = 0; i < 50000; ++i) bomb += "&e;";
+    bomb += "</Body></Message>";
+    for (const std::string& text : {bomb, "<!DOCTYPE Message>" + kCheckStatus}) {
+        Message m;
+        BeginCapture();
+        const int rc = m.ParseMessage(text.c_str(), "XML_BUFFER");
+        const std::string printed = EndCapture();
+        EXPECT_EQ(rc, -2);
+        EXPECT_EQ(m.m_errmsg, "Document type declarations are not accepted in this text");
+        EXPECT_NE(printed.find("DOM Parser Error!!\n"), std::string::npos);
+        EXPECT_FALSE(m.parsed);
+    }
+}
+
 TEST(MessageEnvelope, HeaderIsOptionalAndMayFollowTheBody) {
     Message without;
     EXPECT_EQ(without.ParseMessage("<Message><Body><Process>GET_MAPINFO</Process></Body></Message>", "XML_BUFFER"), 0);

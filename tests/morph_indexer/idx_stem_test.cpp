@@ -28,4 +28,13 @@ TEST(IdxStem, ListedWords) {
   for (const auto& [in, want] : cases) EXPECT_EQ(Stem(in), want) << in;
 }
 
+// One word for each rule step, so that a step left out fails its row:
+// -ful, double consonant, -ness, -ization, -ical, -ative.
+TEST(IdxStem, OneWordPerRuleStep) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"hopeful", "hope"},       {"controll", "control"}, {"goodness", "good"},
+      {"generalization", "gener"}, {"electrical", "electr"}, {"formative", "form"}};
+  for (const auto& [in, want] : cases) EXPECT_EQ(Stem(in), want) << in;
+}
+
 }  // namespace

@@ -217,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                 schema_doc("<BasicSection name=\"" + std::string(256, 'n') + "\" data-type=\"QINT\"/>"), -5008,
                 " '" + std::string(256, 'n') + "'"},
         Refusal{"root of another name", "<Root/>", -5031, " 'ROOT'"},
-        Refusal{"document type at document level", "<!DOCTYPE DATABASESCHEMA><DATABASESCHEMA/>", -5031,
-                " 'DATABASESCHEMA'"},
+        Refusal{"document type in a client's text", "<!DOCTYPE DATABASESCHEMA><DATABASESCHEMA/>", -5001,
+                "Document type declarations are not accepted in this text"},
         Refusal{"processing instruction at document level", "<?tool run?><DATABASESCHEMA/>", -5031, " 'TOOL'"},
         Refusal{"CDATA under the root", doc("<![CDATA[x]]>"), -5031, " '#CDATA-SECTION'"},
         Refusal{"unknown command", doc("<DropEverything/>"), -5031, " 'DROPEVERYTHING'"},
@@ -289,6 +289,17 @@ TEST(Parser, MalformedTextGivesTheParsersMessage) {
     DatabaseSchema p;
     EXPECT_EQ(p.ParseDatabaseSchemaBuffer("<DATABASESCHEMA>"), -5001);
     EXPECT_EQ(p.GetErrMsg().rfind("Fatal Error at line ", 0), 0u) << p.GetErrMsg();
+}
+
+// An operator's file may carry a document type: the node is refused at
+// document level as before, not by the parser.
+TEST(Parser, DocumentTypeInAFileIsReadAsANode) {
+    TempDir dir;
+    DatabaseSchema p;
+    WriteFileBytes(dir.file("doctype.xml"), "<!DOCTYPE DATABASESCHEMA><DATABASESCHEMA/>");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(p.ParseDatabaseSchemaFile(dir.file("doctype.xml")), -5031);
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(Parser, FileEntryRefusalsCarryNoDetail) {

@@ -46,7 +46,7 @@ TEST_F(AggregateTest, IntegerSection) {
     EXPECT_EQ(run("NUM", 5).count, 5u);
 }
 
-TEST_F(AggregateTest, SumAndAverageAsThePartGivesThem) {
+TEST_F(AggregateTest, IntegerAverageTruncatesAndFloatAverageKeepsTheFraction) {
     index("NUM", {{"5", 1}, {"5", 2}, {"7", 3}});
     EXPECT_EQ(run("NUM", 3).value, "17");
     EXPECT_EQ(run("NUM", 4).value, "5");  // integer division
@@ -61,6 +61,21 @@ TEST_F(AggregateTest, SumDoesNotWrapAt32Bits) {
     index("NUM", p);
     EXPECT_EQ(run("NUM", 3).value, "6000000000");
     EXPECT_EQ(run("NUM", 4).value, "2000000000");
+}
+
+// Unsigned values above 2^31 keep their value in the sum and the average
+// (a signed reading would clamp them, 32-bit sums would wrap).
+TEST_F(AggregateTest, UnsignedValuesAboveTwoToThe31) {
+    index("BYTES", {{"3000000000", 1}, {"4000000000", 2}, {"4294967295", 3}, {"4294967295", 4}});
+    struct Case {
+        int func;
+        const char* value;
+    } cases[] = {{1, "3000000000"}, {2, "4294967295"}, {3, "15589934590"}, {4, "3897483647"}};
+    for (const auto& c : cases) {
+        const revo_result_t r = run("BYTES", c.func);
+        EXPECT_EQ(r.value, c.value) << c.func;
+        EXPECT_EQ(r.dataType, 2);
+    }
 }
 
 TEST_F(AggregateTest, EmptyIndexAndRefusedSections) {

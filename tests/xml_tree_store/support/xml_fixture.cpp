@@ -22,6 +22,7 @@ std::vector<Basic_Section> xml_basic_sections() {
         Basic_Section("TITLE", "QSTRING", "DO_NOT_INDEX", ""),
         Basic_Section("NUM", "QINT", "DO_NOT_INDEX", ""),
         Basic_Section("PRICE", "QFLOAT", "DO_NOT_INDEX", ""),
+        Basic_Section("BYTES", "QUINT", "DO_NOT_INDEX", ""),
     };
 }
 
@@ -38,7 +39,7 @@ void XmlTableTest::open_table(const XmlTableOptions& options) {
     if (options.numberIndex) {
         for (auto& bs : s.BS)
             if (std::string(bs.secName) == "NUM" || std::string(bs.secName) == "PRICE" ||
-                std::string(bs.secName) == "TITLE")
+                std::string(bs.secName) == "BYTES" || std::string(bs.secName) == "TITLE")
                 qsm_detail::copy_field(bs.idxType, sizeof bs.idxType, std::string("INDEX_AS_IS"));
     }
     if (options.typeIndex)

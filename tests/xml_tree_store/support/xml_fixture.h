@@ -15,7 +15,7 @@
 struct XmlTableOptions {
     bool typeIndex = false;
     bool levelIndex = false;
-    bool numberIndex = false;  // INDEX_AS_IS over NUM (QINT) and PRICE (QFLOAT)
+    bool numberIndex = false;  // INDEX_AS_IS over NUM (QINT), PRICE (QFLOAT) and BYTES (QUINT)
     std::vector<std::string> primaryKey;
 };
 

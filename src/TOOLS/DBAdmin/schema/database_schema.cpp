@@ -116,7 +116,9 @@ int DatabaseSchema::parseText(std::string& text, bool from_file) {
     if (nul != std::string::npos) converted.resize(nul);
 
     dom_parser = std::make_unique<QuarvelDomParser>();
-    const int prc = dom_parser->CallXercesXMLParser(converted.c_str(), "XML_BUFFER");
+    // A buffer is a client's command text; a file is the operator's.
+    const int prc = from_file ? dom_parser->CallXercesXMLParser(converted.c_str(), "XML_BUFFER")
+                              : dom_parser->ParseClientBuffer(converted.data(), converted.size());
     if (prc != 0) {
         if (from_file) return prc;
         m_errmsg = dom_parser->m_errmsg;
