@@ -8,6 +8,7 @@
 #include <set>
 
 #include "dm/data_manager.h"
+#include "share/Conversion.h"
 #include "share/iconv_str.h"
 
 namespace {
@@ -40,7 +41,7 @@ void UpdateNodeId(std::vector<CXML_node_t>& nodes, int idsize, q_rec_t sequence)
             bool link = false;
             for (const char* n : kLinkSections) link = link || s.section_name == n;
             if (!link || s.section_value == "0") continue;
-            long long v = std::atoll(s.section_value.c_str());
+            const long long v = Conversion::StrToLong(s.section_value);
             s.section_value = std::to_string((v + static_cast<long long>(sequence) - 1) * idsize);
         }
 }
@@ -99,7 +100,7 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
                 fits = pivotLevel == topLevel;
             else if (position == pDOWN)
                 fits = is_decimal(pivotLevel) && is_decimal(topLevel) &&
-                       std::stoi(pivotLevel) + 1 == std::stoi(topLevel);
+                       Conversion::StrToInt(pivotLevel) + 1 == Conversion::StrToInt(topLevel);
             if (!fits) {
                 m_errmsg = "PivotLevel=" + pivotLevel + ", TopNodeLevel=" + topLevel;
                 return kInsertError;
