@@ -25,6 +25,7 @@ add_executable(ma_dicwriter
   ${CMAKE_CURRENT_SOURCE_DIR}/gen/dic/ma_dicwriter.cpp
   ${MA_DIR}/dict/src/ma_code.cpp
   ${MA_DIR}/dict/src/ma_trie.cpp
+  ${MA_DIR}/dict/src/ma_limits.cpp
   ${MA_DIR}/dict/src/ma_trie_build.cpp
   ${MA_DIR}/util-lib/ma_memory.cpp
   ${MA_GEN_DIR}/ma_codetables.cpp
