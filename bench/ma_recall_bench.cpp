@@ -80,7 +80,7 @@ void BM_Recall(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   // The index words of every line (untimed; the analyser remembers them).
-  size_t found = 0, total = 0, inside = 0, inside4 = 0;
+  size_t found = 0, total = 0, inside = 0, inside_by_len[5] = {};
   std::map<std::string, int> missed;
   for (size_t i = 0; i < g_lines.size(); ++i) {
     work = g_lines[i];
@@ -98,7 +98,7 @@ void BM_Recall(benchmark::State& state) {
       for (const std::string& w : words)
         if (w.size() > noun.size() && w.find(noun) != std::string::npos) {
           ++inside;  // part of a compound that INDEX_BY_MA keeps whole
-          if (w.size() >= 12) ++inside4;
+          ++inside_by_len[std::min<size_t>(w.size() / 3, 4)];
           break;
         }
     }
@@ -114,9 +114,9 @@ void BM_Recall(benchmark::State& state) {
   std::sort(top.rbegin(), top.rend());
   printf("Noun recall: INDEX_BY_MA gives %zu of the %zu nouns nori finds: %.1f%% (goal 95%%: %s)\n", found, total,
          recall, recall >= 95.0 ? "met" : "NOT met");
-  printf("  %zu of the %zu missed lie inside a longer index word of the line (a compound kept whole; %zu inside one "
-         "of four syllables or more)\n",
-         inside, total - found, inside4);
+  printf("  %zu of the %zu missed lie inside a longer index word of the line (a compound kept whole): %zu in one of "
+         "two syllables, %zu of three, %zu of four or more\n",
+         inside, total - found, inside_by_len[2], inside_by_len[3], inside_by_len[4]);
   printf("  most missed:");
   for (size_t k = 0; k < top.size() && k < 20; ++k) printf(" %s(%d)", top[k].second.c_str(), top[k].first);
   printf("\n");
