@@ -3,8 +3,9 @@
 # gen_codetables writes the KS X 1001 / Johab tables as a source of
 # morph_indexer (HanjaTbl comes from hanja_gen, see hanja.cmake);
 # ma_dicwriter (a build tool, not installed) writes every dictionary file of lib/q_dic from the source lists in
-# data/dic into ${PROJECT_BINARY_DIR}/lib/q_dic, which doubles as the
-# installation root of the tests.
+# data/dic (the main one merged with hunspell-ko, below) into
+# ${PROJECT_BINARY_DIR}/lib/q_dic, which doubles as the installation root
+# of the tests.
 set(MA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/MorpAnal)
 set(MA_GEN_DIR ${CMAKE_CURRENT_BINARY_DIR}/gen)
 
@@ -24,11 +25,33 @@ add_executable(ma_dicwriter
   ${CMAKE_CURRENT_SOURCE_DIR}/gen/dic/ma_dicwriter.cpp
   ${MA_DIR}/dict/src/ma_code.cpp
   ${MA_DIR}/dict/src/ma_trie.cpp
+  ${MA_DIR}/dict/src/ma_limits.cpp
   ${MA_DIR}/dict/src/ma_trie_build.cpp
   ${MA_DIR}/util-lib/ma_memory.cpp
   ${MA_GEN_DIR}/ma_codetables.cpp
   ${HANJA_KS_TBL_CPP})
 target_include_directories(ma_dicwriter PRIVATE ${MA_DIR}/dict/src ${MA_DIR}/util-lib)
+
+# The main dictionary's list: the open vocabulary of Debian's hunspell-ko,
+# read where the package installs it, merged with data/dic/main.txt by
+# ma_hunspell_conv (a build tool, not installed).
+set(HUNSPELL_KO_AFF /usr/share/hunspell/ko.aff)
+set(HUNSPELL_KO_DIC /usr/share/hunspell/ko.dic)
+foreach(f ${HUNSPELL_KO_AFF} ${HUNSPELL_KO_DIC})
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "${f} is missing: run scripts/install-deps.sh (hunspell-ko)")
+  endif()
+endforeach()
+add_executable(ma_hunspell_conv ${CMAKE_CURRENT_SOURCE_DIR}/gen/dic/ma_hunspell_conv.cpp)
+set(MA_MAIN_LIST ${MA_GEN_DIR}/main.txt)
+add_custom_command(
+  OUTPUT ${MA_MAIN_LIST}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MA_GEN_DIR}
+  COMMAND ma_hunspell_conv ${HUNSPELL_KO_AFF} ${HUNSPELL_KO_DIC} ${PROJECT_SOURCE_DIR}/data/dic/main.txt
+          ${MA_MAIN_LIST}
+  DEPENDS ma_hunspell_conv ${HUNSPELL_KO_AFF} ${HUNSPELL_KO_DIC} ${PROJECT_SOURCE_DIR}/data/dic/main.txt
+  COMMENT "Converting the hunspell-ko vocabulary for the main dictionary"
+  VERBATIM)
 
 set(MA_DIC_OUT ${PROJECT_BINARY_DIR}/lib/q_dic)
 set(MA_DIC_FILES)
@@ -38,6 +61,9 @@ foreach(pair main:DICMAIN josa:DICJOSA eomi:DICEOMI bojo:DICBOJO
   list(GET kv 0 kind)
   list(GET kv 1 file)
   set(src ${PROJECT_SOURCE_DIR}/data/dic/${kind}.txt)
+  if(kind STREQUAL "main")
+    set(src ${MA_MAIN_LIST})
+  endif()
   set(outs ${MA_DIC_OUT}/${file}.DIC)
   if(kind MATCHES "tail|cn")
     list(APPEND outs ${MA_DIC_OUT}/${file}.CON)

@@ -24,7 +24,7 @@ class MaAnalysis : public testing::Test {
                   "정보검색 32", "나 38", "가 52", "먹 52", "보 52", "하 52", "살 52", "도 56", "고마 57", "파래 58",
                   "파라 58", "누래 58", "지 53", "들 55", "불러 64", "써 65", "사 67", "해 70", "봐 72", "가져 73",
                   "돼 75", "퍼 60", "매우 1", "새 20", "도서관 91", "신제품 90", "고품질 93"}},
-        {"josa", {"이 1", "가 1", "은 6", "는 6", "을 7", "를 7", "에서 2", "과 5", "와 5", "도 6", "의 3"}},
+        {"josa", {"이 1", "가 1", "은 6", "는 6", "을 7", "를 7", "에서 2", "과 5", "와 5", "도 6", "의 3", "로 2", "으로 2"}},
         {"eomi", {"다 3", "어 3", "아 3", "고 2", "서 1", "어서 1", "아서 1", "ㄴ 5", "ㄴ다 3", "는 5", "면 1",
                   "요 3", "어요 3", "아요 3", "지 3"}},
         {"bojo", {"어+주 0", "고+싶 0"}},
@@ -63,6 +63,11 @@ TEST_F(MaAnalysis, NounsWithParticlesAndPredicateSuffixes) {
   // Particle agreement: 가 needs no final before it, 이 one.
   EXPECT_TRUE(Has(Analyse("책이"), "책/32+이/J1"));
   EXPECT_FALSE(Has(Analyse("책가"), "책/32+가/J1"));
+  // 로 after a vowel or a final ㄹ, 으로 after any other final.
+  EXPECT_TRUE(Has(Analyse("학교로"), "학교/32+로/J2"));
+  EXPECT_TRUE(Has(Analyse("하늘로"), "하늘/32+로/J2"));
+  EXPECT_FALSE(Has(Analyse("책로"), "책/32+로/J2"));
+  EXPECT_TRUE(Has(Analyse("책으로"), "책/32+으로/J2"));
   // A noun suffix at the end of the word.
   EXPECT_TRUE(Has(Analyse("학생과"), "학생/32+과/JUBMISA JN J25"));
 }

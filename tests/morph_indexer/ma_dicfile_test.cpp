@@ -10,6 +10,7 @@
 #include "idx/IDX_user.h"
 #include "ma_codetables.h"
 #include "ma_fixture.h"
+#include "ma_limits.h"
 
 extern void* sh_MAINDIC_ptr;
 
@@ -76,6 +77,25 @@ TEST(MaDicFile, PrefixSearchesReportEveryEntryShortestFirst) {
   EXPECT_EQ(Search("학교장님"), (std::vector<std::string>{"1/0:32", "2/0:32", "3/0:32"}));
   EXPECT_TRUE(Search("하늘").empty());  // empty slot, no final to split
   EXPECT_TRUE(Search("구가").empty());
+}
+
+// Forty prefixes of three codes each give 120 results: the search keeps the
+// first 100 and counts the 20 it cannot hold.
+TEST(MaDicFile, ResultsBeyondTheTableAreCountedCuts) {
+  DicRoot r;
+  std::vector<std::string> lines;
+  std::string word;
+  for (int i = 0; i < 40; ++i) {
+    word += "가";
+    lines.push_back(word + " 1 2 3");
+  }
+  r.WriteAll({{"main", lines}});
+  ASSERT_TRUE(r.Load());
+  MaResetCuts();
+  EXPECT_EQ(Search(word).size(), size_t(kMaxDicResults));
+  EXPECT_EQ(MaCuts(kLimDicResults), 20u);
+  EXPECT_EQ(Search("가가").size(), 6u);
+  EXPECT_EQ(MaCuts(kLimDicResults), 20u);
 }
 
 TEST(MaDicFile, ParticleWrappersTestTheWholeString) {
@@ -270,6 +290,7 @@ TEST(MaDicFile, WriterRefusesWhatTheAnalyserCannotUse) {
       {"main", {"하 70"}, "ends in 해"},
       {"main", {"학교 0"}, "code 0"},
       {"main", {"학교 300"}, "bad class code"},
+      {"main", {"학교 32 33 34 35 36 37 38 39 40 41 90 91", "학교 92 93 94 30 31 32 33 34"}, "19 noun codes"},
       {"bojo", {"어+있 9"}, "0..8"},
       {"bojo", {"어어어어어+있 0"}, "category 5"},
       {"bojo", {"있 3"}, "ending alone"},

@@ -3,6 +3,7 @@
 // a word after a noun stem (CheckCompNoun).
 #include <cstring>
 
+#include "ma_limits.h"
 #include "ma_result.h"
 
 namespace {
@@ -135,6 +136,7 @@ int CheckCompNounWord(HANGUL* hword, uint16_t hword_len, uint16_t h_idx, tCNMORP
     ++count;
     if (joined && --marks == 0) break;
   }
+  if (marks > 0 && count >= kMaxAnalyses) MaCountCut(kLimCnContent);
   if (best.len == hword_len) {
     *cn_count = uint16_t(count);
     MorpResult_Index = 0;
@@ -163,8 +165,12 @@ int CheckCompNoun(HANGUL* h_word, uint16_t h_word_len, HANGUL /*pre_char*/, uint
     SearchDic(h_word + p, uint16_t(N - p), uint16_t(slot), res, &nres);
     if (p == 0 && N == 2 && (nres == 0 || res[nres - 1].len < 2)) return;
     first_at[p] = nv;
-    for (int k = int(nres) - 1; k >= 0 && res[k].len > 1 && nv < kMaxVertices; --k) {
+    for (int k = int(nres) - 1; k >= 0 && res[k].len > 1; --k) {
       if (!IsNoun(static_cast<unsigned char>(res[k].info[0]))) continue;
+      if (nv >= kMaxVertices) {
+        MaCountCut(kLimCnVertices);
+        break;
+      }
       CDIC_RESULT c{};
       c.len = res[k].len;
       c.jong = res[k].jong;
@@ -188,7 +194,13 @@ int CheckCompNoun(HANGUL* h_word, uint16_t h_word_len, HANGUL /*pre_char*/, uint
   for (int v = 0; v < nv; ++v) {
     int e = vtx[v].start_idx + vtx[v].r.len, n = 0;
     if (e <= N - 2 && vtx[v].r.jong == 0 && count_at[e] > 0)
-      for (int k = first_at[e]; k < first_at[e] + count_at[e] && n < kMaxSucc; ++k) succ[v][n++] = k;
+      for (int k = first_at[e]; k < first_at[e] + count_at[e]; ++k) {
+        if (n >= kMaxSucc) {
+          MaCountCut(kLimCnSuccessors);
+          break;
+        }
+        succ[v][n++] = k;
+      }
     succ[v][n] = -1;
   }
   static tSTACK stack[kMaxStack];
@@ -200,8 +212,13 @@ int CheckCompNoun(HANGUL* h_word, uint16_t h_word_len, HANGUL /*pre_char*/, uint
     if (MorpResult_Index < kMaxAnalyses) {
       CopyResult(MorpResult[MorpResult_Index + 1], MorpResult[MorpResult_Index]);
       ++MorpResult_Index;
+    } else {
+      MaCountCut(kLimAnalyses);
     }
-    if (MorpResult_Index >= kStopAt) stop = true;
+    if (MorpResult_Index >= kStopAt) {
+      stop = true;
+      MaCountCut(kLimCnStop);
+    }
   };
   for (int root = 0; root < count_at[0] && !stop; ++root) {
     int sp = 0;
@@ -222,8 +239,13 @@ int CheckCompNoun(HANGUL* h_word, uint16_t h_word_len, HANGUL /*pre_char*/, uint
         SetMorph(cur.MI[Morpheme_Index], m, v.r.len, info, v.r.ninfo);
       }
       Morpheme_Index = uint16_t(S + top.level + 1);
-      for (int k = 0; succ[top.node][k] >= 0 && sp < kMaxStack; ++k)
+      for (int k = 0; succ[top.node][k] >= 0; ++k) {
+        if (sp >= kMaxStack) {
+          MaCountCut(kLimCnStack);
+          break;
+        }
         stack[sp++] = tSTACK{succ[top.node][k], top.level + 1, 0};
+      }
       int c = v.start_idx + v.r.len;
       if (c == N && v.r.jong == 0) {
         complete();

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ma_codetables.h"
+#include "ma_limits.h"
 #include "ma_result.h"
 
 tMORP_RESULT MorpResult[kMaxAnalyses + 1];
@@ -26,6 +27,7 @@ void PutMorph(const uint16_t* codes, int n, const char* tag, uint16_t ninfo) {
   tMORP_RESULT& r = CurResult();
   uint16_t at = Morpheme_Index < kMaxMorphemes ? Morpheme_Index : kMaxMorphemes;
   SetMorph(r.MI[at], codes, n, tag, ninfo);
+  if (r.nMorp >= kMaxMorphemes) MaCountCut(kLimMorphemes);
   if (r.nMorp < kMaxMorphemes) ++r.nMorp;
   if (Morpheme_Index < kMaxMorphemes) ++Morpheme_Index;
 }
@@ -39,6 +41,7 @@ int MorphLen(const tMORP_ITEM& item) {
 void AcceptResult() {
   Morpheme_Index = 0;
   if (MorpResult_Index < kMaxAnalyses) ++MorpResult_Index;
+  else MaCountCut(kLimAnalyses);
 }
 
 void CopyResult(tMORP_RESULT& dst, const tMORP_RESULT& src) {
@@ -198,7 +201,11 @@ struct Selector {
 
   // nIndex is one byte, so the list holds at most 255 of its 256 entries.
   bool Add(const uint16_t* codes, int n, int loc) {
-    if (out->nIndex >= kMaxIndex - 1 || n <= 0) return false;
+    if (n <= 0) return false;
+    if (out->nIndex >= kMaxIndex - 1) {
+      MaCountCut(kLimIndexWords);
+      return false;
+    }
     JO_INDEX_ITEM& it = out->IDX[out->nIndex++];
     if (n > 128) n = 128;
     for (int i = 0; i < n; ++i) it.str[i].j_code = codes[i];
@@ -277,8 +284,14 @@ int FilterJOIndexWord(JO_INDEX_WORD* idx_words) {
     const tMORP_RESULT& r = MorpResult[k];
     const tMORP_ITEM* chosen[kMaxSelected];
     int nsel = 0;
-    for (uint16_t m = 0; m < r.nMorp && m < kMaxMorphemes && nsel < kMaxSelected; ++m)
-      if (Selected(r.MI[m])) chosen[nsel++] = &r.MI[m];
+    for (uint16_t m = 0; m < r.nMorp && m < kMaxMorphemes; ++m) {
+      if (!Selected(r.MI[m])) continue;
+      if (nsel >= kMaxSelected) {
+        MaCountCut(kLimSelected);
+        break;
+      }
+      chosen[nsel++] = &r.MI[m];
+    }
     if (nsel == 0) continue;
     // Alternatives of every selected morpheme.
     static Alt alts[kMaxSelected][3];
@@ -302,7 +315,11 @@ int FilterJOIndexWord(JO_INDEX_WORD* idx_words) {
     for (int s = 1; s < nsel; ++s) {
       ncol[s] = 0;
       for (int a = 0; a < nalt[s]; ++a)
-        for (int c = 0; c < ncol[s - 1] && ncol[s] < kMaxColumns; ++c) {
+        for (int c = 0; c < ncol[s - 1]; ++c) {
+          if (ncol[s] >= kMaxColumns) {
+            MaCountCut(kLimColumns);
+            break;
+          }
           col_alt[s][ncol[s]] = a;
           col_prev[s][ncol[s]++] = c;
         }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ma_limits.h"
 #include "ma_result.h"
 
 namespace {
@@ -284,9 +285,13 @@ void AuxReading(uint16_t* w, int n, int f) {
       }
       if (ok && tn >= 1) {
         uint16_t completed = MorpResult_Index;
-        if (EndingProc(t, tn - 1, g, Mode::kAux) == kComplete && MorpResult_Index < kMaxAnalyses) {
-          CopyHead(completed, N0);
-          ++MorpResult_Index;
+        if (EndingProc(t, tn - 1, g, Mode::kAux) == kComplete) {
+          if (MorpResult_Index < kMaxAnalyses) {
+            CopyHead(completed, N0);
+            ++MorpResult_Index;
+          } else {
+            MaCountCut(kLimAnalyses);
+          }
         }
       }
     }

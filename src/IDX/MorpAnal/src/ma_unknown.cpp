@@ -8,6 +8,7 @@
 
 #include "ma_codetables.h"
 #include "ma_literal.h"
+#include "ma_limits.h"
 #include "ma_result.h"
 
 namespace {
@@ -104,7 +105,10 @@ int Patterns(const char* content, char pats[][260], int cap) {
 }
 
 tMORP_RESULT* NewAnalysis(UK_MORP_RES& out) {
-  if (out.MorpRes_num >= kUkMax) return nullptr;
+  if (out.MorpRes_num >= kUkMax) {
+    MaCountCut(kLimAnalyses);
+    return nullptr;
+  }
   tMORP_RESULT* r = &out.UK_MorpResult[out.MorpRes_num];
   r->nMorp = 0;
   return r;
@@ -202,8 +206,13 @@ int SaveUnknownMARes(UK_MORP_RES& out, const uint16_t* w, int n, const TAILDIC_R
 }
 
 void CopyMorpResult(const UK_MORP_RES& r) {
-  for (uint16_t k = 0; k < r.MorpRes_num && MorpResult_Index < kMaxAnalyses; ++k)
+  for (uint16_t k = 0; k < r.MorpRes_num; ++k) {
+    if (MorpResult_Index >= kMaxAnalyses) {
+      MaCountCut(kLimAnalyses);
+      break;
+    }
     CopyResult(MorpResult[MorpResult_Index++], r.UK_MorpResult[k]);
+  }
 }
 
 int compare_prob(const void* a, const void* b) {
@@ -280,8 +289,13 @@ int KAnalysisUnknownWord(HANGUL* h_word, uint16_t h_word_len, ITF_MA_RESULT* ma_
   }
   qsort(cand, size_t(nc), sizeof(TAIL_PROB), compare_prob);
   for (int c = 0; c < nc && c < 2; ++c)
-    for (int a = cand[c].from; a <= cand[c].to && out.MorpRes_num < kUkMax; ++a)
+    for (int a = cand[c].from; a <= cand[c].to; ++a) {
+      if (out.MorpRes_num >= kUkMax) {
+        MaCountCut(kLimAnalyses);
+        break;
+      }
       CopyResult(out.UK_MorpResult[out.MorpRes_num++], scratch.UK_MorpResult[a]);
+    }
   double best = nc > 0 ? cand[0].P : 0.0;
   if (best <= 0.18) {
     SearchTAILDic(rev, uint16_t(n), slot, tr, &tn, 2);
@@ -292,7 +306,10 @@ int KAnalysisUnknownWord(HANGUL* h_word, uint16_t h_word_len, ITF_MA_RESULT* ma_
       }
     }
   }
-  if (out.MorpRes_num >= kUkMax) out.MorpRes_num = kUkMax - 1;
+  if (out.MorpRes_num >= kUkMax) {
+    MaCountCut(kLimAnalyses);  // the whole word takes the last reading's place
+    out.MorpRes_num = kUkMax - 1;
+  }
   tMORP_RESULT& whole = out.UK_MorpResult[out.MorpRes_num++];
   whole.nMorp = 0;
   AddMorph(&whole, w, n, "nuk");

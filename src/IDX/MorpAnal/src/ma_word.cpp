@@ -129,7 +129,10 @@ int CheckJosa(const HANGUL* h_word, uint16_t j_pos, uint16_t jong) {
   tCONST_RULE key{1, 1, {h_word[j_pos].j_code, 0, 0}, 0};
   const auto* hit = static_cast<const tCONST_RULE*>(bsearch(&key, JosaConst, 12, sizeof(tCONST_RULE), compare_code0));
   if (!hit || j_pos == 0) return 1;
-  bool has = HasJong(h_word[j_pos - 1].j_code);
+  uint16_t prev = h_word[j_pos - 1].j_code;
+  // 로 follows a final ㄹ as it follows a vowel (파일로, 서울로).
+  if (hit->code[0] == 0x9DA1 && Jong(prev) == jh::FR) return 1;
+  bool has = HasJong(prev);
   return hit->rule == 1 ? (has ? 0 : 1) : (has ? 1 : 0);
 }
 

@@ -11,7 +11,8 @@
 //   cn                 compound<TAB>text_tag text_tag|text_tag ...
 // The file layout is documented in MorpAnal/dict/src/ma_dic.h. The writer
 // refuses what the loaders or the analysis cannot use: a particle, ending
-// or auxiliary slot over 1,000 bytes, a content over 255 bytes, a content
+// or auxiliary slot over 1,000 bytes, a child group beyond the 20-bit
+// distance, more than 19 noun codes for one word, a content over 255 bytes, a content
 // without its "&frequency", an irregular stem not in the surface form its
 // class expects, a malformed auxiliary category, an empty dictionary.
 // Tails are stored reversed (last syllable first).
@@ -136,6 +137,7 @@ void BuildNodeDic(const std::string& kind, std::ifstream& in, const std::string&
   bool priv = kind != "main";
   bool bojo = kind == "bojo";
   int entries = 0;
+  std::map<std::string, int> noun_codes;
   std::string line;
   while (std::getline(in, line)) {
     ++g_line;
@@ -171,6 +173,10 @@ void BuildNodeDic(const std::string& kind, std::ifstream& in, const std::string&
     }
     uint16_t slot = 0;
     std::vector<HANGUL> w = Codes(word, &slot);
+    // A search result holds at most 19 noun codes of one entry.
+    int& nouns = noun_codes[word];
+    for (int c : codes) nouns += (c >= 30 && c <= 41) || (c >= 90 && c <= 94) ? 1 : 0;
+    if (nouns > 19) Fail("more than 19 noun codes for one entry: " + word);
     for (int c : codes) {
       if (c == 0) Fail("class code 0 marks no entry");
       if (!bojo && !priv) {

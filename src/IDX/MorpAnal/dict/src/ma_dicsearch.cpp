@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ma_dic.h"
+#include "ma_limits.h"
 
 int SearchWordInTrieDic(HANGUL* h_word, uint16_t len, uint16_t h_idx, DIC_RESULT* result, uint16_t* res_idx) {
   return MainTrieSearch(Dic_Header, Dic_Roots, h_word, len, h_idx, result, res_idx);
@@ -21,7 +22,11 @@ namespace {
 void JeCollect(const DIC_HEADER& h, const DIC_NODE* nodes, uint32_t n, uint16_t len, uint16_t jong,
                JEDIC_RESULT* result, uint16_t* count) {
   auto take = [&](uint32_t info) {
-    if (!info || *count >= kMaxJeResults) return;
+    if (!info) return;
+    if (*count >= kMaxJeResults) {
+      MaCountCut(kLimJeResults);
+      return;
+    }
     JEDIC_RESULT& r = result[(*count)++];
     r.len = len;
     r.jong = jong;

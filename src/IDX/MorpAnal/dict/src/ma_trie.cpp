@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ma_dic.h"
+#include "ma_limits.h"
 
 namespace {
 bool IsNounCode(unsigned c) { return (c >= 30 && c <= 41) || (c >= 90 && c <= 94); }
@@ -17,6 +18,7 @@ struct Collector {
       unsigned code = info & 0xFF;
       if (IsNounCode(code)) {
         if (nn < 19) nouns[nn++] = char(code);
+        else MaCountCut(kLimNounCodes);
         return;
       }
       Add(len, jong, reinterpret_cast<const char*>(&code), 1);
@@ -25,7 +27,10 @@ struct Collector {
     if (nn) Add(len, jong, nouns, nn);
   }
   void Add(uint16_t len, uint16_t jong, const char* codes, int n) {
-    if (*count >= kMaxDicResults) return;
+    if (*count >= kMaxDicResults) {
+      MaCountCut(kLimDicResults);
+      return;
+    }
     DIC_RESULT& r = result[(*count)++];
     r.len = len;
     r.jong = jong;
