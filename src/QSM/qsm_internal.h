@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "qsm/env_stat_t.h"
 #include "qsm/qsm_define.h"
 #include "qsm/section_type.h"
 
@@ -171,6 +172,17 @@ int append_keys(DB* db, std::vector<std::string>& keys);
 // True when the name can become part of a file name: not empty, no '/', no
 // NUL, not "." or "..".
 bool name_is_file_safe(const std::string& name);
+// True when Berkeley DB can create a file of this name: 250 bytes at most.
+bool file_name_fits(const std::string& file);
+
+// The copy of "__db.stat" that stands in for it while an environment is
+// rebuilt (qsm_env.cpp): written before the rebuild (0 or -1), removed once
+// "__db.stat" is written again. Called under the volume's gate.
+int keep_env_stat(const std::string& abs, const env_stat_t& st);
+void drop_kept_env_stat(const std::string& abs);
+// Normal recovery of the closed environment of the volume at `abs` (logging
+// subsystems, DB_RECOVER), leaving it closed: 0 or -1.
+int recover_env(const std::string& abs);
 
 // The volume's open/close gate and attach lock (qsm_env.cpp). Holding a
 // Gate serialises opens, closes, creation, removal and recovery of one

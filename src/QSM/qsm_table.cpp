@@ -78,6 +78,10 @@ int qsm_m::CreateTable(DB_TXN* txn, const std::string& name, const std::string& 
     Q_TABLE_SCHEMA schema;
     rc = ReadSchema(txn, schemaName, schema);
     if (rc != 0) return rc;
+    // Refused before any file is made: a table whose files cannot be named
+    // could never be opened.
+    std::string bad;
+    if (!table_files_fit(name, schema, bad)) return -4030;
     rc = make_table_space(txn, name, alias, schema);
     if (rc != 0) return rc;
     short id = 0;
@@ -86,6 +90,26 @@ int qsm_m::CreateTable(DB_TXN* txn, const std::string& name, const std::string& 
     rc = next_table_id(txn, lowestId, id);
     if (rc != 0) return rc;
     return make_table_entity(txn, name, schema.type, schema.aux_flag, schema.df_in_segment, schemaName, id, alias);
+}
+
+bool qsm_m::table_files_fit(const std::string& name, const Q_TABLE_SCHEMA& schema, std::string& bad) {
+    using qsm_internal::file_name_fits;
+    if (!file_name_fits(name + QSM_TABLE_SUFFIX) || !file_name_fits("." + name + QSM_PK_SUFFIX)) {
+        bad = name;
+        return false;
+    }
+    auto fits = [&](const char* sec, const char* idxType) {
+        if (std::strcmp(idxType, QSM_DO_NOT_INDEX) == 0) return true;
+        // ".POST" is the longer of the two index file names.
+        if (file_name_fits("." + name + "." + sec + ".POST")) return true;
+        bad = sec;
+        return false;
+    };
+    for (const Basic_Section& b : schema.BS)
+        if (!fits(b.secName, b.idxType)) return false;
+    for (const Virtual_Section& v : schema.VS)
+        if (!fits(v.virsecName, v.idxType)) return false;
+    return true;
 }
 
 int qsm_m::make_table_space(DB_TXN* txn, const std::string& name, const std::string& alias,

@@ -17,6 +17,10 @@ bool qsm_internal::name_is_file_safe(const std::string& name) {
 
 bool qsm_m::name_is_file_safe(const std::string& name) { return qsm_internal::name_is_file_safe(name); }
 
+// Berkeley DB creates a file under a temporary name, "__db." followed by the
+// file's name, and renames it: five bytes more than the name itself.
+bool qsm_internal::file_name_fits(const std::string& file) { return file.size() + 5 <= NAME_MAX; }
+
 int qsm_m::get_cwd(std::string& dir) {
     char buf[1024];
     if (::getcwd(buf, sizeof buf) == nullptr) return -4300;

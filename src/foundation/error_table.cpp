@@ -138,6 +138,7 @@ const QuarvelErrorRecord pErrors[] = {
     {-4021, "QSM_SCHEMA: Cannot read schema"},
     {-4022, "QSM_SCHEMA: Cannot destroy schema"},
     {-4023, "QSM_SCHEMA: Duplicated schema name"},
+    {-4024, "QSM_DB: The volume was not closed after a concurrent-store open and may be damaged: run db_env_init, then rebuild the database"},
     {-4030, "QSM_TABLE: Cannot create table"},
     {-4031, "QSM_TABLE: Cannot open table check table name"},
     {-4032, "QSM_TABLE: Cannot close table"},
