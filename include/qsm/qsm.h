@@ -380,6 +380,10 @@ public:
     static std::uint32_t decompressLocInfo(const char* in, std::uint32_t loc_size, char* out, std::size_t out_size);
 
 private:
+    // A table or index store of this open failed to close (its pages may not
+    // have reached the files): CloseDatabase then leaves the open counted,
+    // so the next opener treats the volume as not closed cleanly.
+    bool store_close_failed_ = false;
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;
     // generate_table_id under a transaction (CreateTable's own).

@@ -239,7 +239,13 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
             return fail(-4003);
         }
         if (logging) {
-            if (env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0 || env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
+            // The deadlock detector runs at every lock conflict and refuses
+            // one request of a cycle with DB_LOCK_DEADLOCK (the youngest
+            // locker's), whose caller aborts; without it the cycle's
+            // processes, and every later one, wait forever. The setting
+            // belongs to the regions, so joiners have it too.
+            if (env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0 ||
+                env->set_lk_detect(env, DB_LOCK_YOUNGEST) != 0 || env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
                 env->close(env, 0);
                 return fail(-4003);
             }
@@ -309,22 +315,24 @@ int qsm_m::CloseDatabase(const std::string& dir) {
     Gate gate;
     if (gate.enter(opened.empty() ? abs : opened) != 0) return -4006;
     if (QDBH.dbenv == nullptr) return -4006;
+    // Every store is closed even after one fails (a handle is gone after its
+    // close whatever it answers); the first failure is reported.
+    int result = 0;
     DB** stores[] = {&QDBH.cat_db, &QDBH.schema_db, &QDBH.tbl_db, &QDBH.meta_info};
     for (DB** d : stores) {
         int crc = (*d == nullptr) ? 0 : (*d)->close(*d, 0);
         *d = nullptr;
-        if (crc != 0) {
-            close_catalog(QDBH);
-            QDBH.dbenv->close(QDBH.dbenv, 0);
-            QDBH.dbenv = nullptr;
-            gate.detach();
-            return -4007;
-        }
+        if (crc != 0 && result == 0) result = -4007;
     }
+    if (store_close_failed_ && result == 0) result = -4007;
+    store_close_failed_ = false;
     int erc = QDBH.dbenv->close(QDBH.dbenv, 0);
     QDBH.dbenv = nullptr;
     gate.detach();
-    if (erc != 0) return -4006;
+    if (erc != 0 && result == 0) result = -4006;
+    // A failed close leaves the open counted: what it could not write makes
+    // the next open treat the volume as not closed cleanly.
+    if (result != 0) return result;
     env_stat_t st(0, false);
     rc = read_env_stat_file(abs, st);
     if (rc != 0) return rc;

@@ -85,6 +85,7 @@ int qsm_m::CloseIndex(Q_IDXHandler& secIDX) {
         secIDX.POST_DB = nullptr;
         if (rc == 0) rc = rc2;
     }
+    if (rc != 0) store_close_failed_ = true;
     return rc;
 }
 

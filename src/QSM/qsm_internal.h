@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -183,6 +184,15 @@ void drop_kept_env_stat(const std::string& abs);
 // Normal recovery of the closed environment of the volume at `abs` (logging
 // subsystems, DB_RECOVER), leaving it closed: 0 or -1.
 int recover_env(const std::string& abs);
+
+// Reads the value of `key` in `db` and writes the value `next` makes of it
+// (qsm_update.cpp), with no other writer in between: under a write cursor in
+// concurrent-store mode; in logging mode under a write lock inside `txn`, or
+// inside a transaction of its own when txn is null. `next` gets the stored
+// value (null when the key is missing) and returns false to write nothing.
+enum class Update { kDone, kRefused, kReadFailed, kWriteFailed };
+Update update_value(DB_ENV* env, bool logging, DB* db, DB_TXN* txn, const std::string& key,
+                    const std::function<bool(const DBT* value, std::string& next)>& next);
 
 // The volume's open/close gate and attach lock (qsm_env.cpp). Holding a
 // Gate serialises opens, closes, creation, removal and recovery of one

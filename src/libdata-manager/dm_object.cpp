@@ -106,10 +106,12 @@ int DataManager::OpenDatabase(const std::string& dbname) {
 int DataManager::CloseDatabase() {
     m_errmsg.clear();
     if (!m_database_open) return -5107;
-    if (m_table_open) CloseTable();
+    // A table store that fails to close may have lost writes: the database
+    // is still closed, and the failure reported.
+    const bool table_failed = m_table_open && CloseTable() != 0;
     m_database_open = false;
     m_database_name.clear();
-    if (rm->CloseDatabase(m_volume_dir) != 0) return -5107;
+    if (rm->CloseDatabase(m_volume_dir) != 0 || table_failed) return -5107;
     delete rm;
     rm = nullptr;
     return 0;
@@ -271,11 +273,13 @@ int DataManager::CloseTable() {
     } else if (!m_index_db_map.empty()) {
         closeIndexDB();
     }
-    if (rm->CloseTable(m_table_handler) != 0) return -5125;
+    // The stores are closed even when one fails: the table is closed
+    // either way, and the failure reported.
+    const int table_rc = rm->CloseTable(m_table_handler);
     m_table_open = false;
     m_table_name.clear();
     m_table_handler.clear();
-    return idx_rc;
+    return table_rc != 0 ? -5125 : idx_rc;
 }
 
 int DataManager::GetSchemaList(std::vector<std::string>& names) {
