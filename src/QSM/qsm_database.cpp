@@ -67,8 +67,7 @@ int set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
 
 int open_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type,
                std::uint32_t flags) {
-    *db = nullptr;
-    if (db_create(db, env, 0) != 0) return -1;
+    if (qsm_internal::store_handle(env, db) != 0) return -1;
     if ((*db)->open(*db, nullptr, file.c_str(), store, type, flags, 0) != 0) {
         (*db)->close(*db, 0);
         *db = nullptr;

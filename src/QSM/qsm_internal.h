@@ -173,6 +173,12 @@ int append_keys(DB* db, std::vector<std::string>& keys);
 // True when the name can become part of a file name: not empty, no '/', no
 // NUL, not "." or "..".
 bool name_is_file_safe(const std::string& name);
+// A store handle in `env` (0 or Berkeley DB's code). A store it creates
+// carries page checksums, so that a damaged page is refused with an error
+// instead of being read as other values (or crashing the reader); a store
+// made without them opens as it was made.
+int store_handle(DB_ENV* env, DB** db);
+
 // True when Berkeley DB can create a file of this name: 250 bytes at most.
 bool file_name_fits(const std::string& file);
 

@@ -55,8 +55,7 @@ int read_table_record(DB* db, DB_TXN* txn, const std::string& name, TableRecord&
 
 int create_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type,
                  std::uint32_t flags) {
-    *db = nullptr;
-    int rc = db_create(db, env, 0);
+    int rc = qsm_internal::store_handle(env, db);
     if (rc != 0) return rc;
     rc = (*db)->open(*db, nullptr, file.c_str(), store, type, flags, 0);
     if (rc != 0) {

@@ -188,6 +188,7 @@ const QuarvelErrorRecord pErrors[] = {
     {-4134, "QSM_RETRIEVE: Exact retrieval length error"},
     {-4135, "QSM_RETRIEVE: Exact retrieval error"},
     {-4136, "QSM_BTREE_COMPARE: Invalid btree compare type"},
+    {-4137, "QSM_RETRIEVE: Index busy: the posting list changed while it was read, read it again"},
     {-4140, "QSM_CURSOR: Cannot create cursor"},
     {-4141, "QSM_CURSOR: Cannot close cursor"},
     {-4200, "QSM_INDEX: Cannot append index"},
