@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -141,9 +143,32 @@ TEST(PageChecksums, FlippedBytesAreAnsweredWithACode) {
         ASSERT_GE(page, 512u);
         flip_pages(v.data() + "/" + file, page);
 
-        std::string wrong;
-        EXPECT_GT(read_everything(v, wrong), 0);
-        EXPECT_EQ(wrong, "");
+        // The reads run in a child: Berkeley DB does not free an environment
+        // that a checksum failure has marked for recovery, and the child
+        // ends without the leak check of a normal exit.
+        int p[2];
+        ASSERT_EQ(::pipe(p), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(p[0]);
+            std::string wrong;
+            const int codes = read_everything(v, wrong);
+            const std::string out = std::to_string(codes) + "\n" + wrong;
+            _exit(::write(p[1], out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
+        }
+        ::close(p[1]);
+        std::string out;
+        char buf[512];
+        for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        ::close(p[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader crashed: " << status;
+        const std::size_t nl = out.find('\n');
+        ASSERT_NE(nl, std::string::npos);
+        EXPECT_GT(std::stoi(out.substr(0, nl)), 0) << "no read answered a code";
+        EXPECT_EQ(out.substr(nl + 1), "");  // no read gave other values
         for (const auto& [n, size] : sizes) EXPECT_LE(size_of(v.data() + "/" + n), size) << n;
     }
 }
