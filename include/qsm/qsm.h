@@ -112,6 +112,12 @@ public:
     int DescribeTable(std::vector<std::string>& names);
     int DescribeTable(const std::string& schemaName, std::vector<std::string>& names);
     int generate_table_id(const short& lowestId, short& id);
+    // True when every file of table `name` made from `schema` fits the
+    // file-name length limit ("T.DOC", ".T.PK", ".T.S.IDX" and ".T.S.POST"
+    // of each indexed section); otherwise false with the table or section
+    // name that is too long in `bad`. CreateTable refuses such a table with
+    // -4030.
+    static bool table_files_fit(const std::string& name, const Q_TABLE_SCHEMA& schema, std::string& bad);
     int make_table_space(DB_TXN* txn, const std::string& name, const std::string& alias,
                          const Q_TABLE_SCHEMA& schema);
     int make_table_entity(DB_TXN* txn, const std::string& name, bool xml, bool aux, unsigned dfInSegment,
@@ -374,8 +380,21 @@ public:
     static std::uint32_t decompressLocInfo(const char* in, std::uint32_t loc_size, char* out, std::size_t out_size);
 
 private:
+    // A table or index store of this open failed to close (its pages may not
+    // have reached the files): CloseDatabase then leaves the open counted,
+    // so the next opener treats the volume as not closed cleanly.
+    bool store_close_failed_ = false;
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;
     // generate_table_id under a transaction (CreateTable's own).
     int next_table_id(DB_TXN* txn, const short& lowestId, short& id);
 };
+
+// Tests only: when set, OpenDatabase calls it after each step at which a
+// process may be killed (1 the status kept, 2 the old environment removed,
+// 3 the new one built, 4 the catalog opened, 5 attached); the volume must
+// open normally afterwards. Null in every program.
+namespace qsm_test {
+extern void (*open_step)(int step);
+}
+

@@ -10,6 +10,9 @@ typedef std::uint32_t q_rec_t;
 
 // Files of a database directory.
 #define QSM_ENV_STAT_FILE "__db.stat"
+// The copy of "__db.stat" kept while an environment is rebuilt (the rebuild
+// deletes every "__db" file); see qsm_env.cpp.
+#define QSM_ENV_STAT_KEEP "qsm.stat.keep"
 #define QSM_DB_CONFIG_FILE "DB_CONFIG"
 // Held with a shared fcntl lock by every process attached to the volume's
 // environment (byte 0), and the gate that serialises opens and closes

@@ -11,7 +11,11 @@
 // Opens and closes of one volume run under its gate. The first opener when
 // no process is attached (proven by the attach lock, whatever the count in
 // "__db.stat" says) removes the old regions and builds new ones, running
-// recovery in logging mode; later openers join in the same mode.
+// recovery in logging mode; later openers join in the same mode. A count
+// left by a dead process in concurrent-store mode means the volume may be
+// damaged: the open is refused (-4024) until the environment is
+// initialised again. A count left in logging mode is recovered, whatever
+// mode the new opener asks for.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,8 +67,7 @@ int set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
 
 int open_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type,
                std::uint32_t flags) {
-    *db = nullptr;
-    if (db_create(db, env, 0) != 0) return -1;
+    if (qsm_internal::store_handle(env, db) != 0) return -1;
     if ((*db)->open(*db, nullptr, file.c_str(), store, type, flags, 0) != 0) {
         (*db)->close(*db, 0);
         *db = nullptr;
@@ -86,11 +89,23 @@ void close_catalog(Q_DBHandler& h) {
 int enter_directory(qsm_m& q, const std::string& name, const std::string& dir, std::string& abs) {
     int rc = q.absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    if (!qsm_internal::name_is_file_safe(name)) return -4005;
+    // The name also becomes the catalog's file name.
+    if (!qsm_internal::name_is_file_safe(name) || !qsm_internal::file_name_fits(name + QSM_CATALOG_SUFFIX))
+        return -4005;
     if (abs.size() >= sizeof q.QDBH.DBDir) return -4010;
     std::memset(q.QDBH.DBDir, 0, sizeof q.QDBH.DBDir);
     std::memcpy(q.QDBH.DBDir, abs.data(), abs.size());
     return 0;
+}
+
+// Removes the files of a directory that holds no subdirectories, then the
+// directory: 0, -4311 when it cannot be listed, -4009 when a removal fails.
+int remove_flat_dir(qsm_m& q, const std::string& path) {
+    std::vector<std::string> list;
+    if (q.read_dir(path, list) != 0) return -4311;
+    for (const std::string& e : list)
+        if (std::remove((path + "/" + e).c_str()) != 0) return -4009;
+    return ::rmdir(path.c_str()) == 0 ? 0 : -4009;
 }
 
 }  // namespace
@@ -102,19 +117,31 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
 
     Gate gate;
     if (gate.enter(abs) != 0) return -4000;
+    // What this call made goes again when a later step fails, so that the
+    // directory can take the next creation; what was there stays.
+    std::vector<std::string> made;
     DB_ENV* env = nullptr;
+    bool env_opened = false;
+    auto undo = [&](int code) {
+        close_catalog(QDBH);
+        QDBH.dbenv = nullptr;
+        if (env != nullptr) env->close(env, 0);
+        if (env_opened && db_env_create(&env, 0) == 0) {
+            if (set_dirs(env, abs, false) == 0) env->remove(env, abs.c_str(), DB_FORCE);
+            else env->close(env, 0);
+        }
+        for (auto it = made.rbegin(); it != made.rend(); ++it) remove_flat_dir(*this, *it);
+        return code;
+    };
     if (db_env_create(&env, 0) != 0) return -4000;
     std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR, backup = abs + "/" + QSM_BACKUP_DIR;
-    if (::mkdir(data.c_str(), 0755) != 0 || env->set_data_dir(env, data.c_str()) != 0 ||
-        ::mkdir(log.c_str(), 0755) != 0 || env->set_lg_dir(env, log.c_str()) != 0 ||
-        ::mkdir(backup.c_str(), 0755) != 0) {
-        env->close(env, 0);
-        return -4001;
+    for (const std::string* d : {&data, &log, &backup}) {
+        if (::mkdir(d->c_str(), 0755) != 0) return undo(-4001);
+        made.push_back(*d);
     }
-    if (env->open(env, abs.c_str(), kCdbFlags, 0) != 0) {
-        env->close(env, 0);
-        return -4002;
-    }
+    if (env->set_data_dir(env, data.c_str()) != 0 || env->set_lg_dir(env, log.c_str()) != 0) return undo(-4001);
+    env_opened = true;  // a failed open may leave region files too
+    if (env->open(env, abs.c_str(), kCdbFlags, 0) != 0) return undo(-4002);
     QDBH.dbenv = env;
     std::string file = name + QSM_CATALOG_SUFFIX;
     struct Store { DB** db; const char* name; DBTYPE type; };
@@ -122,30 +149,36 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
                       {&QDBH.schema_db, QSM_SCHEMA_LIST, DB_BTREE},
                       {&QDBH.tbl_db, QSM_TABLE_LIST, DB_BTREE},
                       {&QDBH.meta_info, QSM_META_INFO, DB_BTREE}};
-    auto fail = [&] {
-        close_catalog(QDBH);
-        env->close(env, 0);
-        QDBH.dbenv = nullptr;
-        return -4002;
-    };
     for (Store& s : stores) {
-        if (open_store(env, s.db, file, s.name, s.type, DB_CREATE) != 0) return fail();
+        if (open_store(env, s.db, file, s.name, s.type, DB_CREATE) != 0) return undo(-4002);
         if (s.db == &QDBH.meta_info) {
             DBT k = dbt(QSM_VERSION_KEY, std::strlen(QSM_VERSION_KEY));
             DBT v = dbt(QSM_VERSION_VALUE, std::strlen(QSM_VERSION_VALUE));
-            if (QDBH.meta_info->put(QDBH.meta_info, nullptr, &k, &v, DB_NOOVERWRITE) != 0) return fail();
+            if (QDBH.meta_info->put(QDBH.meta_info, nullptr, &k, &v, DB_NOOVERWRITE) != 0) return undo(-4002);
         }
         int crc = (*s.db)->close(*s.db, 0);
         *s.db = nullptr;
-        if (crc != 0) return fail();
+        if (crc != 0) return undo(-4002);
     }
     QDBH.logging = false;
     QDBH.dbenv = nullptr;
-    if (env->close(env, 0) != 0) return -4000;
-    if (create_env_stat_file(abs, false) != 0) return -4000;
+    int erc = env->close(env, 0);
+    env = nullptr;
+    if (erc != 0) return undo(-4000);
+    if (create_env_stat_file(abs, false) != 0) return undo(-4000);
     create_db_config_file(abs);
     return 0;
 }
+
+void (*qsm_test::open_step)(int step) = nullptr;
+
+namespace {
+
+void step_done(int step) {
+    if (qsm_test::open_step != nullptr) qsm_test::open_step(step);
+}
+
+}  // namespace
 
 int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool logging) {
     if (QDBH.dbenv != nullptr) return -4003;  // this object holds an open database already
@@ -165,37 +198,53 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
     if (!found) return -4005;
 
     const bool live = gate.anyone_attached();
-    bool stat_removed = false;  // the environment removal deletes "__db.stat"
-    // Every failure after the removal writes the status file again, so
-    // later opens still find it.
+    // A process that had the volume open in concurrent-store mode ended
+    // without closing it: its writes may be half on disk, and this mode has
+    // no log to repair them. Only the environment initialisation (which
+    // resets the count) lets the volume open again.
+    if (!live && st.num_of_process > 0 && !st.log_mode) return -4024;
+    const env_stat_t before = st;
+    bool rebuilding = false;  // "__db.stat" may be gone; the kept copy stands in
+    // Every failure after the rebuild began writes the status file back as
+    // it was, so later opens still find it.
     auto fail = [&](int code) {
-        if (stat_removed) update_env_stat_file(abs, st);
+        if (rebuilding && update_env_stat_file(abs, before) == 0) qsm_internal::drop_kept_env_stat(abs);
         return code;
     };
 
     DB_ENV* env = nullptr;
-    bool mode_in_effect;
     if (!live) {
         // Nobody is attached: a count above 0 was left by processes that
-        // died; the old regions may be removed and, in logging mode, the
+        // died in logging mode; the old regions may be removed and the
         // environment recovered.
-        st.num_of_process = 0;
-        if (db_env_create(&env, 0) != 0) return -4003;
+        if (qsm_internal::keep_env_stat(abs, st) != 0) return -4017;
+        rebuilding = true;
+        step_done(1);
+        // A logging volume left by a dead process is recovered even when
+        // it is now opened in concurrent-store mode.
+        if (!logging && st.num_of_process > 0 && qsm_internal::recover_env(abs) != 0) return fail(-4003);
+        if (db_env_create(&env, 0) != 0) return fail(-4003);
         if (set_dirs(env, abs, false) != 0) {
             env->close(env, 0);
-            return -4003;
+            return fail(-4003);
         }
-        stat_removed = true;
         // DB_FORCE: a dead process's region references cannot be released
         // otherwise; the attach lock proved that none is alive.
         if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return fail(-4003);
+        step_done(2);
         if (db_env_create(&env, 0) != 0) return fail(-4003);
         if (set_dirs(env, abs, true) != 0 || set_cache(env) != 0) {
             env->close(env, 0);
             return fail(-4003);
         }
         if (logging) {
-            if (env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0 || env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
+            // The deadlock detector runs at every lock conflict and refuses
+            // one request of a cycle with DB_LOCK_DEADLOCK (the youngest
+            // locker's), whose caller aborts; without it the cycle's
+            // processes, and every later one, wait forever. The setting
+            // belongs to the regions, so joiners have it too.
+            if (env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0 ||
+                env->set_lk_detect(env, DB_LOCK_YOUNGEST) != 0 || env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
                 env->close(env, 0);
                 return fail(-4003);
             }
@@ -203,7 +252,8 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
             env->close(env, 0);
             return fail(-4002);
         }
-        mode_in_effect = logging;
+        st.num_of_process = 0;
+        step_done(3);
     } else {
         if (logging && !st.log_mode) return -4013;
         if (!logging && st.log_mode) return -4014;
@@ -222,37 +272,37 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
             env->close(env, 0);
             return logging ? -4013 : -4014;
         }
-        mode_in_effect = logging;
     }
 
     QDBH.dbenv = env;
-    QDBH.logging = mode_in_effect;
+    QDBH.logging = logging;
+    auto close_all = [&] {
+        close_catalog(QDBH);
+        env->close(env, 0);
+        QDBH.dbenv = nullptr;
+    };
     std::string file = name + QSM_CATALOG_SUFFIX;
     std::uint32_t flags = store_open_flags();
     if (open_store(env, &QDBH.cat_db, file, QSM_CATALOG_DB, DB_RECNO, flags) != 0 ||
         open_store(env, &QDBH.schema_db, file, QSM_SCHEMA_LIST, DB_BTREE, flags) != 0 ||
         open_store(env, &QDBH.tbl_db, file, QSM_TABLE_LIST, DB_BTREE, flags) != 0 ||
         open_store(env, &QDBH.meta_info, file, QSM_META_INFO, DB_BTREE, flags) != 0) {
-        close_catalog(QDBH);
-        env->close(env, 0);
-        QDBH.dbenv = nullptr;
+        close_all();
         return fail(-4004);
     }
+    step_done(4);
     if (gate.attach() != 0) {
-        close_catalog(QDBH);
-        env->close(env, 0);
-        QDBH.dbenv = nullptr;
+        close_all();
         return fail(-4003);
     }
-    env_stat_t next(st.num_of_process + 1, mode_in_effect);
-    rc = update_env_stat_file(abs, next);
+    step_done(5);
+    rc = update_env_stat_file(abs, env_stat_t(st.num_of_process + 1, logging));
     if (rc != 0) {
-        close_catalog(QDBH);
-        env->close(env, 0);
-        QDBH.dbenv = nullptr;
+        close_all();
         gate.detach();
-        return rc;
+        return fail(rc);
     }
+    if (rebuilding) qsm_internal::drop_kept_env_stat(abs);
     return 0;
 }
 
@@ -264,22 +314,24 @@ int qsm_m::CloseDatabase(const std::string& dir) {
     Gate gate;
     if (gate.enter(opened.empty() ? abs : opened) != 0) return -4006;
     if (QDBH.dbenv == nullptr) return -4006;
+    // Every store is closed even after one fails (a handle is gone after its
+    // close whatever it answers); the first failure is reported.
+    int result = 0;
     DB** stores[] = {&QDBH.cat_db, &QDBH.schema_db, &QDBH.tbl_db, &QDBH.meta_info};
     for (DB** d : stores) {
         int crc = (*d == nullptr) ? 0 : (*d)->close(*d, 0);
         *d = nullptr;
-        if (crc != 0) {
-            close_catalog(QDBH);
-            QDBH.dbenv->close(QDBH.dbenv, 0);
-            QDBH.dbenv = nullptr;
-            gate.detach();
-            return -4007;
-        }
+        if (crc != 0 && result == 0) result = -4007;
     }
+    if (store_close_failed_ && result == 0) result = -4007;
+    store_close_failed_ = false;
     int erc = QDBH.dbenv->close(QDBH.dbenv, 0);
     QDBH.dbenv = nullptr;
     gate.detach();
-    if (erc != 0) return -4006;
+    if (erc != 0 && result == 0) result = -4006;
+    // A failed close leaves the open counted: what it could not write makes
+    // the next open treat the volume as not closed cleanly.
+    if (result != 0) return result;
     env_stat_t st(0, false);
     rc = read_env_stat_file(abs, st);
     if (rc != 0) return rc;
@@ -377,18 +429,15 @@ int qsm_m::DestroyDatabase(const std::string& name, const std::string& dir) {
     if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return -4009;
     const char* subdirs[] = {QSM_DATA_DIR, QSM_BACKUP_DIR, QSM_LOG_DIR};
     for (const char* sd : subdirs) {
-        std::string p = abs + "/" + sd;
-        std::vector<std::string> list;
-        if (read_dir(p, list) != 0) return -4311;
-        for (const std::string& e : list)
-            if (std::remove((p + "/" + e).c_str()) != 0) return -4009;
-        if (::rmdir(p.c_str()) != 0) return -4009;
+        rc = remove_flat_dir(*this, abs + "/" + sd);
+        if (rc != 0) return rc;
     }
     std::vector<std::string> top;
     if (read_dir(abs, top) != 0) return -4311;
     bool config = false;
     for (const std::string& e : top) {
-        if (e.compare(0, 5, "__db.") == 0 && std::remove((abs + "/" + e).c_str()) != 0) return -4009;
+        if ((e.compare(0, 5, "__db.") == 0 || e == QSM_ENV_STAT_KEEP) && std::remove((abs + "/" + e).c_str()) != 0)
+            return -4009;
         config = config || e == QSM_DB_CONFIG_FILE;
     }
     if (config && std::remove((abs + "/" + QSM_DB_CONFIG_FILE).c_str()) != 0) return -4009;

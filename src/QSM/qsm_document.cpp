@@ -489,18 +489,37 @@ int qsm_m::DocumentCount(const Q_TABLEHandler& table, unsigned long& count) {
     return 0;
 }
 
+namespace {
+
+// Adds delta to the stored count in one step with no writer in between
+// (several writers of one table in concurrent-store mode); a missing count
+// is 0, and a count of 0 is not decreased.
+bool adjust_count(qsm_m& q, DB_TXN* txn, DB* db, int delta) {
+    auto add = [&](const DBT* cur, std::string& next) {
+        std::uint64_t n = 0;
+        if (cur != nullptr) {
+            qsm_internal::ByteReader r(cur->data, cur->size);
+            n = r.u64();
+            if (!r.ok) return false;
+        }
+        if (delta < 0 && n == 0) return false;
+        qsm_internal::ByteWriter w;
+        w.u64(delta < 0 ? n - 1 : n + 1);
+        next = w.buf;
+        return true;
+    };
+    return qsm_internal::update_value(q.QDBH.dbenv, q.QDBH.logging, db, txn, QSM_DOC_COUNT_KEY, add) ==
+           qsm_internal::Update::kDone;
+}
+
+}  // namespace
+
 int qsm_m::IncreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
-    std::uint64_t n = 0;
-    int rc = read_count(table.STATS_DB, txn, n);
-    if (rc == DB_NOTFOUND) n = 0;
-    else if (rc != 0) return -4107;
-    return write_count(table.STATS_DB, txn, n + 1) == 0 ? 0 : -4107;
+    return adjust_count(*this, txn, table.STATS_DB, 1) ? 0 : -4107;
 }
 
 int qsm_m::DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
-    std::uint64_t n = 0;
-    if (read_count(table.STATS_DB, txn, n) != 0) return -4108;
-    return write_count(table.STATS_DB, txn, n - 1) == 0 ? 0 : -4108;
+    return adjust_count(*this, txn, table.STATS_DB, -1) ? 0 : -4108;
 }
 
 int qsm_m::SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned long count) {

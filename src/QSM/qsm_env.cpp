@@ -4,7 +4,13 @@
 //
 // "__db.stat" (8 bytes, as env_stat_t lies in memory): int32 LE count of
 // opens not yet closed; byte 4 log mode (1 logging, 0 concurrent store);
-// bytes 5-7 zero.
+// bytes 5-7 zero. It is never seen half written: a write goes to a file of
+// its own ("qsm.stat.<pid>") that is then renamed over it. Removing or
+// recovering an environment deletes every "__db" file of the directory, the
+// status file too, so the opener that rebuilds an environment first keeps a
+// copy under "qsm.stat.keep" and removes the copy once "__db.stat" is
+// written again; a reader that finds no "__db.stat" reads the copy. A
+// process killed at any point thus leaves a status file to read.
 //
 // "qsm.attach.lock" in the database directory: byte 0 is held with a shared
 // fcntl lock by every process that has the environment open, for as long as
@@ -133,17 +139,25 @@ std::uint32_t qsm_m::store_open_flags() const { return QDBH.logging ? (DB_CREATE
 
 namespace {
 
-int write_stat(const std::string& path, const env_stat_t& st) {
+// Writes the record to a file of this process and renames it to `path`.
+int write_stat(const std::string& dir, const std::string& path, const env_stat_t& st) {
     unsigned char img[8] = {0};
-    std::uint32_t n = static_cast<std::uint32_t>(st.num_of_process);
-    for (int i = 0; i < 4; ++i) img[i] = static_cast<unsigned char>((n >> (8 * i)) & 0xFF);
+    qsm_internal::put_u32(img, static_cast<std::uint32_t>(st.num_of_process));
     img[4] = st.log_mode ? 1 : 0;
-    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string tmp = dir + "/qsm.stat." + std::to_string(::getpid());
+    FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) return -1;
     bool ok = std::fwrite(img, 1, sizeof img, f) == sizeof img;
     ok = (std::fclose(f) == 0) && ok;
-    return ok ? 0 : -1;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return -1;
+    }
+    return 0;
 }
+
+std::string stat_path(const std::string& abs) { return abs + "/" + QSM_ENV_STAT_FILE; }
+std::string kept_path(const std::string& abs) { return abs + "/" + QSM_ENV_STAT_KEEP; }
 
 }  // namespace
 
@@ -151,14 +165,16 @@ int qsm_m::create_env_stat_file(const std::string& dir, const bool& log_mode) {
     std::string abs;
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    return write_stat(abs + "/" + QSM_ENV_STAT_FILE, env_stat_t(0, log_mode)) == 0 ? 0 : -4015;
+    return write_stat(abs, stat_path(abs), env_stat_t(0, log_mode)) == 0 ? 0 : -4015;
 }
 
 int qsm_m::read_env_stat_file(const std::string& dir, env_stat_t& stat) {
     std::string abs;
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    FILE* f = std::fopen((abs + "/" + QSM_ENV_STAT_FILE).c_str(), "rb");
+    FILE* f = std::fopen(stat_path(abs).c_str(), "rb");
+    // Missing while an environment was being rebuilt: the kept copy.
+    if (f == nullptr && errno == ENOENT) f = std::fopen(kept_path(abs).c_str(), "rb");
     if (f == nullptr) return -4016;
     unsigned char img[8] = {0};
     std::size_t got = std::fread(img, 1, sizeof img, f);
@@ -175,15 +191,21 @@ int qsm_m::update_env_stat_file(const std::string& dir, const env_stat_t& stat) 
     std::string abs;
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    return write_stat(abs + "/" + QSM_ENV_STAT_FILE, stat) == 0 ? 0 : -4017;
+    return write_stat(abs, stat_path(abs), stat) == 0 ? 0 : -4017;
 }
 
 int qsm_m::destroy_env_stat_file(const std::string& dir) {
     std::string abs;
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    return std::remove((abs + "/" + QSM_ENV_STAT_FILE).c_str()) == 0 ? 0 : -4016;
+    return std::remove(stat_path(abs).c_str()) == 0 ? 0 : -4016;
 }
+
+int qsm_internal::keep_env_stat(const std::string& abs, const env_stat_t& st) {
+    return write_stat(abs, kept_path(abs), st);
+}
+
+void qsm_internal::drop_kept_env_stat(const std::string& abs) { std::remove(kept_path(abs).c_str()); }
 
 int qsm_m::create_db_config_file(const std::string& dir) {
     static const char text[] =
@@ -200,6 +222,19 @@ int qsm_m::create_db_config_file(const std::string& dir) {
     return 0;
 }
 
+int qsm_internal::recover_env(const std::string& abs) {
+    DB_ENV* env = nullptr;
+    if (db_env_create(&env, 0) != 0) return -1;
+    std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
+    if (env->set_data_dir(env, data.c_str()) != 0 || env->set_lg_dir(env, log.c_str()) != 0 ||
+        env->open(env, abs.c_str(), DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_RECOVER,
+                  0) != 0) {
+        env->close(env, 0);
+        return -1;
+    }
+    return env->close(env, 0) == 0 ? 0 : -1;
+}
+
 int qsm_m::init_subsystem(const std::string& dir) {
     std::string abs;
     int rc = absolute_path(dir, abs, true);
@@ -208,15 +243,16 @@ int qsm_m::init_subsystem(const std::string& dir) {
     if (gate.enter(abs) != 0) return -4019;
     // Recovery under a live process would corrupt its environment.
     if (gate.anyone_attached()) return -4019;
-    DB_ENV* env = nullptr;
-    if (db_env_create(&env, 0) != 0) return -4019;
-    std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
-    if (env->set_data_dir(env, data.c_str()) != 0 || env->set_lg_dir(env, log.c_str()) != 0 ||
-        env->open(env, abs.c_str(), DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_RECOVER,
-                  0) != 0) {
-        env->close(env, 0);
+    // The recovery deletes "__db.stat": a kill before it is written again
+    // leaves the copy, with the state before this call.
+    env_stat_t before(0, true);
+    const bool kept = read_env_stat_file(abs, before) == 0 && qsm_internal::keep_env_stat(abs, before) == 0;
+    if (qsm_internal::recover_env(abs) != 0) {
+        if (kept && !isFileExist(abs + "/" + QSM_ENV_STAT_FILE)) update_env_stat_file(abs, before);
+        qsm_internal::drop_kept_env_stat(abs);
         return -4019;
     }
-    if (env->close(env, 0) != 0) return -4019;
-    return create_env_stat_file(abs, true);
+    rc = create_env_stat_file(abs, true);
+    if (rc == 0) qsm_internal::drop_kept_env_stat(abs);
+    return rc;
 }

@@ -12,6 +12,8 @@
 #include "qsm/qsm.h"
 #include "qsm_post_io.h"
 
+using qsm_post::kDamaged;
+
 namespace {
 
 constexpr int kAppendError = -4200;
@@ -114,10 +116,46 @@ public:
     }
 
     int readHeader(const std::string& term, postsize_t& ps, bool& exist) {
-        return steps_.run(c_.readHeader, [&](DB_TXN* t) {
+        int rc = steps_.run(c_.readHeader, [&](DB_TXN* t) {
             return cur_ != nullptr ? qsm_post::readHeaderAt(cur_, term, ps, exist)
                                    : q_.getPostSize(t, idx_, term, ps, exist);
         });
+        if (rc != 0 || !exist) return rc;
+        // Totals that are not the sums of the links would be written on.
+        std::uint64_t df = 0, ttf = 0;
+        for (const linksize_t& l : ps.linkList) {
+            df += l.df;
+            ttf += l.ttf;
+        }
+        return (df == ps.df && ttf == ps.ttf) ? 0 : kDamaged;
+    }
+
+    // A link's counts against its blocks, before anything is written by
+    // them: the rank block holds df entries and the location block ttf. A
+    // damaged count would make a partial write splice far past a block's
+    // end (Berkeley DB fills the gap), or size a read to it.
+    int checkLink(const linksize_t& k) {
+        return steps_.run(kOwn, [&](DB_TXN* t) {
+            std::uint32_t size = 0;
+            int rc = qsm_post::blockSize(idx_.POST_DB, t, k.rank_id, size);
+            if (rc != 0) return rc;
+            if (size != static_cast<std::uint64_t>(k.df) * sizeof(rankinfo_t)) return kDamaged;
+            if (!withLoc_ || k.loc_id == 0) return 0;
+            rc = qsm_post::blockSize(idx_.POST_DB, t, k.loc_id, size);
+            if (rc != 0) return rc;
+            return size == static_cast<std::uint64_t>(k.ttf) * sizeof(locinfo_t) ? 0 : kDamaged;
+        });
+    }
+
+    // The rank entries of link k, read whole, whose tf add up to its ttf.
+    int readLinkRanks(const linksize_t& k, std::vector<rankinfo_t>& ranks) {
+        int rc = checkLink(k);
+        if (rc != 0) return rc;
+        rc = steps_.run(c_.readRanks, [&](DB_TXN* t) { return q_.readRankInfo(t, idx_, k.rank_id, k.df, ranks); });
+        if (rc != 0) return rc;
+        std::uint64_t ttf = 0;
+        for (const rankinfo_t& r : ranks) ttf += r.tf;
+        return ttf == k.ttf ? 0 : kDamaged;
     }
 
     // A term's first posting: its blocks and a header with one link.
@@ -189,7 +227,7 @@ public:
         const bool newStart = qsm_m::findLinkNumber(ps, e.did, n);
         linksize_t k = ps.linkList[static_cast<std::size_t>(n)];
         std::vector<rankinfo_t> ranks;
-        int rc = steps_.run(c_.readRanks, [&](DB_TXN* t) { return q_.readRankInfo(t, idx_, k.rank_id, k.df, ranks); });
+        int rc = readLinkRanks(k, ranks);
         if (rc != 0) return rc;
         Place p = locate(ranks, e.did);
         if (p.found && refuseExisting) return kAppendError;
@@ -220,7 +258,7 @@ public:
         qsm_m::findLinkNumber(ps, did, n);
         const linksize_t k = ps.linkList[static_cast<std::size_t>(n)];
         std::vector<rankinfo_t> ranks;
-        rc = steps_.run(c_.readRanks, [&](DB_TXN* t) { return q_.readRankInfo(t, idx_, k.rank_id, k.df, ranks); });
+        rc = readLinkRanks(k, ranks);
         if (rc != 0) return rc;
         Place p = locate(ranks, did);
         if (!p.found) return kDeleteError;
@@ -276,6 +314,7 @@ int appendDoc(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const mapContainer
             if (rc != 0) return rc;
             if (!exist) return w.createTerm(term, e, locs);
             if (ps.linkList.empty()) return kAppendError;
+            if ((rc = w.checkLink(ps.linkList.back()))) return rc;
             // Document ids normally grow with every append; a document that
             // does not come after the term's last posting is put in order
             // instead, and one already indexed under the term is refused.

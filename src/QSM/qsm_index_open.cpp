@@ -38,8 +38,8 @@ int qsm_m::OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, 
 
     DB* idx = nullptr;
     DB* post = nullptr;
-    if (db_create(&idx, QDBH.dbenv, 0) != 0) return kCannotOpen;
-    if (db_create(&post, QDBH.dbenv, 0) != 0) {
+    if (qsm_internal::store_handle(QDBH.dbenv, &idx) != 0) return kCannotOpen;
+    if (qsm_internal::store_handle(QDBH.dbenv, &post) != 0) {
         idx->close(idx, 0);
         return kCannotOpen;
     }
@@ -85,6 +85,7 @@ int qsm_m::CloseIndex(Q_IDXHandler& secIDX) {
         secIDX.POST_DB = nullptr;
         if (rc == 0) rc = rc2;
     }
+    if (rc != 0) store_close_failed_ = true;
     return rc;
 }
 

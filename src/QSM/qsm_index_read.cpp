@@ -1,6 +1,19 @@
 // Exact and pruned reads of one term's posting list into caller buffers:
 // rank entries (12 bytes each) and location entries (4 bytes each) copied
 // straight from the blocks, link after link, one record read per link.
+//
+// The header and the blocks are separate records, and a writer of another
+// process changes the blocks of a term before its header: a read between
+// the two finds blocks that disagree with the header it holds. Such a read
+// is settled before it is called damage: the header is read again, and the
+// copy repeated a few times over some 30 ms (a writer's change of one term
+// takes a few record writes). A header that changed since the caller read
+// it gives kChanged; blocks that still disagree with an unchanged header,
+// kDamaged. (Waiting for the writer's lock instead could wait forever on a
+// read cursor of the reader's own.)
+#include <chrono>
+#include <thread>
+
 #include "qsm/qsm.h"
 #include "qsm_post_io.h"
 
@@ -61,6 +74,31 @@ int copyFirst(DB* post, const postsize_t& ps, std::uint32_t n, bool locations, c
 
 }  // namespace
 
+namespace {
+
+bool sameHeader(const postsize_t& a, const postsize_t& b) {
+    return a.df == b.df && a.ttf == b.ttf && a.lf == b.lf && a.linkList == b.linkList;
+}
+
+// copy() again after a kDamaged, as described at the top; `key` null when
+// the caller gave none (the header cannot be compared then).
+template <class Copy>
+int settle(const Q_IDXHandler& idx, const std::string* key, const postsize_t& ps, int rc, Copy copy) {
+    for (int wait_ms = 1; rc == kDamaged && wait_ms <= 16; wait_ms *= 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        if (key != nullptr) {
+            postsize_t now;
+            bool exist = false;
+            if (qsm_post::readHeader(idx.IDX_DB, nullptr, *key, now, exist) == 0 && (!exist || !sameHeader(now, ps)))
+                return qsm_post::kChanged;
+        }
+        rc = copy();
+    }
+    return rc;
+}
+
+}  // namespace
+
 int qsm_m::Exact_ResultLength(const Q_IDXHandler& secIDX, const std::string& key, postsize_t& ps) {
     bool exist = false;
     int rc = getPostSize(nullptr, secIDX, key, ps, exist);
@@ -72,23 +110,26 @@ int qsm_m::Exact_ResultLength(const Q_IDXHandler& secIDX, const std::string& key
     return 0;
 }
 
-int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const std::string&, const postsize_t& ps, char* rankInfo,
+int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps, char* rankInfo,
                         char* locInfo) {
-    return copyAll(secIDX.POST_DB, ps, rankInfo, locInfo);
+    auto copy = [&] { return copyAll(secIDX.POST_DB, ps, rankInfo, locInfo); };
+    return settle(secIDX, &key, ps, copy(), copy);
 }
 
-int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const std::string&, const postsize_t& ps, char* rankInfo) {
-    return copyAll(secIDX.POST_DB, ps, rankInfo, nullptr);
+int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps, char* rankInfo) {
+    return Exact_Result(secIDX, key, ps, rankInfo, nullptr);
 }
 
-int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const std::string&, const postsize_t& ps,
+int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps,
                         std::uint32_t pruning_size, char* rankInfo) {
-    return copyFirst(secIDX.POST_DB, ps, pruning_size, false, rankInfo);
+    auto copy = [&] { return copyFirst(secIDX.POST_DB, ps, pruning_size, false, rankInfo); };
+    return settle(secIDX, &key, ps, copy(), copy);
 }
 
 int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const postsize_t& ps, std::uint32_t pruning_size,
                         char* locInfo) {
-    return copyFirst(secIDX.POST_DB, ps, pruning_size, true, locInfo);
+    auto copy = [&] { return copyFirst(secIDX.POST_DB, ps, pruning_size, true, locInfo); };
+    return settle(secIDX, nullptr, ps, copy(), copy);
 }
 
 int qsm_m::fetch_result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps, char* rankInfo,
@@ -102,8 +143,9 @@ int qsm_m::fetch_result(const Q_IDXHandler& secIDX, const std::string& key, cons
     if (!exist) return DB_NOTFOUND;
     std::uint64_t ranks, locs;
     linkTotals(now, ranks, locs);
-    if (ranks > ps.df || (locInfo != nullptr && locs > ps.ttf)) return kDamaged;
-    return copyAll(secIDX.POST_DB, now, rankInfo, locInfo);
+    if (ranks > ps.df || (locInfo != nullptr && locs > ps.ttf)) return qsm_post::kChanged;
+    auto copy = [&] { return copyAll(secIDX.POST_DB, now, rankInfo, locInfo); };
+    return settle(secIDX, &key, now, copy(), copy);
 }
 
 int qsm_m::fetch_result(const Q_IDXHandler& secIDX, const std::string& key, const postsize_t& ps, char* rankInfo) {

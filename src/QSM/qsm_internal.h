@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "qsm/env_stat_t.h"
 #include "qsm/qsm_define.h"
 #include "qsm/section_type.h"
 
@@ -171,6 +173,32 @@ int append_keys(DB* db, std::vector<std::string>& keys);
 // True when the name can become part of a file name: not empty, no '/', no
 // NUL, not "." or "..".
 bool name_is_file_safe(const std::string& name);
+// A store handle in `env` (0 or Berkeley DB's code). A store it creates
+// carries page checksums, so that a damaged page is refused with an error
+// instead of being read as other values (or crashing the reader); a store
+// made without them opens as it was made.
+int store_handle(DB_ENV* env, DB** db);
+
+// True when Berkeley DB can create a file of this name: 250 bytes at most.
+bool file_name_fits(const std::string& file);
+
+// The copy of "__db.stat" that stands in for it while an environment is
+// rebuilt (qsm_env.cpp): written before the rebuild (0 or -1), removed once
+// "__db.stat" is written again. Called under the volume's gate.
+int keep_env_stat(const std::string& abs, const env_stat_t& st);
+void drop_kept_env_stat(const std::string& abs);
+// Normal recovery of the closed environment of the volume at `abs` (logging
+// subsystems, DB_RECOVER), leaving it closed: 0 or -1.
+int recover_env(const std::string& abs);
+
+// Reads the value of `key` in `db` and writes the value `next` makes of it
+// (qsm_update.cpp), with no other writer in between: under a write cursor in
+// concurrent-store mode; in logging mode under a write lock inside `txn`, or
+// inside a transaction of its own when txn is null. `next` gets the stored
+// value (null when the key is missing) and returns false to write nothing.
+enum class Update { kDone, kRefused, kReadFailed, kWriteFailed };
+Update update_value(DB_ENV* env, bool logging, DB* db, DB_TXN* txn, const std::string& key,
+                    const std::function<bool(const DBT* value, std::string& next)>& next);
 
 // The volume's open/close gate and attach lock (qsm_env.cpp). Holding a
 // Gate serialises opens, closes, creation, removal and recovery of one

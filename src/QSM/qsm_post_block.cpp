@@ -10,12 +10,18 @@ std::uint32_t bytesOf(const std::vector<T>& v) {
     return static_cast<std::uint32_t>(v.size() * sizeof(T));
 }
 
-// Whole-record read into a vector: the first count entries are appended.
+// Whole-record read into a vector: the first count entries are appended. A
+// count the block cannot hold (a damaged header) is refused before it sizes
+// anything.
 template <class T>
 int readEntries(DB* db, DB_TXN* tid, q_rec_t id, std::uint32_t count, std::vector<T>& out) {
+    std::uint32_t size = 0;
+    int rc = qsm_post::blockSize(db, tid, id, size);
+    if (rc != 0) return rc;
+    if (static_cast<std::uint64_t>(count) * sizeof(T) > size) return qsm_post::kDamaged;
     std::size_t base = out.size();
     out.resize(base + count);
-    int rc = qsm_post::readBlock(db, tid, id, 0, static_cast<std::uint32_t>(count * sizeof(T)), out.data() + base);
+    rc = qsm_post::readBlock(db, tid, id, 0, static_cast<std::uint32_t>(count * sizeof(T)), out.data() + base);
     if (rc != 0) out.resize(base);
     return rc;
 }

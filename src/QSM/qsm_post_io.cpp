@@ -88,6 +88,16 @@ int readBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t off, std::uint32_t 
     return data.size == bytes ? 0 : kDamaged;
 }
 
+int blockSize(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t& size) {
+    DBT key = recnoKey(id);
+    DBT data{};
+    data.flags = DB_DBT_USERMEM;  // no room: Berkeley DB answers with the length alone
+    int rc = db->get(db, txn, &key, &data, 0);
+    if (rc != 0 && rc != DB_BUFFER_SMALL) return rc;
+    size = data.size;
+    return 0;
+}
+
 int appendBlock(DB* db, DB_TXN* txn, const void* data, std::uint32_t size, q_rec_t& id) {
     id = 0;
     DBT key = recnoKey(id);

@@ -20,6 +20,9 @@ namespace qsm_post {
 // a block shorter than the header says, or a header whose length does not
 // match its link count.
 constexpr int kDamaged = -4131;
+// Code for a posting list that a writer changed while it was being read:
+// the caller reads its header and the list again.
+constexpr int kChanged = -4137;
 
 inline DBT termKey(const std::string& term) {
     DBT k{};
@@ -71,6 +74,8 @@ int removeLink(DB* db, DB_TXN* txn, DBC* cur, const std::string& term, const pos
 // Reads exactly bytes bytes at offset off of block id into out; kDamaged
 // when the record is shorter. Reading 0 bytes reads nothing.
 int readBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t off, std::uint32_t bytes, void* out);
+// The length of block id in bytes, read without its bytes.
+int blockSize(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t& size);
 // Appends a new block record; its record number goes to id.
 int appendBlock(DB* db, DB_TXN* txn, const void* data, std::uint32_t size, q_rec_t& id);
 // Replaces dlen bytes at doff of block id by size bytes of data.

@@ -1,8 +1,7 @@
 // Named sequences of a table: SEQ_TABLE maps the name's bytes to the next
 // value to hand out (uint32 LE). A draw with advance reads and stores the
-// value in one step: under a write cursor in concurrent-store mode, in a
-// transaction (the caller's or one of its own) in logging mode, so two
-// processes never draw the same number.
+// value in one step (qsm_internal::update_value), so two processes never
+// draw the same number.
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
@@ -33,44 +32,22 @@ int qsm_m::GetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::stri
         return 0;
     }
 
-    DB_TXN* own = nullptr;
-    if (QDBH.logging && txn == nullptr) {
-        if (QDBH.dbenv == nullptr || QDBH.dbenv->txn_begin(QDBH.dbenv, nullptr, &own, 0) != 0) return -4035;
-        txn = own;
+    bool missing = false;
+    auto draw = [&](const DBT* cur, std::string& next) {
+        missing = cur == nullptr;
+        if (cur == nullptr || cur->size != 4) return false;
+        value = get_u32(cur->data);
+        next.assign(4, '\0');
+        put_u32(next.data(), value + 1);
+        return true;
+    };
+    switch (qsm_internal::update_value(QDBH.dbenv, QDBH.logging, db, txn, name, draw)) {
+        case qsm_internal::Update::kDone: return 0;
+        case qsm_internal::Update::kRefused: return missing ? -4400 : -4035;
+        case qsm_internal::Update::kReadFailed: return -4035;
+        case qsm_internal::Update::kWriteFailed: break;
     }
-    DBC* c = nullptr;
-    // Concurrent-store mode: a write cursor holds the store's single write
-    // lock from the read to the write. Logging mode: the read takes a
-    // write lock (DB_RMW) kept until the transaction ends.
-    u_int32_t cflags = QDBH.logging ? 0 : DB_WRITECURSOR;
-    int result;
-    if (db->cursor(db, txn, &c, cflags) != 0) {
-        result = -4035;
-    } else {
-        DBT k = dbt(name), v = dbt_out();
-        int rc = c->get(c, &k, &v, DB_SET | (QDBH.logging ? DB_RMW : 0));
-        if (rc == DB_NOTFOUND) {
-            result = -4400;
-        } else if (rc != 0 || v.size != 4) {
-            result = -4035;
-        } else {
-            std::uint32_t cur = get_u32(v.data);
-            unsigned char b[4];
-            put_u32(b, cur + 1);
-            DBT nv = dbt(b, sizeof b);
-            value = cur;
-            result = c->put(c, &k, &nv, DB_CURRENT) == 0 ? 0 : -4036;
-        }
-        if (c->close(c) != 0 && result == 0) result = -4036;
-    }
-    if (own != nullptr) {
-        if (result == 0) {
-            if (own->commit(own, 0) != 0) result = -4036;
-        } else {
-            own->abort(own);
-        }
-    }
-    return result;
+    return -4036;
 }
 
 int qsm_m::AllSequence(DB_TXN*, const Q_TABLEHandler& table, std::vector<std::string>& names,

@@ -55,8 +55,7 @@ int read_table_record(DB* db, DB_TXN* txn, const std::string& name, TableRecord&
 
 int create_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type,
                  std::uint32_t flags) {
-    *db = nullptr;
-    int rc = db_create(db, env, 0);
+    int rc = qsm_internal::store_handle(env, db);
     if (rc != 0) return rc;
     rc = (*db)->open(*db, nullptr, file.c_str(), store, type, flags, 0);
     if (rc != 0) {
@@ -78,6 +77,10 @@ int qsm_m::CreateTable(DB_TXN* txn, const std::string& name, const std::string& 
     Q_TABLE_SCHEMA schema;
     rc = ReadSchema(txn, schemaName, schema);
     if (rc != 0) return rc;
+    // Refused before any file is made: a table whose files cannot be named
+    // could never be opened.
+    std::string bad;
+    if (!table_files_fit(name, schema, bad)) return -4030;
     rc = make_table_space(txn, name, alias, schema);
     if (rc != 0) return rc;
     short id = 0;
@@ -86,6 +89,26 @@ int qsm_m::CreateTable(DB_TXN* txn, const std::string& name, const std::string& 
     rc = next_table_id(txn, lowestId, id);
     if (rc != 0) return rc;
     return make_table_entity(txn, name, schema.type, schema.aux_flag, schema.df_in_segment, schemaName, id, alias);
+}
+
+bool qsm_m::table_files_fit(const std::string& name, const Q_TABLE_SCHEMA& schema, std::string& bad) {
+    using qsm_internal::file_name_fits;
+    if (!file_name_fits(name + QSM_TABLE_SUFFIX) || !file_name_fits("." + name + QSM_PK_SUFFIX)) {
+        bad = name;
+        return false;
+    }
+    auto fits = [&](const char* sec, const char* idxType) {
+        if (std::strcmp(idxType, QSM_DO_NOT_INDEX) == 0) return true;
+        // ".POST" is the longer of the two index file names.
+        if (file_name_fits("." + name + "." + sec + ".POST")) return true;
+        bad = sec;
+        return false;
+    };
+    for (const Basic_Section& b : schema.BS)
+        if (!fits(b.secName, b.idxType)) return false;
+    for (const Virtual_Section& v : schema.VS)
+        if (!fits(v.virsecName, v.idxType)) return false;
+    return true;
 }
 
 int qsm_m::make_table_space(DB_TXN* txn, const std::string& name, const std::string& alias,
@@ -201,13 +224,18 @@ int qsm_m::open_table_space(const std::string& name, Q_TABLEHandler& table) {
 int qsm_m::CloseTable(const Q_TABLEHandler& table) { return close_table_space(table); }
 
 int qsm_m::close_table_space(const Q_TABLEHandler& table) {
+    // A close flushes the store's pages. A handle is gone after its close
+    // whatever it answers, so every store is closed and the first failure
+    // returned; the volume is then not counted as closed cleanly.
     DB* stores[] = {table.STATIC_SEC_DB, table.VARIABLE_SEC_DB, table.PK_DB, table.SEQ_DB, table.STATS_DB};
+    int first = 0;
     for (DB* d : stores) {
         if (d == nullptr) continue;
         int rc = d->close(d, 0);
-        if (rc != 0) return rc;
+        if (first == 0) first = rc;
     }
-    return 0;
+    if (first != 0) store_close_failed_ = true;
+    return first;
 }
 
 int qsm_m::DestroyTable(DB_TXN* txn, const std::string& name) {

@@ -17,6 +17,22 @@ bool qsm_internal::name_is_file_safe(const std::string& name) {
 
 bool qsm_m::name_is_file_safe(const std::string& name) { return qsm_internal::name_is_file_safe(name); }
 
+int qsm_internal::store_handle(DB_ENV* env, DB** db) {
+    *db = nullptr;
+    int rc = db_create(db, env, 0);
+    if (rc != 0) return rc;
+    rc = (*db)->set_flags(*db, DB_CHKSUM);
+    if (rc != 0) {
+        (*db)->close(*db, 0);
+        *db = nullptr;
+    }
+    return rc;
+}
+
+// Berkeley DB creates a file under a temporary name, "__db." followed by the
+// file's name, and renames it: five bytes more than the name itself.
+bool qsm_internal::file_name_fits(const std::string& file) { return file.size() + 5 <= NAME_MAX; }
+
 int qsm_m::get_cwd(std::string& dir) {
     char buf[1024];
     if (::getcwd(buf, sizeof buf) == nullptr) return -4300;

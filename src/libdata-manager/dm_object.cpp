@@ -59,8 +59,10 @@ void DataManager::abortXct(DB_TXN*& tid) {
 int DataManager::CreateDatabase(const std::string& database_name) {
     m_errmsg.clear();
     if (rm == nullptr) rm = new Reru();
-    if (rm->CreateDatabase(database_name, m_volume_dir) != 0) return -5160;
-    return 0;
+    int rc = rm->CreateDatabase(database_name, m_volume_dir);
+    if (rc == 0) return 0;
+    if (rc == -4005) m_errmsg = "database name cannot be a file name : " + database_name;
+    return -5160;
 }
 
 int DataManager::DeleteDatabase(const std::string& database_name) {
@@ -80,11 +82,18 @@ int DataManager::OpenDatabase(const std::string& dbname) {
     rm = new Reru();
     int rc = rm->OpenDatabase(dbname, m_volume_dir, m_use_xct);
     if (rc != 0) {
-        // -4312: the volume directory itself is missing.
-        if (rc == -4311 || rc == -4312 || rc == -4016)
+        // -4312: the volume directory itself is missing; the other two name
+        // what is missing in a directory that exists.
+        if (rc == -4312)
             m_errmsg = "database directory does not exist : " + m_volume_dir;
+        else if (rc == -4311)
+            m_errmsg = "database directory cannot be read : " + m_volume_dir + "/" + QSM_DATA_DIR;
+        else if (rc == -4016)
+            m_errmsg = "database status file cannot be read : " + m_volume_dir + "/" + QSM_ENV_STAT_FILE;
         else if (rc == -4005)
             m_errmsg = "database name does not exist : " + dbname;
+        else if (rc == -4024)
+            m_errmsg = rm->err_msg(rc);
         delete rm;
         rm = nullptr;
         return -5105;
@@ -97,10 +106,12 @@ int DataManager::OpenDatabase(const std::string& dbname) {
 int DataManager::CloseDatabase() {
     m_errmsg.clear();
     if (!m_database_open) return -5107;
-    if (m_table_open) CloseTable();
+    // A table store that fails to close may have lost writes: the database
+    // is still closed, and the failure reported.
+    const bool table_failed = m_table_open && CloseTable() != 0;
     m_database_open = false;
     m_database_name.clear();
-    if (rm->CloseDatabase(m_volume_dir) != 0) return -5107;
+    if (rm->CloseDatabase(m_volume_dir) != 0 || table_failed) return -5107;
     delete rm;
     rm = nullptr;
     return 0;
@@ -168,6 +179,18 @@ int DataManager::CreateTable(const std::string& table_name, const std::string& s
         if (rc == -4034) {
             m_errmsg = "Duplicated in creating a table";
             return -5122;
+        }
+        // A name too long to become part of the table's file names.
+        Q_TABLE_SCHEMA schema;
+        std::string bad;
+        if (rc == -4030 && rm->ReadSchema(nullptr, schema_name, schema) == 0 &&
+            !qsm_m::table_files_fit(table_name, schema, bad)) {
+            if (bad != table_name) {
+                m_errmsg = "section name too long for the index file names of table " + table_name + " : " + bad;
+                return -5008;
+            }
+            m_errmsg = "table name too long for a file name : " + table_name;
+            return -5121;
         }
         m_errmsg = "Create table error";
         return -5121;
@@ -250,11 +273,13 @@ int DataManager::CloseTable() {
     } else if (!m_index_db_map.empty()) {
         closeIndexDB();
     }
-    if (rm->CloseTable(m_table_handler) != 0) return -5125;
+    // The stores are closed even when one fails: the table is closed
+    // either way, and the failure reported.
+    const int table_rc = rm->CloseTable(m_table_handler);
     m_table_open = false;
     m_table_name.clear();
     m_table_handler.clear();
-    return idx_rc;
+    return table_rc != 0 ? -5125 : idx_rc;
 }
 
 int DataManager::GetSchemaList(std::vector<std::string>& names) {

@@ -128,4 +128,52 @@ TEST(DataManagerObject, FailedIndexerStartRefusesTablesThatNeedTheAnalyser) {
     EXPECT_EQ(dm.CloseDatabase(), 0);
 }
 
+// Names too long for the files they become part of are refused before
+// anything is made, with a text that says so.
+TEST(DataManagerObject, NamesTooLongForTheirFilesAreRefused) {
+    dm_test::TempDir dir;
+    DataManager dm(dir.path(), true);
+    EXPECT_EQ(dm.CreateDatabase(std::string(300, 'd')), -5160);
+    EXPECT_EQ(dm.m_errmsg, "database name cannot be a file name : " + std::string(300, 'd'));
+    ASSERT_EQ(dm.CreateDatabase("db"), 0);
+    ASSERT_EQ(dm.OpenDatabase("db"), 0);
+    // Table "t": ".t." + section + ".POST" may take 250 bytes (Berkeley DB
+    // adds five while it creates the file): 242 for the section.
+    for (std::size_t len : {242u, 243u, 255u}) {
+        const std::string sec(len, 'S'), schema = "s" + std::to_string(len), table = "t";
+        Q_TABLE_SCHEMA sc;
+        ASSERT_EQ(ParseTableSchemaText(dm_test::schema_text("<BasicSection name=\"" + sec +
+                                                            "\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"),
+                                       sc),
+                  0)
+            << len;
+        ASSERT_EQ(dm.CreateTableSchema(schema, sc), 0) << len;
+        if (len == 242) {
+            ASSERT_EQ(dm.CreateTable(table, schema, ""), 0);
+            EXPECT_EQ(dm.OpenTable(table, true), 0);
+            EXPECT_EQ(dm.CloseTable(), 0);
+            ASSERT_EQ(dm.DeleteTable("", table), 0);
+            continue;
+        }
+        EXPECT_EQ(dm.CreateTable(table, schema, ""), -5008) << len;
+        EXPECT_EQ(dm.m_errmsg, "section name too long for the index file names of table t : " + sec);
+        std::vector<std::string> tables;
+        ASSERT_EQ(dm.GetTableList(tables), 0);
+        EXPECT_TRUE(tables.empty());
+    }
+    EXPECT_EQ(dm.CloseDatabase(), 0);
+}
+
+// A volume whose status file cannot be read is not reported as a missing
+// directory.
+TEST(DataManagerObject, UnreadableStatusIsNamedAsSuch) {
+    dm_test::Volume v(dm_test::kKeyedBody, true);
+    ASSERT_EQ(v.status(), 0);
+    v.close();
+    ASSERT_EQ(std::remove((v.dir() + "/__db.stat").c_str()), 0);
+    DataManager dm(v.dir(), true);
+    EXPECT_EQ(dm.OpenDatabase("db"), -5105);
+    EXPECT_EQ(dm.m_errmsg, "database status file cannot be read : " + v.dir() + "/__db.stat");
+}
+
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include "share/quarvel_error.h"
 
-TEST(ErrorTable, HoldsEachOf443CodesOnceAllNegative)
+TEST(ErrorTable, HoldsEachOf445CodesOnceAllNegative)
 {
-    ASSERT_EQ(nMsgCnt, 443);
+    ASSERT_EQ(nMsgCnt, 445);
     std::set<int> codes;
     for (int i = 0; i < nMsgCnt; ++i) {
         EXPECT_LT(pErrors[i].code, 0) << i;

@@ -309,6 +309,63 @@ TEST_P(IndexPosting, ShortBlockIsReportedNotOverrun) {
     EXPECT_EQ(header("e").lf, 0);
 }
 
+TEST_P(IndexPosting, DamagedCountsAreRefusedBeforeAnyWrite) {
+    // Three terms of three documents (tf 2 each); each term is damaged in
+    // one count, then removed from, updated and appended to. Every change
+    // that would write by the damaged count answers the damaged-index code
+    // and leaves the blocks as they were (an append at the end of "a" uses
+    // no tf and may go ahead).
+    open(1000);
+    for (q_rec_t did = 1; did <= 3; ++did) ASSERT_EQ(append(indexDoc(did, {{"a", 2}, {"b", 2}, {"c", 2}})), 0);
+    auto set_link = [&](const std::string& term, auto change) {
+        linksize_t l = header(term).linkList[0];
+        change(l);
+        ASSERT_EQ(v.q.updateLinkSize(nullptr, idx, term, 0, l), 0);
+    };
+    // a: the second rank entry's tf; b: the link's df; c: the link's ttf.
+    {
+        const linksize_t l = header("a").linkList[0];
+        std::string rank;
+        ASSERT_EQ(v.rawBlock(idx, l.rank_id, rank), 0);
+        const std::uint32_t tf = 0x7FFFFFF0u;
+        std::memcpy(&rank[12 + 4], &tf, 4);
+        q_rec_t id = l.rank_id;
+        DBT k{}, d{};
+        k.data = &id;
+        k.size = sizeof id;
+        d.data = rank.data();
+        d.size = static_cast<u_int32_t>(rank.size());
+        ASSERT_EQ(idx.POST_DB->put(idx.POST_DB, nullptr, &k, &d, 0), 0);
+    }
+    set_link("b", [](linksize_t& l) { l.df = 0x40000000u; });
+    set_link("c", [](linksize_t& l) { l.ttf = 0x40000000u; });
+
+    for (const char* term : {"a", "b", "c"}) {
+        SCOPED_TRACE(term);
+        const linksize_t l = header(term).linkList[0];
+        std::string rank, loc;
+        ASSERT_EQ(v.rawBlock(idx, l.rank_id, rank), 0);
+        ASSERT_EQ(v.rawBlock(idx, l.loc_id, loc), 0);
+        EXPECT_EQ(remove(indexDoc(3, {{term, 2}})), -4131);
+        EXPECT_EQ(update({term}, indexDoc(2, {{term, 1}})), -4131);
+        if (std::string(term) != "a") {
+            EXPECT_EQ(append(indexDoc(4, {{term, 1}})), -4131);
+        }
+        std::string rank_after, loc_after;
+        ASSERT_EQ(v.rawBlock(idx, l.rank_id, rank_after), 0);
+        ASSERT_EQ(v.rawBlock(idx, l.loc_id, loc_after), 0);
+        EXPECT_EQ(rank_after, rank);
+        EXPECT_EQ(loc_after, loc);
+        EXPECT_EQ(header(term).linkList[0], l);
+    }
+    // Reads size nothing from a damaged count.
+    std::vector<rankinfo_t> ranks;
+    EXPECT_EQ(v.q.readRankInfo(nullptr, idx, header("b").linkList[0].rank_id, 0x40000000u, ranks), -4131);
+    std::vector<locinfo_t> locs;
+    EXPECT_EQ(v.q.readLocInfo(nullptr, idx, header("c").linkList[0].loc_id, 0x40000000u, locs), -4131);
+    EXPECT_TRUE(ranks.empty() && locs.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, IndexPosting, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Logging" : "Concurrent"; });
 

@@ -224,8 +224,9 @@ TEST_F(IndexSearch, FetchRefusesPostingLongerThanItsBuffers) {
     ASSERT_EQ(v.q.Exact_ResultLength(idx, "t", ps), 0);
     std::vector<char> rank(12), loc(4);
     ASSERT_EQ(v.q.fetch_result(idx, "t", ps, rank.data(), loc.data()), 0);
+    // Grown since the caller sized the buffers: busy, read it again.
     ASSERT_EQ(v.q.AppendIndex(nullptr, idx, indexDoc(9, {{"t", 1}})), 0);
-    EXPECT_EQ(v.q.fetch_result(idx, "t", ps, rank.data(), loc.data()), -4131);
+    EXPECT_EQ(v.q.fetch_result(idx, "t", ps, rank.data(), loc.data()), -4137);
 }
 
 }  // namespace

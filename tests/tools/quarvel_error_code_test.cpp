@@ -101,7 +101,7 @@ TEST(QuarvelErrorCode, OutOfRangeListsEveryCode)
         listing += "  " + std::to_string(c) + " => " + msg + "\n";
         ++count;
     }
-    EXPECT_EQ(count, 443);
+    EXPECT_EQ(count, nMsgCnt);  // every code of the table lies in the range
     for (const char* arg : {"-1000", "0", "abc"}) {
         ProgramRun r = runProgram({arg});
         EXPECT_EQ(r.status, 0) << arg;
