@@ -3,6 +3,9 @@
 // document frequencies; and the per-table reader threads.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "stores/summary_m.h"
 #include "support/postings.h"
 #include "varivuz/RedoPostInfo.h"
 #include "varivuz/RedoThread.h"
@@ -97,6 +100,50 @@ TEST_F(ReaderTest, TruncationRelationAndRange) {
     // a text section compares bytes: "key3" and "key4" follow "key2"
     ASSERT_EQ(read(2, "K", "key2", false, rel_op_t(1)), 0);
     EXPECT_EQ(dids(p), (std::vector<unsigned>{4, 5}));
+}
+
+// In pruning mode without positions an exact term comes from the summary
+// store when it is in use; with positions, or for a term it lacks, from
+// the index.
+TEST_F(ReaderTest, SummaryStorePath) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("summaryDB").c_str(), 0755), 0);
+    summary_m store("db.summaryDB", dir.file("summaryDB") + "/");
+    ASSERT_EQ(store.InitSummaryDB(), 0);
+    summary_section_t h;
+    ASSERT_EQ(store.OpenSummaryIndex("t1", "B", "QSTRING", SUMMARY_WRITE_MODE, h), 0);
+    std::string entries;
+    for (unsigned id : {2u, 4u, 5u}) {
+        const double w = id * 0.25;
+        entries.append(reinterpret_cast<const char*>(&id), 4);
+        entries.append(reinterpret_cast<const char*>(&w), 8);
+    }
+    ASSERT_EQ(store.summaryInsert(h, "apple", 3, 7, 36, entries.data()), 0);
+    ASSERT_EQ(store.CloseSummaryIndex(h), 0);
+    sum_m = &store;
+    g.reg->SetUsingSummaryDB(true);
+    g.reg->SetTablePruningSize(2);
+
+    ASSERT_EQ(read(0, "B", "apple", false, rel_op_t(9), "", true), 0);
+    EXPECT_EQ(p.m_postingType, 2);
+    EXPECT_EQ(p.m_totalDF, 2u);  // no more than the limit
+    EXPECT_EQ(p.m_unpruningTotalDF, 7u);
+    EXPECT_EQ(p.m_totalTF, 0u);
+    EXPECT_EQ(p.m_locInfo, nullptr);
+    unsigned pos = 12, did = 0;
+    double w = 0;
+    RedoPostRecord::ReadPostRecord(p.m_postInfo, pos, did, w);
+    EXPECT_EQ(did, 4u);
+    EXPECT_DOUBLE_EQ(w, 1.0);
+
+    ASSERT_EQ(read(0, "B", "apple", true, rel_op_t(9), "", true), 0);
+    EXPECT_EQ(p.m_postingType, 0);
+    EXPECT_NE(p.m_locInfo, nullptr);
+    ASSERT_EQ(read(0, "B", "banana", false, rel_op_t(9), "", true), 0);
+    EXPECT_EQ(p.m_postingType, 0);
+    EXPECT_EQ(p.m_totalDF, 2u);
+    sum_m = nullptr;
+    store.CloseSummaryDB();
 }
 
 TEST_F(ReaderTest, DocumentFrequencies) {
