@@ -1,0 +1,58 @@
+// The posting-list operations of the boolean models: AND, OR, NOT, WITHIN
+// and NEAR of two operands' posting lists, table by table, with term
+// frequencies, weights and positions; the one-operand weighting of the
+// vector-boolean model; empty results of proximity operators without
+// positions; the intersection of two stored result lists; the relation of
+// an operand type; and the release of posting buffers.
+//
+// Records: ranking type 0 reads and writes rank records (12 bytes),
+// ranking types 1 and 2 weighted rank records (20 bytes); see
+// varivuz/post_records.h. Output records receive new buffers that pass to
+// the caller with the output list; inputs are never changed.
+// A RedoOperation belongs to one model evaluation in one thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qsm/rel_op_t.h"
+#include "stores/set_post_t.h"
+#include "varivuz/RedoPostRecord.h"
+#include "varivuz/post_records.h"
+
+class RureDavar;
+enum QOPERAND_TYPE : std::int32_t;
+
+class RedoOperation : public RedoPostRecord {
+public:
+    enum { OP_AND = 0, OP_OR = 1, OP_NOT = 2, OP_WITHIN = 3, OP_NEAR = 4 };
+
+    RedoOperation() = default;
+
+    // 0, -2104 (different table ids), -2906 (operands that do not hold
+    // tableSize records each, or positions past the capacity) or -2907.
+    int Operation(const unsigned& tableSize, const int& operation, const int& distance,
+                  const REDOPostInfoList_t& oneTerm, const REDOPostInfoList_t& anotherTerm,
+                  REDOPostInfoList_t& postInfoList, const short& sRankingType, const bool& bLocInfo);
+    // Rank records become weighted rank records of VectorSim(tf, idf, stf,
+    // 10000); the old buffers are released.
+    int Operation(const unsigned& tableSize, REDOVector_t& PostInfo, const bool& bLocInfo, const short& nRankingType);
+    int NullOperation(const unsigned& tableSize, const REDOPostInfoList_t& oneTerm,
+                      const REDOPostInfoList_t& anotherTerm, REDOPostInfoList_t& postInfoList);
+    static int Intersection(const std::vector<set_post_t>& t1, const std::vector<set_post_t>& t2,
+                            std::vector<set_post_t>& result);
+    static rel_op_t CnvtOp(const QOPERAND_TYPE& op);
+    static int CheckingWithinNear(const std::vector<RureDavar>& fQuery, bool& bWNear);
+    void SetUserSimWeightMode(const bool& bUserSimMode, const double& userWeight);
+
+    static int DeleteMemoryPost(REDOPostInfoList_t& Post);
+    static int DeleteMemoryPost(REDOVector_t& Post);
+    static int DeleteMemoryPost(std::vector<REDOVector_t>& Posting);
+
+    bool m_userSimWeightMode = false;
+    double m_userWeight = 0.0;
+
+private:
+    int tableOperation(int operation, int distance, const REDOPostInfo_t& L, const REDOPostInfo_t& R,
+                       REDOPostInfo_t& out, short rankingType, bool bLocInfo);
+};

@@ -1,0 +1,68 @@
+// Ranking model 2, vector-boolean: the query walked with an evaluation
+// stack as the boolean model does, but every operand's postings carry the
+// term weight VectorSim(tf, idf, stf, 10000) and the operators add weights;
+// each hit's weight is relative to the best hit, optionally cut by a
+// threshold. With user keyword weights in the table set, each keyword
+// becomes the right operand of a boosting AND that raises the documents
+// holding it.
+//
+// Weights: under the long and middle normalisations a sum of weights holds
+// the number of matched operands in its multiples of 10000; Result takes
+// pure = (sum mod 10000) + matched operands.
+//
+// Stop-word operands go with their operator; memory-filter conditions are
+// lifted as in the boolean model; LIKE operands are scanned in the memory
+// store. Result layout: see varivuz/model_common.h.
+// One object serves one retrieval in one thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "query/RureDavar.h"
+#include "varivuz/RedoOperation.h"
+#include "varivuz/result_records.h"
+
+// Higher weight first.
+bool Sim_quick(const set_post_t& c1, const set_post_t& c2);
+
+class VectorBoolean : public RedoOperation {
+public:
+    VectorBoolean(const std::vector<std::string>& tableList, const std::vector<RureDavar>& info,
+                  const unsigned int& TotalDBSize, const bool& bPruning);
+    ~VectorBoolean();
+    VectorBoolean(const VectorBoolean&) = delete;
+    VectorBoolean& operator=(const VectorBoolean&) = delete;
+
+    // Appends the user keywords' nodes to Info (boosting mode).
+    void CheckingUserSim();
+    int Evaluate();
+    int Result(ZEZORerevoVuri_v& resultIR, const double& simValue);
+
+    int GetSectionInfoList(const std::string& secName, const std::string& Key, const QOPERAND_TYPE& op,
+                           REDOVector_t& oneTerm);
+    int GetSectionInfoList(const std::string& SectionName, const std::string& fromKey, const std::string& toKey,
+                           const QOPERAND_TYPE& op, REDOVector_t& oneTerm);
+    int EvaluateSimilarity(const VECTOR_OPTION& vop);
+    int AndBoolean(bool bUserSec, double dUserWeight);
+    int OrVectorBoolean();
+    int NotBoolean();
+    int WithinBoolean(const unsigned int& Distance);
+    int NearBoolean(const unsigned int& Distance);
+
+    std::vector<RureDavar> Info;
+    std::vector<REDOVector_t> m_midVectorBooleanPostingInfo;
+    std::vector<REDOVector_t> m_lastVectorBooleanPostingInfo;
+    unsigned DBSize = 0;
+    std::vector<std::string> m_tableList;
+    bool m_bWithinNear = true;
+    bool m_bPruning = false;
+    bool m_bMemoryFiltering = false;
+    std::vector<RureDavar> m_filteringQuery;
+
+private:
+    int combine(int operation, int distance, short ranking, bool needPositions);
+    void setIDF(REDOVector_t& oneTerm) const;
+    // The fields of a term read with code rc (released on failure).
+    int finish(int rc, bool loc, short sid, REDOVector_t& oneTerm);
+};

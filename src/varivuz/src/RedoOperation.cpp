@@ -1,0 +1,438 @@
+// The posting-list operations of the boolean models.
+#include "varivuz/RedoOperation.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "share/quarvel_error.h"
+
+namespace {
+
+const std::string kRule(46, '-');
+
+void frame(int line, const std::string& detail) {
+    std::cout << kRule << '\n'
+              << "Warnning:" << __FILE__ << ":" << line << '\n'
+              << "msg:" << QuarvelError::GetErrorMsg(-2906) << '\n'
+              << "report of detail:" << detail << '\n'
+              << kRule << '\n';
+}
+
+char* allocate(std::uint64_t records, unsigned width) { return new (std::nothrow) char[records * width + 1]; }
+
+// A cursor over one input posting list.
+struct Cursor {
+    const REDOPostInfo_t& p;
+    bool weighted;
+    std::uint32_t index = 0;  // record index of the current record
+    unsigned pos = 0;         // byte position of the next record
+    std::uint64_t loc = 0;    // location index of the current record
+    unsigned did = 0, tf = 0, stf = 0;
+    double w = 0.0;
+
+    Cursor(const REDOPostInfo_t& post, bool weightedRecords) : p(post), weighted(weightedRecords) { read(); }
+    bool done() const { return index >= p.m_totalDF; }
+    void read() {
+        if (done()) return;
+        unsigned at = pos;
+        if (weighted)
+            RedoPostRecord::ReadPostRecord(p.m_postInfo, at, did, w, tf, stf);
+        else
+            RedoPostRecord::ReadPostRecord(p.m_postInfo, at, did, tf, stf);
+    }
+    void next() {
+        pos += weighted ? RedoPostRecord::WeightedRankRecordSize : RedoPostRecord::RankRecordSize;
+        loc += tf;
+        ++index;
+        read();
+    }
+    // The current record's positions lie inside the location list.
+    bool positionsInside() const { return p.m_locInfo != nullptr && loc + tf <= p.m_totalTF; }
+    unsigned locByte() const { return static_cast<unsigned>(loc * RedoPostRecord::LocationRecordSize); }
+};
+
+// The output of one table, sized once.
+struct Writer {
+    bool weighted;
+    bool positions;
+    std::unique_ptr<char[]> rank;
+    std::unique_ptr<char[]> locs;
+    unsigned pos = 0;
+    unsigned lpos = 0;
+    std::uint64_t locCap = 0;  // bytes
+    std::uint32_t records = 0;
+    std::uint32_t locCount = 0;
+
+    Writer(bool weightedRecords, bool keepPositions) : weighted(weightedRecords), positions(keepPositions) {}
+    bool allocate(std::uint64_t recordCap, std::uint64_t locationCap) {
+        rank.reset(::allocate(recordCap, weighted ? RedoPostRecord::WeightedRankRecordSize
+                                                  : RedoPostRecord::RankRecordSize));
+        if (!rank) return false;
+        if (positions) {
+            locs.reset(::allocate(locationCap, RedoPostRecord::LocationRecordSize));
+            if (!locs) return false;
+            locCap = locationCap * RedoPostRecord::LocationRecordSize;
+        }
+        return true;
+    }
+    void record(unsigned did, double w, unsigned tf, unsigned stf) {
+        char* b = rank.get();
+        if (weighted)
+            RedoPostRecord::WritePostRecord(b, pos, did, w, tf, stf);
+        else
+            RedoPostRecord::WritePostRecord(b, pos, did, tf, stf);
+        ++records;
+    }
+    bool fits(std::uint64_t k) const { return lpos + RedoPostRecord::LocationRecordSize * k <= locCap; }
+    // Copies the current record's positions of a cursor; false when they
+    // do not fit or do not lie in the input's location list.
+    bool copyPositions(const Cursor& c) {
+        if (!positions) return true;
+        if (!c.positionsInside() || !fits(c.tf)) return false;
+        char* b = locs.get();
+        RedoPostRecord::WritePostRecord(b, lpos, c.p.m_locInfo, c.locByte(), c.tf);
+        locCount += c.tf;
+        return true;
+    }
+    // The cursor's current record as it is, with its positions.
+    bool copy(const Cursor& c) {
+        record(c.did, c.w, c.tf, c.stf);
+        return copyPositions(c);
+    }
+    void finish(REDOPostInfo_t& out, std::int16_t tid) {
+        out = REDOPostInfo_t();
+        out.m_TID = tid;
+        out.m_totalDF = records;
+        out.m_totalTF = positions ? locCount : 0;
+        out.m_postInfo = rank.release();
+        out.m_locInfo = positions ? locs.release() : nullptr;
+    }
+};
+
+// Walks two lists in id order; f() for each document in both, on the
+// cursors' current records. The first non-zero code of f ends the walk.
+template <class F>
+int common(Cursor& l, Cursor& r, F f) {
+    while (!l.done() && !r.done()) {
+        if (l.did < r.did) {
+            l.next();
+        } else if (r.did < l.did) {
+            r.next();
+        } else {
+            if (int rc = f()) return rc;
+            l.next();
+            r.next();
+        }
+    }
+    return 0;
+}
+
+std::string capacityDetail(const Writer& w) {
+    return "real location size:" + std::to_string(w.locCap) + " too large location size:" + std::to_string(w.lpos);
+}
+
+}  // namespace
+
+int RedoOperation::Operation(const unsigned& tableSize, const int& operation, const int& distance,
+                             const REDOPostInfoList_t& oneTerm, const REDOPostInfoList_t& anotherTerm,
+                             REDOPostInfoList_t& postInfoList, const short& sRankingType, const bool& bLocInfo) {
+    if (oneTerm.empty() || anotherTerm.empty() || tableSize != oneTerm.size() || tableSize != anotherTerm.size()) {
+        frame(__LINE__, "operands hold " + std::to_string(oneTerm.size()) + " and " +
+                            std::to_string(anotherTerm.size()) + " tables, " + std::to_string(tableSize) +
+                            " expected");
+        return -2906;
+    }
+    postInfoList.clear();
+    for (unsigned t = 0; t < tableSize; ++t) {
+        const REDOPostInfo_t& L = oneTerm[t];
+        const REDOPostInfo_t& R = anotherTerm[t];
+        if (L.m_TID != R.m_TID) {
+            std::cout << "WARNING : it's differnet TID\n";
+            return -2104;
+        }
+        REDOPostInfo_t out;
+        int rc = tableOperation(operation, distance, L, R, out, sRankingType, bLocInfo);
+        if (rc != 0) return rc;
+        postInfoList.push_back(out);
+    }
+    return 0;
+}
+
+int RedoOperation::tableOperation(int operation, int distance, const REDOPostInfo_t& L, const REDOPostInfo_t& R,
+                                  REDOPostInfo_t& out, short rankingType, bool bLocInfo) {
+    const bool weighted = rankingType != 0;
+    const std::int16_t tid = L.m_TID;
+    auto empty = [&]() {
+        out = REDOPostInfo_t();
+        out.m_TID = tid;
+        return 0;
+    };
+    const bool lEmpty = L.m_totalDF == 0, rEmpty = R.m_totalDF == 0;
+    const bool positions = bLocInfo;
+    Writer w(weighted, positions);
+
+    // Copies what remains of a list from the cursor on.
+    auto copyRest = [&](Cursor& c) -> bool {
+        for (; !c.done(); c.next())
+            if (!w.copy(c)) return false;
+        return true;
+    };
+    auto copyList = [&](const REDOPostInfo_t& P) -> int {
+        if (!w.allocate(P.m_totalDF, P.m_totalTF)) return -2907;
+        Cursor c(P, weighted);
+        if (!copyRest(c)) {
+            frame(__LINE__, capacityDetail(w));
+            return -2906;
+        }
+        w.finish(out, tid);
+        return 0;
+    };
+
+    switch (operation) {
+    case OP_AND: {
+        if (lEmpty || rEmpty) {
+            if (lEmpty || !(m_userSimWeightMode && weighted)) return empty();
+        }
+        if (m_userSimWeightMode && weighted) {
+            // The left operand keeps all its documents; those also in the
+            // right operand are raised by the user weight.
+            int rc = copyList(L);
+            if (rc != 0) return rc;
+            Cursor l(L, true), r(R, true);
+            common(l, r, [&]() {
+                WriteAtPostRecord(out.m_postInfo, l.index, m_userWeight + l.w, l.tf + r.tf, r.stf);
+                return 0;
+            });
+            out.m_totalDF = L.m_totalDF;
+            out.m_totalTF = positions ? L.m_totalTF : 0;
+            return 0;
+        }
+        if (!w.allocate(std::min(L.m_totalDF, R.m_totalDF), std::uint64_t(L.m_totalTF) + R.m_totalTF)) return -2907;
+        Cursor l(L, weighted), r(R, weighted);
+        int rc = common(l, r, [&]() {
+            w.record(l.did, l.w + r.w, l.tf + r.tf, r.stf);
+            return w.copyPositions(l) && w.copyPositions(r) ? 0 : -2906;
+        });
+        if (rc != 0) return rc;
+        w.finish(out, tid);
+        return 0;
+    }
+    case OP_OR: {
+        if (lEmpty && rEmpty) return empty();
+        if (lEmpty) return copyList(R);
+        if (rEmpty) return copyList(L);
+        if (!w.allocate(std::uint64_t(L.m_totalDF) + R.m_totalDF, std::uint64_t(L.m_totalTF) + R.m_totalTF))
+            return -2907;
+        Cursor l(L, weighted), r(R, weighted);
+        bool ok = true;
+        while (ok && !l.done() && !r.done()) {
+            if (l.did < r.did) {
+                ok = w.copy(l);
+                l.next();
+            } else if (r.did < l.did) {
+                ok = w.copy(r);
+                r.next();
+            } else {
+                w.record(l.did, l.w + r.w, l.tf + r.tf, r.stf);
+                ok = w.copyPositions(l) && w.copyPositions(r);
+                l.next();
+                r.next();
+            }
+        }
+        if (!ok || !copyRest(l) || !copyRest(r)) {
+            frame(__LINE__, capacityDetail(w));
+            return -2906;
+        }
+        w.finish(out, tid);
+        return 0;
+    }
+    case OP_NOT: {
+        if (lEmpty) return empty();
+        if (rEmpty) return copyList(L);
+        if (!w.allocate(L.m_totalDF, L.m_totalTF)) return -2907;
+        Cursor l(L, weighted), r(R, weighted);
+        bool ok = true;
+        while (ok && !l.done() && !r.done()) {
+            if (l.did < r.did) {
+                ok = w.copy(l);
+                l.next();
+            } else if (r.did < l.did) {
+                r.next();
+            } else {
+                l.next();
+                r.next();
+            }
+        }
+        if (!ok || !copyRest(l)) {
+            frame(__LINE__, capacityDetail(w));
+            return -2906;
+        }
+        w.finish(out, tid);
+        return 0;
+    }
+    case OP_WITHIN:
+    case OP_NEAR: {
+        if (lEmpty || rEmpty || !bLocInfo) return empty();
+        if (!w.allocate(std::min(L.m_totalDF, R.m_totalDF), std::uint64_t(L.m_totalTF) + R.m_totalTF)) return -2907;
+        Cursor l(L, weighted), r(R, weighted);
+        std::vector<REDOLastInfo_t> taken;
+        int rc = common(l, r, [&]() {
+            if (!l.positionsInside() || !r.positionsInside()) return -2906;
+            taken.clear();
+            const std::size_t limit = std::size_t(l.tf) + r.tf;
+            short last = 0;
+            unsigned lp = l.locByte();
+            for (unsigned i = 0; i < l.tf; ++i) {
+                short ppsg, pword;
+                ReadPostRecord(L.m_locInfo, lp, ppsg, pword);
+                unsigned rp = r.locByte();
+                for (unsigned j = 0; j < r.tf; ++j) {
+                    short qpsg, qword;
+                    ReadPostRecord(R.m_locInfo, rp, qpsg, qword);
+                    int d = int(qword) - int(pword);
+                    if (operation == OP_NEAR && d < 0) d = -d;
+                    if (d >= 0 && d <= distance && qword != last && taken.size() < limit) {
+                        taken.emplace_back(qpsg, qword);
+                        last = qword;
+                    }
+                }
+            }
+            if (!taken.empty()) {
+                if (!w.fits(taken.size())) {
+                    std::cout << kRule << "\n*Warnning:" << __FILE__ << ":" << __LINE__ << ' '
+                              << QuarvelError::GetErrorMsg(-2906) << "\nreport of detail:location size:" << w.locCap
+                              << " lpos:" << w.lpos << " lastTF:" << taken.size()
+                              << " =" << taken.size() * LocationRecordSize << " limited :" << limit << '\n'
+                              << kRule << '\n';
+                    return -2906;
+                }
+                w.record(l.did, l.w + r.w, static_cast<unsigned>(taken.size()), r.stf);
+                char* b = w.locs.get();
+                WritePostRecord(b, w.lpos, taken);
+                w.locCount += static_cast<std::uint32_t>(taken.size());
+            }
+            return 0;
+        });
+        if (rc != 0) return rc;
+        w.finish(out, tid);
+        return 0;
+    }
+    default:
+        return -2901;
+    }
+}
+
+int RedoOperation::Operation(const unsigned& tableSize, REDOVector_t& PostInfo, const bool& bLocInfo,
+                             const short& /*nRankingType*/) {
+    REDOPostInfoList_t made;
+    const unsigned n = std::min<unsigned>(tableSize, static_cast<unsigned>(PostInfo.m_postInfoList.size()));
+    for (unsigned t = 0; t < n; ++t) {
+        const REDOPostInfo_t& S = PostInfo.m_postInfoList[t];
+        REDOPostInfo_t out;
+        out.m_TID = S.m_TID;
+        if (S.m_totalDF == 0) {
+            made.push_back(out);
+            continue;
+        }
+        const bool positions = bLocInfo && S.m_postingType != 2 && S.m_locInfo != nullptr;
+        Writer w(true, positions);
+        if (!w.allocate(S.m_totalDF, S.m_totalTF)) {
+            DeleteMemoryPost(made);
+            return -2907;
+        }
+        unsigned pos = 0;
+        for (std::uint32_t i = 0; i < S.m_totalDF; ++i) {
+            unsigned did, tf = 1, stf = 0;
+            double sim;
+            if (S.m_postingType == 2) {
+                // Stored-weight records of the summary store carry their
+                // weight already.
+                double stored;
+                ReadPostRecord(S.m_postInfo, pos, did, stored);
+                sim = 10000.0 + stored;
+            } else {
+                ReadPostRecord(S.m_postInfo, pos, did, tf, stf);
+                sim = VectorSim(tf, PostInfo.m_IDF, stf, 10000.0);
+            }
+            w.record(did, sim, tf, stf);
+        }
+        if (positions) {
+            char* b = w.locs.get();
+            WritePostRecord(b, w.lpos, S.m_locInfo, 0, S.m_totalTF);
+            w.locCount = S.m_totalTF;
+        }
+        w.finish(out, S.m_TID);
+        made.push_back(out);
+    }
+    DeleteMemoryPost(PostInfo);
+    PostInfo.m_bLocInfo = bLocInfo;
+    PostInfo.m_postInfoList = made;
+    return 0;
+}
+
+int RedoOperation::NullOperation(const unsigned& tableSize, const REDOPostInfoList_t& oneTerm,
+                                 const REDOPostInfoList_t& anotherTerm, REDOPostInfoList_t& postInfoList) {
+    postInfoList.clear();
+    if (oneTerm.size() < tableSize || anotherTerm.size() < tableSize) return -2906;
+    for (unsigned t = 0; t < tableSize; ++t) {
+        if (oneTerm[t].m_TID != anotherTerm[t].m_TID) {
+            std::cout << "WARNING : it's differnet TID\n";
+            return -2104;
+        }
+        REDOPostInfo_t out;
+        out.m_TID = oneTerm[t].m_TID;
+        postInfoList.push_back(out);
+    }
+    return 0;
+}
+
+int RedoOperation::Intersection(const std::vector<set_post_t>& t1, const std::vector<set_post_t>& t2,
+                                std::vector<set_post_t>& result) {
+    std::size_t i = 0, j = 0;
+    while (i < t1.size() && j < t2.size()) {
+        if (t1[i].DID < t2[j].DID) {
+            ++i;
+        } else if (t2[j].DID < t1[i].DID) {
+            ++j;
+        } else {
+            set_post_t hit = t1[i];
+            hit.Weight = t1[i].Weight + t2[j].Weight;
+            result.push_back(hit);
+            ++i;
+            ++j;
+        }
+    }
+    return 0;
+}
+
+void RedoOperation::SetUserSimWeightMode(const bool& bUserSimMode, const double& userWeight) {
+    m_userSimWeightMode = bUserSimMode;
+    m_userWeight = userWeight;
+}
+
+int RedoOperation::DeleteMemoryPost(REDOPostInfoList_t& Post) {
+    for (REDOPostInfo_t& p : Post) p.releaseBuffers();
+    Post.clear();
+    return 0;
+}
+
+int RedoOperation::DeleteMemoryPost(REDOVector_t& Post) {
+    DeleteMemoryPost(Post.m_postInfoList);
+    Post.m_IDF = 0.0;
+    Post.m_docSize = 0;
+    Post.m_SID = 0;
+    Post.m_termLengWeight = 0.0;
+    Post.m_bLocInfo = false;
+    Post.m_filteringMode = false;
+    Post.m_userWeightSec = false;
+    return 0;
+}
+
+int RedoOperation::DeleteMemoryPost(std::vector<REDOVector_t>& Posting) {
+    for (REDOVector_t& v : Posting) DeleteMemoryPost(v.m_postInfoList);
+    Posting.clear();
+    return 0;
+}

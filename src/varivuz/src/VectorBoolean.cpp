@@ -1,0 +1,256 @@
+// Ranking model 2: vector-boolean evaluation of a parsed query.
+#include "varivuz/VectorBoolean.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "varivuz/RedoLike.h"
+#include "varivuz/RedoMemoryFiltering.h"
+#include "varivuz/RedoThread.h"
+#include "varivuz/VadeZuvido.h"
+#include "varivuz/engine_state.h"
+#include "varivuz/model_common.h"
+#include "varivuz/query_tree.h"
+
+bool Sim_quick(const set_post_t& c1, const set_post_t& c2) { return c1.Weight > c2.Weight; }
+
+VectorBoolean::VectorBoolean(const std::vector<std::string>& tableList, const std::vector<RureDavar>& info,
+                             const unsigned int& TotalDBSize, const bool& bPruning)
+    : Info(info), DBSize(TotalDBSize), m_tableList(tableList), m_bPruning(bPruning) {
+    m_bMemoryFiltering = tablesInfo && tablesInfo->GetMemoryFiltering() && info.size() != 1;
+    CheckingUserSim();
+}
+
+VectorBoolean::~VectorBoolean() {
+    DeleteMemoryPost(m_midVectorBooleanPostingInfo);
+    DeleteMemoryPost(m_lastVectorBooleanPostingInfo);
+}
+
+int VectorBoolean::Evaluate() {
+    if (Info.empty()) return 0;
+    int rc = 0;
+    const std::vector<RureDavar> q = BooleanWalkQuery(Info, m_tableList, m_bMemoryFiltering, m_filteringQuery, rc);
+    if (rc != 0) return rc;
+    for (const RureDavar& node : q) {
+        if (node.NodeType == QNODE_OPERAND) {
+            REDOVector_t oneTerm;
+            if (node.OperandType == QOPERAND_RANGE) {
+                rc = GetSectionInfoList(node.SectionName, node.Terms[0], node.Terms[1], node.OperandType, oneTerm);
+            } else {
+                if (node.bUserQuery) {
+                    oneTerm.m_userWeightSec = true;
+                    oneTerm.m_userWeight = node.bUserWeight;
+                }
+                rc = GetSectionInfoList(node.SectionName, node.Terms[0], node.OperandType, oneTerm);
+            }
+            if (rc != 0) return rc;
+            m_midVectorBooleanPostingInfo.push_back(oneTerm);
+            rc = EvaluateSimilarity(node.VectorOption);
+        } else if (node.NodeType == QNODE_OPERATOR) {
+            switch (node.OperatorType) {
+            case QOPERATOR_AND:
+                rc = AndBoolean(node.bUserQuery, node.bUserWeight);
+                break;
+            case QOPERATOR_OR:
+                rc = OrVectorBoolean();
+                break;
+            case QOPERATOR_NOT:
+                rc = NotBoolean();
+                break;
+            case QOPERATOR_WITHIN:
+                rc = WithinBoolean(static_cast<unsigned>(node.Distance));
+                break;
+            case QOPERATOR_NEAR:
+                rc = NearBoolean(static_cast<unsigned>(node.Distance));
+                break;
+            default:
+                return -2901;
+            }
+        } else {
+            return -2400;
+        }
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+void VectorBoolean::setIDF(REDOVector_t& oneTerm) const {
+    const std::uint32_t df = VadeZuvido::TotalDocSize(oneTerm.m_postInfoList);
+    if (oneTerm.m_postInfoList.empty() || df == 0) {
+        oneTerm.m_IDF = 1.0;
+        return;
+    }
+    const double x = std::log(static_cast<double>(DBSize) / df);
+    oneTerm.m_IDF = x > 0 ? x : 1.0;
+}
+
+int VectorBoolean::GetSectionInfoList(const std::string& secName, const std::string& Key, const QOPERAND_TYPE& op,
+                                      REDOVector_t& oneTerm) {
+    if (tablesInfo && tablesInfo->GetMaxAsteriskQueryLength(Key)) return -2910;
+    short sid = 0;
+    if (tablesInfo) tablesInfo->FindSID(secName, sid);
+    int rc;
+    bool loc = false;
+    if (op == QOPERAND_LIKE) {
+        // The pattern is scanned in the memory store, as the boolean model does.
+        RedoLike like(m_tableList);
+        rc = like.Evaluate(secName, Key, oneTerm.m_postInfoList);
+    } else {
+        const OperandRead how = HowToRead(op, Key);
+        const bool pruning = how.truncation ? TruncationPruning() : m_bPruning;
+        RedoThread th;
+        rc = th.Run(m_tableList, secName, how.key, how.mode, pruning, oneTerm.m_postInfoList, loc, m_bWithinNear,
+                    how.rel, "");
+    }
+    rc = finish(rc, loc, sid, oneTerm);
+    if (rc == 0) setIDF(oneTerm);
+    return rc;
+}
+
+int VectorBoolean::finish(int rc, bool loc, short sid, REDOVector_t& oneTerm) {
+    if (rc != 0) {
+        DeleteMemoryPost(oneTerm.m_postInfoList);
+        return rc;
+    }
+    oneTerm.m_bLocInfo = loc;
+    oneTerm.m_SID = sid;
+    oneTerm.m_filteringMode = false;
+    return 0;
+}
+
+int VectorBoolean::GetSectionInfoList(const std::string& SectionName, const std::string& fromKey,
+                                      const std::string& toKey, const QOPERAND_TYPE& op, REDOVector_t& oneTerm) {
+    if (tablesInfo && (tablesInfo->GetMaxAsteriskQueryLength(fromKey) || tablesInfo->GetMaxAsteriskQueryLength(toKey)))
+        return -2910;
+    short sid = 0;
+    if (tablesInfo) tablesInfo->FindSID(SectionName, sid);
+    RedoThread th;
+    bool loc = false;
+    int rc = th.Run(m_tableList, SectionName, fromKey, 2, m_bPruning, oneTerm.m_postInfoList, loc, m_bWithinNear,
+                    CnvtOp(op), toKey);
+    return finish(rc, loc, sid, oneTerm);
+}
+
+int VectorBoolean::EvaluateSimilarity(const VECTOR_OPTION& /*vop*/) {
+    if (m_midVectorBooleanPostingInfo.empty()) return 0;
+    REDOVector_t& entry = m_midVectorBooleanPostingInfo.back();
+    const short sid = entry.m_SID;
+    const bool loc = entry.m_bLocInfo, userSec = entry.m_userWeightSec;
+    const double userWeight = entry.m_userWeight;
+    int rc = Operation(static_cast<unsigned>(m_tableList.size()), entry, entry.m_bLocInfo, 1);
+    if (rc != 0) return rc;
+    entry.m_SID = sid;
+    entry.m_bLocInfo = loc;
+    entry.m_userWeightSec = userSec;
+    entry.m_userWeight = userWeight;
+    m_lastVectorBooleanPostingInfo.push_back(entry);
+    m_midVectorBooleanPostingInfo.clear();
+    return 0;
+}
+
+int VectorBoolean::combine(int operation, int distance, short ranking, bool proximity) {
+    if (m_lastVectorBooleanPostingInfo.size() < 2) return 0;
+    REDOVector_t& L = m_lastVectorBooleanPostingInfo[m_lastVectorBooleanPostingInfo.size() - 2];
+    REDOVector_t& R = m_lastVectorBooleanPostingInfo.back();
+    const bool bothLoc = L.m_bLocInfo && R.m_bLocInfo;
+    if (proximity && !bothLoc) return -2903;
+    REDOPostInfoList_t result;
+    int rc = Operation(static_cast<unsigned>(m_tableList.size()), operation, distance, L.m_postInfoList,
+                       R.m_postInfoList, result, ranking, proximity ? true : bothLoc);
+    if (rc != 0) {
+        DeleteMemoryPost(result);
+        return rc;
+    }
+    REDOVector_t merged;
+    merged.m_postInfoList = result;
+    merged.m_SID = R.m_SID;
+    merged.m_bLocInfo = proximity ? true : bothLoc;
+    DeleteMemoryPost(R.m_postInfoList);
+    m_lastVectorBooleanPostingInfo.pop_back();
+    DeleteMemoryPost(m_lastVectorBooleanPostingInfo.back().m_postInfoList);
+    m_lastVectorBooleanPostingInfo.pop_back();
+    m_lastVectorBooleanPostingInfo.push_back(merged);
+    return 0;
+}
+
+int VectorBoolean::AndBoolean(bool bUserSec, double dUserWeight) {
+    if (bUserSec) SetUserSimWeightMode(true, dUserWeight);
+    return combine(OP_AND, 0, 2, false);
+}
+int VectorBoolean::OrVectorBoolean() { return combine(OP_OR, 0, 2, false); }
+int VectorBoolean::NotBoolean() { return combine(OP_NOT, 0, 2, false); }
+int VectorBoolean::WithinBoolean(const unsigned int& Distance) {
+    return combine(OP_WITHIN, static_cast<int>(Distance), 2, true);
+}
+int VectorBoolean::NearBoolean(const unsigned int& Distance) {
+    return combine(OP_NEAR, static_cast<int>(Distance), 1, true);
+}
+
+int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
+    if (m_lastVectorBooleanPostingInfo.empty()) return 0;
+    const REDOVector_t& bottom = m_lastVectorBooleanPostingInfo.front();
+    std::uint32_t totalDF = VadeZuvido::TotalDocSize(bottom.m_postInfoList);
+    if (totalDF == 0) return 0;
+
+    // Pure weights: the score part plus the number of matched operands.
+    std::vector<float> pure;
+    pure.reserve(totalDF);
+    float maxP = 0.0f;
+    for (const REDOPostInfo_t& p : bottom.m_postInfoList) {
+        unsigned pos = 0;
+        for (std::uint32_t i = 0; i < p.m_totalDF; ++i) {
+            unsigned did, tf, stf;
+            double w;
+            ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
+            const float f = static_cast<float>(w);
+            const int c = static_cast<int>(f / 10000.0f);
+            const float v = (f - static_cast<float>(c) * 10000.0f) + static_cast<float>(c);
+            pure.push_back(v);
+            if (v > maxP) maxP = v;
+        }
+    }
+
+    const std::uint32_t limit = resultIR.m_limitedTableSize;
+    short maxTid = 0;
+    int rc = MakeTableGroups(resultIR, maxTid);
+    if (rc != 0) return rc;
+    std::uint32_t k = 0;
+    std::size_t at = 0;
+    for (const REDOPostInfo_t& p : bottom.m_postInfoList) {
+        RUVEVezideViriv_e* g = GroupOf(resultIR, p.m_TID);
+        if (!g) {
+            at += p.m_totalDF;
+            continue;
+        }
+        g->m_limitedTableSize = 0;
+        g->m_totalDF = p.m_totalDF;
+        try {
+            g->m_didList.reserve(limit ? limit : p.m_totalDF);
+        } catch (...) {
+            std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)\n";
+            return -2907;
+        }
+        unsigned pos = 0;
+        for (std::uint32_t i = 0; i < p.m_totalDF; ++i, ++at) {
+            if (limit != 0 && k >= limit) {
+                at += p.m_totalDF - i;
+                break;
+            }
+            unsigned did, tf, stf;
+            double w;
+            ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
+            // No best weight (all scores 0): every hit weighs 0.
+            const float norm = maxP > 0.0f ? pure[at] / maxP : 0.0f;
+            if (simValue > norm) continue;
+            g->m_didList.emplace_back(p.m_TID, did, norm);
+            ++k;
+        }
+    }
+    resultIR.m_totalDF = resultIR.m_guessingTotalDF = k;
+    if (m_bMemoryFiltering && !m_filteringQuery.empty()) {
+        rc = ApplyFilterConditions(m_filteringQuery, resultIR, totalDF);
+        if (rc != 0) return rc;
+        resultIR.m_totalDF = resultIR.m_guessingTotalDF = totalDF;
+    }
+    return 0;
+}

@@ -1,0 +1,220 @@
+// The posting-list operations: AND, OR, NOT, WITHIN, NEAR over one and two
+// tables, the user-weight AND, the operand checks, the one-operand
+// weighting and the intersection of stored result lists.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/postings.h"
+#include "varivuz/RedoOperation.h"
+
+using engine_test::Doc;
+using engine_test::dids;
+using engine_test::makeList;
+using engine_test::readList;
+using engine_test::release;
+
+namespace {
+
+struct Operands {
+    REDOPostInfoList_t left, right, out;
+    int rc = 0;
+    ~Operands() {
+        release(left);
+        release(right);
+        release(out);
+    }
+};
+
+void op(Operands& r, int operation, int distance, short ranking, bool loc, RedoOperation o = RedoOperation()) {
+    r.rc = o.Operation(static_cast<unsigned>(r.left.size()), operation, distance, r.left, r.right, r.out, ranking,
+                       loc);
+}
+
+TEST(PostOperation, AndKeepsCommonDocumentsWithSummedCounts) {
+    Operands r;
+    r.left.push_back(makeList(4, {{1, 1, 11}, {5, 2, 15}, {9, 1, 19}}));
+    r.right.push_back(makeList(4, {{5, 3, 25}, {9, 1, 29}, {12, 1, 22}}));
+    op(r, RedoOperation::OP_AND, 0, 0, false);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.out.size(), 1u);
+    EXPECT_EQ(r.out[0].m_TID, 4);
+    std::vector<Doc> got = readList(r.out[0]);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].did, 5u);
+    EXPECT_EQ(got[0].tf, 5u);
+    EXPECT_EQ(got[0].stf, 25u);  // the right operand's section term count
+    EXPECT_EQ(got[1].did, 9u);
+    EXPECT_EQ(got[1].tf, 2u);
+    EXPECT_EQ(got[1].stf, 29u);
+    EXPECT_EQ(r.out[0].m_totalDF, 2u);
+}
+
+TEST(PostOperation, OrNotAndEmptyOperands) {
+    {  // weighted OR: documents in one list keep their weight, shared ones add
+        Operands r;
+        r.left.push_back(makeList(1, {{1, 1, 10, 1.5}, {5, 1, 10, 2.0}}, true));
+        r.right.push_back(makeList(1, {{5, 1, 10, 3.0}, {7, 1, 10, 4.0}}, true));
+        op(r, RedoOperation::OP_OR, 0, 2, false);
+        ASSERT_EQ(r.rc, 0);
+        std::vector<Doc> got = readList(r.out[0], true);
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].did, 1u);
+        EXPECT_DOUBLE_EQ(got[0].w, 1.5);
+        EXPECT_DOUBLE_EQ(got[1].w, 5.0);
+        EXPECT_EQ(got[2].did, 7u);
+        EXPECT_DOUBLE_EQ(got[2].w, 4.0);
+    }
+    {  // OR with an empty left list copies the right one, table id included
+        Operands r;
+        r.left.push_back(makeList(3, {}));
+        r.right.push_back(makeList(3, {{2}, {8}}));
+        op(r, RedoOperation::OP_OR, 0, 0, false);
+        ASSERT_EQ(r.rc, 0);
+        EXPECT_EQ(r.out[0].m_TID, 3);
+        EXPECT_EQ(dids(r.out[0]), (std::vector<unsigned>{2, 8}));
+    }
+    {  // NOT keeps the left documents the right does not hold, with weights
+        Operands r;
+        r.left.push_back(makeList(1, {{1, 1, 10, 1.0}, {5, 1, 10, 2.0}, {9, 1, 10, 3.0}}, true));
+        r.right.push_back(makeList(1, {{5, 1, 10, 9.0}}, true));
+        op(r, RedoOperation::OP_NOT, 0, 2, false);
+        ASSERT_EQ(r.rc, 0);
+        std::vector<Doc> got = readList(r.out[0], true);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].did, 1u);
+        EXPECT_EQ(got[1].did, 9u);
+        EXPECT_DOUBLE_EQ(got[1].w, 3.0);
+    }
+    {  // NOT with an empty right list copies the left list with positions
+        Operands r;
+        r.left.push_back(makeList(1, {{1, 0, 10, 0, {4, 6}}, {5, 0, 10, 0, {2}}}, false, true));
+        r.right.push_back(makeList(1, {}));
+        op(r, RedoOperation::OP_NOT, 0, 0, true);
+        ASSERT_EQ(r.rc, 0);
+        std::vector<Doc> got = readList(r.out[0]);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].words, (std::vector<short>{4, 6}));
+        EXPECT_EQ(got[1].words, (std::vector<short>{2}));
+        EXPECT_EQ(r.out[0].m_totalTF, 3u);
+    }
+}
+
+TEST(PostOperation, AndWithPositionsWritesLeftThenRight) {
+    Operands r;
+    r.left.push_back(makeList(1, {{2, 0, 10, 0, {3}}, {4, 0, 10, 0, {1, 8}}}, false, true));
+    r.right.push_back(makeList(1, {{4, 0, 10, 0, {5}}}, false, true));
+    op(r, RedoOperation::OP_AND, 0, 0, true);
+    ASSERT_EQ(r.rc, 0);
+    std::vector<Doc> got = readList(r.out[0]);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].words, (std::vector<short>{1, 8, 5}));
+    EXPECT_EQ(r.out[0].m_totalTF, 3u);
+}
+
+// Left term at word 10 (and other cases); the output keeps the right
+// operand's positions that qualify.
+TEST(PostOperation, WithinAndNearPositions) {
+    struct Case {
+        int operation;
+        int distance;
+        std::vector<short> left, right, kept;
+    } cases[] = {
+        {RedoOperation::OP_WITHIN, 2, {10}, {9, 11, 12, 13}, {11, 12}},
+        {RedoOperation::OP_NEAR, 2, {10}, {9, 11, 12, 13}, {9, 11, 12}},
+        {RedoOperation::OP_WITHIN, 0, {7}, {7}, {7}},
+        // every pair qualifies; the limit tf(L) + tf(R) is reached
+        {RedoOperation::OP_WITHIN, 5, {1, 2}, {3, 4}, {3, 4, 3, 4}},
+        {RedoOperation::OP_WITHIN, 2, {10}, {5, 20}, {}},
+    };
+    for (const Case& c : cases) {
+        Operands r;
+        r.left.push_back(makeList(1, {{6, 0, 30, 1.0, c.left}}, true, true));
+        r.right.push_back(makeList(1, {{6, 0, 40, 2.0, c.right}}, true, true));
+        op(r, c.operation, c.distance, 2, true);
+        ASSERT_EQ(r.rc, 0);
+        std::vector<Doc> got = readList(r.out[0], true);
+        if (c.kept.empty()) {
+            EXPECT_TRUE(got.empty()) << "a document without a qualifying pair is dropped";
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].words, c.kept) << c.operation << "/" << c.distance;
+        EXPECT_EQ(got[0].tf, c.kept.size());
+        EXPECT_EQ(got[0].stf, 40u);
+        EXPECT_DOUBLE_EQ(got[0].w, 3.0);
+        EXPECT_EQ(r.out[0].m_totalTF, c.kept.size());
+    }
+    // without positions a proximity operator gives an empty record
+    Operands r;
+    r.left.push_back(makeList(2, {{6}}));
+    r.right.push_back(makeList(2, {{6}}));
+    op(r, RedoOperation::OP_NEAR, 3, 0, false);
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out[0].m_totalDF, 0u);
+    EXPECT_EQ(r.out[0].m_TID, 2);
+}
+
+TEST(PostOperation, UserWeightAndRaisesLeftDocuments) {
+    Operands r;
+    r.left.push_back(makeList(1, {{3, 1, 10, 10000.4}, {8, 2, 10, 10000.1}}, true));
+    r.right.push_back(makeList(1, {{3, 1, 12, 10000.9}, {20, 1, 10, 10000.2}}, true));
+    RedoOperation o;
+    o.SetUserSimWeightMode(true, 2.5);
+    op(r, RedoOperation::OP_AND, 0, 2, false, o);
+    ASSERT_EQ(r.rc, 0);
+    std::vector<Doc> got = readList(r.out[0], true);
+    ASSERT_EQ(got.size(), 2u);  // right-only document 20 never appears
+    EXPECT_NEAR(got[0].w, 10002.9, 1e-9);
+    EXPECT_EQ(got[0].tf, 2u);
+    EXPECT_EQ(got[0].stf, 12u);
+    EXPECT_EQ(got[1].did, 8u);
+    EXPECT_DOUBLE_EQ(got[1].w, 10000.1);
+}
+
+TEST(PostOperation, RefusesMismatchedOperands) {
+    {  // a table count the operands do not hold: a code, output untouched
+        Operands r;
+        r.left.push_back(makeList(1, {{1}}));
+        r.right.push_back(makeList(1, {{1}}));
+        r.right.push_back(makeList(2, {{1}}));
+        RedoOperation o;
+        r.out.push_back(REDOPostInfo_t());
+        r.rc = o.Operation(1, RedoOperation::OP_AND, 0, r.left, r.right, r.out, 0, false);
+        EXPECT_EQ(r.rc, -2906);
+        EXPECT_EQ(r.out.size(), 1u);
+    }
+    {  // different table ids in the second table: the first table's record stays
+        Operands r;
+        r.left = {makeList(1, {{1}}), makeList(2, {{1}})};
+        r.right = {makeList(1, {{1}}), makeList(3, {{1}})};
+        op(r, RedoOperation::OP_OR, 0, 0, false);
+        EXPECT_EQ(r.rc, -2104);
+        EXPECT_EQ(r.out.size(), 1u);
+    }
+}
+
+TEST(PostOperation, OneOperandWeightingAndIntersection) {
+    REDOVector_t v;
+    v.m_IDF = 2.0;
+    v.m_SID = 7;
+    v.m_postInfoList = {makeList(1, {{4, 3, 100}}, false, true), makeList(2, {})};
+    RedoOperation o;
+    ASSERT_EQ(o.Operation(2, v, true, 1), 0);
+    ASSERT_EQ(v.m_postInfoList.size(), 2u);
+    std::vector<Doc> got = readList(v.m_postInfoList[0], true);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0].w, 10000.1600755, 5e-8);
+    EXPECT_EQ(got[0].words, (std::vector<short>{1, 2, 3}));
+    EXPECT_EQ(v.m_postInfoList[1].m_TID, 2);
+    EXPECT_EQ(v.m_postInfoList[1].m_totalDF, 0u);
+    EXPECT_TRUE(v.m_bLocInfo);
+    RedoOperation::DeleteMemoryPost(v);
+
+    std::vector<set_post_t> a{{1, 2, 1.0f}, {1, 5, 2.0f}}, b{{9, 5, 0.5f}, {1, 6, 1.0f}}, out{{3, 1, 0.0f}};
+    RedoOperation::Intersection(a, b, out);
+    ASSERT_EQ(out.size(), 2u);  // appended after what it held
+    EXPECT_EQ(out[1], (set_post_t{1, 5, 2.5f}));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The vector-boolean, vector-space and vector-AND models over a small
+// corpus, and their result steps over accumulators filled by hand: weights
+// and normalisation, the threshold, NOT operands, LIKE operands, term
+// counts, the 0.3 floor and the estimates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/model_fixture.h"
+#include "varivuz/VectorAnd.h"
+#include "varivuz/VectorBoolean.h"
+#include "varivuz/VectorHash.h"
+
+using namespace engine_test;
+
+namespace {
+
+using Hits = std::set<std::pair<short, unsigned>>;
+
+class VectorModels : public ModelTest {
+protected:
+    const unsigned dbSize = 7;
+    std::map<std::pair<short, unsigned>, float> weights(const ZEZORerevoVuri_v& r) {
+        std::map<std::pair<short, unsigned>, float> out;
+        for (const RUVEVezideViriv_e& g : r.m_groupList)
+            for (const set_post_t& h : g.m_didList) out[{h.TID, h.DID}] = h.Weight;
+        return out;
+    }
+    int vb(const std::vector<RureDavar>& q, ZEZORerevoVuri_v& r, double sim = 0.0) {
+        VectorBoolean m(tables, q, dbSize, false);
+        int rc = m.Evaluate();
+        return rc != 0 ? rc : m.Result(r, sim);
+    }
+    template <class Model>
+    int acc(const std::vector<RureDavar>& q, ZEZORerevoVuri_v& r, double sim = 0.0, short tid = 0,
+            unsigned did = 0) {
+        try {
+            Model m(tables, q, dbSize, true);
+            int rc = m.Evaluate();
+            return rc != 0 ? rc : m.Result(r, sim, tid, did);
+        } catch (int code) {
+            return code;
+        }
+    }
+};
+
+TEST_F(VectorModels, VectorBooleanWeightsRelativeToTheBest) {
+    ZEZORerevoVuri_v r;
+    ASSERT_EQ(vb({term("B", "fish")}, r), 0);
+    auto w = weights(r);
+    ASSERT_EQ(w.size(), 3u);
+    // t2/2 holds fish twice in a shorter section: the best hit
+    EXPECT_FLOAT_EQ(w[doc("t2", 2)], 1.0f);
+    EXPECT_LT(w[doc("t1", 3)], 1.0f);
+    EXPECT_GT(w[doc("t1", 3)], 0.0f);
+
+    // a document holding both terms of an OR outranks those with one
+    ZEZORerevoVuri_v o;
+    ASSERT_EQ(vb({term("B", "cat"), term("B", "dog"), op(QOPERATOR_OR)}, o), 0);
+    auto ow = weights(o);
+    EXPECT_GT(ow[doc("t1", 1)], ow[doc("t1", 2)]);
+    EXPECT_GT(ow[doc("t1", 4)], ow[doc("t2", 1)]);
+    EXPECT_GT(ow[doc("t1", 3)], 0.0f);
+
+    ZEZORerevoVuri_v cut;
+    ASSERT_EQ(vb({term("B", "cat"), term("B", "dog"), op(QOPERATOR_OR)}, cut, 0.9), 0);
+    EXPECT_EQ(hits(cut), (Hits{doc("t1", 1), doc("t1", 4)}));
+    EXPECT_EQ(cut.m_totalDF, 2u);
+    EXPECT_EQ(cut.m_guessingTotalDF, 2u);
+
+    ZEZORerevoVuri_v lim;
+    lim.m_limitedTableSize = 2;
+    ASSERT_EQ(vb({term("B", "cat")}, lim), 0);
+    EXPECT_EQ(lim.m_totalDF, 2u);
+}
+
+TEST_F(VectorModels, VectorBooleanOperandsAndErrors) {
+    ZEZORerevoVuri_v r;
+    EXPECT_EQ(vb({term("K", "beta"), term("B", "cat"), op(QOPERATOR_NEAR, 3)}, r), -2903);
+    // a stop word goes with its AND: cat's hits
+    ZEZORerevoVuri_v s;
+    ASSERT_EQ(vb({term("B", "cat"), term("B", "the", QOPERAND_EQUAL, true), op(QOPERATOR_AND)}, s), 0);
+    EXPECT_EQ(s.m_totalDF, 4u);
+    // a RANGE alone: every hit weighs 10000, the pure weights are equal
+    ZEZORerevoVuri_v rg;
+    ASSERT_EQ(vb({range("N", "2", "3")}, rg), 0);
+    for (const auto& [d, w] : weights(rg)) EXPECT_FLOAT_EQ(w, 1.0f);
+    // LIKE is scanned in the memory store
+    loadMemory();
+    ZEZORerevoVuri_v like;
+    ASSERT_EQ(vb({term("K", "%eta", QOPERAND_LIKE)}, like), 0);
+    EXPECT_EQ(hits(like), (Hits{doc("t1", 2), doc("t2", 2)}));
+    // under the short normalisation a zero best weight gives 0, not NaN
+    g.reg->SetDocumentLengthNormalization("short");
+    ZEZORerevoVuri_v zero;
+    ASSERT_EQ(vb({range("N", "2", "3")}, zero), 0);
+    for (const auto& [d, w] : weights(zero)) EXPECT_EQ(w, 0.0f);
+}
+
+TEST_F(VectorModels, VectorSpaceRanksAndLeavesNotOperandsOut) {
+    ZEZORerevoVuri_v r;
+    ASSERT_EQ(acc<VectorHash>({terms("B", {"cat", "fish"})}, r), 0);
+    auto w = weights(r);
+    EXPECT_FLOAT_EQ(std::max({w[doc("t1", 4)], w[doc("t2", 2)], w[doc("t1", 1)]}), 1.0f);
+    for (const auto& [d, v] : w) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+    }
+    EXPECT_EQ(r.m_groupList.size(), 2u);
+
+    // the right operand of a NOT adds no weight and opens no entry
+    ZEZORerevoVuri_v n;
+    ASSERT_EQ(acc<VectorHash>({term("B", "bird"), term("B", "cat"), op(QOPERATOR_NOT)}, n), 0);
+    EXPECT_EQ(hits(n), (Hits{doc("t1", 5)}));
+
+    ZEZORerevoVuri_v left;
+    ASSERT_EQ(acc<VectorHash>({term("B", "cat")}, left, 0.0, tid["t1"], 1), 0);
+    EXPECT_EQ(hits(left).count(doc("t1", 1)), 0u);
+    EXPECT_EQ(hits(left).size(), 3u);
+
+    ZEZORerevoVuri_v e;
+    EXPECT_EQ(acc<VectorHash>({term("K", "a%", QOPERAND_LIKE)}, e), -2050);
+    RureDavar none = term("B", "x");
+    none.Terms.clear();
+    none.Stopword.clear();
+    EXPECT_EQ(acc<VectorHash>({none}, e), -2401);
+    ZEZORerevoVuri_v stop;
+    ASSERT_EQ(acc<VectorHash>({terms("B", {"the"}, {true})}, stop), 0);
+    EXPECT_TRUE(hits(stop).empty());
+}
+
+TEST_F(VectorModels, VectorSpaceMemoryConditionsFilterTheOtherTerms) {
+    loadMemory();
+    g.reg->SetMemoryFiltering(true);
+    ZEZORerevoVuri_v r;
+    ASSERT_EQ(acc<VectorHash>({term("B", "cat"), term("Y", "2000"), op(QOPERATOR_AND)}, r), 0);
+    EXPECT_EQ(hits(r), (Hits{doc("t1", 2), doc("t2", 1)}));
+    EXPECT_EQ(r.m_totalDF, 2u);
+}
+
+// The 0.3 floor: above 10,000 accumulated documents, with two terms, a
+// document below 30% of the best pure weight is left out.
+TEST_F(VectorModels, VectorSpaceFloorAt10000And10001Documents) {
+    for (std::uint32_t count : {10000u, 10001u}) {
+        VectorHash m(tables, {terms("B", {"a", "b"})}, dbSize, true);
+        ASSERT_EQ(m.m_termCnt, 2u);
+        for (std::uint32_t d = 1; d < count; ++d) ASSERT_TRUE(m.m_lastHashInfo->Insert(tid["t1"], d, 10000.5, 1, 0));
+        ASSERT_TRUE(m.m_lastHashInfo->Insert(tid["t1"], count, 10000.1, 1, 0));
+        ZEZORerevoVuri_v r;
+        ASSERT_EQ(m.Result(r, 0.0, 0, 0), 0);
+        EXPECT_EQ(hits(r).count(doc("t1", count)), count == 10000u ? 1u : 0u) << count;
+        EXPECT_EQ(r.m_totalDF, 10000u);
+    }
+}
+
+TEST_F(VectorModels, VectorSpaceEstimate) {
+    for (std::uint32_t count : {199999u, 200000u}) {
+        VectorHash m(tables, {terms("B", {"a", "b"})}, 1000000, true);
+        m.m_guessingList = {100000, 200000};
+        for (std::uint32_t d = 1; d <= count; ++d) m.m_lastHashInfo->Insert(tid["t1"], d, 10000.5, 1, 0);
+        ZEZORerevoVuri_v r;
+        ASSERT_EQ(m.Result(r, 0.0, 0, 0), 0);
+        EXPECT_EQ(r.m_totalDF, count);
+        // 300,000 x 0.75 = 225,000 above the hits
+        EXPECT_EQ(r.m_guessingTotalDF, count == 200000u ? 225000u : count);
+    }
+}
+
+TEST_F(VectorModels, VectorAndNeedsEveryTermOfANode) {
+    ZEZORerevoVuri_v one;
+    ASSERT_EQ(acc<VectorAnd>({term("B", "bird")}, one), 0);
+    EXPECT_EQ(hits(one), (Hits{doc("t1", 5)}));  // a single term returns its hits
+    EXPECT_GT(weights(one)[doc("t1", 5)], 10000.0f);
+
+    ZEZORerevoVuri_v three;
+    ASSERT_EQ(acc<VectorAnd>({terms("B", {"cat", "fish", "dog"})}, three), 0);
+    EXPECT_EQ(hits(three), (Hits{doc("t1", 4)}));
+
+    ZEZORerevoVuri_v two;
+    ASSERT_EQ(acc<VectorAnd>({terms("B", {"cat", "dog"})}, two), 0);
+    EXPECT_EQ(hits(two), (Hits{doc("t1", 1), doc("t1", 4)}));
+
+    // a stop word does not count: the other term decides
+    ZEZORerevoVuri_v stop;
+    ASSERT_EQ(acc<VectorAnd>({terms("B", {"bird", "the"}, {false, true})}, stop), 0);
+    EXPECT_EQ(hits(stop), (Hits{doc("t1", 5)}));
+
+    // nodes of 3 and 2 terms: the node of two can never qualify
+    ZEZORerevoVuri_v nodes;
+    ASSERT_EQ(acc<VectorAnd>({terms("B", {"cat", "fish", "dog"}), terms("B", {"cat", "the"}), op(QOPERATOR_OR)},
+                             nodes),
+              0);
+    EXPECT_EQ(hits(nodes), (Hits{doc("t1", 4)}));
+
+    // terms under the right operand of a NOT neither count nor add
+    ZEZORerevoVuri_v n;
+    ASSERT_EQ(acc<VectorAnd>({terms("B", {"cat", "dog"}), terms("B", {"x", "y", "z"}), op(QOPERATOR_NOT)}, n), 0);
+    EXPECT_EQ(hits(n), (Hits{doc("t1", 1), doc("t1", 4)}));
+
+    ZEZORerevoVuri_v e;
+    EXPECT_EQ(acc<VectorAnd>({terms("B", {"the"}, {true})}, e), -2401);
+    EXPECT_EQ(acc<VectorAnd>({term("K", "%a", QOPERAND_LIKE)}, e), -2050);
+
+    ZEZORerevoVuri_v none;
+    ASSERT_EQ(acc<VectorAnd>({term("B", "nothing")}, none), 0);
+    EXPECT_EQ(none.m_groupList.size(), 2u);
+    EXPECT_EQ(none.m_totalDF, 0u);
+}
+
+// A user keyword raises the query's documents that hold it and adds none.
+TEST_F(VectorModels, UserKeywordsBoost) {
+    g.reg->m_userKeywordWeight["Bfish"] = REDOPostRank_t{"fish", "B", 0.5};
+    for (int model : {1, 2}) {
+        ZEZORerevoVuri_v r;
+        ASSERT_EQ(model == 2 ? vb({term("B", "cat")}, r) : acc<VectorHash>({term("B", "cat")}, r), 0);
+        auto w = weights(r);
+        EXPECT_EQ(hits(r), (Hits{doc("t1", 1), doc("t1", 2), doc("t1", 4), doc("t2", 1)})) << model;
+        EXPECT_FLOAT_EQ(w[doc("t1", 4)], 1.0f) << model;
+        for (auto d : {doc("t1", 1), doc("t1", 2), doc("t2", 1)}) EXPECT_LT(w[d], 0.9f) << model;
+    }
+    g.reg->ClearUserKeywordWeight();
+}
+
+TEST_F(VectorModels, VectorAndEstimate) {
+    for (std::uint32_t smallest : {350000u, 150000u}) {
+        VectorAnd m(tables, {term("B", "a")}, 1000000, true);
+        m.m_guessingList = {smallest, 900000};
+        for (std::uint32_t d = 1; d <= 200000; ++d) m.m_lastHashInfo->Insert(tid["t1"], d, 10000.5, 1, 1);
+        ZEZORerevoVuri_v r;
+        ASSERT_EQ(m.Result(r, 0.0, 0, 0), 0);
+        EXPECT_EQ(r.m_totalDF, 200000u);
+        EXPECT_EQ(r.m_guessingTotalDF, 350000u) << smallest;
+    }
+}
+
+}  // namespace
