@@ -138,6 +138,27 @@ TEST(ParseQuery, OptimiserDropsStopWordsAndRepeats) {
     for (const Case& c : cases) Check(c);
 }
 
+TEST(ParseQuery, WordsTheIndexFiltersOutLeaveBalancedQueries) {
+    const Case cases[] = {
+        // a one-character Latin word of a mixed morphological section has no
+        // index term: it stays as a stop-word term, which the optimiser drops
+        // together with its operator
+        {"title:a & mixma:x", false, false, 0, "title:a mixma:x~s &", "(title:a & mixma:x)"},
+        {"title:a & mixma:x", false, true, 0, "title:a", "title:a"},
+        {"(mixma:x) ! title:b", false, true, 0, "", ""},
+        {"title:b ! (mixma:x)", false, true, 0, "title:b", "title:b"},
+        // a filtered token inside a word: its neighbours stay joined (each
+        // Hangul token is looked up twice; the optimiser drops the repeat)
+        {"mixma:가x나", false, true, 0, "mixma:가 mixma:나 /W2", "(mixma:가 /W2 mixma:나)"},
+        {"mixma:x가", false, true, 0, "mixma:가", "mixma:가"},
+        // a quoted phrase of an as-is morphological section: the whole
+        // phrase OR its tokens within one another
+        {"phrase:\"new york\"", false, false, 0, "phrase:new york phrase:new phrase:york /W1 |",
+         "(phrase:new york | (phrase:new /W1 phrase:york))"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 TEST(ParseQuery, NestingPastTheLimitIsRefusedAtTheSyntaxCheck) {
     const std::string deep = std::string(kMaxQueryNesting + 1, '(') + "title:a" + std::string(kMaxQueryNesting + 1, ')');
     EXPECT_EQ(Parse(deep).rc, -3203);

@@ -3,7 +3,8 @@
 // Sections of the schema: title, body (INDEX_BY_TOKEN; title removes stop
 // words), code (INDEX_AS_IS), price and year (INDEX_AS_NUMERIC), kor
 // (INDEX_BY_MA), phrase (INDEX_AS_IS_MA), chars (INDEX_BY_CHAR), hidden
-// (DO_NOT_INDEX), counted (INDEX_AS_COUNT), the virtual section all over
+// (DO_NOT_INDEX), counted (INDEX_AS_COUNT), mixma (INDEX_BY_MIX_MA), the
+// virtual section all over
 // title and body (INDEX_BY_MIX_CHAR), the union U over title and body.
 // Stop words: "the", "of".
 #pragma once
@@ -33,7 +34,8 @@ inline Q_TABLE_SCHEMA Schema() {
             Basic("phrase", "QSTRING", "INDEX_AS_IS_MA"),
             Basic("chars", "QSTRING", "INDEX_BY_CHAR"),
             Basic("hidden", "QSTRING", "DO_NOT_INDEX"),
-            Basic("counted", "QINT", "INDEX_AS_COUNT")};
+            Basic("counted", "QINT", "INDEX_AS_COUNT"),
+            Basic("mixma", "QSTRING", "INDEX_BY_MIX_MA")};
     s.VS = {Virtual_Section("all", "", "INDEX_BY_MIX_CHAR", "", "", false, false, false, false, false, -1, -1,
                             {"title", "body"})};
     s.US = {Union_Section("U", "", {"title", "body"})};
