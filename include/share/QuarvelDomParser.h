@@ -11,7 +11,9 @@
 // entities could make a short text expand to gigabytes. Every parse refuses
 // an element with more than kMaxAttributesPerElement attributes (the
 // parser's cost grows with the square of their number). Both refusals come
-// from one linear pass before the parse does any work.
+// from one linear pass before the parse does any work. In the texts that may
+// declare entities (an operator's files), the number of expansions is cut
+// so that they add at most 16 MB, whatever the size of the entities.
 //
 // Ownership: the document (GetDocument) belongs to the wrapper and lives
 // until the next parse or the wrapper's destruction. A wrapper may be moved,

@@ -1,6 +1,7 @@
 // DOM wrapper over Xerces-C.
 #include "share/QuarvelDomParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,13 @@ namespace {
 // Expansions of declared entities allowed per parse; a document past it is
 // refused (the billion-laughs attack).
 constexpr XMLSize_t kEntityExpansionLimit = 100000;
+
+// Bytes that entity expansions may add to a text with a document type. Each
+// expansion adds at most its entity's value, and no value is longer than
+// the longest literal written in the declarations (an internal subset
+// allows no parameter entity inside a declaration), so the count of
+// expansions is cut to this budget over that length.
+constexpr size_t kEntityExpansionBytes = size_t(16) << 20;
 
 std::mutex gInitMutex;
 bool gInitialized = false;
@@ -346,7 +354,20 @@ namespace {
 struct Screen {
     bool documentType = false;
     bool tooManyAttributes = false;
+    size_t longestEntityValue = 0; // of the entity declarations' literals
 };
+
+// Length of the quoted literal that follows `at` in a declaration (the
+// rest of the text when it is not closed), 0 when there is none.
+size_t literalLength(const char* text, size_t length, size_t at)
+{
+    for (; at < length && text[at] != '>'; ++at) {
+        if (text[at] != '"' && text[at] != '\'') continue;
+        const void* close = memchr(text + at + 1, text[at], length - at - 1);
+        return close ? static_cast<size_t>(static_cast<const char*>(close) - text) - at - 1 : length - at;
+    }
+    return 0;
+}
 
 // Bytes from `at` up to and including the end marker, or the end of text.
 size_t skipPast(const char* text, size_t length, size_t at, const char* marker)
@@ -396,8 +417,13 @@ Screen screen(const char* text, size_t length)
             at = skipPast(text, length, at + 8, "]]>");
         } else if (!rest.empty() && rest[0] == '?') {
             at = skipPast(text, length, at + 1, "?>");
+        } else if (rest.substr(0, 8) == "!DOCTYPE") {
+            // The declarations of its internal subset are read one by one.
+            s.documentType = true;
+            at += 8;
         } else if (!rest.empty() && rest[0] == '!') {
-            if (rest.substr(0, 8) == "!DOCTYPE") s.documentType = true;
+            if (rest.substr(0, 7) == "!ENTITY")
+                s.longestEntityValue = std::max(s.longestEntityValue, literalLength(text, length, at + 7));
             at = skipTag(text, length, at + 1, SIZE_MAX, equals);
         } else {
             at = skipTag(text, length, at, QuarvelDomParser::kMaxAttributesPerElement, equals);
@@ -427,6 +453,10 @@ int QuarvelDomParser::parseBytes(const char* text, size_t length, std::string_vi
         m_errmsg = refusal;
         return failed ? -1 : -2;
     }
+    // A text with declarations may expand them only within the byte budget.
+    XMLSize_t expansions = kEntityExpansionLimit;
+    if (found.longestEntityValue > 0)
+        expansions = std::clamp<XMLSize_t>(kEntityExpansionBytes / found.longestEntityValue, 1, kEntityExpansionLimit);
     const bool failed = runParse(shownSource, [&] {
         // The previous document goes now, not with the wrapper: a wrapper
         // that parses many texts holds one document at a time.
@@ -438,6 +468,8 @@ int QuarvelDomParser::parseBytes(const char* text, size_t length, std::string_vi
             wellFormedScanner = wellFormed;
             applySettings(*parser, securityManager, errReporter);
         }
+        securityManager->setEntityExpansionLimit(expansions);
+        parser->setSecurityManager(securityManager); // takes the limit, counts from 0
         MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length,
                                  "QuarvelFakeSystem", false);
         parser->parse(source);

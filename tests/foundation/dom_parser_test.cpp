@@ -197,6 +197,29 @@ TEST(DomParser, ElementWithTooManyAttributesIsRefused)
     EXPECT_EQ(p.CallXercesXMLParser(dir.file("many.xml")), -2);
 }
 
+// An operator's file may declare entities, but their expansions add at most
+// 16 MB: a 20,000-byte entity used 50,000 times (a gigabyte) is refused
+// after some 800 uses; a short entity may still be used 50,000 times.
+TEST(DomParser, EntityExpansionsAreBoundedInBytes)
+{
+    auto file = [](size_t valueBytes, int uses) {
+        std::string doc = "<!DOCTYPE r [<!ENTITY e '" + std::string(valueBytes, 'x') + "'>]><r>";
+        for (int i = 0; i < uses; ++i) doc += "&e;";
+        return doc + "</r>";
+    };
+    QuarvelDomParser p;
+    const std::string huge = file(20000, 50000);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(p.ParseBuffer(huge.data(), huge.size()), -2);
+    testing::internal::GetCapturedStderr();
+    const std::string fits = file(20000, 400);
+    ASSERT_EQ(p.ParseBuffer(fits.data(), fits.size()), 0) << p.m_errmsg;
+    EXPECT_EQ(quarvel_xml_to_utf8(rootOf(p)->getTextContent()).size(), 20000u * 400);
+    const std::string many = file(10, 50000);
+    ASSERT_EQ(p.ParseBuffer(many.data(), many.size()), 0) << p.m_errmsg;
+    EXPECT_EQ(quarvel_xml_to_utf8(rootOf(p)->getTextContent()).size(), 10u * 50000);
+}
+
 TEST(DomParser, MoveHandsOverTheParser)
 {
     QuarvelDomParser a;
