@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs every benchmark that was built, one after another. The text corpora
-# (Korean help pages, English licence texts) are prepared first; the
-# benchmarks that need them read QUARVEL_BENCH_CORPUS.
+# (Korean help pages, English licence texts, the large English corpus) are
+# prepared first; the benchmarks that need them read QUARVEL_BENCH_CORPUS.
 set -euo pipefail
 build=${1:-build}
 corpus="$build/bench-corpus"
 if [ -z "${QUARVEL_BENCH_CORPUS:-}" ]; then
   bash "$(dirname "$0")/bench-corpus.sh" "$corpus"
+  bash "$(dirname "$0")/bench-corpus-en.sh" "$corpus"
   export QUARVEL_BENCH_CORPUS="$corpus"
 fi
 for b in "$build"/bench/*_bench; do
