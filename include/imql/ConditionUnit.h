@@ -11,12 +11,12 @@
 
 class ConditionUnit {
 public:
-    ConditionUnit() = default;
+    ConditionUnit();
     ConditionUnit(std::string tableName, std::string condition);
     ConditionUnit(std::string firstTableName, std::string secondTableName, std::string condition);
     ConditionUnit(const ConditionUnit&) = default;
     ConditionUnit& operator=(const ConditionUnit&) = default;
-    virtual ~ConditionUnit() = default;
+    virtual ~ConditionUnit();
 
     // Merges the other unit into this one when both name the same (first)
     // table: the condition becomes "(" this, the operator's text, other ")".

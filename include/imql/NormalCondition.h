@@ -41,7 +41,11 @@ public:
     ASTConditionType getConditionType() const { return m_ASTConditionType; }
 
 private:
+    template <typename Value, typename Leaf, typename Combine>
+    Value fold(Leaf leaf, Combine combine) const;
     std::vector<ConditionUnit> units(const NormalCondition** splitOr) const;
+    // The first node below a chain of parentheses (this one when it is none).
+    const NormalCondition* unwrapped() const;
     std::string comparisonText() const;
     std::string betweenText() const;
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "revo_trace.h"
+
 std::string revoLogicOperatorText(ASTLogicOp op) {
     switch (op) {
         case ASTAndLogicOp: return " & ";
@@ -35,14 +37,22 @@ std::string revoJoinOperatorText(ASTCompOp op) {
     }
 }
 
+ConditionUnit::ConditionUnit() { RevoTrace trace("ConditionUnit::constructor"); }
+
 ConditionUnit::ConditionUnit(std::string tableName, std::string condition)
-    : m_strFirstTableName(std::move(tableName)), m_strCondition(std::move(condition)) {}
+    : m_strFirstTableName(std::move(tableName)), m_strCondition(std::move(condition)) {
+    RevoTrace trace("ConditionUnit::constructor");
+}
 
 ConditionUnit::ConditionUnit(std::string firstTableName, std::string secondTableName, std::string condition)
     : m_strFirstTableName(std::move(firstTableName)),
       m_strSecondTableName(std::move(secondTableName)),
       m_strCondition(std::move(condition)),
-      m_bJoinCondition(true) {}
+      m_bJoinCondition(true) {
+    RevoTrace trace("ConditionUnit::constructor");
+}
+
+ConditionUnit::~ConditionUnit() { RevoTrace trace("ConditionUnit::destructor"); }
 
 bool ConditionUnit::add(ConditionUnit other, ASTLogicOp op) {
     if (m_strFirstTableName != other.m_strFirstTableName) {

@@ -122,41 +122,82 @@ std::string NormalCondition::convertQuotationMark(std::string text) {
 
 std::vector<ConditionUnit> NormalCondition::getVectorNormalCondition() const { return units(nullptr); }
 
-std::vector<ConditionUnit> NormalCondition::units(const NormalCondition** splitOr) const {
-    switch (m_ASTConditionType) {
-        case ASTComparison:
-        case ASTBetween:
-            return {ConditionUnit(m_columnRef != nullptr ? m_columnRef->getTableName() : "", m_strCondition)};
-        case ASTSingle:
-            return m_firstNormalCondition != nullptr ? m_firstNormalCondition->units(splitOr)
-                                                     : std::vector<ConditionUnit>{};
-        case ASTLogic: break;
+// Parentheses add nothing to the texts: a chain of them (as deep as the
+// statement can hold) is walked in a loop rather than by recursion.
+const NormalCondition* NormalCondition::unwrapped() const {
+    const NormalCondition* node = this;
+    while (node != nullptr && node->m_ASTConditionType == ASTSingle) {
+        node = node->m_firstNormalCondition;
     }
-    std::vector<ConditionUnit> left =
-        m_firstNormalCondition != nullptr ? m_firstNormalCondition->units(splitOr) : std::vector<ConditionUnit>{};
-    std::vector<ConditionUnit> right =
-        m_secondNormalCondition != nullptr ? m_secondNormalCondition->units(splitOr) : std::vector<ConditionUnit>{};
-    std::vector<ConditionUnit> result;
-    if (left.size() == 1 && right.size() == 1) {
-        ConditionUnit merged = left[0];
-        if (merged.add(right[0], m_ASTLogicOp)) {
-            return {merged};
+    return node;
+}
+
+// Bottom-up over the tree without recursion, so that a condition as deep as
+// the statement can hold needs no deeper call stack: leaf(node) gives the
+// value of a comparison or BETWEEN node, combine(node, left, right) that of
+// an AND or OR node from its children's. Parentheses are looked through; a
+// missing child gives an empty value.
+template <typename Value, typename Leaf, typename Combine>
+Value NormalCondition::fold(Leaf leaf, Combine combine) const {
+    struct Step {
+        const NormalCondition* node;
+        bool childrenDone;
+    };
+    std::vector<Step> steps{{this, false}};
+    std::vector<Value> values;
+    while (!steps.empty()) {
+        const Step step = steps.back();
+        steps.pop_back();
+        const NormalCondition* node = step.node != nullptr ? step.node->unwrapped() : nullptr;
+        if (node == nullptr) {
+            values.emplace_back();
+        } else if (node->m_ASTConditionType != ASTLogic) {
+            values.push_back(leaf(node));
+        } else if (!step.childrenDone) {
+            steps.push_back({node, true});
+            steps.push_back({node->m_secondNormalCondition, false});
+            steps.push_back({node->m_firstNormalCondition, false});
+        } else {
+            Value right = std::move(values.back());
+            values.pop_back();
+            Value left = std::move(values.back());
+            values.pop_back();
+            values.push_back(combine(node, std::move(left), std::move(right)));
         }
-        result = {left[0], right[0]};
-    } else {
-        result = std::move(left);
-        for (const ConditionUnit& unit : right) {
-            if (!unit.isRemoved()) {
-                result.push_back(unit);
+    }
+    return std::move(values.back());
+}
+
+std::vector<ConditionUnit> NormalCondition::units(const NormalCondition** splitOr) const {
+    using Units = std::vector<ConditionUnit>;
+    const auto leaf = [](const NormalCondition* node) {
+        return Units{ConditionUnit(node->m_columnRef != nullptr ? node->m_columnRef->getTableName() : "",
+                                   node->m_strCondition)};
+    };
+    const auto combine = [splitOr](const NormalCondition* node, Units left, Units right) {
+        Units result;
+        if (left.size() == 1 && right.size() == 1) {
+            ConditionUnit merged = left[0];
+            if (merged.add(right[0], node->m_ASTLogicOp)) {
+                return Units{merged};
+            }
+            result = {left[0], right[0]};
+        } else {
+            result = std::move(left);
+            for (const ConditionUnit& unit : right) {
+                if (!unit.isRemoved()) {
+                    result.push_back(unit);
+                }
             }
         }
-    }
-    // Inner ORs are seen before outer ones: the first one found is the
-    // smallest that splits.
-    if (splitOr != nullptr && *splitOr == nullptr && m_ASTLogicOp == ASTOrLogicOp) {
-        *splitOr = this;
-    }
-    return result;
+        // Inner ORs are combined before outer ones: the first one found is
+        // the smallest that splits.
+        if (splitOr != nullptr && *splitOr == nullptr && node->m_ASTLogicOp == ASTOrLogicOp) {
+            *splitOr = node;
+        }
+        return result;
+    };
+    return fold<Units>(leaf, combine);
 }
 
 const NormalCondition* NormalCondition::findSplitOr() const {
@@ -166,18 +207,19 @@ const NormalCondition* NormalCondition::findSplitOr() const {
 }
 
 std::string NormalCondition::getWholeCondition() const {
-    switch (m_ASTConditionType) {
-        case ASTComparison:
-        case ASTBetween: return m_strCondition;
-        case ASTSingle: return m_firstNormalCondition != nullptr ? m_firstNormalCondition->getWholeCondition() : "";
-        case ASTLogic: break;
-    }
-    const std::string left = m_firstNormalCondition != nullptr ? m_firstNormalCondition->getWholeCondition() : "";
-    const std::string right = m_secondNormalCondition != nullptr ? m_secondNormalCondition->getWholeCondition() : "";
-    return "(" + left + getLogicOperator(m_ASTLogicOp) + right + ")";
+    return fold<std::string>([](const NormalCondition* node) { return node->m_strCondition; },
+                             [](const NormalCondition* node, std::string left, std::string right) {
+                                 return "(" + left + node->getLogicOperator(node->m_ASTLogicOp) + right + ")";
+                             });
 }
 
 void NormalCondition::collectStringLiterals(std::vector<std::string>& out) const {
+    if (m_ASTConditionType == ASTSingle) {
+        if (const NormalCondition* inner = unwrapped()) {
+            inner->collectStringLiterals(out);
+        }
+        return;
+    }
     for (const ScalarExp* value : {m_firstScalarExp, m_secondScalarExp}) {
         if (value != nullptr && value->getScalarExpType() == ASTAtomScalar && value->getLiteralType() == ASTString) {
             out.push_back(value->getLiteralString());
@@ -191,11 +233,9 @@ void NormalCondition::collectStringLiterals(std::vector<std::string>& out) const
 }
 
 std::string NormalCondition::getTableName() const {
-    switch (m_ASTConditionType) {
-        case ASTComparison:
-        case ASTBetween: return m_columnRef != nullptr ? m_columnRef->getTableName() : "";
-        case ASTSingle:
-        case ASTLogic: return m_firstNormalCondition != nullptr ? m_firstNormalCondition->getTableName() : "";
+    const NormalCondition* node = this;
+    while (node != nullptr && (node->m_ASTConditionType == ASTSingle || node->m_ASTConditionType == ASTLogic)) {
+        node = node->m_firstNormalCondition;
     }
-    return "";
+    return node != nullptr && node->m_columnRef != nullptr ? node->m_columnRef->getTableName() : "";
 }

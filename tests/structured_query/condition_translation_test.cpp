@@ -1,6 +1,7 @@
 // Translation of WHERE clauses into natural-query condition units.
 #include <gtest/gtest.h>
 
+#include "imql/REVOParser.h"
 #include "imql/SearchCondition.h"
 #include "support/revo_fixture.h"
 
@@ -108,6 +109,28 @@ TEST(ConditionTranslation, UnitsMergeOnlyOnOneTable) {
     EXPECT_TRUE(none.add(ConditionUnit(), ASTAndLogicOp));  // two empty names are equal
     EXPECT_FALSE(none.isJoinCondition());
     EXPECT_TRUE(ConditionUnit("a", "b", "a.x=b.y").isJoinCondition());
+}
+
+TEST(ConditionTranslation, ClassesPrintBannersAboveLevelOne) {
+    REVOParser::setDebugLevel(2);
+    testing::internal::CaptureStdout();
+    {
+        auto s = ParseSelect("SELECT * FROM a, b WHERE a.id = b.aid AND a.x = 1");
+        ASSERT_TRUE(s);
+        s->getSearchCondition()->getVectorSearchCondition();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    REVOParser::setDebugLevel(0);
+    for (const char* name : {"SearchCondition", "NormalCondition", "JoinCondition"}) {
+        for (const char* op : {"constructor", "process", "destructor"}) {
+            for (const char* phase : {"start", "end"}) {
+                const std::string line = std::string("===== ") + name + "::" + op + " " + phase + " =====\n";
+                EXPECT_NE(out.find(line), std::string::npos) << line;
+            }
+        }
+    }
+    EXPECT_NE(out.find("===== ConditionUnit::constructor start =====\n"), std::string::npos);
+    EXPECT_NE(out.find("===== ConditionUnit::destructor end =====\n"), std::string::npos);
 }
 
 }  // namespace
