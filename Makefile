@@ -55,3 +55,14 @@ fuzz-query: build
 	bash fuzz/build-query.sh $(QUERY_FUZZ_DIR) $(BUILD); \
 	$(QUERY_FUZZ_DIR)/query_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
 	  -max_len=1024 $(QUERY_FUZZ_DIR)/corpus fuzz/corpus/query
+
+# Fuzzing of the REVO parser and validation, the same way; seeds in
+# fuzz/corpus/revo, keywords in fuzz/revo.dict.
+REVO_FUZZ_DIR ?= $(BUILD)/fuzz-revo
+.PHONY: fuzz-revo
+fuzz-revo:
+	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz-revo: clang++ not found, skipped"; exit 0; fi; \
+	set -e; mkdir -p $(REVO_FUZZ_DIR)/corpus; \
+	bash fuzz/build-revo.sh $(REVO_FUZZ_DIR); \
+	$(REVO_FUZZ_DIR)/revo_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 -max_len=9000 \
+	  -dict=fuzz/revo.dict $(REVO_FUZZ_DIR)/corpus fuzz/corpus/revo

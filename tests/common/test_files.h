@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -26,3 +27,6 @@ std::string ReadFileBytes(const std::string& path);
 // Creates or truncates the file with exactly these bytes; throws
 // std::runtime_error on failure, which fails the test that set it up.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The paths of the files in a directory (names not beginning with '.'), in
+// name order; empty when it cannot be read. Fuzzing corpora are replayed so.
+std::vector<std::string> ListFiles(const std::string& dir);

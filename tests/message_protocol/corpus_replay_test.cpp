@@ -1,7 +1,5 @@
 // Replays the fuzzing corpus of the message reader: every seed is a real
 // message, parses, and goes out again unchanged when re-assembled.
-#include <dirent.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,27 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/test_files.h"
 #include "protocol/Message.h"
 #include "support/message_util.h"
 
 namespace {
 
-std::vector<std::string> CorpusFiles() {
-    const std::string dir = std::string(QUARVEL_SOURCE_DIR) + "/fuzz/corpus/message";
-    std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') {
-                files.push_back(dir + "/" + e->d_name);
-            }
-        }
-        closedir(d);
-    }
-    return files;
-}
-
 TEST(CorpusReplay, EverySeedParsesAndReassemblesUnchanged) {
-    const std::vector<std::string> files = CorpusFiles();
+    const std::vector<std::string> files = ListFiles(std::string(QUARVEL_SOURCE_DIR) + "/fuzz/corpus/message");
     ASSERT_GE(files.size(), 10u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);

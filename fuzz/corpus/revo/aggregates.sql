@@ -1,0 +1,1 @@
+SELECT COUNT(*), SUM(price), COUNT(DISTINCT year), MAX(5), title FROM book GROUP BY title

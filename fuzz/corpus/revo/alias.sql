@@ -1,0 +1,1 @@
+SELECT * FROM book b, journal j WHERE b.x = j.x

@@ -1,0 +1,1 @@
+DESC book; SELECT x

@@ -1,0 +1,1 @@
+SELECT title, COUNT(*) FROM book GROUP BY title

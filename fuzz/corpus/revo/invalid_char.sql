@@ -1,0 +1,1 @@
+SELECT * FROM book WHERE x != 1

@@ -1,0 +1,1 @@
+SELECT book.title, author.name FROM book, author WHERE book.id = author.aid AND author.x = 1

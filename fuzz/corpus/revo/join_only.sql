@@ -1,0 +1,1 @@
+SELECT book.title FROM book, author WHERE book.id = author.aid ORDER BY book.title DESC

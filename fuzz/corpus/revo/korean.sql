@@ -1,0 +1,1 @@
+SELECT * FROM book WHERE title = '한국' AND 한 = 1

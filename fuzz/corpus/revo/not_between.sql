@@ -1,0 +1,1 @@
+SELECT * FROM book WHERE title NOT BETWEEN 'm' AND 'a' ORDER BY title

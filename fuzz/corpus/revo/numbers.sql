@@ -1,0 +1,1 @@
+SELECT 'x', 12, .5, 1..2, 1.5E3 FROM book

@@ -1,0 +1,1 @@
+SELECT book.x FROM book, author WHERE book.id = author.aid AND (book.x = 1 OR author.x = 2)

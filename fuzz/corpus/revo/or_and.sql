@@ -1,0 +1,1 @@
+SELECT * FROM book WHERE x = 1 OR price = 2 AND year = 3

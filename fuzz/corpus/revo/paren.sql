@@ -1,0 +1,1 @@
+SELECT * FROM book WHERE (book.x = 1 OR book.year = 2) AND book.price = 3

@@ -1,0 +1,1 @@
+SELECT * FROM book WHERE title = 'say "hi"' OR title = 'it''s'

@@ -1,0 +1,1 @@
+SELECT * FROM book, journal WHERE book.x = 1 OR y = 2

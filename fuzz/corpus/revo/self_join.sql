@@ -1,0 +1,1 @@
+SELECT book.x FROM book, author WHERE book.x = book.id

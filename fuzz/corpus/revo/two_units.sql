@@ -1,0 +1,1 @@
+SELECT book.x FROM book, author WHERE book.id = author.aid AND (book.x = 1 AND (author.x = 3 AND book.year = 2))
