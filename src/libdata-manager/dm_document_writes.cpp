@@ -220,8 +220,17 @@ int DataManager::OnlineUpdateDocument(const q_rec_t& docid, const std::vector<se
 int DataManager::updateStored(const q_rec_t& docid, const std::vector<section_t>& doc, bool xml_node) {
     int rc = needTable();
     if (rc != 0) return rc;
+    // The stored document and its key are read inside the write's own
+    // transaction: read before it, another writer could delete or change the
+    // document in between, and the index would be updated from a stale copy.
+    DB_TXN* tid = nullptr;
+    if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
+    auto fail = [&](int code) {
+        abortXct(tid);
+        return code;
+    };
     std::vector<section_t> stored;
-    if ((rc = readStored(nullptr, docid, stored)) != 0) return rc;
+    if ((rc = readStored(tid, docid, stored)) != 0) return fail(rc);
     std::vector<section_t> newdoc = stored;
     if (xml_node) {
         OverwriteSectionsWithoutSystemSection(newdoc, doc);
@@ -239,15 +248,13 @@ int DataManager::updateStored(const q_rec_t& docid, const std::vector<section_t>
     rc = checker.Check(newdoc);
     if (rc != 0) {
         m_errmsg = checker.m_errmsg;
-        return rc;
+        return fail(rc);
     }
     std::string key;
-    if ((rc = updatedPrimaryKey(stored, newdoc, docid, key)) != 0) return rc;
+    if ((rc = updatedPrimaryKey(stored, newdoc, docid, key)) != 0) return fail(rc);
     pkentity_t entity;
-    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0 || entity.DID != docid) return -5408;
+    if (rm->getPKEntity(tid, m_table_handler, key, entity) != 0 || entity.DID != docid) return fail(-5408);
 
-    DB_TXN* tid = nullptr;
-    if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
     rc = xml_node ? rm->UpdateXmlDocument(tid, m_table_handler, m_table_schema, newdoc, docid)
                   : rm->UpdateDocument(tid, m_table_handler, m_table_schema, newdoc, docid);
     if (rc != 0) {
@@ -278,16 +285,21 @@ int DataManager::updateStored(const q_rec_t& docid, const std::vector<section_t>
 int DataManager::OnlineDeleteDocument(const q_rec_t& docid) {
     m_errmsg.clear();
     if (int rc = needTable()) return rc;
-    std::vector<section_t> stored;
-    if (int rc = readStored(nullptr, docid, stored)) return rc;
-    std::string key;
-    if (makeKey(stored, docid, key) != 0) return -5401;
-    pkentity_t entity;
-    // The key of another document is never deleted in this one's place.
-    if (rm->getPKEntity(nullptr, m_table_handler, key, entity) != 0 || entity.DID != docid) return -5408;
-
+    // Read inside the transaction, as an update does.
     DB_TXN* tid = nullptr;
     if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
+    auto fail = [&](int code) {
+        abortXct(tid);
+        return code;
+    };
+    std::vector<section_t> stored;
+    if (int rc = readStored(tid, docid, stored)) return fail(rc);
+    std::string key;
+    if (makeKey(stored, docid, key) != 0) return fail(-5401);
+    pkentity_t entity;
+    // The key of another document is never deleted in this one's place.
+    if (rm->getPKEntity(tid, m_table_handler, key, entity) != 0 || entity.DID != docid) return fail(-5408);
+
     if (rm->DeleteDocument(tid, m_table_handler, m_table_schema, docid) != 0) {
         m_errmsg = "document id[" + std::to_string(docid) + "]";
         abortXct(tid);
