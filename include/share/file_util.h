@@ -33,6 +33,10 @@ public:
     // any file (even if none matched), 0 otherwise.
     int ExpandPathFile(const std::string& path, std::vector<std::string>& list);
 
+    // Appends the names of the directory's entries but "." and ".." (and
+    // entries without an inode number), in directory order; 0 or -1.
+    int ListDirectory(const std::string& dir, std::vector<std::string>& names);
+
     // Whole file, decompressed when gzip; 0 or -1.
     int ReadFile(const std::string& path, std::string& text);
     // Whole file, byte for byte; 0 or -1.

@@ -2,6 +2,7 @@
 #include "share/file_util.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <fstream>
@@ -102,6 +103,19 @@ int FileUtil::ReadFile(const std::string& path, std::string& text)
     int n;
     while ((n = gzread(in, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
     gzclose(in);
+    return 0;
+}
+
+int FileUtil::ListDirectory(const std::string& dir, std::vector<std::string>& names)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d) return -1;
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_ino == 0) continue;
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
     return 0;
 }
 

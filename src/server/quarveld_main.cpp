@@ -1,0 +1,470 @@
+// quarveld: the preforked server. The parent reads the command line and
+// the configuration, checks and prepares the volume, listens, starts the
+// workers one at a time under a semaphore and the busy checker last, and
+// hands every accepted connection to the first idle worker (to the busy
+// checker when none is idle). A stop signal or the death of any child stops
+// the whole server: children signalled and reaped, the environment status
+// checked, the pid file removed, the statistics printed.
+#include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/select.h>
+#include <sys/sem.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "imql/temp_db_m.h"
+#include "protocol/Message.h"
+#include "protocol/Transport.h"
+#include "server_state.h"
+#include "share/base64.h"
+#include "share/quarvel_error.h"
+
+ServerConfig* config = nullptr;
+temp_db_m* tdm = nullptr;
+int daemon_flag = 0, force_flag = 0, verbose_flag = 0, log_flag = 0, u_log_flag = 0;
+child_t* cptr = nullptr;
+int nchildren = 0, busy_checker = 0, navail = 0;
+int64_t total_work = 0;
+volatile sig_atomic_t sig_go = 0;
+volatile sig_atomic_t sigchild_go = 0;
+
+int relock_volume();
+
+namespace {
+
+int listenfd = -1;
+int maxfd = -1;
+fd_set masterset;
+int sem_id = -1;
+bool stop_is_failure = false;  // the stop came from a child's death or a failed hand-over
+volatile sig_atomic_t caught_signal = 0;
+
+void report_errno(const char* what)
+{
+    std::cerr << what << ": " << std::strerror(errno) << std::endl;
+}
+
+void sig_parent(int signo)
+{
+    sig_go = 0;
+    caught_signal = signo;
+}
+
+void sig_child_kill(int signo)
+{
+    sigchild_go = 0;
+    caught_signal = signo;
+}
+
+void sig_child_nothing(int) {}
+
+int install(int signo, void (*handler)(int))
+{
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // an interrupted wait is not restarted
+    return sigaction(signo, &sa, nullptr);
+}
+
+void child_signals()
+{
+    if (install(SIGUSR2, sig_child_kill) != 0 || install(SIGPIPE, sig_child_nothing) != 0 ||
+        signal(SIGINT, SIG_IGN) == SIG_ERR || signal(SIGQUIT, SIG_IGN) == SIG_ERR)
+        _exit(QUARVELD_FAILED);
+}
+
+// Waits for a passed descriptor: the descriptor, or -1 when the loop must end.
+int wait_descriptor(const char* who, int channel)
+{
+    char byte;
+    int fd = -1;
+    const ssize_t n = Read_fd(channel, &byte, 1, &fd);
+    const std::string pid = std::to_string(getpid());
+    if (n < 0) {
+        sigchild_go = 0;
+        return -1;
+    }
+    if (n == 0) say(std::string("[ERROR] ") + who + "[" + pid + "]'s Read_fd returned 0 !!");
+    if (fd < 0) {
+        say(std::string("[ERROR] ") + who + "[" + pid + "] has no descriptor from Read_fd !!");
+        sigchild_go = 0;
+        return -1;
+    }
+    return fd;
+}
+
+bool report_idle(int channel)
+{
+    const char byte = 0;
+    return write(channel, &byte, 1) == 1;
+}
+
+std::string busy_answer()
+{
+    const std::string text = QuarvelError::GetErrorMsg(-1105);
+    std::string b64;
+    ap_base64encode_string(b64, text);
+    return std::string("<Message><Header><Version>") + QUARVEL_PROTOCOL_VERSION +
+           "</Version></Header><Body><Process>ERROR</Process><Object><Errcode>" + std::to_string(-1105) +
+           "</Errcode><Errmsg>" + b64 + "</Errmsg></Object></Body></Message>\n";
+}
+
+[[noreturn]] void busy_checker_main(int channel)
+{
+    child_signals();
+    say("<Busy_Checker_Main--> ");
+    say("busy_checker " + std::to_string(getpid()) + "starting");
+    sigchild_go = 1;
+    say("[MESSAGE] Busy_checker[" + std::to_string(getpid()) + "] has been ready..");
+    const std::string answer = busy_answer();
+    while (sigchild_go) {
+        const int connfd = wait_descriptor("Busy_Checker", channel);
+        if (connfd < 0) break;
+        char* in = Receive_Message(connfd, true);
+        say("Peer : " + GetPeerIP());
+        if (!in) {
+            say("Receive Message Error..");
+            child_log_write_error(getpid());
+        } else {
+            say("IN_DATA :");
+            say(std::string("[") + in + "]");
+            child_log_write_busy(getpid());
+            free(in);
+            say("OUT_DATA :");
+            say("[" + answer + "]");
+            Send_Message(answer.c_str(), connfd);
+        }
+        close(connfd);
+        if (!report_idle(channel)) break;
+    }
+    if (caught_signal) say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
+    _exit(QUARVELD_FAILED);
+}
+
+[[noreturn]] void child_main(int channel)
+{
+    child_signals();
+    if (verbose_flag) say("<Child_Main--> ");
+    say("child " + std::to_string(getpid()) + "starting");
+    if (Initialize() != 0 || JoinParentStores() != 0) {
+        // The parent sees this worker end before it releases the semaphore
+        // and stops the whole server cleanly.
+        say("Server initializing error...");
+        LeaveParentStores();
+        Close();
+        _exit(QUARVELD_FAILED);
+    }
+    struct sembuf unlock = {0, 1, 0};
+    if (semop(sem_id, &unlock, 1) != 0) {
+        report_errno("sem_unlock error ");
+        _exit(QUARVELD_FAILED);
+    }
+    sigchild_go = 1;
+    say("[MESSAGE] Child[" + std::to_string(getpid()) + "] has been ready..");
+    child_log_write_start();
+    try {
+        while (sigchild_go) {
+            const int connfd = wait_descriptor("Child", channel);
+            if (connfd < 0) break;
+            serve_request(connfd);
+            if (close(connfd) != 0) say("Close socket error or client has disconnected already");
+            if (!report_idle(channel)) _exit(QUARVELD_FAILED);
+            if (verbose_flag) say("<--Child_Main>");
+        }
+    } catch (...) {
+        say("[ERROR] Unknown Child[" + std::to_string(getpid()) + "]'s Error in Try Block");
+    }
+    if (caught_signal) say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
+    LeaveParentStores();
+    if (Close() != 0) say("Closing Failed .. ");
+    _exit(QUARVELD_FAILED);
+}
+
+pid_t child_make(int i)
+{
+    if (verbose_flag) say("<Child_Make " + std::to_string(i) + " --> ");
+    int sockfd[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockfd) != 0) return -1;
+    say("sockdfs : " + std::to_string(sockfd[0]) + "," + std::to_string(sockfd[1]));
+    std::cout.flush();
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid > 0) {
+        close(sockfd[1]);
+        cptr[i].pid = pid;
+        cptr[i].fd = sockfd[0];
+        cptr[i].busy = 0;
+        return pid;
+    }
+    close(sockfd[0]);
+    close(listenfd);  // children never accept
+    for (int k = 0; k < i; ++k) close(cptr[k].fd);
+    if (verbose_flag) say("<--Child_Make> ");
+    if (i == busy_checker) busy_checker_main(sockfd[1]);
+    child_main(sockfd[1]);
+}
+
+int My_daemon_init(int flag)
+{
+    const int fd = open(config->m_pid_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        say("Pid File creation failed.. ");
+        return 1;
+    }
+    if (flag) {
+        std::cout.flush();
+        if (fork() != 0) _exit(0);
+        setsid();
+        signal(SIGHUP, SIG_IGN);
+        if (fork() != 0) _exit(0);
+        // The volume lock belonged to the process that has just ended.
+        if (relock_volume() != 0) {
+            close(fd);
+            return 1;
+        }
+    }
+    const std::string pid = std::to_string(getpid());
+    const bool ok = write(fd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
+    close(fd);
+    umask(0);
+    if (!ok) return 1;
+    if (flag) {
+        for (int d = 0; d < 3; ++d) close(d);
+        open("/dev/null", O_RDONLY);
+        open("/dev/null", O_WRONLY);
+        open("/dev/null", O_WRONLY);
+    }
+    return 0;
+}
+
+// Waits for the semaphore while watching the child that holds it: false
+// when that child ended (or the wait failed) instead of releasing it.
+bool sem_lock_watching(pid_t starting)
+{
+    struct sembuf lock = {0, -1, SEM_UNDO};
+    for (;;) {
+        const struct timespec slice = {0, 200 * 1000 * 1000};
+        if (semtimedop(sem_id, &lock, 1, &slice) == 0) return true;
+        if (errno != EAGAIN && errno != EINTR) {
+            report_errno("sem_lock error ");
+            return false;
+        }
+        if (starting > 0 && waitpid(starting, nullptr, WNOHANG) == starting) {
+            for (int i = 0; i <= config->m_no_of_child; ++i)
+                if (cptr[i].pid == starting) cptr[i].pid = 0;  // reaped already
+            return false;
+        }
+    }
+}
+
+// Stops every child, restores the volume and ends the parent.
+[[noreturn]] void shutdown_server(int children)
+{
+    if (caught_signal) {
+        say("Parent has just catched The Interrupt signal");
+        say("Wait termination.. ");
+    }
+    for (int i = 0; i < children; ++i)
+        if (cptr[i].pid > 0) kill(cptr[i].pid, SIGUSR2);
+    if (cptr[busy_checker].pid > 0) kill(cptr[busy_checker].pid, SIGUSR2);
+    say("[MESSAGE] Waiting until children are killed..");
+    while (wait(nullptr) > 0 || errno == EINTR) {
+    }
+    if (errno != ECHILD) say("[ERROR] child killing Wait Error !!");
+    if (sem_id >= 0) semctl(sem_id, 0, IPC_RMID);
+    sleep(1);
+    if (int rc = initDBStatFile(); rc != 0) std::exit(rc);
+    if (access(config->m_pid_path.c_str(), F_OK) != 0)
+        say(config->m_pid_path + " dose not exist ... ");
+    else if (unlink(config->m_pid_path.c_str()) != 0)
+        say(config->m_pid_path + " is not deleted...");
+    say("[MESSAGE] All children have been terminated !! ");
+    say("################## Statistics #################");
+    say("Total Work Count : " + std::to_string(total_work));
+    say("Busy_Checker  : " + std::to_string(cptr[busy_checker].count) + " connections");
+    for (int i = 0; i < config->m_max_child; ++i)
+        say("child " + std::to_string(i) + "   : " + std::to_string(cptr[i].count) + " connections");
+    say("###############################################");
+    log_write_close(busy_checker);
+    Parent_close();
+    close(listenfd);
+    say("[MESSAGE]:quarveld has been terminated clearly..");
+    std::exit(stop_is_failure ? QUARVELD_FAILED : 0);
+}
+
+void stop_for_failure()
+{
+    stop_is_failure = true;
+    sig_go = 0;
+    say("Parent has just catched The Interrupt signal");
+    say("Wait termination.. ");
+}
+
+void parent_loop()
+{
+    struct sockaddr_storage client;
+    while (sig_go) {
+        if (verbose_flag) say("<Parent--> ");
+        say("sig_go : 1 , all_idle : 1");
+        print_current(nchildren, navail, busy_checker, maxfd, listenfd);
+        log_write_current(nchildren, navail, busy_checker);
+        fd_set rset = masterset;
+        int ready = select(maxfd + 1, &rset, nullptr, nullptr, nullptr);
+        if (ready < 0) {
+            if (sig_go) {
+                say("Parent's select error !! (err n: " + std::to_string(errno) + ")");
+                stop_is_failure = true;
+            }
+            sig_go = 0;
+            break;
+        }
+        if (FD_ISSET(listenfd, &rset)) {
+            socklen_t len = sizeof client;
+            const int connfd = accept(listenfd, reinterpret_cast<sockaddr*>(&client), &len);
+            if (connfd < 0) {
+                say(" Accept error!! ..( err no: " + std::to_string(errno) + ")");
+                if (errno == EINTR && !sig_go) break;
+                if (errno != EACCES && errno != ECONNABORTED && errno != EINTR) {
+                    stop_is_failure = true;
+                    sig_go = 0;
+                    break;
+                }
+            } else {
+                if (verbose_flag) say(" Accept ...: ");
+                int i = 0;
+                while (i < nchildren && cptr[i].busy) ++i;
+                if (i == nchildren) {
+                    i = busy_checker;
+                    say("Busy Check.. ");
+                }
+                say("write:" + std::to_string(cptr[i].fd) + " conn:" + std::to_string(connfd));
+                const char byte = 0;
+                if (Write_fd(cptr[i].fd, &byte, 1, connfd) < 0) {
+                    say("Write_fd error.. (err no : " + std::to_string(errno) + ")");
+                    close(connfd);
+                    stop_for_failure();
+                    break;
+                }
+                say("write end");
+                close(connfd);
+                cptr[i].busy = 1;
+                ++cptr[i].count;
+                if (i != busy_checker) {
+                    --navail;
+                    ++total_work;
+                }
+            }
+            if (--ready <= 0) continue;
+        }
+        for (int i = 0; i <= nchildren && ready > 0; ++i) {
+            if (!FD_ISSET(cptr[i].fd, &rset)) continue;
+            --ready;
+            char byte;
+            const ssize_t n = read(cptr[i].fd, &byte, 1);
+            if (n == 1) {
+                cptr[i].busy = 0;
+                if (i != busy_checker) ++navail;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            say("[ERROR] " + std::to_string(i) + "th child terminated Unexpectedly ");
+            FD_CLR(cptr[i].fd, &masterset);
+            stop_for_failure();
+        }
+        if (verbose_flag) say("<--Parent> ");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Line-buffered so that nothing buffered is copied into a forked child.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Test-only: a shorter deadline for a request's body, so that a test of
+    // a stalled client does not wait the full three minutes.
+    if (const char* ms = std::getenv("QUARVEL_TEST_BODY_TIMEOUT_MS")) {
+        TransportLimits limits = GetTransportLimits();
+        limits.body_timeout_ms = std::atoi(ms) > 0 ? std::atoi(ms) : limits.body_timeout_ms;
+        SetTransportLimits(limits);
+    }
+    std::string config_file;
+    read_args(argc, argv, config_file);
+    if (read_Configuration(argv[0], config_file) != 0) return QUARVELD_FAILED;
+    print_configuration();
+    if (check_db_ok() != 0) return QUARVELD_FAILED;
+    signal(SIGINT, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);  // a hand-over to a dead child fails with an error
+    listenfd = MakeListenSocket(config->m_port_no);
+    if (listenfd < 0) return QUARVELD_FAILED;
+    if (verbose_flag) say("Socket Creation OK!! ");
+    config->m_max_child = config->m_no_of_child;
+    navail = config->m_no_of_child;
+    cptr = static_cast<child_t*>(calloc(static_cast<size_t>(config->m_no_of_child) + 1, sizeof(child_t)));
+    if (!cptr) {
+        say("[ERROR] Child memory allocation error..");
+        return QUARVELD_FAILED;
+    }
+    if (logging_open(log_flag, u_log_flag) != 0) return QUARVELD_FAILED;
+    if (initial(force_flag) != 0) {
+        say("[ERROR] Parent initialize error!! ");
+        return QUARVELD_FAILED;
+    }
+    std::cout << "\n\n"
+              << (daemon_flag ? "[MESSAGE] Quarvel server is starting in daemon mode.."
+                              : "[MESSAGE] Quarvel server is starting in console mode..")
+              << std::endl;
+    if (My_daemon_init(daemon_flag) != 0) {
+        if (daemon_flag) say("[ERROR] Being Daemon failed.. Try to start in console mode..");
+        Parent_close();
+        return QUARVELD_FAILED;
+    }
+    FD_ZERO(&masterset);
+    FD_SET(listenfd, &masterset);
+    maxfd = listenfd;
+    busy_checker = config->m_no_of_child;
+
+    sem_id = semget(IPC_PRIVATE, 1, IPC_CREAT | 0666);
+    if (sem_id < 0) {
+        report_errno("semget error ");
+        shutdown_server(0);
+    }
+    if (semctl(sem_id, 0, SETVAL, 1) != 0) {
+        report_errno("sem_init error ");
+        shutdown_server(0);
+    }
+    // Stop requests that arrive while the children start are honoured once
+    // every child runs (or at the first failure).
+    install(SIGUSR1, sig_parent);
+    sig_go = 1;
+    pid_t starting = 0;
+    for (int i = 0; i <= config->m_no_of_child; ++i) {
+        if (!sem_lock_watching(starting)) {
+            say("[ERROR] " + std::to_string(i - 1) + "th child terminated Unexpectedly ");
+            stop_is_failure = true;
+            shutdown_server(i);
+        }
+        starting = child_make(i);
+        if (starting < 0) {
+            stop_is_failure = true;
+            shutdown_server(i);
+        }
+        FD_SET(cptr[i].fd, &masterset);
+        if (cptr[i].fd > maxfd) maxfd = cptr[i].fd;
+    }
+    if (semctl(sem_id, 0, IPC_RMID) != 0) report_errno("sem_destroy error ");
+    sem_id = -1;
+    nchildren = config->m_no_of_child;
+    install(SIGINT, sig_parent);
+    if (sig_go) parent_loop();
+    shutdown_server(nchildren);
+}

@@ -1,0 +1,399 @@
+// quarveld as a running service, with quarveld_check and quarveld_stop.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "protocol/ClientLIB.h"
+#include "protocol/Transport.h"
+#include "share/base64.h"
+#include "support/server_fixture.h"
+
+using namespace server_test;
+
+namespace {
+
+std::string b64(const std::string& s)
+{
+    std::string out;
+    ap_base64encode_string(out, s);
+    return out;
+}
+
+std::string error_answer(int code, const std::string& text)
+{
+    return "<Message><Header><Version>3.1.30</Version></Header><Body><Process>ERROR</Process><Object><Errcode>" +
+           std::to_string(code) + "</Errcode><Errmsg>" + b64(text) + "</Errmsg></Object></Body></Message>";
+}
+
+bool PortFree(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+} // namespace
+
+TEST(QuarveldCommandLine, UsageAndConfigurationErrors)
+{
+    Output o = RunTool({kQuarveld});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("Usage: " + kQuarveld + " [-DLlUVvh] <config filename>\n D : Daemon mode\n"
+                         " l : logging all messages\n L : logging retrieval messages only\n"
+                         " U : logging user messages\n V : Verbose mode \n v : version\n h : this help\n"),
+              std::string::npos);
+    o = RunTool({kQuarveld, "-h"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find(" L : logging retrieval message only\n U : logging user message\n"), std::string::npos);
+    o = RunTool({kQuarveld, "-v"});
+    EXPECT_EQ(o.out, "QUARVEL version 3.1.30\n");
+    o = RunTool({kQuarveld, "-f"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "Config Filename does not exist!!\n");
+    o = RunTool({kQuarveld, "-lL", "/nonexistent/a.xml"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "Logging all messages\nLogging retrieval message only\nConfig File[/nonexistent/a.xml] not found..\n");
+}
+
+TEST(QuarveldCommandLine, ConfigurationPrintoutThenRefusedVolume)
+{
+    Volume v(3, "<RESULTSET MAX_RESULT_SIZE=\"100\" SET_SIZE=\"5\" REUSE=\"yes\"/>"
+                "<ACCESSLIST IP=\"10.1.*\" ADMIN=\"no\"/><RETRIEVE MAX_QUERY_SIZE=\"50\" MAX_SORTING_SIZE=\"0\"/>");
+    WriteFileBytes(v.db + "/_db.ctrl_c", "");  // the start stops after the printout
+    const Output o = RunTool({kQuarveld, v.config()});
+    EXPECT_EQ(o.status, 1);
+    const std::string eq(53, '='), dash(53, '-');
+    const std::string expected =
+        " config-sorting:0\nDATABASE _DIRECTORY :[" + v.db + "/]\n" + eq + "\n------------- Quarveld 3.1.30 ------------\n" +
+        eq + "\n\n<Server> \n" + dash + "\nIP_ADDRRESS \t: 127.0.0.1\nPORT \t\t: " + std::to_string(v.port) +
+        "\nNO_OF_CHILD \t: 3\nQUARVEL_ROOT \t:" QUARVEL_BUILD_DIR "\n\n<Database> \n" + dash + "\nDIRECTORY \t: " +
+        v.db + "/\nNAME \t\t: db\nDESCRIPTION \t: test volume\n\n<ResultSet> \n" + dash +
+        "\nMAX_RESULT_SIZE : 100\nREUSE \t\t: TRUE\nSET_SIZE \t: 5\n\n<AccessList> \n" + dash +
+        "\nIP \t\t: 127.0.0.1, admin : 1\nIP \t\t: 10.1.*, admin : 0\n" + dash + "\n\n<Retrieve> \n" + dash +
+        "\nMAX_QUERY_SIZE \t: 50\n" + dash +
+        "\n\nWARNING !!, the last loading job might be terminated abnormally.\n            check the status of "
+        "DATABASE....\n";
+    EXPECT_EQ(o.out, expected);
+
+    // A bad memory option refuses the start.
+    unlink((v.db + "/_db.ctrl_c").c_str());
+    v.write_config(1, "<MEMORYDB><BAD/></MEMORYDB>");
+    const Output bad = RunTool({kQuarveld, v.config()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "Invalid MemoryDB Option\n");
+
+    // A volume built by another version.
+    v.write_config(1, "");
+    WriteFileBytes(v.db + "/VERSION", "3.2.0");
+    const Output old = RunTool({kQuarveld, v.config()});
+    EXPECT_EQ(old.status, 1);
+    EXPECT_NE(old.out.find("ERROR : this version(3.1.30) is not compatable with built versin(3.2.0)\n"
+                           "[ERROR] Parent initialize error!! \n"),
+              std::string::npos);
+}
+
+TEST(QuarveldCommandLine, PortInUse)
+{
+    Volume v(1);
+    const int taken = MakeListenSocket(v.port);
+    ASSERT_GE(taken, 0);
+    const Output o = RunTool({kQuarveld, v.config()});
+    close(taken);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("[ERROR] Binding Error!! 1 try ..\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("[ERROR] Binding Error!! 2 try ..\n"), std::string::npos);
+}
+
+TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal)
+{
+    Volume v(2, "<ACCESSLIST IP=\"127.0.0.2\"/><ACCESSLIST IP=\"127.1.*\"/>");
+    Server s(v, {"-l", "-U"});
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+
+    // CHECK_STATUS answered byte for byte, also to an address the list lacks.
+    const std::string status_ok = "<Message><Header><Version>3.1.30</Version></Header><Body><Process>"
+                                  "CHECK_STATUS_RESPONSE</Process><Object>";
+    const std::string a1 = Exchange(v.port, RequestText("CHECK_STATUS"));
+    EXPECT_EQ(a1.rfind(status_ok, 0), 0u) << a1;
+    EXPECT_NE(a1.find("<Flag>TRUE</Flag>"), std::string::npos) << a1;
+    EXPECT_NE(a1.find(b64("test volume")), std::string::npos);
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.3").find("<Flag>FALSE</Flag>"),
+              std::string::npos);
+
+    struct Case {
+        std::string request, source, answer;
+    } cases[] = {
+        {RequestText("NO_SUCH_REQUEST"), "127.0.0.1", error_answer(-1103, "Invalid Service Request")},
+        {RequestText(" RETRIEVE"), "127.0.0.1", error_answer(-1103, "Invalid Service Request")},
+        {RequestText("PROCESS_MAP"), "127.0.0.1", error_answer(-1103, "Invalid Service Request")},
+        {RequestText("CHECK_STATUS", "4.0.0"), "127.0.0.1",
+         error_answer(-1009, "Protocol Version is not compatible with peer")},
+        {"<Message><Header>", "127.0.0.1", error_answer(-1102, "Client Message Error")},
+        {RequestText("GET_DB_INFO"), "127.0.0.3", error_answer(-1104, "Access Denied")},
+        // The list lets 127.0.0.2 read but not write.
+        {RequestText("APPEND_DOCUMENT"), "127.0.0.2", error_answer(-1104, "Access Denied")},
+        {RequestText("DELETE_XML_NODE"), "127.0.0.2", error_answer(-1104, "Access Denied")},
+        {RequestText("GET_DB_INFO"), "127.0.0.2", error_answer(-1103, "Invalid Service Request")},
+    };
+    for (const Case& k : cases) EXPECT_EQ(Exchange(v.port, k.request, k.source), k.answer) << k.request;
+
+    // A prefix pattern matches whole octets: 127.1.* takes in 127.1.0.1, not 127.10.0.1.
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS"), "127.1.0.1").find("<Flag>TRUE</Flag>"), std::string::npos);
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS"), "127.10.0.1").find("<Flag>FALSE</Flag>"),
+              std::string::npos);
+
+    // A bulk request answered ERROR gives the client result 6 and the
+    // server's code, not an empty list.
+    {
+        ClientLIB client("127.0.0.1", v.port, false);
+        Cparameter_t request, answer;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(client.Request("GET_BULK_DOCUMENTS_FROM_RESULT", request, answer), CLIENT_ERROR_ANSWER);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(answer.errcode, -1103);
+    }
+
+    // SAVE_USER_LOG with -U: one line of the user log.
+    {
+        Message m;
+        m.body.process = "SAVE_USER_LOG";
+        Cparameter_t r;
+        r.userarea_text = "user line";
+        m.AssembleMessage(r);
+        char* text = nullptr;
+        m.GetOutdata(text);
+        const std::string saved = Exchange(v.port, text);
+        free(text);
+        EXPECT_NE(saved.find("<Process>SAVE_LOG_RESPONSE</Process>"), std::string::npos) << saved;
+        EXPECT_EQ(ReadFileBytes(v.db + "/u_quarveld.log"), "user line\n");
+    }
+
+    // CHECK_DIRTY_SET of a set that does not exist: dirty.
+    const std::string dirty = Exchange(v.port, RequestText("CHECK_DIRTY_SET"));
+    EXPECT_NE(dirty.find("CHECK_DIRTY_SET_RESPONSE</Process><Object><Flag>TRUE</Flag>"), std::string::npos) << dirty;
+
+    // quarveld_check against the server and against an unused port.
+    Output c = RunTool({kCheck, std::to_string(v.port)});
+    EXPECT_EQ(c.status, 0);
+    const std::string eq(53, '=');
+    EXPECT_NE(c.out.find(eq + "\n---------- Quarveld_check 3.1.30 ----------\n" + eq + "\nChecking Server Status (127.0.0.1:" +
+                         std::to_string(v.port) + ")........\n"),
+              std::string::npos);
+    EXPECT_NE(c.out.find(eq + "\n[Authorization]   : TRUE\n[Server_type]     : ORIGIN\n[QUARVEL Version] : 3.1.30\n"
+                              "[DB Description]  : test volume\n"),
+              std::string::npos)
+        << c.out;
+    EXPECT_EQ(c.out.find("WARNNING"), std::string::npos);
+    c = RunTool({kCheck, std::to_string(FreePort())});
+    EXPECT_EQ(c.status, 1);
+    EXPECT_NE(c.out.find("ERROR : 111\n"), std::string::npos);
+    EXPECT_NE(c.out.find("ERROR : Connect Failure(-1001)\n"), std::string::npos);
+    c = RunTool({kCheck});
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.out, "Usage : " + kCheck + " <port #> [ip address]\n");
+
+    // A request text holding a line feed stays one line of the request log.
+    std::string with_lf = RequestText("CHECK_STATUS");
+    with_lf.insert(with_lf.find("<Body>"), "\r\n");
+    EXPECT_EQ(Exchange(v.port, with_lf).rfind(status_ok, 0), 0u);
+
+    const Output o = s.Stop(SIGUSR1);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("[MESSAGE]:quarveld has been terminated clearly.."), std::string::npos);
+    EXPECT_NE(o.out.find("################## Statistics #################\nTotal Work Count : "), std::string::npos);
+    EXPECT_NE(access((v.db + "/quarveld" + std::to_string(v.port) + ".pid").c_str(), F_OK), 0);
+    const std::string log = ReadFileBytes(v.db + "/quarveld.log");
+    EXPECT_NE(log.find("<Header><Version>3.1.30</Version></Header>&#13;&#10;<Body>"), std::string::npos);
+    EXPECT_NE(log.find("############## Quarvel Complete Report #############"), std::string::npos);
+}
+
+TEST(Quarveld, BusyCheckerAnswersWhileTheWorkerIsHeld)
+{
+    Volume v(1);
+    Server s(v);
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+    const int held = Connect(v.port);  // sends nothing: the worker waits for its header
+    ASSERT_GE(held, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.1", false), error_answer(-1105, "Server Busy") + "\n");
+    close(held);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
+    EXPECT_EQ(s.Stop(SIGINT).status, 0);
+}
+
+TEST(Quarveld, GarbageAndStalledClientsDoNotStopTheService)
+{
+    Volume v(2);
+    setenv("QUARVEL_TEST_BODY_TIMEOUT_MS", "1500", 1);
+    Server s(v);
+    unsetenv("QUARVEL_TEST_BODY_TIMEOUT_MS");
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+
+    // Random bytes, and a header that promises more than comes.
+    std::string noise(300, '\0');
+    srand(7);
+    for (char& c : noise) c = static_cast<char>(rand() & 0xFF);
+    for (const std::string& raw : {noise, std::string("99999999999999999999") + std::string(40, '\0') + "xx"}) {
+        const int c = Connect(v.port);
+        ASSERT_GE(c, 0);
+        ASSERT_EQ(write(c, raw.data(), raw.size()), static_cast<ssize_t>(raw.size()));
+        shutdown(c, SHUT_WR);
+        char buf[256];
+        while (read(c, buf, sizeof buf) > 0) {
+        }
+        close(c);
+    }
+    // A half message, then silence: dropped after the body deadline while
+    // the other worker serves.
+    const int stalled = Connect(v.port);
+    ASSERT_GE(stalled, 0);
+    std::string head(50, '\0');
+    head.replace(0, 4, "1000");
+    ASSERT_EQ(write(stalled, (head + "<Message>").data(), 59), 59);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
+    const auto t0 = std::chrono::steady_clock::now();
+    char buf[64];
+    EXPECT_EQ(read(stalled, buf, sizeof buf), 0);  // the worker closed it
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+    close(stalled);
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
+    EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+}
+
+TEST(Quarveld, KilledWorkerStopsTheServerAndARestartWorks)
+{
+    Volume v(2);
+    {
+        Server s(v);
+        ASSERT_TRUE(s.WaitReady()) << s.Drain();
+        const std::vector<pid_t> children = s.Children();
+        ASSERT_EQ(children.size(), 2u);
+        kill(children[1], SIGKILL);
+        const Output o = s.Wait();
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.out.find("[ERROR] 1th child terminated Unexpectedly "), std::string::npos);
+        EXPECT_NE(o.out.find("[MESSAGE]:quarveld has been terminated clearly.."), std::string::npos);
+        EXPECT_NE(access((v.db + "/quarveld" + std::to_string(v.port) + ".pid").c_str(), F_OK), 0);
+    }
+    Server again(v);
+    ASSERT_TRUE(again.WaitReady()) << again.Drain();
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
+
+    // quarveld_stop: its lines, and the port free afterwards.
+    const Output stop = RunTool({kStop, v.config()});
+    EXPECT_EQ(stop.status, 0) << stop.out;
+    const std::string eq(53, '='), dash(53, '-');
+    EXPECT_NE(stop.out.find(eq + "\n---------- Quarveld_stop 3.1.30 ----------\n" + eq + "\n"), std::string::npos);
+    EXPECT_NE(stop.out.find("\n<Server> \n" + dash + "\nIP_ADDRRESS \t: 127.0.0.1\nPORT \t\t: " +
+                            std::to_string(v.port) + "\n\n<Database> \n" + dash + "\nDIRECTORY \t: " + v.db +
+                            "\nNAME \t\t: db\nDESCRIPTION \t: test volume\n" + dash +
+                            "\nChecking Server Status........\n"),
+              std::string::npos)
+        << stop.out;
+    EXPECT_NE(stop.out.find("---> OK..\n"), std::string::npos);
+    EXPECT_NE(stop.out.find("Killing (" + std::to_string(again.pid()) + ").........\n" + std::string(22, '<') +
+                            " Checking " + std::string(21, '>') + "\n"),
+              std::string::npos);
+    EXPECT_NE(stop.out.find(std::string(23, '<') + " Checked " + std::string(21, '>') +
+                            "\nQuarveld has been terminated clearly..\n"),
+              std::string::npos);
+    EXPECT_EQ(again.Wait().status, 0);
+    EXPECT_TRUE(PortFree(v.port));
+}
+
+TEST(Quarveld, WorkerThatCannotStartStopsTheServerCleanly)
+{
+    Volume v(2);
+    TempDir root;  // an installation root without dictionaries
+    mkdir(root.file("lib").c_str(), 0755);
+    std::string text = ReadFileBytes(v.config());
+    text.replace(text.find(QUARVEL_BUILD_DIR), std::string(QUARVEL_BUILD_DIR).size(), root.path());
+    WriteFileBytes(v.config(), text);
+    Server s(v);
+    const Output o = s.Wait();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("Server initializing error..."), std::string::npos);
+    EXPECT_NE(o.out.find("[MESSAGE]:quarveld has been terminated clearly.."), std::string::npos) << o.out;
+    EXPECT_NE(access((v.db + "/quarveld" + std::to_string(v.port) + ".pid").c_str(), F_OK), 0);
+}
+
+TEST(Quarveld, DaemonKeepsTheVolumeLockAndStops)
+{
+    Volume v(1);
+    const Output started = RunTool({kQuarveld, "-D", v.config()});
+    EXPECT_EQ(started.status, 0);
+    const std::string pid_file = v.db + "/quarveld" + std::to_string(v.port) + ".pid";
+    std::string answer;
+    for (int i = 0; i < 600 && answer.find("CHECK_STATUS_RESPONSE") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answer = Exchange(v.port, RequestText("CHECK_STATUS"));
+    }
+    ASSERT_NE(answer.find("CHECK_STATUS_RESPONSE"), std::string::npos);
+    const pid_t daemon = static_cast<pid_t>(std::atoi(ReadFileBytes(pid_file).c_str()));
+    EXPECT_GT(daemon, 1);
+    // A second server on the volume is refused while the daemon holds the lock.
+    const Output second = RunTool({kQuarveld, v.config()});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.out.find("WARNING !!, check if the server is already launched..."), std::string::npos);
+    const Output stop = RunTool({kStop, v.config()});
+    EXPECT_EQ(stop.status, 0) << stop.out;
+    for (int i = 0; i < 100 && kill(daemon, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(kill(daemon, 0), 0);
+    if (kill(daemon, 0) == 0) kill(daemon, SIGKILL);
+    server_test::RemoveSegments();
+}
+
+TEST(QuarveldStop, RefusesWhatIsNotTheServer)
+{
+    Volume v(1);
+    const std::string pid_file = v.db + "/quarveld" + std::to_string(v.port) + ".pid";
+    // No pid file.
+    Output o = RunTool({kStop, v.config()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("ERROR : Connect Failure(-1001)\n"), std::string::npos);
+    EXPECT_NE(o.out.find("Pid file dose not exist.. check it out !! \n"), std::string::npos);
+    // A pid that does not hold the volume lock, and pids that name groups.
+    for (const std::string& text : {std::to_string(getpid()), std::string("1"), std::string("-1"), std::string("x")}) {
+        WriteFileBytes(pid_file, text);
+        o = RunTool({kStop, v.config()});
+        EXPECT_EQ(o.status, 1) << text;
+        EXPECT_EQ(o.out.find("Killing ("), std::string::npos) << text;
+    }
+    o = RunTool({kStop, "/nonexistent.xml"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("/nonexistent.xml parsing error !!\n"), std::string::npos);
+}
+
+TEST(ClientLib, ResultsOfFailedRequests)
+{
+    ClientLIB client("127.0.0.1", FreePort(), false);
+    Cparameter_t request, answer;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(client.Request("RETRIEVE", request, answer), CLIENT_BAD_PARAMETER);
+    EXPECT_EQ(answer.errcode, -1005);
+    EXPECT_EQ(answer.errmsg, "Invalid Parameter");
+    Cparameter_t a2;
+    EXPECT_EQ(client.Request("SORT_BY_SECTION", request, a2), CLIENT_NO_CONNECTION);
+    EXPECT_EQ(a2.errcode, -1001);
+    EXPECT_EQ(a2.errmsg, "Connect Failure");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "parameter error\n##### Connection refused by remote machine.\nERROR : 111\n");
+}

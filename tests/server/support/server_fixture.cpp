@@ -1,0 +1,280 @@
+#include "support/server_fixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "dm/data_manager.h"
+#include "protocol/ClientLIB.h"
+#include "protocol/Message.h"
+#include "protocol/Transport.h"
+
+namespace server_test {
+
+const std::string kQuarveld = QUARVEL_BUILD_DIR "/src/server/quarveld";
+const std::string kCheck = QUARVEL_BUILD_DIR "/src/tools/quarveld_check/quarveld_check";
+const std::string kStop = QUARVEL_BUILD_DIR "/src/tools/quarveld_stop/quarveld_stop";
+
+namespace {
+
+const int kDicKeys[] = {16, 32, 48, 80, 96, 112, 128, 144, 256};
+
+int KeyBase() { return 0x38000000 + (getpid() % 0x7FFF) * 0x200; }
+
+struct KeyBaseSetter {
+    KeyBaseSetter() { setenv("QUARVEL_SHM_KEY_BASE", std::to_string(KeyBase()).c_str(), 1); }
+} key_base_setter;
+
+} // namespace
+
+void RemoveSegments()
+{
+    for (int k : kDicKeys) {
+        const int id = shmget(key_t(KeyBase() + k), 0, 0);
+        if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    }
+}
+
+int FreePort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+Volume::Volume(int workers, const std::string& extra)
+{
+    db = dir.file("vol");
+    mkdir(db.c_str(), 0755);
+    {
+        DataManager dm(db, false);
+        if (dm.CreateDatabase("db") != 0) throw std::runtime_error("volume");
+    }
+    WriteFileBytes(db + "/VERSION", "3.1.30\n");
+    port = FreePort();
+    write_config(workers, extra);
+}
+
+void Volume::write_config(int workers, const std::string& extra)
+{
+    WriteFileBytes(config(), "<SERVERCONFIG><SERVER IP_ADDRESS=\"127.0.0.1\" QUARVEL_ROOT=\"" QUARVEL_BUILD_DIR
+                             "\" PORT=\"" + std::to_string(port) + "\" NO_OF_CHILD=\"" + std::to_string(workers) +
+                             "\" TIMEOUT=\"30\"/><DATABASE DIRECTORY=\"" + db +
+                             "\" NAME=\"db\" DESCRIPTION=\"test volume\"/>" + extra + "</SERVERCONFIG>");
+}
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, int& out_fd, bool with_stderr)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(with_stderr ? fds[1] : devnull, 2);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    out_fd = fds[0];
+    return pid;
+}
+
+// Reads what is there within the wait; false at end of file.
+bool ReadSome(int fd, std::string& out, int wait_ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) return true;
+    char buf[8192];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    out.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
+} // namespace
+
+Output RunTool(const std::vector<std::string>& argv, bool with_stderr)
+{
+    Output o;
+    int fd = -1;
+    const pid_t pid = Spawn(argv, fd, with_stderr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end && ReadSome(fd, o.out, 200)) {
+    }
+    close(fd);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return o;
+}
+
+Server::Server(const Volume& v, const std::vector<std::string>& options) : v_(v)
+{
+    std::vector<std::string> argv{kQuarveld};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(v.config());
+    pid_ = Spawn(argv, out_fd_, false);
+}
+
+Server::~Server()
+{
+    if (!done_ && pid_ > 0) {
+        kill(pid_, SIGUSR1);
+        Wait(30);
+        if (!done_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    if (out_fd_ >= 0) close(out_fd_);
+    RemoveSegments();
+}
+
+std::string Server::Drain()
+{
+    while (!done_ && out_fd_ >= 0) {
+        pollfd p{out_fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+        if (!ReadSome(out_fd_, out_, 0)) break;
+    }
+    return out_;
+}
+
+bool Server::WaitReady(int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        ReadSome(out_fd_, out_, 100);
+        int st;
+        if (waitpid(pid_, &st, WNOHANG) == pid_) {
+            done_ = true;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            return false;
+        }
+        if (out_.find("[MESSAGE] Busy_checker[") != std::string::npos &&
+            out_.find("sig_go : 1") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+Output Server::Wait(int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done_ && std::chrono::steady_clock::now() < end) {
+        const bool open = ReadSome(out_fd_, out_, 100);
+        int st;
+        if (waitpid(pid_, &st, WNOHANG) == pid_) {
+            done_ = true;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            while (open && ReadSome(out_fd_, out_, 50)) {
+                pollfd p{out_fd_, POLLIN, 0};
+                if (poll(&p, 1, 50) <= 0) break;
+            }
+        }
+    }
+    return Output{out_, done_ ? status_ : -2};
+}
+
+Output Server::Stop(int signo)
+{
+    kill(pid_, signo);
+    return Wait();
+}
+
+std::vector<pid_t> Server::Children()
+{
+    Drain();
+    std::vector<pid_t> pids;
+    for (size_t p = 0; (p = out_.find("[MESSAGE] Child[", p)) != std::string::npos; ++p)
+        pids.push_back(static_cast<pid_t>(std::atoi(out_.c_str() + p + 16)));
+    return pids;
+}
+
+int Connect(int port, const std::string& source)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+namespace {
+
+std::string ExchangeOnce(int port, const std::string& text, const std::string& source)
+{
+    const int s = Connect(port, source);
+    if (s < 0) return "";
+    std::unique_ptr<char, decltype(&free)> in(Exchange_Message(text.c_str(), s, false), &free);
+    close(s);
+    return in ? std::string(in.get()) : std::string();
+}
+
+} // namespace
+
+std::string Exchange(int port, const std::string& text, const std::string& source, bool retry_busy)
+{
+    // A connection that comes before the parent has read a worker's idle
+    // byte finds every worker busy; the test asks again a moment later.
+    for (int attempt = 0;; ++attempt) {
+        std::string answer = ExchangeOnce(port, text, source);
+        if (!retry_busy || attempt == 50 || answer.find("<Errcode>-1105</Errcode>") == std::string::npos)
+            return answer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string RequestText(const std::string& name, const std::string& version)
+{
+    Message m;
+    m.body.process = name;
+    m.AssembleMessage(Cparameter_t());
+    char* out = nullptr;
+    m.GetOutdata(out);
+    std::string text(out ? out : "");
+    free(out);
+    const std::string v = "<Version>3.1.30</Version>";
+    if (version != "3.1.30" && text.find(v) != std::string::npos)
+        text.replace(text.find(v), v.size(), "<Version>" + version + "</Version>");
+    return text;
+}
+
+}  // namespace server_test

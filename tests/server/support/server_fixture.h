@@ -1,0 +1,81 @@
+// A volume with one database, a configuration file for it on a free
+// loopback port, and a quarveld run in console mode as a child process with
+// its output collected. The dictionaries come from the build tree under a
+// shared-memory key base of the test process's own, removed afterwards.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "common/test_files.h"
+
+namespace server_test {
+
+extern const std::string kQuarveld;
+extern const std::string kCheck;
+extern const std::string kStop;
+
+// A TCP port that was free a moment ago.
+int FreePort();
+
+struct Volume {
+    TempDir dir;
+    std::string db;  // the volume directory
+    int port = 0;
+    explicit Volume(int workers = 2, const std::string& extra = "");
+    std::string config() const { return dir.file("server.xml"); }
+    // Rewrites the configuration with another body after SERVER and DATABASE.
+    void write_config(int workers, const std::string& extra);
+};
+
+struct Output {
+    std::string out;
+    int status = -1;  // exit status, or -1 for a signal
+};
+
+// Runs a program to its end with standard output (and standard error)
+// collected.
+Output RunTool(const std::vector<std::string>& argv, bool with_stderr = false);
+
+// A quarveld process started in console mode.
+class Server {
+public:
+    Server(const Volume& v, const std::vector<std::string>& options = {});
+    ~Server();
+    // Waits until the server answers CHECK_STATUS (false on its end first).
+    bool WaitReady(int seconds = 60);
+    // Sends a signal to the parent and waits for its end (bounded).
+    Output Stop(int signo);
+    // Waits for the end (bounded): the collected output and the status.
+    Output Wait(int seconds = 60);
+    pid_t pid() const { return pid_; }
+    // The pids of the children (from "[MESSAGE] Child[" lines) read so far.
+    std::vector<pid_t> Children();
+    std::string Drain();
+
+private:
+    const Volume& v_;
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    std::string out_;
+    bool done_ = false;
+    int status_ = -1;
+};
+
+// A socket from `source` (a loopback address) connected to the server's
+// port, or -1.
+int Connect(int port, const std::string& source = "127.0.0.1");
+// One framed exchange with the server from a client bound to `source`
+// (a loopback address); the answer text, empty when none came.
+// Asks again (bounded) while the answer is the busy checker's, unless told not to.
+std::string Exchange(int port, const std::string& text, const std::string& source = "127.0.0.1",
+                     bool retry_busy = true);
+// The request message of a name with an empty record.
+std::string RequestText(const std::string& name, const std::string& version = "3.1.30");
+
+// Removes the dictionary segments of this process's key base.
+void RemoveSegments();
+
+}  // namespace server_test
