@@ -1,0 +1,160 @@
+// The retrieval engine object. A worker creates one per request and calls
+// one of its operations: the retrieval with its result-set cache (IR), the
+// pages, documents and meta information of stored sets, the document
+// section reader, sorting and grouping of results, and the services these
+// share (the set key text, the limits, query building, term extraction).
+//
+// Ownership: the object owns only its members. It reads the process-wide
+// objects of varivuz/engine_state.h (registry, tree store, result-set store,
+// memory-resident store, user-query recorder) and never opens, closes or
+// frees them; tables are the registry's.
+//
+// Sharing: one object serves one request on one thread. The result-set
+// store is shared by the server's processes; IR serialises equal
+// retrievals across them through the store's claims.
+//
+// Every operation returns 0 or a negative code of the error table unless its
+// comment says otherwise; out lists are appended to unless said otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qsm/pkentity_t.h"
+#include "qsm/qsm_define.h"
+#include "qsm/section_t.h"
+#include "qsm/table_schema.h"
+#include "qsm/tbl_handler.h"
+#include "query/RureDavar.h"
+#include "stores/set_post_t.h"
+#include "varivuz/high_section_t.h"
+#include "varivuz/result_records.h"
+#include "varivuz/work_records.h"
+
+// Retrieval models (the modelName argument).
+enum { REDO_MODEL_BOOLEAN = 0, REDO_MODEL_VECTOR = 1, REDO_MODEL_VECTOR_BOOLEAN = 2, REDO_MODEL_VECTOR_AND = 3 };
+
+// The section-list name that asks for every section of a document.
+#define QUARVEL_ALL_SECTIONS "_QUARVEL_ALL_SECTIONS_"
+
+// Room a term extraction of the engine gives the indexer.
+constexpr int REDO_MAX_TERMS = 100000;
+
+class Redo {
+public:
+    explicit Redo(bool eachTotalDF = false);
+    virtual ~Redo();
+
+    // ---- shared services (Redo.cpp, Redo_key.cpp)
+    // The result-set key: twelve fields, each followed by ';' (';' and '\'
+    // inside a field escaped with '\'), then the user keyword weights in
+    // force as one more field. Always 0.
+    int IRSetKey(const int& modelName, const std::vector<std::string>& tables, const short& tid, const q_rec_t& did,
+                 const double& simValue, const std::string& query, const int& spaceOption, const int& expansion,
+                 const int& singleChar, const bool& recent, std::string& key, const q_rec_t& setNum,
+                 const std::string& sections);
+    // -2905 for a key without its twelve fields.
+    int DeIRSetKey(const std::string& key, int& modelName, std::vector<std::string>& tables, int& spaceOption,
+                   int& expansion, int& singleChar, bool& recent, std::string& query);
+    int CheckingLimitedQuerySize(const std::vector<RureDavar>& nodes);
+    int CheckingLimitedSortSize(const std::uint32_t& count);
+    int CheckingLimitedDocListSize(const std::uint32_t& count);
+    int MakeQuery(const int& modelName, const std::vector<std::string>& tables, const int& spaceOption,
+                  const int& expansion, const int& singleChar, const std::string& query, std::vector<RureDavar>& nodes,
+                  std::string& extendQuery, std::vector<high_section_t>& highTerms,
+                  std::vector<section_t>& stopWords);
+    // Every repeated table is removed (the first stays); out replaced.
+    int CheckingDuplicateTableList(const std::vector<std::string>& request, std::vector<std::string>& tables);
+    bool CheckingSpecialSectionName(const std::string& text, RedoSpecialGrp_t& grp);
+    int SpecialSectionParsing(const std::string& value, const RedoSpecialGrp_t& grp,
+                              std::vector<std::string>& pieces);
+    // Terms of kind 1..100 that are neither verbs nor adverbs, in the
+    // indexer's order: -2500 no term, -2502 more than REDO_MAX_TERMS,
+    // -2907 no room for the terms.
+    int UsingIDX(const std::string& text, const unsigned char& idxType, const bool& stem, const bool& hanja,
+                 const bool& bigram, std::vector<std::string>& terms);
+    int TableList(std::vector<std::string>& tables);  // out replaced
+
+    // ---- section reader (Redo_sections.cpp)
+    int CR(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+           const std::vector<std::string>& sections, std::vector<section_t>& doc, std::string& pk, const bool& sys);
+    int SectionList(const short& tid, std::vector<Basic_Section>& bs, std::vector<Virtual_Section>& vs,
+                    std::vector<Union_Section>& us);
+    int SectionList(const std::string& table, std::vector<Basic_Section>& bs, std::vector<Virtual_Section>& vs,
+                    std::vector<Union_Section>& us);
+    int SectionInformation(const Q_TABLE_SCHEMA& schema, std::vector<Basic_Section>& bs,
+                           std::vector<Virtual_Section>& vs, std::vector<Union_Section>& us);
+    int PrimarySectionList(const std::string& table, std::vector<std::string>& names);
+    int GetUnionSection(const Q_TABLE_SCHEMA& schema, const std::string& name, std::vector<std::string>& members);
+    int SeparateByTables(const std::vector<std::string>& tables, const std::vector<std::uint32_t>& sizes,
+                         std::vector<REDOGroupByTable>& groups);
+    int FindMemorySection(const Q_TABLEHandler& table, const std::string& section, const q_rec_t& did,
+                          std::string& value);
+
+    // ---- result pages and documents (Redo_pages.cpp, Redo_texts.cpp)
+    int DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const std::uint32_t& count,
+                     const std::vector<std::string>& sections, const bool& sys, std::vector<Document_t>& docs);
+    int GetTopDocList(const q_rec_t& setNum, const std::vector<std::string>& sections,
+                      std::vector<Document_t>& docs, const std::uint32_t& maxCount);
+    int CR(const short& tid, const q_rec_t& did, std::vector<section_t>& doc, std::string& pk, const bool& sys);
+    int CR(const std::vector<set_post_t>& hits, const std::vector<std::string>& sections,
+           std::vector<section_t>& doc, const bool& sys);
+    int SectionInfo(const short& tid, const q_rec_t& did, const std::vector<std::string>& sections, const bool& sys,
+                    std::vector<section_t>& doc, std::string& pk);
+    int FindTableInfo(const short& tid, const std::string& section, std::string& idxType, bool& stem, bool& hanja,
+                      bool& bigram);
+    int Serializer(const std::vector<section_t>& list, std::string& text);
+    int Serializer(const std::vector<high_section_t>& list, std::string& text);
+    int Deserializer(const std::string& text, std::vector<section_t>& list);
+    int Deserializer(const std::string& text, std::vector<high_section_t>& list);
+    int MetaInfo(const q_rec_t& setNum, int& modelName, std::vector<std::string>& tables, std::string& query,
+                 int& spaceOption);
+    int MetaInfo(const q_rec_t& setNum, int& modelName, std::vector<std::string>& tables, std::string& query,
+                 std::string& extendQuery, std::vector<section_t>& stopWords, std::vector<high_section_t>& highTerms,
+                 int& spaceOption, int& expansion, int& singleChar, bool& recent, std::uint32_t& total,
+                 std::uint32_t& estimated);
+    int MetaInfo(const q_rec_t& setNum, std::string& query, std::string& extendQuery,
+                 std::vector<section_t>& stopWords, std::vector<high_section_t>& highTerms, int& spaceOption);
+    // Request types 0 first page, 1 last page, 2 before the key, 3 after the
+    // key, 4 the key alone; another type gives -2904.
+    int PrimaryKey(const int& type, const std::string& table, const std::string& key, const int& count,
+                   std::vector<std::string>& keys, std::vector<pkentity_t>& entities, short& tid);
+
+    // ---- sorting (Redo_sort.cpp)
+    int SortingSection(const q_rec_t& setNum, const std::vector<std::string>& sections, const bool& descending,
+                       q_rec_t& newSetNum, std::uint32_t& total, std::uint32_t& estimated, const bool& numeric);
+    int SortIntSectionByOrder(std::vector<set_post_t> hits, const std::string& section, const bool& descending,
+                              std::vector<set_post_t>& sorted);
+    int SortStringSectionByOrder(std::vector<set_post_t> hits, const std::vector<std::string>& sections,
+                                 const bool& descending, std::vector<set_post_t>& sorted, const bool& unique);
+    int IsSortKey(const std::string& source, const std::vector<std::string>& sections, const bool& descending,
+                  const bool& numeric, std::string& key, bool& sameSections);
+    int SortingReverseOrder(const std::string& key, const std::string& source, const std::string& query,
+                            const std::string& stopWords, const std::string& terms, const std::uint32_t& estimated,
+                            const std::vector<set_post_t>& hits, q_rec_t& newSetNum);
+
+    // ---- grouping (Redo_group.cpp)
+    int GroupByOption(const REDOFirstPage_t& page, const bool& recent, ZEZORerevoVuri_v& result);
+
+    // ---- retrieval (Redo_ir.cpp)
+    int IR(const int& modelName, const std::vector<std::string>& tables, const std::vector<RureDavar>& nodes,
+           const std::string& query, const std::string& extendQuery, const std::vector<high_section_t>& highTerms,
+           const std::vector<section_t>& stopWords, const int& spaceOption, const int& expansion,
+           const int& singleChar, const std::uint32_t& topN, const bool& recent, ZEZORerevoVuri_v& result,
+           const bool& useSetStore, const bool& firstPage, const REDOFirstPage_t& page, const bool& inResult);
+    // The evaluation step: the models' groups in the result.
+    int IR(const int& modelName, const std::vector<std::string>& tables, const std::vector<RureDavar>& nodes,
+           const std::uint32_t& topN, const int& spaceOption, ZEZORerevoVuri_v& result, const bool& recent);
+
+    // With the registry's user-query browser option on, every highlight
+    // term is recorded for the popular and real-time keyword lists.
+    void recordUserQuery(const std::vector<high_section_t>& highTerms);
+
+    std::vector<Document_t> m_topDocList;
+    std::string m_tableName;
+    std::string m_schemaName;
+    std::uint64_t m_totalTableSize = 0;
+    bool m_bEachTotalDF = false;
+    q_rec_t m_savedSetNum = 0;
+};

@@ -1,0 +1,145 @@
+// The retrieval: equal retrievals of the server's processes are serialised
+// through the result-set store's claims, answered from a stored set while
+// it is clean, and otherwise evaluated, ranked, cut to the top N and stored
+// (a dirty set keeps its set number).
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "share/iconv_str.h"
+#include "stores/set_m.h"
+#include "varivuz/Redo.h"
+#include "varivuz/VadeZuvido.h"
+#include "varivuz/engine_state.h"
+
+namespace {
+
+constexpr std::uint32_t kDefaultTopN = 2000;
+constexpr int kClaimWaits = 260;
+constexpr auto kClaimPoll = std::chrono::milliseconds(500);
+
+// The ranking order: the greater weight first, no tie-break.
+bool byWeight(const set_post_t& a, const set_post_t& b) { return a.Weight > b.Weight; }
+
+// The best n hits first, in ranking order: a partial selection when there
+// are more hits than n.
+void rankBest(std::vector<set_post_t>& hits, std::uint32_t n) {
+    if (n < hits.size())
+        std::partial_sort(hits.begin(), hits.begin() + n, hits.end(), byWeight);
+    else
+        std::sort(hits.begin(), hits.end(), byWeight);
+}
+
+// Claims the key for this process, waiting while another one evaluates it.
+// holding tells whether the claim was taken (a lock failure goes on
+// without one).
+int claim(const std::string& key, bool& holding) {
+    holding = false;
+    for (int waits = 0;;) {
+        int state = 0;
+        const int rc = sm->Set_start(key, state);
+        if (rc == -8113) return rc;
+        if (rc != 0) return 0;
+        if (state == SET_STATE_FREE) {
+            holding = true;
+            return 0;
+        }
+        if (state == SET_STATE_OUT_OF_MEMORY) return -2406;
+        if (state != SET_STATE_EVALUATING) continue;
+        if (waits++ == kClaimWaits) return -2405;
+        std::this_thread::sleep_for(kClaimPoll);
+    }
+}
+
+int release(const std::string& key, bool holding, int state) { return holding ? sm->Set_finish(key, state) : 0; }
+
+}  // namespace
+
+int Redo::IR(const int& modelName, const std::vector<std::string>& requested, const std::vector<RureDavar>& nodes,
+             const std::string& query, const std::string& extendQuery, const std::vector<high_section_t>& highTerms,
+             const std::vector<section_t>& stopWords, const int& spaceOption, const int& expansion,
+             const int& singleChar, const std::uint32_t& topN, const bool& recent, ZEZORerevoVuri_v& result,
+             const bool& useSetStore, const bool& firstPage, const REDOFirstPage_t& page, const bool& /*inResult*/) {
+    if (requested.empty()) return -2100;
+    std::vector<std::string> tables;
+    CheckingDuplicateTableList(requested, tables);
+    result.clear();
+    std::string key;
+    IRSetKey(modelName, tables, 0, 0, 0.0, extendQuery, spaceOption, expansion, singleChar, recent, key, 0, " ");
+    std::string traced;
+    UTF8_TO_EUCKR(key, traced);
+    std::cout << "key:" << traced << std::endl;
+    recordUserQuery(highTerms);
+
+    // Without the set store nothing is claimed, looked up or stored.
+    const bool store = useSetStore && sm != nullptr;
+    bool holding = false;
+    int rc = 0;
+    if (store && (rc = claim(key, holding)) != 0) return rc;
+    if (store && !firstPage) {
+        q_rec_t found = 0;
+        unsigned total = 0, estimated = 0;
+        rc = sm->Set_find(key, found, total, estimated);
+        result.m_setNum = found;
+        result.m_totalDF = total;
+        result.m_guessingTotalDF = estimated;
+        m_savedSetNum = found;
+        std::cout << "finding set key:" << found << std::endl;
+        if (rc == 0 && found != 0) return release(key, holding, 0);
+        if (rc != 0 && rc != -8105) {
+            release(key, holding, 0);
+            return rc;
+        }
+        result.m_setNum = 0;
+    }
+    if (firstPage) result.m_limitedTableSize = page.m_limitedTableSize;
+
+    rc = IR(modelName, tables, nodes, topN, spaceOption, result, recent);
+    std::cout << "[" << modelName << "] df_guessing:" << result.m_guessingTotalDF << " df_set:" << result.m_totalDF
+              << std::endl
+              << std::string(47, '*') << std::endl;
+    if (rc == -2907) {
+        release(key, holding, SET_STATE_OUT_OF_MEMORY);
+        return rc;
+    }
+    release(key, holding, 0);
+    if (rc != 0) return rc;
+    if (firstPage) return GroupByOption(page, recent, result);
+
+    std::vector<set_post_t> hits;
+    try {
+        hits.reserve(result.m_totalDF);
+        for (const RUVEVezideViriv_e& g : result.m_groupList) hits.insert(hits.end(), g.m_didList.begin(), g.m_didList.end());
+    } catch (const std::bad_alloc&) {
+        std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
+        return -2907;
+    }
+    const std::uint32_t n = topN == 0 ? kDefaultTopN : topN;
+    if (modelName == REDO_MODEL_VECTOR || modelName == REDO_MODEL_VECTOR_AND) {
+        if (n < result.m_totalDF) result.m_totalDF = n;
+        rankBest(hits, n);
+        if (hits.size() > n) hits.resize(n);
+    } else if (modelName == REDO_MODEL_VECTOR_BOOLEAN) {
+        rankBest(hits, n);
+    }
+
+    if (store) {
+        std::string stopText, termText;
+        Serializer(stopWords, stopText);
+        Serializer(highTerms, termText);
+        q_rec_t setNum = 0;
+        rc = sm->Set_insert(key, query, result.m_guessingTotalDF, hits, stopText, termText, setNum);
+        result.m_setNum = setNum;
+        m_savedSetNum = setNum;
+        std::cout << "saved in SetDB:" << setNum << std::endl;
+        return rc;
+    }
+    RUVEVezideViriv_e all;
+    all.m_totalDF = result.m_totalDF;
+    all.m_didList = std::move(hits);
+    result.m_groupList.push_back(std::move(all));
+    return 0;
+}

@@ -1,0 +1,141 @@
+// The document section reader, the section-list lookups, the split of a
+// table list into groups and single memory-resident values.
+#include "varivuz/Redo.h"
+
+#include "reru/reru.h"
+#include "stores/mem_m.h"
+#include "varivuz/VadeZuvido.h"
+#include "varivuz/engine_state.h"
+
+namespace {
+
+bool systemSection(const std::string& name) { return name.find("SYS.") != std::string::npos; }
+
+}  // namespace
+
+int Redo::FindMemorySection(const Q_TABLEHandler& table, const std::string& section, const q_rec_t& did,
+                            std::string& value) {
+    if (mem_m == nullptr) return -6004;
+    std::string found;
+    const int rc = mem_m->findSectionInMemory(table.TBLName, section, did, found);
+    if (rc != 0) return rc;
+    // The store marks a slot whose written value did not fit with "@".
+    if (found == "@") return -6006;
+    value = found;
+    return 0;
+}
+
+int Redo::CR(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+             const std::vector<std::string>& sections, std::vector<section_t>& doc, std::string& pk,
+             const bool& sys) {
+    if (sections.empty()) return 0;
+    if (sections.front() == QUARVEL_ALL_SECTIONS) {
+        std::vector<section_t> stored;
+        int rc = rm->ReadDocument(nullptr, table, schema, did, stored);
+        if (rc != 0) return rc;
+        std::vector<section_t> kept;
+        for (const section_t& s : stored)
+            if (sys || !systemSection(s.secName)) kept.push_back(s);
+        doc.insert(doc.end(), kept.begin(), kept.end());
+        return schema.PK.empty() ? rm->sysGenPKey(did, pk) : rm->genPKey(schema, kept, pk);
+    }
+    std::vector<section_t> read;
+    std::vector<section_t> stored;  // the whole document, once it had to be read
+    bool haveStored = false;
+    for (const std::string& name : sections) {
+        std::string value;
+        if (FindMemorySection(table, name, did, value) == 0) {
+            read.emplace_back(name, value);
+            continue;
+        }
+        read.clear();
+        int rc = rm->ReadDocument(nullptr, table, schema, did, stored);
+        if (rc != 0) return rc;
+        haveStored = true;
+        for (const std::string& want : sections)
+            for (const section_t& s : stored)
+                if (s.secName == want) read.push_back(s);
+        if (read.empty()) return -2206;
+        break;
+    }
+    doc.insert(doc.end(), read.begin(), read.end());
+    // The key text comes from the document's stored key sections, as the
+    // reader by ids builds it.
+    if (schema.PK.empty()) return rm->sysGenPKey(did, pk);
+    std::vector<section_t> keySections;
+    for (const std::string& name : schema.PK) {
+        bool have = false;
+        for (const section_t& s : haveStored ? stored : read)
+            if (s.secName == name) {
+                keySections.push_back(s);
+                have = true;
+                break;
+            }
+        if (have) continue;
+        section_t s;
+        int rc = rm->ReadSection(nullptr, table, schema, did, name, s);
+        if (rc != 0) return rc;
+        keySections.push_back(s);
+    }
+    return rm->genPKey(schema, keySections, pk);
+}
+
+int Redo::SectionInformation(const Q_TABLE_SCHEMA& schema, std::vector<Basic_Section>& bs,
+                             std::vector<Virtual_Section>& vs, std::vector<Union_Section>& us) {
+    bs = schema.BS;
+    vs = schema.VS;
+    us = schema.US;
+    return 0;
+}
+
+int Redo::SectionList(const short& tid, std::vector<Basic_Section>& bs, std::vector<Virtual_Section>& vs,
+                      std::vector<Union_Section>& us) {
+    if (tid == 0) return -2103;
+    Q_TABLEHandler table;
+    Q_TABLE_SCHEMA schema;
+    const int rc = tablesInfo->FindTable(tid, table, schema);
+    return rc != 0 ? rc : SectionInformation(schema, bs, vs, us);
+}
+
+int Redo::SectionList(const std::string& name, std::vector<Basic_Section>& bs, std::vector<Virtual_Section>& vs,
+                      std::vector<Union_Section>& us) {
+    if (name.empty()) return -2100;
+    Q_TABLEHandler table;
+    Q_TABLE_SCHEMA schema;
+    const int rc = tablesInfo->FindTable(name, table, schema);
+    return rc != 0 ? rc : SectionInformation(schema, bs, vs, us);
+}
+
+int Redo::PrimarySectionList(const std::string& name, std::vector<std::string>& names) {
+    if (name.empty()) return -2100;
+    Q_TABLEHandler table;
+    Q_TABLE_SCHEMA schema;
+    const int rc = tablesInfo->FindTable(name, table, schema);
+    if (rc == 0) names = schema.PK;
+    return rc;
+}
+
+int Redo::GetUnionSection(const Q_TABLE_SCHEMA& schema, const std::string& name, std::vector<std::string>& members) {
+    for (const Union_Section& u : schema.US)
+        if (name == u.unisecName) {
+            members = u.secList;
+            return 0;
+        }
+    return -2206;
+}
+
+int Redo::SeparateByTables(const std::vector<std::string>& tables, const std::vector<std::uint32_t>& sizes,
+                           std::vector<REDOGroupByTable>& groups) {
+    std::uint64_t sum = 0;
+    for (std::uint32_t s : sizes) sum += s;
+    if (sum != tables.size()) return -2107;
+    std::size_t next = 0;
+    for (std::uint32_t s : sizes) {
+        REDOGroupByTable g;
+        g.m_tableList.assign(tables.begin() + static_cast<std::ptrdiff_t>(next),
+                             tables.begin() + static_cast<std::ptrdiff_t>(next + s));
+        next += s;
+        groups.push_back(g);
+    }
+    return 0;
+}

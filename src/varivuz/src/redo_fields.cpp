@@ -1,0 +1,44 @@
+#include "redo_fields.h"
+
+#include <sstream>
+
+namespace redo_fields {
+
+void put(std::string& out, const std::string& field) {
+    for (char c : field) {
+        if (c == ';' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += ';';
+}
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> fields;
+    std::string cur;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            cur += text[++i];
+        } else if (c == ';') {
+            if (!cur.empty()) fields.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) fields.push_back(cur);
+    return fields;
+}
+
+bool number(const std::string& field, long long& value) {
+    std::istringstream in(field);
+    return static_cast<bool>(in >> value);
+}
+
+std::string real(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+}  // namespace redo_fields

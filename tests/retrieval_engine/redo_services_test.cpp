@@ -1,0 +1,190 @@
+// The engine object's texts and small services that need no volume: index
+// type names, the word lists, the set key, the section-list and highlight
+// texts, the special group-by form and sorted-set keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "varivuz/Redo.h"
+#include "varivuz/index_type_names.h"
+#include "varivuz/word_lists.h"
+
+namespace {
+
+TEST(IndexTypeNames, NamesAndCodesConvertExactly) {
+    struct Case {
+        const char* name;
+        unsigned char code;
+    } cases[] = {{"DO_NOT_INDEX", 101},   {"INDEX_AS_IS", 102},     {"INDEX_AS_IS_MA", 107},
+                 {"INDEX_AS_NUMERIC", 103}, {"INDEX_BY_CHAR", 105}, {"INDEX_BY_MIX_CHAR", 112},
+                 {"INDEX_BY_MA", 106},    {"INDEX_BY_MIX_MA", 113}, {"INDEX_BY_TOKEN", 104},
+                 {"INDEX_DNA", 116},      {"INDEX_TRDNA", 117},     {"INDEX_PROTEIN", 118}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert2IDXType(c.name), c.code) << c.name;
+        EXPECT_EQ(Convert2idxtype(c.code), c.name) << int(c.code);
+        EXPECT_TRUE(ValidIndexType(c.name)) << c.name;
+    }
+    EXPECT_EQ(Convert2IDXType("index_by_mix_ma"), 120);
+    EXPECT_EQ(Convert2IDXType("INDEX_AS_COUNT"), 120);
+    EXPECT_EQ(Convert2IDXType(""), 120);
+    EXPECT_EQ(Convert2idxtype(119), "BAD_QUARVEL_INDEX_TYPE");
+    EXPECT_EQ(Convert2idxtype(0), "BAD_QUARVEL_INDEX_TYPE");
+    EXPECT_EQ(Convert2idxtype(120), "");
+    EXPECT_TRUE(ValidIndexType(""));
+    EXPECT_FALSE(ValidIndexType("INDEX_AS_COUNT"));
+}
+
+TEST(WordLists, SortedWholeWordLookups) {
+    for (const WordList* list : {&verbs, &adverbs}) {
+        ASSERT_GT(list->count, 0u);
+        for (std::size_t i = 1; i < list->count; ++i)
+            EXPECT_LT(std::string(list->words[i - 1]), std::string(list->words[i]));
+        for (std::size_t i = 0; i < list->count; ++i) EXPECT_LT(std::string(list->words[i]).size(), list->slotWidth);
+    }
+    EXPECT_TRUE(is_verb("먹다"));
+    EXPECT_TRUE(is_verb(verbs.words[0]));
+    EXPECT_TRUE(is_verb(verbs.words[verbs.count - 1]));
+    EXPECT_FALSE(is_verb("먹"));       // a prefix of a verb
+    EXPECT_FALSE(is_verb("먹다가"));   // a verb with an ending after it
+    EXPECT_FALSE(is_verb(""));
+    EXPECT_TRUE(is_adverb("매우"));
+    EXPECT_FALSE(is_adverb("먹다"));
+}
+
+TEST(SetKey, WrittenAsTheFieldListAndReadBack) {
+    Redo redo;
+    std::string key;
+    EXPECT_EQ(redo.IRSetKey(1, {"BOOK", "PAPER"}, 0, 0, 0.0, "apple & pie", 0, 1, 0, false, key, 0, " "), 0);
+    EXPECT_EQ(key, "1;BOOK PAPER ;0;0;0;apple & pie;0;1;0;0;0; ;");
+    redo.IRSetKey(2, {"A"}, 3, 17, 0.25, "x", 1, 0, 1, true, key, 9, "TI ");
+    EXPECT_EQ(key, "2;A ;3;17;0.25;x;1;0;1;1;9;TI ;");
+
+    int model = -1, space = -1, expansion = -1, single = -1;
+    bool recent = false;
+    std::vector<std::string> tables;
+    std::string query;
+    ASSERT_EQ(redo.DeIRSetKey(key, model, tables, space, expansion, single, recent, query), 0);
+    EXPECT_EQ(model, 2);
+    EXPECT_EQ(tables, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(query, "x");
+    EXPECT_EQ(space, 1);
+    EXPECT_EQ(expansion, 0);
+    EXPECT_EQ(single, 1);
+    EXPECT_TRUE(recent);
+
+    // A ';' in the query cannot cut the key into other fields.
+    redo.IRSetKey(1, {"A"}, 0, 0, 0.0, "a;1;b\\", 0, 0, 0, false, key, 0, " ");
+    tables.clear();
+    ASSERT_EQ(redo.DeIRSetKey(key, model, tables, space, expansion, single, recent, query), 0);
+    EXPECT_EQ(query, "a;1;b\\");
+    EXPECT_EQ(space, 0);
+
+    EXPECT_EQ(redo.DeIRSetKey("1;A ;0;0;0;q;0;0;0;", model, tables, space, expansion, single, recent, query), -2905);
+    EXPECT_EQ(redo.DeIRSetKey("", model, tables, space, expansion, single, recent, query), -2905);
+}
+
+TEST(SetTexts, SectionListText) {
+    Redo redo;
+    std::string text;
+    redo.Serializer(std::vector<section_t>{{"BODY", "the"}, {"BODY", "of"}}, text);
+    EXPECT_EQ(text, "2;BODY;the;BODY;of;");
+    std::vector<section_t> back;
+    redo.Deserializer(text, back);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].secName, "BODY");
+    EXPECT_EQ(back[1].secVal, "of");
+    EXPECT_EQ(back[1].secLen, 2);
+
+    redo.Serializer(std::vector<section_t>{}, text);
+    EXPECT_EQ(text, "0;");
+    back.clear();
+    redo.Deserializer(text, back);
+    EXPECT_TRUE(back.empty());
+    redo.Deserializer("3;A;x;B;", back);  // ends early: read as far as it goes
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].secVal, "x");
+}
+
+TEST(SetTexts, HighlightTextReadsBack) {
+    Redo redo;
+    const std::vector<high_section_t> terms{{"TI", "apple ", 104, false}, {"BODY", "a;b ", 106, true}};
+    std::string text;
+    redo.Serializer(terms, text);
+    EXPECT_EQ(text.substr(0, 16), "2;TI;apple ;h;0;");
+    std::vector<high_section_t> back;
+    redo.Deserializer(text, back);
+    ASSERT_EQ(back.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back[i].secName, terms[i].secName);
+        EXPECT_EQ(back[i].secVal, terms[i].secVal);
+        EXPECT_EQ(back[i].idxType, terms[i].idxType);
+        EXPECT_EQ(back[i].useHanjaToHangul, terms[i].useHanjaToHangul);
+    }
+}
+
+TEST(SpecialGroupBy, FormAndSplitting) {
+    Redo redo;
+    RedoSpecialGrp_t g;
+    EXPECT_TRUE(redo.CheckingSpecialSectionName("KEYWORD.substr(0,2,;)", g));
+    EXPECT_EQ(g.m_section, "KEYWORD");
+    EXPECT_EQ(g.m_codeStartPos, 0u);
+    EXPECT_EQ(g.m_codeSize, 2u);
+    EXPECT_EQ(g.m_delimiter, ";");
+    EXPECT_TRUE(redo.CheckingSpecialSectionName("PRICE.substr(1,3,|)", g));
+    EXPECT_EQ(g.m_delimiter, "|");
+    EXPECT_FALSE(redo.CheckingSpecialSectionName("PRICE.substr(1,3,)", g));
+    EXPECT_FALSE(redo.CheckingSpecialSectionName("PRICE", g));
+    EXPECT_FALSE(redo.CheckingSpecialSectionName("PRICE.substr(1,3", g));
+
+    g.m_delimiter = ";";
+    std::vector<std::string> pieces;
+    redo.SpecialSectionParsing("a;b;;c", g, pieces);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b"}));
+    pieces.clear();
+    redo.SpecialSectionParsing("a;b;;c;", g, pieces);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(SortKey, FirstAndSecondForms) {
+    Redo redo;
+    const std::string source = "1;BOOK ;0;0;0;apple;0;1;0;0;0; ;";
+    std::string key;
+    bool same = true;
+    ASSERT_EQ(redo.IsSortKey(source, {"TI", "N"}, true, false, key, same), 0);
+    EXPECT_EQ(key, source + "1;0;TI N ;");
+    EXPECT_FALSE(same);
+
+    std::string again;
+    ASSERT_EQ(redo.IsSortKey(key, {"TI", "N"}, false, false, again, same), 0);
+    EXPECT_EQ(again, source + "0;0;TI N ;");
+    EXPECT_TRUE(same);
+    ASSERT_EQ(redo.IsSortKey(key, {"N"}, false, true, again, same), 0);
+    EXPECT_EQ(again, source + "0;1;N ;");
+    EXPECT_FALSE(same);
+
+    // User keyword weights stay in the sorted set's key.
+    const std::string weighted = source + "TIabc 0.5 ;";
+    ASSERT_EQ(redo.IsSortKey(weighted, {"N"}, true, true, key, same), 0);
+    EXPECT_EQ(key, weighted + "1;1;N ;");
+    ASSERT_EQ(redo.IsSortKey(key, {"N"}, false, true, again, same), 0);
+    EXPECT_EQ(again, weighted + "0;1;N ;");
+    EXPECT_TRUE(same);
+
+    EXPECT_EQ(redo.IsSortKey("1;BOOK ;0;", {"N"}, true, true, key, same), -2905);
+}
+
+TEST(SeparateByTables, GroupSizesMustMatch) {
+    Redo redo;
+    std::vector<REDOGroupByTable> groups;
+    ASSERT_EQ(redo.SeparateByTables({"A", "B", "C"}, {2, 0, 1}, groups), 0);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].m_tableList, (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(groups[1].m_tableList.empty());
+    EXPECT_EQ(groups[2].m_tableList, (std::vector<std::string>{"C"}));
+    groups.clear();
+    EXPECT_EQ(redo.SeparateByTables({"A", "B", "C"}, {2, 2}, groups), -2107);
+    EXPECT_TRUE(groups.empty());
+}
+
+}  // namespace

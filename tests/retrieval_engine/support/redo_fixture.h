@@ -1,0 +1,40 @@
+// A small volume for the engine object's tests: table BOOK (primary key ID)
+// and table PAPER of one schema, table NOTE of another, a registry over
+// them and a result-set store, installed as the process-wide objects for
+// the test and reset afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/test_files.h"
+#include "stores/set_m.h"
+#include "support/engine_volume.h"
+#include "varivuz/Redo.h"
+#include "varivuz/VadeZuvido.h"
+
+namespace engine_test {
+
+extern const char* const kRedoSchemas;
+
+class RedoTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Appends to a table and refreshes the registry's counts.
+    void add(const std::string& table, const std::vector<std::pair<std::string, std::string>>& doc);
+    short tid(const std::string& table);
+    // Stores hits under a key and answers the set number.
+    q_rec_t store(const std::string& key, const std::vector<set_post_t>& hits);
+
+    EngineVolume vol{kRedoSchemas};
+    TempDir setDir;
+    std::unique_ptr<VadeZuvido> reg;
+    std::unique_ptr<set_m> sets;
+    Redo redo;
+};
+
+}  // namespace engine_test
