@@ -5,22 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "support/query_nodes.h"
 #include "support/redo_fixture.h"
 
 using engine_test::RedoTest;
 
 namespace {
 
-RureDavar operand(QOPERAND_TYPE type, std::vector<std::string> terms) {
-    RureDavar n;
-    n.NodeType = QNODE_OPERAND;
+RureDavar operand(QOPERAND_TYPE type, const std::vector<std::string>& terms) {
+    RureDavar n = engine_test::terms("TI", terms);
     n.OperandType = type;
-    n.SectionName = "TI";
-    n.Terms = std::move(terms);
-    n.Stopword.assign(n.Terms.size(), false);
     return n;
 }
 
@@ -129,6 +127,105 @@ TEST_F(RedoRetrieval, WaitsForAnotherProcessEvaluatingTheKey) {
     EXPECT_EQ(r.m_setNum, found);
     close(pipefd[0]);
     close(pipefd[1]);
+}
+
+// A query through the parser, the retrieval and a page of its documents.
+class RedoEndToEnd : public RedoTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        RedoTest::SetUp();
+        add("BOOK", {{"ID", "b1"}, {"TI", "apple pie"}});
+        add("BOOK", {{"ID", "b2"}, {"TI", "banana"}});
+        add("BOOK", {{"ID", "b3"}, {"TI", "apple tart"}});
+    }
+    int retrieve(ZEZORerevoVuri_v& r, bool useStore = true) {
+        std::vector<RureDavar> nodes;
+        std::string extended;
+        std::vector<high_section_t> highTerms;
+        std::vector<section_t> stops;
+        int rc = redo.MakeQuery(GetParam(), {"BOOK"}, 0, 0, 0, "TI:apple", nodes, extended, highTerms, stops);
+        if (rc != 0) return rc;
+        return redo.IR(GetParam(), {"BOOK"}, nodes, "TI:apple", extended, highTerms, stops, 0, 0, 0, 0, false, r,
+                       useStore, false, REDOFirstPage_t(), false);
+    }
+    std::vector<std::string> page(q_rec_t set) {
+        std::vector<Document_t> docs;
+        EXPECT_EQ(redo.DocumentList(set, 0, 10, {"TI"}, false, docs), 0);
+        std::vector<std::string> keys;
+        for (const Document_t& d : docs) keys.push_back(d.PK + ":" + d.sections.at(0).secVal);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+};
+
+TEST_P(RedoEndToEnd, RetrievesStoresAndPages) {
+    ZEZORerevoVuri_v r;
+    ASSERT_EQ(retrieve(r), 0);
+    ASSERT_NE(r.m_setNum, 0u);
+    EXPECT_EQ(r.m_totalDF, 2u);
+    EXPECT_EQ(page(r.m_setNum), (std::vector<std::string>{"b1:apple pie", "b3:apple tart"}));
+    const q_rec_t set = r.m_setNum;
+
+    ZEZORerevoVuri_v again;
+    ASSERT_EQ(retrieve(again), 0);
+    EXPECT_EQ(again.m_setNum, set);
+    EXPECT_TRUE(again.m_groupList.empty());  // answered from the store
+
+    // A write makes the set dirty: evaluated again under the same number.
+    add("BOOK", {{"ID", "b4"}, {"TI", "apple crumble"}});
+    ASSERT_EQ(sets->RefreshSetDB(), 0);
+    ZEZORerevoVuri_v fresh;
+    ASSERT_EQ(retrieve(fresh), 0);
+    EXPECT_EQ(fresh.m_setNum, set);
+    EXPECT_EQ(fresh.m_totalDF, 3u);
+    EXPECT_FALSE(fresh.m_groupList.empty());
+    EXPECT_EQ(page(set).size(), 3u);
+
+    // Without the store: one more group with every hit.
+    ZEZORerevoVuri_v plain;
+    ASSERT_EQ(retrieve(plain, false), 0);
+    EXPECT_EQ(plain.m_setNum, 0u);
+    ASSERT_FALSE(plain.m_groupList.empty());
+    EXPECT_EQ(plain.m_groupList.back().m_didList.size(), 3u);
+    EXPECT_EQ(plain.m_groupList.back().m_totalDF, plain.m_totalDF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RedoEndToEnd, ::testing::Values(0, 1, 2, 3));
+
+}  // namespace
+
+namespace {
+
+TEST_F(RedoRetrieval, TermExtractionLeavesVerbsAndAdverbsOut) {
+    std::vector<std::string> terms;
+    ASSERT_EQ(redo.UsingIDX("apple 먹다 매우 pie", IDX_INDEX_BY_TOKEN, false, false, false, terms), 0);
+    EXPECT_EQ(terms, (std::vector<std::string>{"apple", "pie"}));
+    terms.clear();
+    EXPECT_EQ(redo.UsingIDX("먹다 매우", IDX_INDEX_BY_TOKEN, false, false, false, terms), 0);
+    EXPECT_TRUE(terms.empty());
+    EXPECT_EQ(redo.UsingIDX("", IDX_INDEX_BY_TOKEN, false, false, false, terms), -2500);
+}
+
+TEST_F(RedoRetrieval, QueryBuildingOptions) {
+    std::vector<RureDavar> nodes;
+    std::string extended;
+    std::vector<high_section_t> highTerms;
+    std::vector<section_t> stops;
+    auto parse = [&](int space, const std::string& q) {
+        nodes.clear();
+        return redo.MakeQuery(1, {"BOOK"}, space, 0, 0, q, nodes, extended, highTerms, stops);
+    };
+    auto lastOperator = [&]() {
+        return nodes.empty() || nodes.back().NodeType != QNODE_OPERATOR ? QOPERATOR_TYPE() : nodes.back().OperatorType;
+    };
+    ASSERT_EQ(parse(1, "TI:apple TI:pie"), 0);
+    const QOPERATOR_TYPE orOp = lastOperator();
+    ASSERT_EQ(parse(0, "TI:apple TI:pie"), 0);
+    const QOPERATOR_TYPE andOp = lastOperator();
+    EXPECT_NE(orOp, andOp);
+    ASSERT_EQ(parse(9, "TI:apple TI:pie"), 0);
+    EXPECT_EQ(lastOperator(), andOp);
+    EXPECT_EQ(redo.MakeQuery(1, {"NONE"}, 0, 0, 0, "apple", nodes, extended, highTerms, stops), -2102);
 }
 
 }  // namespace
