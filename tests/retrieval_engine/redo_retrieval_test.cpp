@@ -213,17 +213,17 @@ TEST_F(RedoRetrieval, QueryBuildingOptions) {
     std::vector<section_t> stops;
     auto parse = [&](int space, const std::string& q) {
         nodes.clear();
-        return redo.MakeQuery(1, {"BOOK"}, space, 0, 0, q, nodes, extended, highTerms, stops);
+        return redo.MakeQuery(0, {"BOOK"}, space, 0, 0, q, nodes, extended, highTerms, stops);
     };
     auto lastOperator = [&]() {
         return nodes.empty() || nodes.back().NodeType != QNODE_OPERATOR ? QOPERATOR_TYPE() : nodes.back().OperatorType;
     };
-    ASSERT_EQ(parse(1, "TI:apple TI:pie"), 0);
+    ASSERT_EQ(parse(1, "TI:apple pie"), 0);
     const QOPERATOR_TYPE orOp = lastOperator();
-    ASSERT_EQ(parse(0, "TI:apple TI:pie"), 0);
+    ASSERT_EQ(parse(0, "TI:apple pie"), 0);
     const QOPERATOR_TYPE andOp = lastOperator();
     EXPECT_NE(orOp, andOp);
-    ASSERT_EQ(parse(9, "TI:apple TI:pie"), 0);
+    ASSERT_EQ(parse(9, "TI:apple pie"), 0);
     EXPECT_EQ(lastOperator(), andOp);
     EXPECT_EQ(redo.MakeQuery(1, {"NONE"}, 0, 0, 0, "apple", nodes, extended, highTerms, stops), -2102);
 }
