@@ -16,6 +16,8 @@ bool systemSection(const std::string& name) { return name.find("SYS.") != std::s
 int Redo::FindMemorySection(const Q_TABLEHandler& table, const std::string& section, const q_rec_t& did,
                             std::string& value) {
     if (mem_m == nullptr) return -6004;
+    const memory_table_t* t = mem_m->MEMDB.get_tableMap(table.TBLName);
+    if (t == nullptr || t->get_secMap(section) == nullptr) return -6005;
     std::string found;
     const int rc = mem_m->findSectionInMemory(table.TBLName, section, did, found);
     if (rc != 0) return rc;
