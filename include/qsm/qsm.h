@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ public:
     int read_env_stat_file(const std::string& dir, env_stat_t& stat);
     int update_env_stat_file(const std::string& dir, const env_stat_t& stat);
     int destroy_env_stat_file(const std::string& dir);
+    // Runs `work` under the volume's open/close gate, so that no process
+    // opens or closes the volume meanwhile, telling it whether a live
+    // process has the environment open (the attach lock; a count left in
+    // "__db.stat" by a dead process does not count). `work` must not open or
+    // close a database. 0 after `work` ran; -4312 when the directory does
+    // not resolve, -4003 when the attach lock cannot be taken.
+    int with_volume_gate(const std::string& dir, const std::function<void(bool attached)>& work);
     int create_db_config_file(const std::string& dir);
     int init_subsystem(const std::string& dir);
 

@@ -201,6 +201,16 @@ int qsm_m::destroy_env_stat_file(const std::string& dir) {
     return std::remove(stat_path(abs).c_str()) == 0 ? 0 : -4016;
 }
 
+int qsm_m::with_volume_gate(const std::string& dir, const std::function<void(bool attached)>& work) {
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    qsm_internal::Gate gate;
+    if (gate.enter(abs) != 0) return -4003;
+    work(gate.anyone_attached());
+    return 0;
+}
+
 int qsm_internal::keep_env_stat(const std::string& abs, const env_stat_t& st) {
     return write_stat(abs, kept_path(abs), st);
 }

@@ -1,0 +1,179 @@
+// The shared steps of the environment tools (include/tools/env_tools.h).
+#include "tools/env_tools.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "qsm/qsm_define.h"
+#include "share/file_util.h"
+
+namespace env_tools {
+namespace {
+
+std::string rule(int width) { return std::string(static_cast<std::size_t>(width), '-'); }
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Whether another process holds a lock on the file (the server keeps a
+// lockf lock on "_db.lock" while it runs). Only tests: no lock is taken, so
+// the probe cannot keep a server from starting. A missing file is unlocked.
+bool locked_by_other(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;
+    const bool held = ::fcntl(fd, F_GETLK, &lk) == 0 && lk.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+void warning(const std::string& text) { std::cout << "\n" << "WARNING !!, " << text << "\n\n"; }
+
+// Removes every entry of `dir` (files or empty directories); 1 after the
+// report when one cannot be removed. A directory that cannot be listed is
+// left alone.
+int empty_directory(qsm_m& q, const std::string& dir) {
+    std::vector<std::string> names;
+    if (q.read_dir(dir, names) != 0) return 0;
+    for (const std::string& n : names) {
+        if (std::remove((dir + "/" + n).c_str()) != 0) {
+            framed_report(52, {"Check the directory : " + dir}, "Cann't remove the set files");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The sweep of db_env_init, in listing order; false at the first failed
+// removal or move.
+bool sweep(const std::string& volume, const std::vector<std::string>& names) {
+    for (const std::string& n : names) {
+        const std::string path = volume + "/" + n;
+        if (is_region_file(n) && std::remove(path.c_str()) != 0) return false;
+        if (n == "_db.ctrl_c" && std::remove(path.c_str()) != 0) return false;
+        if (starts_with(n, "_db.load") && std::remove(path.c_str()) != 0) return false;
+        if (n.find("IDX.info") != std::string::npos) {
+            const std::string to = volume + "/" + QSM_BACKUP_DIR + "/" + n;
+            if (std::rename(path.c_str(), to.c_str()) != 0) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string success_line(const std::string& text) { return "[MESSAGE][SUCCESS][0][" + text + "]"; }
+std::string error_line(const std::string& text) { return "[MESSAGE][ERROR][XXX][" + text + "]"; }
+
+void framed_report(int width, const std::vector<std::string>& details, const std::string& result) {
+    std::cout << rule(width) << "\n";
+    for (const std::string& d : details) std::cout << d << "\n";
+    std::cout << rule(width) << "\n" << error_line(result) << "\n" << rule(width) << "\n";
+}
+
+int argument_frame(qsm_m& q, int argc, char** argv, int nargs, const std::vector<std::string>& usage,
+                   std::string& volume) {
+    if (argc != nargs + 1) {
+        framed_report(40, usage, "Invalid Arguments");
+        return 1;
+    }
+    if (q.absolute_path(argv[1], volume, true) != 0) {
+        framed_report(40, {std::string("Check the directory name : ") + argv[1]}, "Invalid Arguments");
+        return 1;
+    }
+    return 0;
+}
+
+int layout_check(qsm_m& q, const std::string& volume, std::vector<std::string>& names) {
+    names.clear();
+    if (q.read_dir(volume, names) != 0) {
+        framed_report(48, {"Check the directory : " + volume}, "Cann't read the directory");
+        return 1;
+    }
+    for (const char* need : {QSM_DB_CONFIG_FILE, QSM_DATA_DIR, QSM_LOG_DIR, QSM_BACKUP_DIR}) {
+        bool found = false;
+        for (const std::string& n : names) found = found || n == need;
+        if (!found) {
+            framed_report(63, {"Check the directory : " + volume}, "Invalid quarvel db environment directory");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool is_region_file(const std::string& name) { return starts_with(name, "__db.") || starts_with(name, "qsm.stat."); }
+
+int rewrite_status(qsm_m& q, const std::string& volume) {
+    int rc = q.create_env_stat_file(volume, true);
+    if (rc != 0) {
+        std::cout << q.err_msg(rc) << "\n";
+        return 1;
+    }
+    env_stat_t st(0, true);
+    if (q.read_env_stat_file(volume, st) != 0) {
+        framed_report(46, {"Check the environment stats file : __db_stat"}, "Cann't create __db_stat");
+        return 1;
+    }
+    return 0;
+}
+
+int remove_set_store(qsm_m& q, const std::string& volume) {
+    const std::string set = volume + "/set";
+    if (empty_directory(q, set + "/log") != 0 || empty_directory(q, set) != 0) return 1;
+    std::vector<std::string> names;
+    if (q.read_dir(set, names) == 0 && ::rmdir(set.c_str()) != 0) return 1;
+    return 0;
+}
+
+int refuse_when_in_use(const std::string& volume, bool attached) {
+    FileUtil fu;
+    std::vector<std::string> loads;
+    fu.ExpandPathFile(volume + "/_db.load.*", loads);
+    if (!loads.empty()) {
+        warning("check if the database is being used by quarvel_dbadmin");
+        return 1;
+    }
+    if (locked_by_other(volume + "/_db.lock")) {
+        warning("check if the server is already launched...");
+        return 1;
+    }
+    if (attached) {
+        warning("check if the database is being used by another process");
+        return 1;
+    }
+    return 0;
+}
+
+int init_environment(qsm_m& q, const std::string& volume) {
+    int status = 1;
+    // Under the gate nobody opens the volume while its environment is reset.
+    int rc = q.with_volume_gate(volume, [&](bool attached) {
+        if (refuse_when_in_use(volume, attached) != 0) return;
+        std::vector<std::string> names;
+        if (layout_check(q, volume, names) != 0) return;
+        std::cout << rule(33) << "\n" << "Start Initialize the quarvel db. " << "\n";
+        if (!sweep(volume, names)) return;
+        if (rewrite_status(q, volume) != 0) return;
+        std::cout << "- create environment stat file -----> ok\n";
+        if (remove_set_store(q, volume) != 0) return;
+        std::cout << "- delete set files -----------------> ok\n";
+        std::cout << rule(68) << "\n"
+                  << success_line("Initializing a quarvel db environment success") << "\n"
+                  << rule(68) << "\n";
+        status = 0;
+    });
+    if (rc != 0) {
+        std::cout << q.err_msg(rc) << "\n";
+        return 1;
+    }
+    std::cout.flush();
+    return status;
+}
+
+}  // namespace env_tools

@@ -1,0 +1,177 @@
+// db_env_init against real volumes: one left by a killed concurrent-store
+// writer, one held by a live process, one with a load file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/test_files.h"
+#include "common/test_programs.h"
+#include "qsm/qsm.h"
+
+namespace {
+
+const std::string kProgram = QUARVEL_BUILD_DIR "/src/tools/db_env_init/db_env_init";
+
+const std::string kSuccess =
+    "---------------------------------\n"
+    "Start Initialize the quarvel db. \n"
+    "- create environment stat file -----> ok\n"
+    "- delete set files -----------------> ok\n" +
+    std::string(68, '-') + "\n[MESSAGE][SUCCESS][0][Initializing a quarvel db environment success]\n" +
+    std::string(68, '-') + "\n";
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+// A child that opens the volume in concurrent-store mode and reports it on
+// a pipe, then waits for its end: killed by the caller, or its stdin pipe
+// closed (then it closes the volume and exits).
+struct Holder {
+    pid_t pid = -1;
+    int release = -1;
+    bool Start(const std::string& dir) {
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return false;
+        pid = ::fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            qsm_m q;
+            char ok = q.OpenDatabase("testdb", dir, false) == 0 ? 1 : 0;
+            if (::write(ready[1], &ok, 1) != 1 || !ok) _exit(2);
+            char c;
+            while (::read(hold[0], &c, 1) > 0) {
+            }
+            _exit(q.CloseDatabase(dir) == 0 ? 0 : 3);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        release = hold[1];
+        char ok = 0;
+        const bool opened = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+        ::close(ready[0]);
+        return opened;
+    }
+    int Wait() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    }
+};
+
+class DbEnvInit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qsm_m q;
+        ASSERT_EQ(q.CreateDatabase("testdb", dir.path()), 0);
+    }
+    int Run(std::string& out) { return RunProgram({kProgram, dir.path()}, out); }
+    TempDir dir;
+};
+
+TEST_F(DbEnvInit, VolumeOfAKilledConcurrentStoreWriterOpensAgain) {
+    Holder h;
+    ASSERT_TRUE(h.Start(dir.path()));
+    ::kill(h.pid, SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(h.Wait()));
+    ::close(h.release);
+    {
+        qsm_m q;
+        ASSERT_EQ(q.OpenDatabase("testdb", dir.path(), false), -4024);
+    }
+    // Markers, a bulk-index status file (replacing an older one in backup)
+    // and a result-set store with its log.
+    WriteFileBytes(dir.file("_db.ctrl_c"), "");
+    WriteFileBytes(dir.file("T.IDX.info"), "new");
+    WriteFileBytes(dir.file("backup/T.IDX.info"), "old");
+    ASSERT_EQ(::mkdir(dir.file("set").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.file("set/log").c_str(), 0755), 0);
+    WriteFileBytes(dir.file("set/log/log.0000000001"), "x");
+    WriteFileBytes(dir.file("set/SET.DB"), "x");
+
+    std::string out;
+    EXPECT_EQ(Run(out), 0);
+    EXPECT_EQ(out, kSuccess);
+    EXPECT_EQ(ReadFileBytes(dir.file("__db.stat")), std::string("\0\0\0\0\x01\0\0\0", 8));
+    EXPECT_FALSE(exists(dir.file("_db.ctrl_c")));
+    EXPECT_FALSE(exists(dir.file("T.IDX.info")));
+    EXPECT_EQ(ReadFileBytes(dir.file("backup/T.IDX.info")), "new");
+    EXPECT_FALSE(exists(dir.file("set")));
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n.rfind("__db.", 0) != 0 || n == "__db.stat") << n;
+    }
+
+    qsm_m q;
+    ASSERT_EQ(q.OpenDatabase("testdb", dir.path(), false), 0);
+    EXPECT_EQ(q.CloseDatabase(dir.path()), 0);
+    // A second run on a clean volume succeeds the same way.
+    out.clear();
+    EXPECT_EQ(Run(out), 0);
+    EXPECT_EQ(out, kSuccess);
+}
+
+TEST_F(DbEnvInit, RefusesWhileTheVolumeIsInUse) {
+    const std::string before = ReadFileBytes(dir.file("__db.stat"));
+    {
+        // A live process has the environment open.
+        Holder h;
+        ASSERT_TRUE(h.Start(dir.path()));
+        std::string out;
+        EXPECT_EQ(Run(out), 1);
+        EXPECT_EQ(out, "\nWARNING !!, check if the database is being used by another process\n\n");
+        const std::string held = ReadFileBytes(dir.file("__db.stat"));
+        EXPECT_EQ(held[0], 1);  // its count stays
+        ::close(h.release);
+        EXPECT_EQ(h.Wait(), 0);
+    }
+    {
+        // A load file, whether or not a process runs; nothing is changed.
+        WriteFileBytes(dir.file("_db.load.T"), "");
+        WriteFileBytes(dir.file("_db.ctrl_c"), "");
+        std::string out;
+        EXPECT_EQ(Run(out), 1);
+        EXPECT_EQ(out, "\nWARNING !!, check if the database is being used by quarvel_dbadmin\n\n");
+        EXPECT_TRUE(exists(dir.file("_db.ctrl_c")));
+        EXPECT_EQ(ReadFileBytes(dir.file("__db.stat")), before);
+    }
+}
+
+TEST(DbEnvInitArguments, ReportsBadArguments) {
+    const std::string r40(40, '-');
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{}, r40 + "\nUsage:" + kProgram + " DBDir \n -DBDir  : Directory of quarvel db (=env)\n" + r40 +
+                 "\n[MESSAGE][ERROR][XXX][Invalid Arguments]\n" + r40 + "\n"},
+        {{"no/such/dir"}, r40 + "\nCheck the directory name : no/such/dir\n" + r40 +
+                              "\n[MESSAGE][ERROR][XXX][Invalid Arguments]\n" + r40 + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{kProgram};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string out;
+        EXPECT_EQ(RunProgram(argv, out), 1);
+        EXPECT_EQ(out, c.out);
+    }
+    // A directory that is no volume.
+    TempDir empty;
+    const std::string r63(63, '-');
+    std::string out;
+    EXPECT_EQ(RunProgram({kProgram, empty.path()}, out), 1);
+    EXPECT_EQ(out, r63 + "\nCheck the directory : " + empty.path() + "\n" + r63 +
+                       "\n[MESSAGE][ERROR][XXX][Invalid quarvel db environment directory]\n" + r63 + "\n");
+}
+
+}  // namespace
