@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,11 +40,22 @@ struct Volume {
     }
 };
 
-// Dates of the run log stand as <date>.
+// Dates of the run log ("[ " + 24 characters + " ]" at a line's start) stand
+// as <date>.
 std::string undated(const std::string& s)
 {
-    return std::regex_replace(s, std::regex(R"(\[ [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4} \])"),
-                              "[ <date> ]");
+    std::string out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t end = s.find('\n', pos);
+        if (end == std::string::npos) end = s.size() - 1;
+        std::string line = s.substr(pos, end - pos + 1);
+        if (line.size() >= 28 && line.compare(0, 2, "[ ") == 0 && line.compare(26, 2, " ]") == 0)
+            line = "[ <date> ]" + line.substr(28);
+        out += line;
+        pos = end + 1;
+    }
+    return out;
 }
 
 const std::string kHash57(57, '#');

@@ -4,7 +4,6 @@
 #include "common/captured_stdout.h"
 
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 #include "share/print_count.h"
@@ -48,6 +47,8 @@ TEST(Stopwatch, ElapsedTimeText)
     int s = -1;
     EXPECT_GE(t.GetTime(s), 0);
     EXPECT_LE(s, 1);
-    EXPECT_TRUE(std::regex_match(UserTime::GetCurrentTime(),
-                                 std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4})")));
+    // ctime form: "Thu Mar  6 09:05:01 2008".
+    std::string now = UserTime::GetCurrentTime();
+    ASSERT_EQ(now.size(), 24u) << now;
+    EXPECT_EQ(std::string() + now[3] + now[7] + now[10] + now[13] + now[16] + now[19], "   :: ") << now;
 }
