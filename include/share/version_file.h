@@ -13,3 +13,6 @@ inline constexpr const char* QUARVEL_PROGRAM_VERSION = "3.1.30";
 // the program version's last '.'; -1 otherwise; the read's negative result
 // when the file cannot be read.
 int checkVersionFile(const std::string& dir);
+// Writes "<dir>/VERSION" with the program version (created 0644 when
+// missing, content replaced whole): 0, or -1 after its message.
+int createVersionFile(const std::string& dir);

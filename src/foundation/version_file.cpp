@@ -25,3 +25,18 @@ int checkVersionFile(const std::string& dir)
               << std::flush;
     return -1;
 }
+
+int createVersionFile(const std::string& dir)
+{
+    const std::string path = dir + "/VERSION";
+    FileUtil files;
+    if (files.CreateFile(path) != 0) {
+        std::cout << "ERROR : Failed in creating QUARVEL VERSION file(" << path << ")" << std::endl;
+        return -1;
+    }
+    if (files.WriteFile(path, QUARVEL_PROGRAM_VERSION) != 0) {
+        std::cout << "ERROR : Failed in writing QUARVEL VERSION file(" << path << ")" << std::endl;
+        return -1;
+    }
+    return 0;
+}
