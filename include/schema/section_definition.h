@@ -28,11 +28,6 @@ int split_data_type_and_size(const std::string& str, std::string& data_type, std
 // empty pieces dropped, in order.
 std::vector<std::string> schema_split_list(const std::string& value);
 
-// True when `name` can become part of a file name: not ".", not "..", no '/'
-// and no NUL byte. Emptiness is checked by the callers, which report it with
-// their own codes.
-bool schema_name_is_file_safe(const std::string& name);
-
 // True for a declared section name that is refused with -5008: one that
 // begins with the reserved "SYS." prefix, is longer than the 255 bytes a
 // section record holds, or is not file-safe (above).

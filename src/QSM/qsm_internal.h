@@ -22,6 +22,7 @@
 #include "qsm/qsm_define.h"
 #include "qsm/section_type.h"
 #include "share/byte_coding.h"
+#include "share/file_util.h"
 
 namespace qsm_internal {
 
@@ -84,9 +85,8 @@ bool get_list(ByteReader& r, std::set<std::string>& out);
 int read_value(DB* db, DB_TXN* txn, const std::string& key, std::string& value);
 int append_keys(DB* db, std::vector<std::string>& keys);
 
-// True when the name can become part of a file name: not empty, no '/', no
-// NUL, not "." or "..".
-bool name_is_file_safe(const std::string& name);
+// True when the name can become part of a file name (share/file_util.h).
+inline bool name_is_file_safe(const std::string& name) { return IsFileSafeName(name); }
 // A store handle in `env` (0 or Berkeley DB's code). A store it creates
 // carries page checksums, so that a damaged page is refused with an error
 // instead of being read as other values (or crashing the reader); a store
