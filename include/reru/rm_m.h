@@ -15,6 +15,7 @@
 
 // Aggregate code: 1 MIN, 2 MAX, 3 SUM, 4 AVG, 5 COUNT.
 struct revo_function_t {
+    enum Code : int { kMin = 1, kMax = 2, kSum = 3, kAvg = 4, kCount = 5 };
     int func = 0;
     revo_function_t() = default;
     explicit revo_function_t(int f) : func(f) {}
