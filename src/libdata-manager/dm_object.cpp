@@ -241,7 +241,6 @@ int DataManager::OpenTable(const std::string& table_name, bool online_flag) {
         return m_idx_init_rc;
     }
     m_table_open = true;
-    m_table_name = table_name;
     m_stopword_id = m_database_name + ":" + table_name;
     if (m_idx_init_ok || online_flag) {
         int rc = registerStopword(m_stopword_id, m_table_schema.SW);
@@ -277,7 +276,6 @@ int DataManager::CloseTable() {
     // either way, and the failure reported.
     const int table_rc = rm->CloseTable(m_table_handler);
     m_table_open = false;
-    m_table_name.clear();
     m_table_handler.clear();
     return table_rc != 0 ? -5125 : idx_rc;
 }

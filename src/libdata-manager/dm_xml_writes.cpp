@@ -7,9 +7,12 @@
 #include <set>
 
 #include "dm/data_manager.h"
+#include "dm_test_seam.h"
 #include "share/Conversion.h"
 #include "share/diagnostics.h"
 #include "share/iconv_str.h"
+
+int dm_test_seam::fail_xml_batch_node = 0;
 
 namespace {
 
@@ -175,7 +178,7 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
         std::vector<q_rec_t> storedIds;
         for (int i = 1; i <= nodeNum; ++i) {
             q_rec_t id = 0;
-            if (i + 1 == m_fail_xml_batch_node) {
+            if (i + 1 == dm_test_seam::fail_xml_batch_node) {
                 m_errmsg = "forced failure of node " + std::to_string(i + 1);
                 rc = kInsertError;
             } else {
