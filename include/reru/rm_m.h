@@ -5,8 +5,7 @@
 // `rm_m` adds no data members to `qsm_m`; it is used by one thread of one
 // process, and every result it hands back (lists, result records) belongs to
 // the caller.
-#ifndef RERU_RM_M_H
-#define RERU_RM_M_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -69,5 +68,3 @@ public:
     int TableBackup(const std::string& table);
     int copy_backup(const std::string& source, const std::string& destination);
 };
-
-#endif

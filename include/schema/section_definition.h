@@ -9,8 +9,7 @@
 // the definition is acceptable.
 //
 // Plain values: each holder belongs to its caller; nothing is shared.
-#ifndef SCHEMA_SECTION_DEFINITION_H
-#define SCHEMA_SECTION_DEFINITION_H
+#pragma once
 
 #include <map>
 #include <set>
@@ -116,5 +115,3 @@ public:
     std::string vir_sec_name;
     std::vector<std::string> source_sec_names;
 };
-
-#endif
