@@ -2,9 +2,9 @@
 // stop-word hooks, the open index map and the print helpers.
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
+#include "share/diagnostics.h"
 #include "dm/data_manager.h"
 #include "share/iconv_str.h"
 #include "share/index_type.h"
@@ -343,7 +343,7 @@ int DataManager::InsertUserArea(const std::string& text) {
     if (rm == nullptr) return -5170;
     int rc = rm->InsertKey_UserDB(nullptr, "USERKEY", text);
     if (rc != 0) {
-        std::printf("%s\n", rm->err_msg(rc).c_str());
+        DiagnoseLine(DiagStream::Out, rm->err_msg(rc));
         return -5170;
     }
     return 0;
@@ -354,7 +354,7 @@ int DataManager::GetUserArea(std::string& text) {
     if (rm == nullptr) return -5171;
     int rc = rm->FindKey_UserDB(nullptr, "USERKEY", text);
     if (rc != 0) {
-        std::printf("%s\n", rm->err_msg(rc).c_str());
+        DiagnoseLine(DiagStream::Out, rm->err_msg(rc));
         return -5171;
     }
     return 0;
@@ -429,15 +429,17 @@ int DataManager::getIndexDB(const std::string& secname, Q_IDXHandler& handle) {
 }
 
 void DataManager::PrintDocument(const std::vector<section_t>& doc) {
-    std::cout << "=====[DUMP DOC]================\n";
+    std::string text = "=====[DUMP DOC]================\n";
     int n = 1;
     for (const section_t& s : doc)
-        std::cout << n++ << ":[" << s.secName << "](" << s.secLen << "):[" << UECONVCODE(s.secVal) << "]\n";
-    std::cout << "==============================" << std::endl;
+        text += std::to_string(n++) + ":[" + s.secName + "](" + std::to_string(s.secLen) + "):[" +
+                UECONVCODE(s.secVal) + "]\n";
+    text += "==============================";
+    DiagnoseLine(DiagStream::Out, text);
 }
 
 void DataManager::PrintSection(const section_t& s) {
     const std::string line(57, '#');
-    std::cout << line << "\n[" << s.secName << "](" << s.secLen << "):[" << UECONVCODE(s.secVal) << "]\n"
-              << line << std::endl;
+    DiagnoseLine(DiagStream::Out, line + "\n[" + s.secName + "](" + std::to_string(s.secLen) + "):[" +
+                                      UECONVCODE(s.secVal) + "]\n" + line);
 }
