@@ -40,6 +40,7 @@ FUZZ_TIME ?= 30
 FUZZ_DIR  ?= $(BUILD)/fuzz-protocol
 .PHONY: fuzz-protocol
 fuzz-protocol:
+	-@bash scripts/install-deps.sh fuzz
 	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz-protocol: clang++ not found, skipped"; exit 0; fi; \
 	set -e; mkdir -p $(FUZZ_DIR)/corpus; \
 	bash fuzz/build.sh $(FUZZ_DIR); \
@@ -50,6 +51,7 @@ fuzz-protocol:
 QUERY_FUZZ_DIR ?= $(BUILD)/fuzz-query
 .PHONY: fuzz-query
 fuzz-query: build
+	-@bash scripts/install-deps.sh fuzz
 	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz-query: clang++ not found, skipped"; exit 0; fi; \
 	set -e; mkdir -p $(QUERY_FUZZ_DIR)/corpus; \
 	bash fuzz/build-query.sh $(QUERY_FUZZ_DIR) $(BUILD); \

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the generated data
 # tables need, when they are missing. As root it runs apt-get itself; as
-# another user it names the packages and fails.
+# another user it names the packages and fails. With the argument "fuzz" it
+# adds clang, which the fuzz targets (make fuzz-protocol, fuzz-query) build
+# with.
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,7 @@ packages=(
   byacc flex
   hunspell-ko
 )
+if [ "${1:-}" = fuzz ]; then packages+=(clang); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -142,25 +142,14 @@ public:
     bool m_index_open = false;
     bool m_use_xct = false;
     std::string m_volume_dir;
-    std::string m_volume_temp_dir;
     std::string m_database_name;
-    std::string m_table_name;
     std::string m_stopword_id;
     DBC* m_primary_cursor = nullptr;
     Q_TABLEHandler m_table_handler;
     Q_TABLE_SCHEMA m_table_schema;
-    std::int64_t m_max_bulk_memory = 0;
     Reru* rm = nullptr;
     std::string m_errmsg;
-    std::string m_log_msg;
     std::map<std::string, Q_IDXHandler> m_index_db_map;
-    std::vector<std::string> gFileNames;
-    char* new_rank_data = nullptr;
-    char* new_loc_data = nullptr;
-    std::uint32_t gFlushingCnt = 0;
-    // Tests only: the number (2 or more) of the batch node whose append
-    // OnlineAppendXMLDocument fails as a storage failure would; 0 never.
-    int m_fail_xml_batch_node = 0;
 
 private:
     // One section's postings written by an append, kept so that an append
@@ -210,8 +199,6 @@ private:
     // ReadDocument with the data manager's code: 0 or -5201 with the text.
     int readStored(DB_TXN* tid, q_rec_t did, std::vector<section_t>& doc);
     void abortXct(DB_TXN*& tid);
-    int appendXmlTopNode(DB_TXN* outer, std::vector<section_t>& top, const q_rec_t& pivotid,
-                         const position_t& position, int nodeNum, q_rec_t& did, q_rec_t& sequence);
 };
 
 // Rewrites the relative links of the further nodes of a batch (all but the

@@ -3,7 +3,9 @@
 // This is the one description of the format; the online index maintenance,
 // the bulk index builder, the searches and the dump tools all read and write
 // it through the records and helpers declared here and in the headers they
-// include. The host is little-endian (x86-64): records are raw byte copies.
+// include. Integers are little-endian; the header below is coded through
+// share/byte_coding.h, the rank and location blocks are raw copies of their
+// records on the little-endian host (x86-64).
 //
 // Files of the index of section S of table T (in the data directory):
 //   "." T "." S ".IDX"   sub-database "IDX_BTREE", B-tree: term dictionary
@@ -40,11 +42,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "qsm/linksize_t.h"
+#include "share/byte_coding.h"
 
 struct postsize_t {
     std::uint32_t df = 0;
@@ -61,9 +63,9 @@ struct postsize_t {
 
     // The first 10 bytes of a header.
     static void packHead(std::uint32_t df, std::uint32_t ttf, std::int16_t lf, char* out) {
-        std::memcpy(out, &df, 4);
-        std::memcpy(out + 4, &ttf, 4);
-        std::memcpy(out + 8, &lf, 2);
+        coding::put_u32(out, df);
+        coding::put_u32(out + 4, ttf);
+        coding::put_u16(out + 8, static_cast<std::uint16_t>(lf));
     }
 
     // The whole header as stored (lf written as given; callers keep it equal
@@ -71,8 +73,14 @@ struct postsize_t {
     std::string pack() const {
         std::string out(storedSize(linkList.size()), '\0');
         packHead(df, ttf, lf, out.data());
-        if (!linkList.empty())
-            std::memcpy(out.data() + kHeadBytes, linkList.data(), kLinkBytes * linkList.size());
+        char* at = out.data() + kHeadBytes;
+        for (const linksize_t& l : linkList) {
+            const std::uint32_t fields[7] = {l.rank_id, l.loc_id, l.df, l.ttf, l.start_did, l.rank_size, l.loc_size};
+            for (std::uint32_t f : fields) {
+                coding::put_u32(at, f);
+                at += 4;
+            }
+        }
         return out;
     }
 
@@ -82,15 +90,19 @@ struct postsize_t {
     bool parse(const void* data, std::size_t size) {
         if (size < kHeadBytes) return false;
         const char* p = static_cast<const char*>(data);
-        std::int16_t n;
-        std::memcpy(&n, p + 8, 2);
+        const std::int16_t n = static_cast<std::int16_t>(coding::get_u16(p + 8));
         if (n < 0 || size != storedSize(static_cast<std::size_t>(n))) return false;
-        std::memcpy(&df, p, 4);
-        std::memcpy(&ttf, p + 4, 4);
+        df = coding::get_u32(p);
+        ttf = coding::get_u32(p + 4);
         lf = n;
-        std::size_t base = linkList.size();
-        linkList.resize(base + static_cast<std::size_t>(n));
-        if (n > 0) std::memcpy(linkList.data() + base, p + kHeadBytes, kLinkBytes * static_cast<std::size_t>(n));
+        linkList.reserve(linkList.size() + static_cast<std::size_t>(n));
+        for (const char* at = p + kHeadBytes; at != p + size; at += kLinkBytes) {
+            linksize_t l(coding::get_u32(at), coding::get_u32(at + 4), coding::get_u32(at + 8),
+                         coding::get_u32(at + 12), coding::get_u32(at + 16));
+            l.rank_size = coding::get_u32(at + 20);
+            l.loc_size = coding::get_u32(at + 24);
+            linkList.push_back(l);
+        }
         return true;
     }
 };

@@ -14,8 +14,7 @@
 // over stored links is guarded against cycles and depth, so a damaged tree
 // gives an error code, never a hang. Lists handed in are appended to and
 // belong to the caller. One thread of one process uses an object.
-#ifndef RERU_RERU_H
-#define RERU_RERU_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -225,5 +224,3 @@ private:
     int checkReplaceLinks(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc);
 };
-
-#endif

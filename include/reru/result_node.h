@@ -1,8 +1,7 @@
 // Entries of the tree and flat result lists that turn a set of hit nodes of
 // an XML table into trees a client can show (every hit with its ancestors,
 // in document order). Plain values owned by the caller.
-#ifndef RERU_RESULT_NODE_H
-#define RERU_RESULT_NODE_H
+#pragma once
 
 #include <cstdint>
 #include <map>
@@ -41,5 +40,3 @@ struct result_node_t {
     result_node_t() = default;
     result_node_t(std::int32_t lv, q_rec_t id, bool flag, const std::string& m);
 };
-
-#endif

@@ -5,8 +5,7 @@
 // `rm_m` adds no data members to `qsm_m`; it is used by one thread of one
 // process, and every result it hands back (lists, result records) belongs to
 // the caller.
-#ifndef RERU_RM_M_H
-#define RERU_RM_M_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 
 // Aggregate code: 1 MIN, 2 MAX, 3 SUM, 4 AVG, 5 COUNT.
 struct revo_function_t {
+    enum Code : int { kMin = 1, kMax = 2, kSum = 3, kAvg = 4, kCount = 5 };
     int func = 0;
     revo_function_t() = default;
     explicit revo_function_t(int f) : func(f) {}
@@ -68,5 +68,3 @@ public:
     int TableBackup(const std::string& table);
     int copy_backup(const std::string& source, const std::string& destination);
 };
-
-#endif

@@ -7,8 +7,7 @@
 //         on x86-64), no padding: 4 + 4 N bytes.
 // A table that never had a root has no record; one whose roots were all
 // deleted keeps a record with N = 0.
-#ifndef RERU_ROOT_LIST_H
-#define RERU_ROOT_LIST_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -27,5 +26,3 @@ std::string encode_root_list(const std::vector<q_rec_t>& ids);
 bool decode_root_list(const void* data, std::size_t size, std::vector<q_rec_t>& ids);
 
 }  // namespace reru
-
-#endif

@@ -7,8 +7,7 @@
 // node is built or moved; `system_section_t` the parsed form handed to the
 // result trees and the retrieval engine. Both are plain values owned by the
 // caller; nothing here is shared between threads.
-#ifndef RERU_SYS_SECTION_H
-#define RERU_SYS_SECTION_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -98,5 +97,3 @@ struct system_section_t {
     int order = 0;
     std::string date;
 };
-
-#endif

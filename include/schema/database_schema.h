@@ -26,8 +26,7 @@
 // (at the end of this header) parse a schema command text in one call and
 // hand back the command list or the first table schema with its system
 // sections in place.
-#ifndef SCHEMA_DATABASE_SCHEMA_H
-#define SCHEMA_DATABASE_SCHEMA_H
+#pragma once
 
 #include <map>
 #include <memory>
@@ -129,5 +128,3 @@ int ParseSchemaCommandText(const std::string& text, std::vector<database_schema_
 // name copied into `schema.schema_name`, ready to be stored. A text without a
 // table-schema command gives -5013.
 int ParseTableSchemaText(const std::string& text, Q_TABLE_SCHEMA& schema, std::string* detail = nullptr);
-
-#endif

@@ -15,8 +15,7 @@
 // system sections (schema/system_sections.h).
 //
 // Plain values with deep copies; the caller owns every command it holds.
-#ifndef SCHEMA_SCHEMA_COMMAND_H
-#define SCHEMA_SCHEMA_COMMAND_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -92,5 +91,3 @@ struct database_schema_t {
     database_schema_t(DS_TYPE t, const ds_sequence_t& v) : type(t), sequence(v) {}
     database_schema_t(DS_TYPE t, const std::string& area) : type(t), user_area(area) {}
 };
-
-#endif

@@ -5,8 +5,7 @@
 // command file. Names are put into attribute values escaped, so a quote, '&'
 // or '<' in a name stays part of the name and can never add attributes or
 // commands. Stateless; the results belong to the caller.
-#ifndef SCHEMA_SCHEMA_COMMAND_TEXT_H
-#define SCHEMA_SCHEMA_COMMAND_TEXT_H
+#pragma once
 
 #include <string>
 
@@ -21,5 +20,3 @@ std::string schema_xml_attribute_value(const std::string& text);
 // empty text for any other kind.
 std::string schema_database_command_text(DS_TYPE kind, const std::string& database_name,
                                          const std::string& volume_dir);
-
-#endif

@@ -9,8 +9,7 @@
 // the definition is acceptable.
 //
 // Plain values: each holder belongs to its caller; nothing is shared.
-#ifndef SCHEMA_SECTION_DEFINITION_H
-#define SCHEMA_SECTION_DEFINITION_H
+#pragma once
 
 #include <map>
 #include <set>
@@ -27,11 +26,6 @@ int split_data_type_and_size(const std::string& str, std::string& data_type, std
 // A list value of a schema attribute: the pieces between blanks and commas,
 // empty pieces dropped, in order.
 std::vector<std::string> schema_split_list(const std::string& value);
-
-// True when `name` can become part of a file name: not ".", not "..", no '/'
-// and no NUL byte. Emptiness is checked by the callers, which report it with
-// their own codes.
-bool schema_name_is_file_safe(const std::string& name);
 
 // True for a declared section name that is refused with -5008: one that
 // begins with the reserved "SYS." prefix, is longer than the 255 bytes a
@@ -121,5 +115,3 @@ public:
     std::string vir_sec_name;
     std::vector<std::string> source_sec_names;
 };
-
-#endif

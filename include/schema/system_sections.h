@@ -7,8 +7,7 @@
 //
 // The names and texts are constant data shared read-only; the lists and
 // records returned belong to the caller.
-#ifndef SCHEMA_SYSTEM_SECTIONS_H
-#define SCHEMA_SYSTEM_SECTIONS_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -27,5 +26,3 @@ std::vector<schema_system_section_t> schema_system_section_list(bool xml_table);
 
 // Appends the system sections, built as stored records, to `out`.
 void append_system_sections(bool xml_table, std::vector<Basic_Section>& out);
-
-#endif

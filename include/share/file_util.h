@@ -1,4 +1,4 @@
-// File helpers shared by the programs: existence, recursive listings,
+// File helpers shared by the programs: existence, safe names, recursive listings,
 // wildcard expansion, whole-file reads (plain or gzip) and writes, lock
 // files (lockf) and whole-file record locks (fcntl).
 //
@@ -16,6 +16,11 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+// True when the name can become one component of a file name: not empty,
+// not "." or "..", no '/' and no NUL byte. The one rule for the names of
+// databases, tables, sections and schemas that end up in paths.
+bool IsFileSafeName(const std::string& name);
 
 class FileUtil {
 public:

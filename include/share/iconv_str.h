@@ -11,12 +11,13 @@
 #include <string>
 
 // Converts the whole input; each byte that cannot be decoded becomes '?' and
-// conversion goes on. 0 after a conversion, 1 (with a line on standard error)
+// conversion goes on. 0 after a conversion, 1 (with a line on the diagnostics
+// error stream, share/diagnostics.h)
 // when no converter exists for the pair; the output is then untouched.
 int IconvString(const std::string& fromcode, const std::string& tocode,
                 const std::string& input, std::string& output);
 
-// iconv_string over the whole input; 0, or -1 after perror("iconv_string").
+// iconv_string over the whole input; 0, or -1 after the line "iconv_string: <reason>".
 int IconvString2(const std::string& input, const std::string& fromcode,
                  std::string& output, const std::string& tocode);
 

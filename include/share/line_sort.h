@@ -11,7 +11,8 @@
 
 // Sorts the lines of the inputs into the output; "-" is standard input /
 // standard output. Returns 0, or -1 on failure after writing
-// "EROR(<errno>) <message>: <file>" to standard error; the output may then
+// "EROR(<errno>) <message>: <file>" to the diagnostics error stream
+// (share/diagnostics.h); the output may then
 // be incomplete and the temporary files of the call are removed.
 int sort(const char* const* files, int nfiles, const char* outfile);
 

@@ -3,7 +3,7 @@
 // Every failure in the system is a negative int code; this table gives each
 // code its message text. The table is constant data shared read-only by all
 // threads; lookups return their own std::string. The printing operations
-// write to standard output without a lock (lines of two threads may mix).
+// write whole lines to the diagnostics sink (share/diagnostics.h), out stream.
 #pragma once
 
 #include <string>

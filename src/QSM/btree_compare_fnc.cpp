@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "share/index_type.h"
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -114,13 +116,13 @@ int compare_float(DB*, const DBT* a, const DBT* b) {
 }
 
 qsm_bt_compare_fn bt_compare_for_type(int dataType) {
-    if (dataType == 1 || dataType == 2) return compare_int;
-    if (dataType == 3) return compare_float;
+    if (dataType == QTYPE_QINT || dataType == QTYPE_QUINT) return compare_int;
+    if (dataType == QTYPE_QFLOAT) return compare_float;
     return nullptr;
 }
 
 int compare_keys_for_type(int dataType, const void* a, std::size_t alen, const void* b, std::size_t blen) {
-    if (dataType == 1 || dataType == 2) return compare_int_bytes(a, alen, b, blen);
-    if (dataType == 3) return compare_float_bytes(a, alen, b, blen);
+    if (dataType == QTYPE_QINT || dataType == QTYPE_QUINT) return compare_int_bytes(a, alen, b, blen);
+    if (dataType == QTYPE_QFLOAT) return compare_float_bytes(a, alen, b, blen);
     return compare_byte_keys(a, alen, b, blen);
 }

@@ -31,18 +31,6 @@ using qsm_internal::put_u32;
 
 namespace {
 
-// The static types, as the data-type table numbers them.
-enum {
-    T_INT = QTYPE_QINT,
-    T_UINT = QTYPE_QUINT,
-    T_FLOAT = QTYPE_QFLOAT,
-    T_BOOL = QTYPE_QBOOL,
-    T_CHAR = QTYPE_QCHAR,
-    T_DATE = QTYPE_QDATE
-};
-
-
-
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // A 14-digit YYYYMMDDhhmmss text naming a real date and time from 1970 on.
@@ -67,7 +55,7 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
     int w = fixed_width(b);
     if (w > room) return -4100;
     switch (b._type) {
-        case T_INT: {
+        case QTYPE_QINT: {
             if (w < 4) return -4100;
             std::int32_t x = QSM_EMPTY_INT;
             if (!v.empty()) {
@@ -77,7 +65,7 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
             put_u32(at, static_cast<std::uint32_t>(x));
             return 0;
         }
-        case T_UINT: {
+        case QTYPE_QUINT: {
             if (w < 4) return -4100;
             std::uint32_t x = QSM_EMPTY_UINT;
             if (!v.empty()) {
@@ -87,7 +75,7 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
             put_u32(at, x);
             return 0;
         }
-        case T_FLOAT: {
+        case QTYPE_QFLOAT: {
             if (w < 4) return -4100;
             float f = QSM_EMPTY_FLOAT;
             if (!v.empty()) {
@@ -97,17 +85,17 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
             std::memcpy(at, &f, 4);
             return 0;
         }
-        case T_BOOL:
+        case QTYPE_QBOOL:
             if (w < 1) return -4100;
             at[0] = (v == "TRUE" || v == "T") ? 1 : 0;
             return 0;
-        case T_CHAR: {
+        case QTYPE_QCHAR: {
             std::memset(at, 0, static_cast<std::size_t>(w));
             std::size_t n = v.size() < static_cast<std::size_t>(w) ? v.size() : static_cast<std::size_t>(w);
             std::memcpy(at, v.data(), n);
             return 0;
         }
-        case T_DATE: {
+        case QTYPE_QDATE: {
             if (w < 4 || v.size() != 14) return -4322;
             std::uint32_t t = 0;
             if (v == QSM_NOW_MARKER) {
@@ -132,29 +120,29 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
 // form.
 static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* at, std::string& v) {
     switch (b._type) {
-        case T_INT: {
+        case QTYPE_QINT: {
             std::int32_t x = static_cast<std::int32_t>(get_u32(at));
             v = x == QSM_EMPTY_INT ? std::string() : q.i2str(x);
             return 0;
         }
-        case T_UINT: {
+        case QTYPE_QUINT: {
             std::uint32_t x = get_u32(at);
             v = x == QSM_EMPTY_UINT ? std::string() : q.ui2str(x);
             return 0;
         }
-        case T_FLOAT: {
+        case QTYPE_QFLOAT: {
             float f;
             std::memcpy(&f, at, 4);
             v = f == QSM_EMPTY_FLOAT ? std::string() : q.f2str(f);
             return 0;
         }
-        case T_BOOL:
+        case QTYPE_QBOOL:
             v = at[0] != 0 ? "TRUE" : "FALSE";
             return 0;
-        case T_CHAR:
+        case QTYPE_QCHAR:
             v.assign(reinterpret_cast<const char*>(at), ::strnlen(reinterpret_cast<const char*>(at), fixed_width(b)));
             return 0;
-        case T_DATE:
+        case QTYPE_QDATE:
             v = q.conv_time(get_u32(at));
             return 0;
         default:
@@ -200,8 +188,8 @@ static int read_fixed(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, const 
 
 // True for a static section whose type has a stored form.
 static bool known_static(const Basic_Section& b) {
-    return b._type == T_INT || b._type == T_UINT || b._type == T_FLOAT || b._type == T_BOOL || b._type == T_CHAR ||
-           b._type == T_DATE;
+    return b._type == QTYPE_QINT || b._type == QTYPE_QUINT || b._type == QTYPE_QFLOAT || b._type == QTYPE_QBOOL || b._type == QTYPE_QCHAR ||
+           b._type == QTYPE_QDATE;
 }
 
 // The section named `secName` and its offset in the fixed record (`found`
@@ -224,7 +212,7 @@ static int locate_section(const Q_TABLE_SCHEMA& schema, const std::string& secNa
 
 int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc) {
     for (const Basic_Section& b : schema.BS) {
-        if (b._static_section && b._type == T_DATE &&
+        if (b._static_section && b._type == QTYPE_QDATE &&
             (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
             std::string now;
             int rc = get_time_string(now);

@@ -1,5 +1,5 @@
 // Private helpers of the storage manager's sources: Berkeley DB descriptors,
-// little-endian byte images, the catalog's element codecs, the volume's
+// the catalog's element codecs, the volume's
 // open/close gate and attach lock, and name checks.
 //
 // Nothing here is part of the library's interface. The codecs and byte
@@ -21,6 +21,8 @@
 #include "qsm/env_stat_t.h"
 #include "qsm/qsm_define.h"
 #include "qsm/section_type.h"
+#include "share/byte_coding.h"
+#include "share/file_util.h"
 
 namespace qsm_internal {
 
@@ -50,103 +52,16 @@ inline DBT dbt_user(void* buf, std::size_t cap) {
     return d;
 }
 
-// The little-endian 32-bit value in the four bytes at `p`, and its store.
-inline std::uint32_t get_u32(const void* p) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-inline void put_u32(void* p, std::uint32_t v) {
-    unsigned char* b = static_cast<unsigned char*>(p);
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
+// The integers of stored records: share/byte_coding.h.
+using coding::ByteReader;
+using coding::ByteWriter;
+using coding::get_u32;
+using coding::put_u32;
 
 // The bytes a basic section takes in a document's fixed record: its width
 // when static, else the 4-byte number of its variable record.
 inline int fixed_width(const Basic_Section& b) { return b._static_section ? (b._size > 0 ? b._size : 0) : 4; }
 
-// Little-endian image writer.
-class ByteWriter {
-public:
-    std::string buf;
-    void u8(unsigned v) { buf.push_back(static_cast<char>(v & 0xFF)); }
-    void u16(std::uint16_t v) { u8(v); u8(v >> 8); }
-    void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) u8((v >> (8 * i)) & 0xFF);
-    }
-    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void u64(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) u8(static_cast<unsigned>((v >> (8 * i)) & 0xFF));
-    }
-    void bytes(const void* p, std::size_t n) { buf.append(static_cast<const char*>(p), n); }
-    // A text field of `width` bytes: the text's bytes cut at width - 1 (or at
-    // width when `fill_whole`), then zero bytes.
-    void text(const char* s, std::size_t len, std::size_t width, bool fill_whole = false) {
-        std::size_t cap = fill_whole ? width : width - 1;
-        std::size_t n = len < cap ? len : cap;
-        buf.append(s, n);
-        buf.append(width - n, '\0');
-    }
-    void text(const std::string& s, std::size_t width, bool fill_whole = false) {
-        text(s.data(), s.size(), width, fill_whole);
-    }
-    void field(const char* s, std::size_t width) { text(s, ::strnlen(s, width), width); }
-};
-
-// Little-endian image reader; every read checks the bytes left, and a short
-// image makes `ok` false and yields zeros.
-class ByteReader {
-public:
-    ByteReader(const void* p, std::size_t n) : p_(static_cast<const unsigned char*>(p)), n_(n) {}
-    bool ok = true;
-    std::size_t left() const { return n_ - pos_; }
-    bool need(std::size_t n) {
-        if (!ok || left() < n) ok = false;
-        return ok;
-    }
-    unsigned u8() { return need(1) ? p_[pos_++] : 0; }
-    std::uint32_t u32() {
-        if (!need(4)) return 0;
-        const std::uint32_t v = get_u32(p_ + pos_);
-        pos_ += 4;
-        return v;
-    }
-    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
-    std::uint64_t u64() {
-        const std::uint64_t lo = u32();
-        return lo | (static_cast<std::uint64_t>(u32()) << 32);
-    }
-    std::uint16_t u16() {
-        if (!need(2)) return 0;
-        std::uint16_t v = static_cast<std::uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
-        pos_ += 2;
-        return v;
-    }
-    // A text field of `width` bytes, up to its first NUL.
-    std::string text(std::size_t width) {
-        if (!need(width)) return std::string();
-        const char* s = reinterpret_cast<const char*>(p_ + pos_);
-        std::string t(s, ::strnlen(s, width));
-        pos_ += width;
-        return t;
-    }
-    bool copy(void* dst, std::size_t n) {
-        if (!need(n)) return false;
-        std::memcpy(dst, p_ + pos_, n);
-        pos_ += n;
-        return true;
-    }
-    // A count that announces `elem_min` bytes per element must fit the rest.
-    bool count(std::int32_t n, std::size_t elem_min) {
-        if (n < 0 || (elem_min > 0 && static_cast<std::size_t>(n) > left() / elem_min)) ok = false;
-        return ok;
-    }
-
-private:
-    const unsigned char* p_;
-    std::size_t n_;
-    std::size_t pos_ = 0;
-};
 
 // The counted lists of a schema (int32 count, then the elements; layouts in
 // qsm_codec.cpp), shared by the catalog records and the table's schema copy.
@@ -170,9 +85,8 @@ bool get_list(ByteReader& r, std::set<std::string>& out);
 int read_value(DB* db, DB_TXN* txn, const std::string& key, std::string& value);
 int append_keys(DB* db, std::vector<std::string>& keys);
 
-// True when the name can become part of a file name: not empty, no '/', no
-// NUL, not "." or "..".
-bool name_is_file_safe(const std::string& name);
+// True when the name can become part of a file name (share/file_util.h).
+inline bool name_is_file_safe(const std::string& name) { return IsFileSafeName(name); }
 // A store handle in `env` (0 or Berkeley DB's code). A store it creates
 // carries page checksums, so that a damaged page is refused with an error
 // instead of being read as other values (or crashing the reader); a store

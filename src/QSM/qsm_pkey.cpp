@@ -21,12 +21,14 @@
 
 using qsm_internal::dbt;
 using qsm_internal::dbt_out;
+using qsm_internal::get_u32;
+using qsm_internal::put_u32;
 
 namespace {
 
 void encode_entity(const pkentity_t& e, unsigned char out[8]) {
     std::memset(out, 0, 8);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((e.DID >> (8 * i)) & 0xFF);
+    put_u32(out, e.DID);
     out[4] = e.indexed ? 1 : 0;
 }
 
@@ -34,8 +36,7 @@ pkentity_t decode_entity(const DBT& v) {
     pkentity_t e;
     if (v.size < 5) return e;
     const unsigned char* p = static_cast<const unsigned char*>(v.data);
-    e.DID = static_cast<q_rec_t>(p[0]) | (static_cast<q_rec_t>(p[1]) << 8) | (static_cast<q_rec_t>(p[2]) << 16) |
-            (static_cast<q_rec_t>(p[3]) << 24);
+    e.DID = get_u32(p);
     e.indexed = p[4] != 0;
     return e;
 }

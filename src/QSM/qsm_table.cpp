@@ -152,8 +152,7 @@ int qsm_m::next_table_id(DB_TXN* txn, const short& lowestId, short& id) {
     DBT k = dbt_out(), v = dbt_out();
     while ((rc = c->get(c, &k, &v, DB_NEXT)) == 0) {
         if (v.size < 2) continue;
-        const unsigned char* p = static_cast<const unsigned char*>(v.data);
-        used.insert(static_cast<short>(p[0] | (p[1] << 8)));
+        used.insert(static_cast<short>(coding::get_u16(v.data)));
     }
     int crc = c->close(c);
     if (rc != DB_NOTFOUND) return crc != 0 ? crc : rc;

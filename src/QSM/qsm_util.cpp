@@ -9,13 +9,9 @@
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
+#include "share/file_util.h"
 
-bool qsm_internal::name_is_file_safe(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
-bool qsm_m::name_is_file_safe(const std::string& name) { return qsm_internal::name_is_file_safe(name); }
+bool qsm_m::name_is_file_safe(const std::string& name) { return IsFileSafeName(name); }
 
 int qsm_internal::store_handle(DB_ENV* env, DB** db) {
     *db = nullptr;
@@ -74,7 +70,4 @@ int qsm_m::read_dir(const std::string& dir, std::vector<std::string>& names) {
     return 0;
 }
 
-bool qsm_m::isFileExist(const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-}
+bool qsm_m::isFileExist(const std::string& name) { return FileUtil().IsExist(name); }

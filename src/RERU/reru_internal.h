@@ -1,7 +1,6 @@
 // Helpers shared by the tree-store sources: strict id texts, the cycle guard
 // of stored-link walks and the index lookups of the type and level indexes.
-#ifndef RERU_INTERNAL_H
-#define RERU_INTERNAL_H
+#pragma once
 
 #include <string>
 #include <unordered_set>
@@ -41,5 +40,3 @@ mapContainer single_term(q_rec_t node, const std::string& term);
 bool parse_level(const std::string& text, int& level);
 
 }  // namespace reru
-
-#endif

@@ -4,12 +4,12 @@
 // A node's "DOCUMENT" text starts with its header (the opening tags of the
 // elements that enclose it in the whole document) and ends with its tail
 // (the matching closing tags); siblings share header and tail.
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "reru/reru.h"
 #include "reru_internal.h"
+#include "share/diagnostics.h"
 #include "share/string_util.h"
 
 using namespace reru;
@@ -78,8 +78,8 @@ int Reru::reproduce(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA
     const bool outermost = depth == 0 && text.empty();
     const bool stamp = !element.empty() && !attribute.empty() && !sysSection.empty();
     if (stamp && sysSection != SYS_LEVEL && sysSection != SYS_TYPE) {
-        std::cout << "Cannot replace system section. (SYS.LEVEL or SYS.TYPE can be allowable.)"
-                  << std::endl;
+        DiagnoseLine(DiagStream::Out,
+                     "Cannot replace system section. (SYS.LEVEL or SYS.TYPE can be allowable.)");
         return -4804;
     }
     NodeGuard guard;

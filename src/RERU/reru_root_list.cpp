@@ -5,25 +5,23 @@
 #include "reru/reru.h"
 #include "reru/root_list.h"
 #include "reru_internal.h"
+#include "share/byte_coding.h"
 
 namespace reru {
 
 std::string encode_root_list(const std::vector<q_rec_t>& ids) {
-    const std::uint32_t n = static_cast<std::uint32_t>(ids.size());
-    std::string out(4 + 4 * ids.size(), '\0');
-    std::memcpy(out.data(), &n, 4);
-    if (!ids.empty()) std::memcpy(out.data() + 4, ids.data(), 4 * ids.size());
-    return out;
+    coding::ByteWriter w;
+    w.u32(static_cast<std::uint32_t>(ids.size()));
+    for (q_rec_t id : ids) w.u32(id);
+    return w.buf;
 }
 
 bool decode_root_list(const void* data, std::size_t size, std::vector<q_rec_t>& ids) {
-    if (size < 4) return false;
-    std::uint32_t n = 0;
-    std::memcpy(&n, data, 4);
-    if ((size - 4) / 4 != n || (size - 4) % 4 != 0) return false;
-    const std::size_t at = ids.size();
-    ids.resize(at + n);
-    if (n != 0) std::memcpy(ids.data() + at, static_cast<const char*>(data) + 4, 4 * std::size_t(n));
+    coding::ByteReader r(data, size);
+    const std::uint32_t n = r.u32();
+    if (!r.ok || r.left() / 4 != n || r.left() % 4 != 0) return false;
+    ids.reserve(ids.size() + n);
+    for (std::uint32_t i = 0; i < n; ++i) ids.push_back(r.u32());
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "reru/rm_m.h"
+#include "share/byte_coding.h"
+#include "share/index_type.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ std::string stream_text(const T& v) {
     return os.str();
 }
 
-bool numeric(int type) { return type == 1 || type == 2 || type == 3; }
+bool numeric(int type) { return type == QTYPE_QINT || type == QTYPE_QUINT || type == QTYPE_QFLOAT; }
 
 }  // namespace
 
@@ -52,34 +54,34 @@ int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table
     std::memset(&data, 0, sizeof data);
     auto term = [&]() { return std::string(static_cast<const char*>(key.data), key.size); };
     auto df = [&]() {
-        std::uint32_t n = 0;
-        if (data.size >= 4) std::memcpy(&n, data.data, 4);
-        return n;
+        return data.size >= 4 ? coding::get_u32(data.data) : std::uint32_t(0);
     };
     auto put_term = [&](const std::string& t) {
         switch (type) {
-            case 1: result.setValue(str2i(t)); break;
-            case 2: result.setValue(str2ui(t)); break;
-            case 3: result.setValue(str2f(t)); break;
-            case 5: case 6: case 8: case 9: case 10: result.setValue(t); break;
+            case QTYPE_QINT: result.setValue(str2i(t)); break;
+            case QTYPE_QUINT: result.setValue(str2ui(t)); break;
+            case QTYPE_QFLOAT: result.setValue(str2f(t)); break;
+            case QTYPE_QCHAR: case QTYPE_QSTRING: case QTYPE_QDATE: case QTYPE_QXML: case QTYPE_QEVAL:
+                result.setValue(t);
+                break;
             default: break;
         }
     };
 
     int status = 0;
     switch (function.func) {
-        case 1:
-        case 2: {
-            const int r = cursor->get(cursor, &key, &data, function.func == 1 ? DB_FIRST : DB_LAST);
+        case revo_function_t::kMin:
+        case revo_function_t::kMax: {
+            const int r = cursor->get(cursor, &key, &data, function.func == revo_function_t::kMin ? DB_FIRST : DB_LAST);
             if (r == DB_NOTFOUND) result.found = false;
             else if (r != 0) status = r;
             else put_term(term());
             break;
         }
-        case 3:
-        case 4:
-        case 5: {
-            if (function.func != 5 && !numeric(type)) {
+        case revo_function_t::kSum:
+        case revo_function_t::kAvg:
+        case revo_function_t::kCount: {
+            if (function.func != revo_function_t::kCount && !numeric(type)) {
                 status = -4603;
                 break;
             }
@@ -92,29 +94,29 @@ int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table
             while ((r = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
                 const std::uint32_t n = df();
                 count += n;
-                if (function.func == 5) continue;
+                if (function.func == revo_function_t::kCount) continue;
                 const std::string t = term();
-                if (type == 1) isum += static_cast<long long>(str2i(t)) * n;
-                else if (type == 2) usum += static_cast<unsigned long long>(str2ui(t)) * n;
+                if (type == QTYPE_QINT) isum += static_cast<long long>(str2i(t)) * n;
+                else if (type == QTYPE_QUINT) usum += static_cast<unsigned long long>(str2ui(t)) * n;
                 else fsum += static_cast<double>(str2f(t)) * n;
             }
             if (r != DB_NOTFOUND) {
                 status = r;
                 break;
             }
-            if (function.func == 5) {
+            if (function.func == revo_function_t::kCount) {
                 result.setValue(count);
                 result.count = static_cast<unsigned int>(count);
-            } else if (function.func == 3) {
-                if (type == 1) result.setValue(isum);
-                else if (type == 2) result.setValue(usum);
+            } else if (function.func == revo_function_t::kSum) {
+                if (type == QTYPE_QINT) result.setValue(isum);
+                else if (type == QTYPE_QUINT) result.setValue(usum);
                 else result.setValue(fsum);
                 if (count == 0) result.found = false;
             } else if (count == 0) {
                 result.found = false;
-            } else if (type == 1) {
+            } else if (type == QTYPE_QINT) {
                 result.setValue(isum / static_cast<long long>(count));
-            } else if (type == 2) {
+            } else if (type == QTYPE_QUINT) {
                 result.setValue(usum / count);
             } else {
                 result.setValue(fsum / static_cast<double>(count));

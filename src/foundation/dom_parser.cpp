@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <iostream>
 #include <mutex>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -15,6 +14,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "share/diagnostics.h"
 #include "share/string_util.h"
 
 using namespace xercesc;
@@ -169,7 +169,7 @@ QuarvelDomParser::QuarvelDomParser()
       wellFormedScanner(false)
 {
     if (InitializeLibrary(m_errmsg) != 0) {
-        std::cerr << m_errmsg << std::endl;
+        DiagnoseLine(DiagStream::Err, m_errmsg);
         return;
     }
     try {
@@ -262,19 +262,18 @@ bool runParse(std::string_view sourceText, Parse&& parse)
     try {
         parse();
     } catch (const OutOfMemoryException&) {
-        std::cerr << "An error occurred during parsing\n   Message: Out of memory" << std::endl;
+        DiagnoseLine(DiagStream::Err, "An error occurred during parsing\n   Message: Out of memory");
         return true;
     } catch (const XMLException& e) {
-        std::cerr << "An error occurred during parsing\n   Message: "
-                  << quarvel_xml_to_utf8(e.getMessage()) << std::endl;
+        DiagnoseLine(DiagStream::Err, "An error occurred during parsing\n   Message: " + quarvel_xml_to_utf8(e.getMessage()));
         return true;
     } catch (const DOMException& e) {
-        std::cerr << "\nDOM Error during parsing: '" << sourceText << "'\n"
-                  << "DOMException code is:  " << e.code << std::endl;
-        if (e.getMessage()) std::cerr << "Message is: " << quarvel_xml_to_utf8(e.getMessage()) << std::endl;
+        DiagnoseLine(DiagStream::Err, "\nDOM Error during parsing: '" + std::string(sourceText) + "'\n" +
+                                          "DOMException code is:  " + std::to_string(e.code));
+        if (e.getMessage()) DiagnoseLine(DiagStream::Err, "Message is: " + quarvel_xml_to_utf8(e.getMessage()));
         return true;
     } catch (...) {
-        std::cerr << "An error occurred during parsing\n " << std::endl;
+        DiagnoseLine(DiagStream::Err, "An error occurred during parsing\n ");
         return true;
     }
     return false;
@@ -285,7 +284,7 @@ bool runParse(std::string_view sourceText, Parse&& parse)
 int QuarvelDomParser::CallXercesXMLParser(const char* source, std::string srcType)
 {
     if (srcType != "XML_FILE" && srcType != "XML_BUFFER") {
-        std::cerr << "srcType is not correct\n" << std::endl;
+        DiagnoseLine(DiagStream::Err, "srcType is not correct\n");
         return 1;
     }
     if (!source) return -1;
@@ -304,8 +303,8 @@ int QuarvelDomParser::CallXercesXMLParser(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         errReporter->resetErrors();
-        std::cerr << "An error occurred during parsing\n   Message: unable to open primary document entity '"
-                  << path << "'" << std::endl;
+        DiagnoseLine(DiagStream::Err,
+                     "An error occurred during parsing\n   Message: unable to open primary document entity '" + path + "'");
         return finishParse(true);
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -45,6 +45,12 @@ void walk(const std::string& dir, std::vector<std::string>& list,
 
 } // namespace
 
+bool IsFileSafeName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 bool FileUtil::IsExist(const std::string& path)
 {
     struct stat st;

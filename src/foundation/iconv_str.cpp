@@ -1,12 +1,12 @@
 // Character-set conversion over iconv. Every call has its own converter.
 #include "share/iconv_str.h"
+#include "share/diagnostics.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -30,7 +30,7 @@ int IconvString(const std::string& fromcode, const std::string& tocode,
 {
     Converter conv(iconv_open(tocode.c_str(), fromcode.c_str()));
     if (conv.cd == (iconv_t)-1) {
-        std::cerr << "iconv_open error..!! " << fromcode << " to " << tocode << std::endl;
+        DiagnoseLine(DiagStream::Err, "iconv_open error..!! " + fromcode + " to " + tocode);
         return 1;
     }
 
@@ -68,7 +68,7 @@ int IconvString2(const std::string& input, const std::string& fromcode,
     const char* start = input.data();
     if (iconv_string(tocode.c_str(), fromcode.c_str(), start, start + input.size(), &result,
                      &length) < 0) {
-        perror("iconv_string");
+        DiagnoseLine(DiagStream::Err, std::string("iconv_string: ") + std::strerror(errno));
         free(result);
         return -1;
     }
@@ -118,12 +118,12 @@ std::string UECONVCODE(const std::string& text)
 
 void EUPRINT(const std::string& text)
 {
-    std::cout << EUCONVCODE(text) << std::endl;
+    DiagnoseLine(DiagStream::Out, EUCONVCODE(text));
 }
 
 void UEPRINT(const std::string& text)
 {
-    std::cout << UECONVCODE(text) << std::endl;
+    DiagnoseLine(DiagStream::Out, UECONVCODE(text));
 }
 
 namespace {

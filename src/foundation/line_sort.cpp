@@ -7,6 +7,7 @@
 // sort is stable. Temporary files are removed as soon as a merge has read
 // them, and on every failure.
 #include "share/line_sort.h"
+#include "share/diagnostics.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,10 +32,14 @@ std::string gTempDir = "/tmp";
 // A failure: the message is written once, at the point of failure.
 struct SortError {};
 
+void report(int err, const char* message, const char* file)
+{
+    Diagnose(DiagStream::Err, "EROR(" + std::to_string(err) + ") " + message + ": " + file);
+}
+
 [[noreturn]] void fail(const char* message, const char* file)
 {
-    fprintf(stderr, "EROR(%d) %s: %s", errno, message, file ? file : "");
-    fflush(stderr);
+    report(errno, message, file ? file : "");
     throw SortError();
 }
 
@@ -318,8 +323,7 @@ int sort(const char* const* files, int nfiles, const char* outfile)
         return -1;
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
-        fprintf(stderr, "EROR(%d) %s: %s", errno, "", "");
-        fflush(stderr);
+        report(errno, "", "");
         return -1;
     }
 }

@@ -1,7 +1,7 @@
 // Lookup and console printing over the error table (error_table.cpp).
 #include "share/quarvel_error.h"
 
-#include <iostream>
+#include "share/diagnostics.h"
 
 std::string QuarvelError::GetErrorMsg(const int& code)
 {
@@ -16,43 +16,45 @@ std::string QuarvelError::GetErrorMsg(const int& code)
 
 void QuarvelError::PrintError(const int& code)
 {
-    std::cout << "ERROR(" << code << "): " << GetErrorMsg(code) << std::endl;
+    DiagnoseLine(DiagStream::Out, "ERROR(" + std::to_string(code) + "): " + GetErrorMsg(code));
 }
 
 void QuarvelError::PrintError(const int& code, const std::string& detail)
 {
     PrintError(code);
-    if (!detail.empty()) std::cout << "   - " << detail << std::endl;
+    if (!detail.empty()) DiagnoseLine(DiagStream::Out, "   - " + detail);
 }
 
 void QuarvelError::PrintError(const std::string& text)
 {
-    std::cout << "ERROR: " << text << std::endl;
+    DiagnoseLine(DiagStream::Out, "ERROR: " + text);
 }
 
 void QuarvelError::PrintError(const std::string& text, const std::string& detail)
 {
     PrintError(text);
-    std::cout << "       - " << detail << std::endl;
+    DiagnoseLine(DiagStream::Out, "       - " + detail);
 }
 
 void QuarvelError::PrintMsg(const std::string& text)
 {
-    std::cout << text << std::endl;
+    DiagnoseLine(DiagStream::Out, text);
 }
 
 void QuarvelError::PrintRepeatMsg(const std::string& text, const int& count)
 {
-    for (int i = 0; i < count; ++i) std::cout << text;
-    std::cout << std::endl;
+    std::string line;
+    for (int i = 0; i < count; ++i) line += text;
+    DiagnoseLine(DiagStream::Out, line);
 }
 
 void QuarvelError::PrintTitle(const std::string& title, const std::string& fill)
 {
-    for (int i = 0; i < 4; ++i) std::cout << fill;
-    std::cout << "[ " << title << " ]";
+    std::string line;
+    for (int i = 0; i < 4; ++i) line += fill;
+    line += "[ " + title + " ]";
     // A title longer than 72 bytes gets no trailing fill.
     const long rest = 72 - static_cast<long>(title.size());
-    for (long i = 0; i < rest; ++i) std::cout << fill;
-    std::cout << std::endl;
+    for (long i = 0; i < rest; ++i) line += fill;
+    DiagnoseLine(DiagStream::Out, line);
 }

@@ -1,7 +1,7 @@
 // Delimiter-set tokenizer.
 #include "share/string_token.h"
 
-#include <iostream>
+#include "share/diagnostics.h"
 
 StrToken::StrToken() : mTokenSize(0), mDelimiter(";"), mNullAllowed(false) {}
 
@@ -37,9 +37,9 @@ int StrToken::GetTokenPoolSize() { return mTokenSize; }
 
 void StrToken::printTokenString()
 {
-    std::cout << "---[ print token string , " << "string_token" << "," << __LINE__
-              << "]---------------------------------" << std::endl;
+    DiagnoseLine(DiagStream::Out, "---[ print token string , string_token," + std::to_string(__LINE__) +
+                                      "]---------------------------------");
     for (size_t i = 0; i < mTokens.size(); ++i)
-        std::cout << "TOKEN " << i << "= [" << mTokens[i] << "]" << std::endl;
-    std::cout << std::endl;
+        DiagnoseLine(DiagStream::Out, "TOKEN " + std::to_string(i) + "= [" + mTokens[i] + "]");
+    DiagnoseLine(DiagStream::Out, "");
 }

@@ -13,22 +13,8 @@ constexpr const char* kWriteTime = "_QUARVEL_DATE_";
 
 }  // namespace
 
-int CheckDoc::dataTypeId(const std::string& t) {
-    if (t == "QINT") return TYPE_QINT;
-    if (t == "QUINT") return TYPE_QUINT;
-    if (t == "QFLOAT") return TYPE_QFLOAT;
-    if (t == "QBOOL") return TYPE_QBOOL;
-    if (t == "QSTRING") return TYPE_QSTRING;
-    if (t == "QDATE") return TYPE_QDATE;
-    if (t == "QBLOB") return TYPE_QBLOB;
-    if (t == "QXML") return TYPE_QXML;
-    if (t == "QEVAL") return TYPE_QEVAL;
-    if (t.compare(0, 5, "QCHAR") == 0) return TYPE_QCHAR;
-    return TYPE_QUNDEF;
-}
-
 CheckDoc::CheckDoc(const Q_TABLE_SCHEMA& schema) {
-    for (const Basic_Section& bs : schema.BS) m_data_type_map.emplace(bs.secName, dataTypeId(bs.dataType));
+    for (const Basic_Section& bs : schema.BS) m_data_type_map.emplace(bs.secName, DataTypeCode(bs.dataType));
     m_primary_keys.insert(schema.PK.begin(), schema.PK.end());
 }
 
@@ -57,7 +43,7 @@ int CheckDoc::checkPrimarySections(const std::vector<section_t>& doc) {
 }
 
 int CheckDoc::checkDate(const std::string&, const std::string& v, int id) const {
-    if (id != TYPE_QDATE) return 0;
+    if (id != QTYPE_QDATE) return 0;
     if (v == kWriteTime) return 0;
     if (v.size() != 14) return -1;
     struct piece_t {
@@ -82,8 +68,8 @@ int CheckDoc::Check(const std::vector<section_t>& doc) {
         m_errmsg = "section name = " + s.secName + ", section value = " + s.secVal;
         int id = 0;
         if (GetDataType(s.secName, id) != 0) return kUnknownSection;
-        if (id == TYPE_QDATE && checkDate(s.secName, s.secVal, id) != 0) return kBadDate;
-        if (id == TYPE_QUNDEF) return kBadType;
+        if (id == QTYPE_QDATE && checkDate(s.secName, s.secVal, id) != 0) return kBadDate;
+        if (id == QTYPE_OTHER) return kBadType;
     }
     return 0;
 }

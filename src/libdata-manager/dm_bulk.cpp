@@ -1,7 +1,7 @@
 // Bulk document insert (stored and keyed, not indexed) and the folding of a
 // newly loaded tree into the stored tree it continues.
-#include <iostream>
 
+#include "share/diagnostics.h"
 #include "dm/data_manager.h"
 #include "share/iconv_str.h"
 
@@ -62,7 +62,7 @@ int DataManager::BulkMergeGetRoots(std::vector<q_rec_t>& roots) {
     if (m_use_xct && rm->BeginXct(nullptr, &tid) != 0) return kBeginXct;
     int rc = rm->getRoot(tid, m_table_handler, roots);
     if (rc != 0) {
-        std::cout << rm->err_msg(rc) << std::endl;
+        DiagnoseLine(DiagStream::Out, rm->err_msg(rc));
         abortXct(tid);
         return -5222;
     }
@@ -104,7 +104,7 @@ int DataManager::BulkMergeTree(const std::vector<q_rec_t>& root_docids, const q_
     for (const std::string& key : keys) {
         int rc = rm->DeletePKey(tid, m_table_handler, key);
         if (rc != 0) {
-            std::cout << rm->xerr_msg(rc) << std::endl;
+            DiagnoseLine(DiagStream::Out, rm->xerr_msg(rc));
             m_errmsg = "primary key[" + UECONVCODE(key) + "]";
             abortXct(tid);
             return -5405;

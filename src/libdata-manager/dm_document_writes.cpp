@@ -1,9 +1,9 @@
 // Online document append, update, delete and primary-key lookup on the open
 // table, each in one storage-manager transaction when transactions are on.
-#include <iostream>
 
 #include "dm/check_doc.h"
 #include "dm/data_manager.h"
+#include "share/diagnostics.h"
 #include "share/iconv_str.h"
 
 namespace {
@@ -174,7 +174,7 @@ int DataManager::OnlineAppendDocument(DB_TXN* global_tid, const std::vector<sect
         return -5200;
     }
     docid = did;
-    std::cout << "did : " << did << "... inserted .. " << std::endl;
+    DiagnoseLine(DiagStream::Out, "did : " + std::to_string(did) + "... inserted .. ");
 
     if (!has_pk && rm->sysGenPKey(did, key) != 0) {
         m_errmsg = "document id - " + std::to_string(did);
@@ -308,7 +308,7 @@ int DataManager::OnlineDeleteDocument(const q_rec_t& docid) {
     if (rm->DeletePKey(tid, m_table_handler, key) != 0) {
         m_errmsg = quoted_key(key);
         abortXct(tid);
-        std::cout << "m_errmsg:" << m_errmsg << std::endl;
+        DiagnoseLine(DiagStream::Out, "m_errmsg:" + m_errmsg);
         return -5405;
     }
     if (entity.indexed) {

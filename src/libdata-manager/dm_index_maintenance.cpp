@@ -3,8 +3,8 @@
 // sections, change detection on update and the calls into the storage
 // manager's index operations.
 #include <cstdio>
-#include <iostream>
 
+#include "share/diagnostics.h"
 #include "dm/data_manager.h"
 #include "dm/term_extraction.h"
 
@@ -20,9 +20,9 @@ void fill_range(int start, int end, STRUCT_OPTION_IDX& opt) {
 }
 
 void trace_failure(const std::string& what, const std::string& secname, int rc, qsm_m& sm) {
-    std::cout << "----------------------------------------\n"
-              << what << " " << secname << " : " << rc << "\n"
-              << sm.err_msg(rc) << "\n----------------------------------------" << std::endl;
+    DiagnoseLine(DiagStream::Out, "----------------------------------------\n" + what + " " + secname + " : " +
+                                      std::to_string(rc) + "\n" + sm.err_msg(rc) +
+                                      "\n----------------------------------------");
 }
 
 }  // namespace

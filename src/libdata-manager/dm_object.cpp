@@ -2,9 +2,9 @@
 // stop-word hooks, the open index map and the print helpers.
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
+#include "share/diagnostics.h"
 #include "dm/data_manager.h"
 #include "share/iconv_str.h"
 #include "share/index_type.h"
@@ -241,7 +241,6 @@ int DataManager::OpenTable(const std::string& table_name, bool online_flag) {
         return m_idx_init_rc;
     }
     m_table_open = true;
-    m_table_name = table_name;
     m_stopword_id = m_database_name + ":" + table_name;
     if (m_idx_init_ok || online_flag) {
         int rc = registerStopword(m_stopword_id, m_table_schema.SW);
@@ -277,7 +276,6 @@ int DataManager::CloseTable() {
     // either way, and the failure reported.
     const int table_rc = rm->CloseTable(m_table_handler);
     m_table_open = false;
-    m_table_name.clear();
     m_table_handler.clear();
     return table_rc != 0 ? -5125 : idx_rc;
 }
@@ -345,7 +343,7 @@ int DataManager::InsertUserArea(const std::string& text) {
     if (rm == nullptr) return -5170;
     int rc = rm->InsertKey_UserDB(nullptr, "USERKEY", text);
     if (rc != 0) {
-        std::printf("%s\n", rm->err_msg(rc).c_str());
+        DiagnoseLine(DiagStream::Out, rm->err_msg(rc));
         return -5170;
     }
     return 0;
@@ -356,7 +354,7 @@ int DataManager::GetUserArea(std::string& text) {
     if (rm == nullptr) return -5171;
     int rc = rm->FindKey_UserDB(nullptr, "USERKEY", text);
     if (rc != 0) {
-        std::printf("%s\n", rm->err_msg(rc).c_str());
+        DiagnoseLine(DiagStream::Out, rm->err_msg(rc));
         return -5171;
     }
     return 0;
@@ -431,15 +429,17 @@ int DataManager::getIndexDB(const std::string& secname, Q_IDXHandler& handle) {
 }
 
 void DataManager::PrintDocument(const std::vector<section_t>& doc) {
-    std::cout << "=====[DUMP DOC]================\n";
+    std::string text = "=====[DUMP DOC]================\n";
     int n = 1;
     for (const section_t& s : doc)
-        std::cout << n++ << ":[" << s.secName << "](" << s.secLen << "):[" << UECONVCODE(s.secVal) << "]\n";
-    std::cout << "==============================" << std::endl;
+        text += std::to_string(n++) + ":[" + s.secName + "](" + std::to_string(s.secLen) + "):[" +
+                UECONVCODE(s.secVal) + "]\n";
+    text += "==============================";
+    DiagnoseLine(DiagStream::Out, text);
 }
 
 void DataManager::PrintSection(const section_t& s) {
     const std::string line(57, '#');
-    std::cout << line << "\n[" << s.secName << "](" << s.secLen << "):[" << UECONVCODE(s.secVal) << "]\n"
-              << line << std::endl;
+    DiagnoseLine(DiagStream::Out, line + "\n[" + s.secName + "](" + std::to_string(s.secLen) + "):[" +
+                                      UECONVCODE(s.secVal) + "]\n" + line);
 }

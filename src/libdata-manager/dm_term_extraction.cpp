@@ -1,4 +1,5 @@
 // Section term extraction through the indexer, and the index-type helpers.
+#include "share/diagnostics.h"
 #include "dm/term_extraction.h"
 
 #include <cstdio>
@@ -56,7 +57,7 @@ int fill_container(q_rec_t docid, int n, mapContainer& index_map) {
         index_map.stf = static_cast<std::uint32_t>(n);
         index_map.locMap.swap(terms);
     } catch (const std::bad_alloc&) {
-        std::printf("make Document map..\n");
+        Diagnose(DiagStream::Out, "make Document map..\n");
         return kMakeMapError;
     }
     return 0;

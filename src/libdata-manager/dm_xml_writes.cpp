@@ -4,12 +4,15 @@
 // the section indexes and the transactions.
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <set>
 
 #include "dm/data_manager.h"
+#include "dm_test_seam.h"
 #include "share/Conversion.h"
+#include "share/diagnostics.h"
 #include "share/iconv_str.h"
+
+int dm_test_seam::fail_xml_batch_node = 0;
 
 namespace {
 
@@ -175,7 +178,7 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
         std::vector<q_rec_t> storedIds;
         for (int i = 1; i <= nodeNum; ++i) {
             q_rec_t id = 0;
-            if (i + 1 == m_fail_xml_batch_node) {
+            if (i + 1 == dm_test_seam::fail_xml_batch_node) {
                 m_errmsg = "forced failure of node " + std::to_string(i + 1);
                 rc = kInsertError;
             } else {
@@ -256,7 +259,7 @@ int DataManager::OnlineDeleteXMLDocument(const q_rec_t& docid, bool, int& delete
     // appended by the tree store.
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const q_rec_t id = ids[i];
-        std::cout << "### delete :: " << id << std::endl;
+        DiagnoseLine(DiagStream::Out, "### delete :: " + std::to_string(id));
         if (m_use_xct && rm->BeginXct(outer, &inner) != 0) return fail(kBeginXct);
         std::vector<section_t> node;
         if (int r = readStored(inner, id, node)) return fail(r);
@@ -326,7 +329,7 @@ int DataManager::OnlineReproduceXMLDocument(const q_rec_t& docid, int method, co
         // the deepest possible tree.
         std::set<q_rec_t> seen;
         while (true) {
-            std::cout << "node id = " << node << std::endl;
+            DiagnoseLine(DiagStream::Out, "node id = " + std::to_string(node));
             section_t parent;
             if (!seen.insert(node).second || seen.size() > static_cast<std::size_t>(reru::MAX_NODE_LEVEL) + 1 ||
                 rm->ReadSection(nullptr, m_table_handler, m_table_schema, node, "SYS.PARENT", parent) != 0) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
+#include "share/diagnostics.h"
 #include "stores/mem_m.h"
 #include "store_common.h"
 
@@ -107,7 +107,7 @@ int memory_db::readSectionIntoMemory(const std::string& table, const std::string
     // A header whose slots run past the end of the file is not this file's.
     if (sizeof head + std::uint64_t(maxId) * width > static_cast<std::uint64_t>(st.st_size)) return -6009;
     if (fileCount != record->total_doc_count)
-        std::cout << " Memory DB Wanning - need to recreate memdb file" << std::endl;
+        DiagnoseLine(DiagStream::Out, " Memory DB Wanning - need to recreate memdb file");
 
     std::size_t area = 0;
     const std::uint64_t slots = std::uint64_t(maxId) + record->reserved_doc_count;

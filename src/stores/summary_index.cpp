@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 
+#include "share/diagnostics.h"
 #include "qsm/btree_compare_fnc.h"
 #include "stores/summary_m.h"
 #include "store_common.h"
@@ -76,7 +76,7 @@ int summary_m::OpenSummaryIndex(const std::string& table, const std::string& sec
     } else if (mode == SUMMARY_READ_MODE) {
         rc = db->open(db, nullptr, file.c_str(), section.c_str(), DB_BTREE, DB_RDONLY, 0);
         if (rc != 0) {
-            std::cout << "SDB:->open:" << err_msg(rc) << std::endl;
+            DiagnoseLine(DiagStream::Out, "SDB:->open:" + err_msg(rc));
             db->close(db, 0);
             return -6203;
         }

@@ -28,7 +28,7 @@ TEST(CheckDoc, DateRule) {
         {"20240101006000", -1}, {"20240101000060", -1}, {"2024011:000000", 0},  // ':' sorts inside "01".."31"
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(c.checkDate("SYS.CDATE", k.value, CheckDoc::TYPE_QDATE), k.expected) << k.value;
+        EXPECT_EQ(c.checkDate("SYS.CDATE", k.value, QTYPE_QDATE), k.expected) << k.value;
         EXPECT_EQ(c.Check(make_doc({{"SYS.CDATE", k.value}})), k.expected == 0 ? 0 : -5216) << k.value;
     }
 }
@@ -52,14 +52,19 @@ TEST(CheckDoc, KeysNamesAndEmptiness) {
     EXPECT_EQ(plain.Check(make_doc({{"BODY", ""}})), 0);
 }
 
-TEST(CheckDoc, DataTypeIds) {
-    struct Case {
-        const char* text;
-        int id;
-    } cases[] = {{"QINT", 1},      {"QUINT", 2},  {"QFLOAT", 3},      {"QBOOL", 4},  {"QSTRING", 5},
-                 {"QBLOB", 6},     {"QCHAR", 7},  {"QCHAR[12]", 7},   {"QDATE", 8},  {"QXML", 9},
-                 {"QEVAL", 10},    {"qint", 100}, {"QDATETIME", 100}, {"", 100}};
-    for (const Case& k : cases) EXPECT_EQ(CheckDoc::dataTypeId(k.text), k.id) << k.text;
+// The checker keys its sections by the one data-type table; a type the
+// table does not know is refused with -5217.
+TEST(CheckDoc, SectionTypesComeFromTheDataTypeTable) {
+    Q_TABLE_SCHEMA schema = schema_of(dm_test::kPlainBody);
+    schema.BS.emplace_back("ODD", "QDATETIME", "DO_NOT_INDEX", "");
+    CheckDoc c(schema);
+    int id = -1;
+    ASSERT_EQ(c.GetDataType("BODY", id), 0);
+    EXPECT_EQ(id, QTYPE_QSTRING);
+    ASSERT_EQ(c.GetDataType("SYS.CDATE", id), 0);
+    EXPECT_EQ(id, QTYPE_QDATE);
+    EXPECT_EQ(c.GetDataType("NONE", id), -1);
+    EXPECT_EQ(c.Check(make_doc({{"ODD", "x"}})), -5217);
 }
 
 }  // namespace

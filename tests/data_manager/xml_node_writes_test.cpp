@@ -2,6 +2,7 @@
 // update, subtree delete, reproduction, and the indexed flag.
 #include <gtest/gtest.h>
 
+#include "../../src/libdata-manager/dm_test_seam.h"
 #include "support/dm_test_support.h"
 
 using dm_test::make_doc;
@@ -307,9 +308,9 @@ TEST_P(XmlNodeWrites, BatchFailingInAFurtherNodeLeavesTheTableAsItWas) {
             SCOPED_TRACE(std::string(p.what) + ", node " + std::to_string(failing) + " fails");
             const std::string before = snapshot(dm());
             auto batch = family(p.level);
-            dm().m_fail_xml_batch_node = failing;
+            dm_test_seam::fail_xml_batch_node = failing;
             EXPECT_EQ(dm().OnlineAppendXMLDocument(batch, p.pivot, p.position, id), -5200);
-            dm().m_fail_xml_batch_node = 0;
+            dm_test_seam::fail_xml_batch_node = 0;
             EXPECT_NE(dm().m_errmsg.find("f:OnlineAppendDocument: document id - "), std::string::npos)
                 << dm().m_errmsg;
             EXPECT_EQ(dm().m_errmsg.find("taken back"), std::string::npos) << dm().m_errmsg;

@@ -232,3 +232,13 @@ TEST(UserTime, ElapsedMillisecondsAndSeconds)
     struct timeval c[2] = {{5, 500}, {5, 1400}};
     EXPECT_EQ(calmiliclock(c), 0);
 }
+
+TEST(FileSafeName, OneComponentOnly)
+{
+    const struct {
+        std::string name;
+        bool safe;
+    } cases[] = {{"BOOKS", true}, {".hidden", true}, {"a..b", true},  {"", false},
+                 {".", false},    {"..", false},     {"a/b", false},  {std::string("a\0b", 3), false}};
+    for (const auto& c : cases) EXPECT_EQ(IsFileSafeName(c.name), c.safe) << '"' << c.name << '"';
+}

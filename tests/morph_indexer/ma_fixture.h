@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
@@ -94,13 +96,35 @@ inline std::vector<std::string> Analyses() {
   return out;
 }
 
-// Shared-memory key bases of the tests: every process gets a range of its
-// own (pids stay below 32768 here), cut into 16 slots of 0x200 keys; the
-// dictionary keys (16 to 256) fit in a slot. Slots 0 to 13 serve DicRoot,
-// slot 15 the shipped dictionaries.
+// Shared-memory key bases of the tests: every process claims a range of its
+// own, cut into 16 slots of 0x200 keys; the dictionary keys (16 to 256) fit
+// in a slot. Slots 0 to 13 serve DicRoot, slot 15 the shipped dictionaries.
 constexpr int kFixtureSlots = 14;
 constexpr int kShippedSlot = 15;
-inline int KeyBase(int slot) { return 0x30000000 + (getpid() % 0x7FFF) * 0x2000 + slot * 0x200; }
+constexpr int kKeyRangeBytes = 0x2000;
+constexpr int kFirstRangeKey = 0x30000000;
+constexpr int kKeyRanges = (0x7FFF0000 - kFirstRangeKey) / kKeyRangeBytes;
+
+// The process's range: the first one from its pid on whose claim file
+// (/tmp/quarvel-test-keys.<range>) it can lock. Pids may exceed the number of
+// ranges, so the pid only picks where the search starts; the lock goes with
+// the process however it ends, and a forked child shares its parent's range.
+inline int KeyRange() {
+  static const int range = [] {
+    const int start = static_cast<int>(getpid() % kKeyRanges);
+    for (int i = 0; i < kKeyRanges; ++i) {
+      const int r = (start + i) % kKeyRanges;
+      const std::string claim = "/tmp/quarvel-test-keys." + std::to_string(r);
+      const int fd = open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) continue;
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) return r;  // the descriptor stays open: the claim
+      close(fd);
+    }
+    return start;
+  }();
+  return range;
+}
+inline int KeyBase(int slot) { return kFirstRangeKey + KeyRange() * kKeyRangeBytes + slot * 0x200; }
 
 // Removes, by id, the dictionary segments under a key base.
 inline void RemoveSegmentsAt(int base) {

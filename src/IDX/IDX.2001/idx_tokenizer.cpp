@@ -206,8 +206,6 @@ void InitTokenizer(const char* value, const char* dels) {
   if (dels && *dels) g_dlen = IDX_UTF8toUTF32(dels, g_dels, IDX_DELS_MAX);
 }
 
-int IDX_TokenizerLength() { return g_len; }
-
 int GetNextToken(UTF32* tok, int* len, int opt) {
   // Locals: stores through tok could otherwise alias the position.
   const UTF32* v = g_val.data();

@@ -56,8 +56,6 @@ int GetNextToken(UTF32* tok, int* len, int opt);
 int GetNextTokenChar(UTF32* tok);
 // Type of the token k places before the newest (0 to -4), -1 when none.
 int IDX_PrevToken(int k);
-// Code points held by the tokenizer (after InitTokenizer).
-int IDX_TokenizerLength();
 
 // Hangul syllable (U+AC00-U+D7A3) to Johab, and back.
 uint16_t ucs2_to_johab(UTF32 c);

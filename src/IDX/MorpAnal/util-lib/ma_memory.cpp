@@ -55,4 +55,3 @@ tMEMORY* MemoryAppend(tMEMORY* block, uint32_t bytes) {
   return n + 1;
 }
 
-uint32_t MemorySize(const tMEMORY* block) { return block ? Header(block)->size : 0; }

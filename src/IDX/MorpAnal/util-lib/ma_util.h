@@ -40,4 +40,3 @@ tMEMORY* MemoryMove(void* dest, const void* src, uint32_t bytes);
 // Grows the block by `bytes`. Null when it cannot grow; the old block is
 // then still valid and still the caller's.
 tMEMORY* MemoryAppend(tMEMORY* block, uint32_t bytes);
-uint32_t MemorySize(const tMEMORY* block);

@@ -1,8 +1,8 @@
 // Reading a database schema command document into its command list.
+#include "share/diagnostics.h"
 #include "schema/database_schema.h"
 
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
 #include "schema/section_definition.h"
@@ -231,8 +231,8 @@ int DatabaseSchema::processDatabaseSchema(const Node* root) {
             const std::string table = attrs.getValue("TABLE-NAME");
             const std::string seq = attrs.getValue("SEQ-NAME");
             if (start == 0) {
-                std::cout << "WARNING !! the value of sequence[" << seq
-                          << "] will be set '1' because it should be greather than zero\n";
+                Diagnose(DiagStream::Out, "WARNING !! the value of sequence[" + seq +
+                                              "] will be set '1' because it should be greather than zero\n");
                 start = 1;
             }
             m_database_schema.emplace_back(DS_CREATE_SEQUENCE, ds_sequence_t(table, seq, start));
@@ -369,7 +369,7 @@ int DatabaseSchema::processVirtualSection(const Node* node, Virtual_Section& out
     sec.set_alias(attrs.getIValue("ALIAS"));
     sec.set_source_sec_names(attrs.getValue("SOURCE-SECTION"));
     if (!CheckVirtualSection(sec.source_sec_names)) {
-        std::cout << "Found an erroneous basic secion name(s) included in a virtual section !!\n";
+        Diagnose(DiagStream::Out, "Found an erroneous basic secion name(s) included in a virtual section !!\n");
         return -5010;
     }
     sec.set_index_type(attrs.getIValue("INDEX-TYPE"));
@@ -391,7 +391,7 @@ int DatabaseSchema::processUnionSection(const Node* node, Union_Section& out) {
     const std::string alias = attrs.getIValue("ALIAS");
     const std::vector<std::string> members = schema_split_list(attrs.getValue("INCLUDE-SECTIONS"));
     if (!CheckUnionSection(members)) {
-        std::cout << "Found an erroneous basic or virtual secion name(s) included in a union section !!\n";
+        Diagnose(DiagStream::Out, "Found an erroneous basic or virtual secion name(s) included in a union section !!\n");
         return -5011;
     }
     const int nrc = check_section_name("union", name, m_errmsg);

@@ -8,6 +8,7 @@
 
 #include "schema/database_schema.h"
 #include "schema/section_definition.h"
+#include "share/file_util.h"
 #include "share/quarvel_error.h"
 
 namespace {
@@ -20,7 +21,7 @@ int check_name(const char* element, const char* attr, const std::string& value, 
         errmsg = std::string("<") + element + " ... '" + attr + "' is empty";
         return code;
     }
-    if (!schema_name_is_file_safe(value)) {
+    if (!IsFileSafeName(value)) {
         errmsg = std::string("<") + element + " ... '" + attr + "' is not allowed: '" + value + "'";
         return code;
     }

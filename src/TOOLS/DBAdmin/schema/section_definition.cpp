@@ -2,6 +2,7 @@
 #include "schema/section_definition.h"
 
 #include "share/Conversion.h"
+#include "share/file_util.h"
 #include "share/quarvel_error.h"
 #include "share/string_token.h"
 
@@ -101,7 +102,7 @@ std::vector<std::string> schema_split_list(const std::string& value) {
 }
 
 bool section_name_is_unallowed(const std::string& name) {
-    return name.starts_with("SYS.") || name.size() > kMaxSectionName || !schema_name_is_file_safe(name);
+    return name.starts_with("SYS.") || name.size() > kMaxSectionName || !IsFileSafeName(name);
 }
 
 int check_section_name(const char* kind, const std::string& name, std::string& m_errmsg) {
@@ -114,11 +115,6 @@ int check_section_name(const char* kind, const std::string& name, std::string& m
         return -5008;
     }
     return 0;
-}
-
-bool schema_name_is_file_safe(const std::string& name) {
-    return name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
 }
 
 // ---- shared options ----

@@ -106,8 +106,3 @@ int GetTailHeaderIndex(uint16_t one_char) {
 int GetJosaHeaderIndex(uint16_t one_char) { return GetTailHeaderIndex(one_char); }
 int GetEomiHeaderIndex(uint16_t one_char) { return GetTailHeaderIndex(one_char); }
 int GetBojoHeaderIndex(uint16_t one_char) { return GetTailHeaderIndex(one_char); }
-
-uint16_t JohabToKs(uint16_t code) {
-  if (code < 0x8442 || code > 0xD3B7) return 0;
-  return jo2wan[code - 0x8442][1];
-}

@@ -68,5 +68,3 @@ int GetJosaHeaderIndex(uint16_t one_char);
 int GetEomiHeaderIndex(uint16_t one_char);
 int GetBojoHeaderIndex(uint16_t one_char);
 int GetTailHeaderIndex(uint16_t one_char);
-// KS X 1001 code of a Johab code (0 when none).
-uint16_t JohabToKs(uint16_t code);

@@ -1,0 +1,27 @@
+// The one way library code writes console texts (progress lines, warnings,
+// the messages of failed calls): through Diagnose, never straight to
+// stdout or stderr. By default the texts go to standard output or standard
+// error as the stream says, flushed line by line; a program (a server that
+// logs, a test that reads them) points them elsewhere with
+// SetDiagnosticsSink.
+//
+// The sink is process-wide and may be swapped while other threads write:
+// each text goes to the sink current when it is written. The sink must be
+// safe to call from several threads at once; it owns nothing it is given.
+#pragma once
+
+#include <string_view>
+
+enum class DiagStream { Out, Err };
+
+// Receives one text, its line ends included.
+using DiagnosticsSink = void (*)(DiagStream stream, std::string_view text);
+
+// Installs a sink and returns the one it replaces; nullptr restores the
+// console.
+DiagnosticsSink SetDiagnosticsSink(DiagnosticsSink sink);
+
+void Diagnose(DiagStream stream, std::string_view text);
+
+// One line: the text followed by a line end.
+void DiagnoseLine(DiagStream stream, std::string_view text);

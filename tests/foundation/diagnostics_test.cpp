@@ -1,0 +1,62 @@
+// The diagnostics sink: library texts reach the installed sink whole, with
+// their stream, and the console comes back when the sink is removed.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "share/diagnostics.h"
+#include "share/iconv_str.h"
+#include "share/line_sort.h"
+
+namespace {
+
+std::mutex gMutex;
+std::vector<std::pair<DiagStream, std::string>> gTexts;
+
+void capture(DiagStream stream, std::string_view text)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gTexts.emplace_back(stream, std::string(text));
+}
+
+struct SinkGuard {
+    SinkGuard() { gTexts.clear(); EXPECT_EQ(SetDiagnosticsSink(&capture), nullptr); }
+    ~SinkGuard() { EXPECT_EQ(SetDiagnosticsSink(nullptr), &capture); }
+};
+
+} // namespace
+
+TEST(Diagnostics, LibraryTextsReachTheInstalledSinkUnchanged)
+{
+    SinkGuard guard;
+    std::string out = "kept";
+    EXPECT_EQ(IconvString("NO-SUCH-CODESET", "UTF-8", "x", out), 1);
+    EXPECT_EQ(out, "kept");
+
+    const char* files[] = {"/nonexistent/quarvel-diagnostics-input"};
+    EXPECT_EQ(sort(files, 1, "-"), -1);
+
+    ASSERT_EQ(gTexts.size(), 2u);
+    EXPECT_EQ(gTexts[0].first, DiagStream::Err);
+    EXPECT_EQ(gTexts[0].second, "iconv_open error..!! NO-SUCH-CODESET to UTF-8\n");
+    EXPECT_EQ(gTexts[1].first, DiagStream::Err);
+    EXPECT_EQ(gTexts[1].second, "EROR(2) open failed: /nonexistent/quarvel-diagnostics-input");
+}
+
+TEST(Diagnostics, RemovingTheSinkRestoresTheConsole)
+{
+    {
+        SinkGuard guard;
+        DiagnoseLine(DiagStream::Out, "to the sink");
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DiagnoseLine(DiagStream::Out, "to stdout");
+    Diagnose(DiagStream::Err, "to stderr");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\n");
+    ASSERT_EQ(gTexts.size(), 1u);
+    EXPECT_EQ(gTexts[0].second, "to the sink\n");
+}
