@@ -312,13 +312,24 @@ void stop_for_failure()
 void parent_loop()
 {
     struct sockaddr_storage client;
+    // The stop signals are held back except while the parent waits in
+    // pselect: one that arrives between the loop's test of sig_go and the
+    // wait would otherwise leave the parent waiting with no event to come.
+    sigset_t stop_signals, original, waiting;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &stop_signals, &original);
+    waiting = original;
+    sigdelset(&waiting, SIGINT);
+    sigdelset(&waiting, SIGUSR1);
     while (sig_go) {
         if (verbose_flag) say("<Parent--> ");
         say("sig_go : 1 , all_idle : 1");
         print_current(nchildren, navail, busy_checker, maxfd, listenfd);
         log_write_current(nchildren, navail, busy_checker);
         fd_set rset = masterset;
-        int ready = select(maxfd + 1, &rset, nullptr, nullptr, nullptr);
+        int ready = pselect(maxfd + 1, &rset, nullptr, nullptr, nullptr, &waiting);
         if (ready < 0) {
             if (sig_go) {
                 say("Parent's select error !! (err n: " + std::to_string(errno) + ")");
@@ -382,6 +393,7 @@ void parent_loop()
         }
         if (verbose_flag) say("<--Parent> ");
     }
+    sigprocmask(SIG_SETMASK, &original, nullptr);
 }
 
 } // namespace
