@@ -125,7 +125,7 @@ TEST(ServerConfig, AdministratorAddressIsASetting)
     }
 }
 
-TEST(ServerConfig, StopsWithThePartsMessages)
+TEST(ServerConfig, StopsWithItsMessagesOnABadFile)
 {
     ConfigDir d;
     const std::string root = d.dir.path();
