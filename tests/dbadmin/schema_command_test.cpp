@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dm/data_manager.h"
+#include "support/load_volume.h"
 #include "support/run_dbadmin.h"
 #include "share/version_file.h"
 #include "common/test_files.h"
@@ -39,24 +40,6 @@ struct Volume {
         return path;
     }
 };
-
-// Dates of the run log ("[ " + 24 characters + " ]" at a line's start) stand
-// as <date>.
-std::string undated(const std::string& s)
-{
-    std::string out;
-    size_t pos = 0;
-    while (pos < s.size()) {
-        size_t end = s.find('\n', pos);
-        if (end == std::string::npos) end = s.size() - 1;
-        std::string line = s.substr(pos, end - pos + 1);
-        if (line.size() >= 28 && line.compare(0, 2, "[ ") == 0 && line.compare(26, 2, " ]") == 0)
-            line = "[ <date> ]" + line.substr(28);
-        out += line;
-        pos = end + 1;
-    }
-    return out;
-}
 
 const std::string kHash57(57, '#');
 
