@@ -237,7 +237,10 @@ int main(int argc, char** argv)
     }
     if (o.csv_load_schema_given) {
         block_checks(o, kCsvLoad);
-        not_built("CSV load (-q)");
+        int rc = run_block(o, kCsvLoad, timer, [&](std::string& desc) {
+            return CSVProcessLoaderSchema(o.schema_filename, o.force_schema_given, desc);
+        });
+        if (rc != 0) return -1;
     }
     if (o.index_schema_given || o.index_schema_external_given) {
         block_checks(o, kIndex);

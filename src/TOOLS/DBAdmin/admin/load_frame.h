@@ -55,6 +55,27 @@ int CheckSchemaTables(Schema& schema, const std::string& schema_file, DataManage
     return 0;
 }
 
+// The frame of a load command around its parsed schema: the preparation,
+// the table checks, `load(dm)`, and the closing of the database (-6 when it
+// fails). 0, or the first failure's result.
+template <typename Schema, typename Load>
+int RunLoadCommand(Schema& schema, const std::string& schema_file, const LoadTexts& texts, Load load)
+{
+    VolumeLock lock;
+    std::unique_ptr<DataManager> dm;
+    std::vector<std::string> tables;
+    int rc = PrepareLoad(schema.m_volume_dir, schema.m_database_name, texts, lock, dm, tables);
+    if (rc == 0) rc = CheckSchemaTables(schema, schema_file, *dm, tables);
+    if (rc == 0) rc = load(*dm);
+    if (rc != 0) return rc;
+    rc = dm->CloseDatabase();
+    if (rc != 0) {
+        DBAdminError::PrintErrorMsg(rc);
+        return -6;
+    }
+    return 0;
+}
+
 // Runs `load(entry, next_table)` over the entries in order, `next_table`
 // being the table of the entry after it (empty for the last); the first
 // non-zero result ends the run and is returned.

@@ -298,21 +298,8 @@ int ProcessLoaderSchema(const std::string& xml_schema_filename, bool force, std:
         DBAdminError::PrintLSErrorMsg(xml_schema_filename, rc, schema.GetErrMsg());
         return rc;
     }
-    VolumeLock lock;
-    std::unique_ptr<DataManager> dm;
-    std::vector<std::string> tables;
-    rc = PrepareLoad(schema.m_volume_dir, schema.m_database_name, kTexts, lock, dm, tables);
-    if (rc != 0) return rc;
-    rc = CheckSchemaTables(schema, xml_schema_filename, *dm, tables);
-    if (rc != 0) return rc;
-
-    TaggedLoad load(schema, *dm, force);
-    rc = load.Run(desc);
-    if (rc != 0) return rc;
-    rc = dm->CloseDatabase();
-    if (rc != 0) {
-        DBAdminError::PrintErrorMsg(rc);
-        return -6;
-    }
-    return 0;
+    return RunLoadCommand(schema, xml_schema_filename, kTexts, [&](DataManager& dm) {
+        TaggedLoad load(schema, dm, force);
+        return load.Run(desc);
+    });
 }

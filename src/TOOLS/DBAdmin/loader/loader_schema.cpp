@@ -24,16 +24,10 @@ using xercesc::DOMNode;
 
 namespace {
 
-std::string upper_ascii(std::string s)
+std::string upper(std::string s)
 {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    StringUtil::ToUpperCase(s);
     return s;
-}
-
-bool starts_with(const std::string& s, const char* prefix)
-{
-    return s.rfind(prefix, 0) == 0;
 }
 
 }  // namespace
@@ -170,11 +164,11 @@ int LoaderSchema::processTag(const DOMNode* node, doc_tag_t& tag)
     DUAttribute attrs;
     dom_parser->GetAttributes(node, attrs, m_encoding);
     tag.set(attrs.getValue("NAME"), attrs.getValue("MAPPING-SECTION"), attrs.getValueBoolean("DO-SKIP"));
-    if (starts_with(tag.tag_name, "#SYS.")) {
+    if (StringUtil::StartWith(tag.tag_name, "#SYS.")) {
         m_errmsg += " '" + tag.tag_name + "'";
         return -5066;
     }
-    if (starts_with(tag.mapping_section, "SYS.")) {
+    if (StringUtil::StartWith(tag.mapping_section, "SYS.")) {
         m_errmsg += " '" + tag.mapping_section + "'";
         return -5067;
     }
@@ -186,7 +180,7 @@ int LoaderSchema::processLoaderMap(const DOMNode* node, loader_map_t& map)
     DUAttribute attrs;
     dom_parser->GetAttributes(node, attrs, m_encoding);
     map.set(attrs.getValue("TABLE"), attrs.getValue("DOC-STRUCTURE"), attrs.getValue("FILE"),
-            upper_ascii(attrs.getValue("ENCODING")));
+            upper(attrs.getValue("ENCODING")));
     return 0;
 }
 

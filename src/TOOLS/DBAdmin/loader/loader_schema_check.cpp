@@ -48,22 +48,9 @@ int LoaderSchema::checkDocStructure()
 int LoaderSchema::checkLoaderMap()
 {
     for (const loader_map_t& map : m_loader_map) {
-        if (map.table_name.empty()) {
-            m_errmsg = "<LoaderMap table=...>";
-            return -5055;
-        }
-        if (map.struct_name.empty()) {
-            m_errmsg = "<LoaderMap table='" + map.table_name + "' doc-structure=..>";
-            return -5060;
-        }
-        if (map.encoding.empty()) {
-            m_errmsg = "<LoaderMap table='" + map.table_name + "' encoding=..>";
-            return -5062;
-        }
-        if (!isAllowedEncodingType(map.encoding)) {
-            m_errmsg = "\"" + map.encoding + "\"";
-            return -5063;
-        }
+        const int rc = loader_schema_detail::CheckMapFields(map.table_name, &map.struct_name, map.encoding,
+                                                            m_encoding_types, m_errmsg);
+        if (rc != 0) return rc;
     }
     // Structure names only once every map has passed the field checks.
     for (const loader_map_t& map : m_loader_map) {

@@ -53,6 +53,28 @@ int CheckSchemaRoot(const std::string& database, const std::string& volume, cons
     return 0;
 }
 
+int CheckMapFields(const std::string& table, const std::string* struct_name, const std::string& encoding,
+                   const std::set<std::string>& allowed, std::string& errmsg)
+{
+    if (table.empty()) {
+        errmsg = "<LoaderMap table=...>";
+        return -5055;
+    }
+    if (struct_name != nullptr && struct_name->empty()) {
+        errmsg = "<LoaderMap table='" + table + "' doc-structure=..>";
+        return -5060;
+    }
+    if (encoding.empty()) {
+        errmsg = "<LoaderMap table='" + table + "' encoding=..>";
+        return -5062;
+    }
+    if (allowed.count(encoding) == 0) {
+        errmsg = "\"" + encoding + "\"";
+        return -5063;
+    }
+    return 0;
+}
+
 std::string ElementDetail(QuarvelDomParser& parser, const xercesc::DOMNode* node)
 {
     return " '" + parser.GetNodeName(node) + "'";

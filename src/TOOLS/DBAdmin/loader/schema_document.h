@@ -51,6 +51,12 @@ int CheckEntryTables(const Entries& entries, const std::vector<std::string>& tab
     return 0;
 }
 
+// The fields of one load map, in order: the table (-5055), the structure
+// when there is one to check (-5060), the encoding (-5062) and whether it is
+// allowed (-5063). 0, or the code with the detail in `errmsg`.
+int CheckMapFields(const std::string& table, const std::string* struct_name, const std::string& encoding,
+                   const std::set<std::string>& allowed, std::string& errmsg);
+
 // The root's three names must be given: 0, -5033, -5034 or -5035 with the
 // detail in `errmsg`.
 int CheckSchemaRoot(const std::string& database, const std::string& volume, const std::string& root,

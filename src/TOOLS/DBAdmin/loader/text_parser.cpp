@@ -15,6 +15,7 @@
 #include "section_dump.h"
 #include "share/file_util.h"
 #include "share/iconv_str.h"
+#include "share/string_util.h"
 
 namespace {
 
@@ -25,20 +26,16 @@ bool is_border_line(const std::string& line, const std::string& border)
     return !line.empty() && !border.empty() && line.compare(0, border.size(), border) == 0;
 }
 
-std::string trim(const std::string& s)
+std::string trim(std::string s)
 {
-    static const char* const kBlank = " \t\r\n";
-    const size_t b = s.find_first_not_of(kBlank);
-    if (b == std::string::npos) return std::string();
-    const size_t e = s.find_last_not_of(kBlank);
-    return s.substr(b, e - b + 1);
+    StringUtil::TrimString(s, " \t\r\n");
+    return s;
 }
 
-bool is_utf8_name(const std::string& encoding)
+bool is_utf8_name(std::string encoding)
 {
-    std::string up;
-    for (char c : encoding) up += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return up == "UTF-8" || up == "UTF8";
+    StringUtil::ToUpperCase(encoding);
+    return encoding == "UTF-8" || encoding == "UTF8";
 }
 
 // UTF-8 text back in the data file's encoding; unchanged when no converter
