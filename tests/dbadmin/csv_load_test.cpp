@@ -7,6 +7,7 @@
 
 #include "share/iconv_str.h"
 #include "support/load_volume.h"
+#include "support/lock_holder.h"
 
 namespace {
 
@@ -115,5 +116,21 @@ TEST(DBAdminCsvLoad, ColumnForASectionTheTableLacksStopsBeforeAnyFile)
     EXPECT_EQ(out, kHash80 + "\nERROR in loader schema file '" + schema + "'\n" +
                        "ERROR(-5041): Not exist section name\n   - <csvStructure mapping-section='NOPE'\n" + kHash80 +
                        "\n\n");
+    EXPECT_TRUE(v.documents().empty());
+}
+
+TEST(DBAdminCsvLoad, VolumeHeldByAServerIsRefused)
+{
+    LoadVolume v;
+    write_files(v);
+    std::string out;
+    int status = 0;
+    {
+        LockHolder server(v.vol + "/_db.lock");
+        ASSERT_TRUE(server.holding());
+        status = v.run({"-qf", "-s", csv_schema(v)}, out);
+    }
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(out, "WARNING!!! Please check If Your Server Is \"On\" State ... \n");
     EXPECT_TRUE(v.documents().empty());
 }

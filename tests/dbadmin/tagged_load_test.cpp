@@ -15,6 +15,7 @@
 #include "share/base64.h"
 #include "support/load_volume.h"
 #include "support/run_dbadmin.h"
+#include "support/lock_holder.h"
 
 namespace {
 
@@ -210,4 +211,41 @@ TEST(DBAdminTaggedLoad, KilledLoadLeavesItsJobLockSoTheServerRefusesTheVolume)
     DataManager dm(v.vol, false);
     EXPECT_EQ(dm.OpenDatabase("lib"), -5105);
     EXPECT_NE(dm.m_errmsg.find("db_env_init"), std::string::npos) << dm.m_errmsg;
+}
+
+TEST(DBAdminTaggedLoad, VolumeHeldByAServerIsRefused)
+{
+    LoadVolume v;
+    v.data("data/a.txt", kFourDocuments);
+    std::string out;
+    int status = 0;
+    {
+        LockHolder server(v.vol + "/_db.lock");
+        ASSERT_TRUE(server.holding());
+        status = v.run({"-lf", "-s", loader_schema(v)}, out);
+    }
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(out, "WARNING!!! Please Check If Your Server Is \"On\" State ... \n");
+    EXPECT_TRUE(v.documents().empty());
+}
+
+TEST(DBAdminTaggedLoad, TableBeingLoadedByAnotherProcessIsRefused)
+{
+    LoadVolume v;
+    v.data("data/a.txt", kFourDocuments);
+    std::string out;
+    int status = 0;
+    {
+        LockHolder other(v.vol + "/_db.load.books");
+        ASSERT_TRUE(other.holding());
+        status = v.run({"-lf", "-s", loader_schema(v)}, out);
+    }
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(out, "ERROR!! Please check other process ....\n");
+    // The refused run closed the volume it had opened.
+    DataManager dm(v.vol, false);
+    ASSERT_EQ(dm.OpenDatabase("lib"), 0) << dm.m_errmsg;
+    dm.CloseDatabase();
+    EXPECT_TRUE(v.documents().empty());
+    EXPECT_EQ(ReadFileBytes(v.vol + "/_db.load.books"), "LOCKFILE : for loading bulk documents");
 }

@@ -71,8 +71,8 @@ int JobLock::Take(const std::string& volume, const std::string& table, const std
     }
     m_fd = fu.GetLockFile(m_path);
     if (m_fd < 0) {
-        std::cout << "ERROR!! Please check other process ....\n" << std::flush;
-        std::exit(-1);
+        std::cout << "ERROR!! Please check other process ....\n";
+        return -1;
     }
     return 0;
 }

@@ -27,7 +27,7 @@ struct LoadTexts {
 // volume lock stays in `lock`), the environment is readable and not in use
 // in log mode, the database opens and its tables are listed. 0, or the code
 // to return after the message. Ends the tool for a missing volume or a
-// volume held by a server.
+// volume held by a server (nothing is open then).
 int PrepareLoad(const std::string& volume, const std::string& database, const LoadTexts& texts, VolumeLock& lock,
                 std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables);
 
@@ -100,8 +100,9 @@ public:
     ~JobLock();
     JobLock(const JobLock&) = delete;
     JobLock& operator=(const JobLock&) = delete;
-    // Writes `text` into the file and locks it: 0; -1 when the file cannot
-    // be made. Ends the tool when another process holds the lock.
+    // Writes `text` into the file and locks it: 0; -1 after a message when
+    // the file cannot be made or another process holds the lock (the
+    // command then returns, so that its open database is closed).
     int Take(const std::string& volume, const std::string& table, const std::string& text);
     // Releases the lock and removes the file; failures are reported and
     // passed over. `deletion_prefix` names the failed removal.
