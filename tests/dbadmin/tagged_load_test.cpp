@@ -249,3 +249,48 @@ TEST(DBAdminTaggedLoad, TableBeingLoadedByAnotherProcessIsRefused)
     EXPECT_TRUE(v.documents().empty());
     EXPECT_EQ(ReadFileBytes(v.vol + "/_db.load.books"), "LOCKFILE : for loading bulk documents");
 }
+
+TEST(DBAdminTaggedLoad, XmlTablesGetTheSystemTagsAndEachFileIsMerged)
+{
+    LoadVolume v;
+    const std::string create = v.schema("xml.xml", "<DatabaseSchema><UseDatabase database-name=\"lib\" volume-dir=\"" +
+                                                       v.vol +
+                                                       "\"/><CreateTableSchema name=\"node\" doc-type=\"XML\">"
+                                                       "<BasicSection name=\"TITLE\" data-type=\"QSTRING\"/>"
+                                                       "</CreateTableSchema><CreateTable table-name=\"nodes\" "
+                                                       "with-schema=\"node\"/></DatabaseSchema>");
+    std::string out;
+    ASSERT_EQ(RunDBAdmin({"-c", "-s", create}, out), 0) << out;
+    // Node ids of each file count from 1; the load moves them past the rows
+    // stored before.
+    v.data("data/n1.txt", "@DOCUMENT\n#TITLE=root\n#SYS.RECID=1\n#SYS.PARENT=0\n"
+                          "@DOCUMENT\n#TITLE=child\n#SYS.RECID=2\n#SYS.PARENT=1\n");
+    v.data("data/n2.txt", "@DOCUMENT\n#TITLE=other root\n#SYS.RECID=1\n#SYS.PARENT=0\n");
+    const std::string schema =
+        v.schema("load.xml", "<LoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol + "\" quarvel-root=\"/q\">"
+                             "<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
+                             "<Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/></DocStructure>"
+                             "<LoaderMap table=\"nodes\" doc-structure=\"d\" file=\"data/n*.txt\" encoding=\"UTF-8\"/>"
+                             "</LoaderSchema>");
+    ASSERT_EQ(v.run({"-l", "-s", schema}, out), 0) << out;
+    EXPECT_EQ(out, "loading data/n1.txt into nodes ... 2\nloading data/n2.txt into nodes ... 1\nSuccessful!!!\n\n");
+
+    DataManager dm(v.vol, false);
+    ASSERT_EQ(dm.OpenDatabase("lib"), 0);
+    ASSERT_EQ(dm.OpenTable("nodes", false), 0);
+    std::vector<std::string> rows;
+    for (q_rec_t id = 1; id <= 3; ++id) {
+        std::vector<section_t> doc;
+        ASSERT_EQ(dm.rm->ReadDocument(nullptr, dm.m_table_handler, dm.m_table_schema, id, doc), 0) << id;
+        std::string row;
+        for (const section_t& s : doc)
+            if (s.secName == "TITLE" || s.secName == "SYS.RECID" || s.secName == "SYS.PARENT")
+                row += s.secName + "=" + s.secVal + ";";
+        rows.push_back(row);
+    }
+    dm.CloseTable();
+    dm.CloseDatabase();
+    EXPECT_EQ(rows, (std::vector<std::string>{"SYS.RECID=1;SYS.PARENT=0;TITLE=root;",
+                                              "SYS.RECID=2;SYS.PARENT=1;TITLE=child;",
+                                              "SYS.RECID=3;SYS.PARENT=0;TITLE=other root;"}));
+}
