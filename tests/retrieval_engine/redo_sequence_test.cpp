@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/redo_fixture.h"
+#include "varivuz/engine_state.h"
 
 using engine_test::RedoTest;
 
@@ -68,6 +69,28 @@ TEST_F(RedoSequence, AllTablesGiveOneGroupPerTableEmptyOnesToo) {
     EXPECT_EQ(list(g[1]), (std::vector<std::pair<std::string, std::uint32_t>>{{"P", 2}, {"Q", 3}}));
     EXPECT_EQ(g[2].m_tableName, "NOTE");
     EXPECT_TRUE(g[2].m_sequenceList.empty());
+}
+
+// The server's volume runs with transactions: a set commits its own, a
+// refused one is aborted and leaves the stored value.
+TEST(RedoSequenceLogging, SetsCommitOrAbortTheirTransaction) {
+    engine_test::EngineVolume vol(engine_test::kRedoSchemas, true);
+    ASSERT_EQ(vol.status(), 0);
+    ASSERT_TRUE(vol.rm().QDBH.logging);
+    VadeZuvido reg(vol.rm());
+    struct Globals {
+        Globals(VadeZuvido& r, Reru& t) { tablesInfo = &r, rm = &t; }
+        ~Globals() { tablesInfo = nullptr, rm = nullptr; }
+    } globals(reg, vol.rm());
+    Redo redo;
+    ASSERT_EQ(redo.SetSequence("BOOK", "S", 5), 0);
+    EXPECT_EQ(redo.SetSequence("BOOK", "S", 0), -4035);
+    Groups g;
+    ASSERT_EQ(redo.GetSequence("BOOK", "S", true, g), 0);
+    ASSERT_EQ(redo.GetSequence("BOOK", "S", false, g), 0);
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[0].m_sequenceList.at(0).m_sequenceValue, 5u);
+    EXPECT_EQ(g[1].m_sequenceList.at(0).m_sequenceValue, 6u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ protected:
         for (int i = 1; i <= 12; ++i)
             add("BOOK", {{"ID", "b" + std::to_string(100 + i)}, {"TI", i == 9 || i == 12 ? "apple" : "pear"}});
         add("PAPER", {{"ID", "p1"}, {"TI", "apple"}});
+        add("NOTE", {{"TI", "memo"}});
         b = tid("BOOK");
         p = tid("PAPER");
     }
@@ -122,6 +123,12 @@ TEST_F(RedoSetRetrieval, MultipleRetrievalGivesOneSetPerGroup) {
                       REDOFirstPage_t(), false),
               0);
     EXPECT_EQ(plain.m_setNum, out[0].m_setNum);
+
+    std::vector<ZEZORerevoVuri_v> all;
+    ASSERT_EQ(mir(0, {"_QUARVEL_ALL_TABLES_"}, {1, 2}, all), 0);  // BOOK | PAPER, NOTE
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].m_setNum, out[0].m_setNum);
+    EXPECT_EQ(all[1].m_totalDF, 1u);
 
     struct Case {
         int model;

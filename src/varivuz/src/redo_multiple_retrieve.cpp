@@ -11,6 +11,7 @@
 
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
+#include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 
 int Redo::MIR(const int& modelName, const std::vector<std::string>& tables, const std::vector<std::uint32_t>& sizes,
@@ -20,8 +21,12 @@ int Redo::MIR(const int& modelName, const std::vector<std::string>& tables, cons
               const bool& recent, std::vector<ZEZORerevoVuri_v>& results) {
     if (modelName != REDO_MODEL_BOOLEAN) return -2106;
     if (tables.empty()) return -2100;
+    // The all-tables name stands for every table, in table-id order.
+    std::vector<std::string> requested;
+    int rc = tablesInfo->CheckingOption(tables, requested);
+    if (rc < 0) return rc;
     std::vector<REDOGroupByTable> groups;
-    int rc = SeparateByTables(tables, sizes, groups);
+    rc = SeparateByTables(requested, sizes, groups);
     if (rc != 0) return rc;
     std::string stopText, termText;
     Serializer(stopWords, stopText);
