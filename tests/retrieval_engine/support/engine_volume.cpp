@@ -8,8 +8,8 @@ std::string schema_doc(const std::string& commands) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>" + commands + "</DATABASESCHEMA>";
 }
 
-EngineVolume::EngineVolume(const std::string& commands) {
-    dm_ = std::make_unique<DataManager>(dir_.path(), false);
+EngineVolume::EngineVolume(const std::string& commands, bool logging) {
+    dm_ = std::make_unique<DataManager>(dir_.path(), logging);
     if ((status_ = dm_->CreateDatabase("db")) != 0) return;
     if ((status_ = dm_->OpenDatabase("db")) != 0) return;
     status_ = apply(commands);

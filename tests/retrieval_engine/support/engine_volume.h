@@ -20,8 +20,8 @@ std::string schema_doc(const std::string& commands);
 class EngineVolume {
 public:
     // Creates database "db" and applies the commands; status() tells how
-    // it went.
-    explicit EngineVolume(const std::string& commands);
+    // it went. With `logging` the volume runs with transactions.
+    explicit EngineVolume(const std::string& commands, bool logging = false);
     int status() const { return status_; }
     // Applies further commands to the open volume: 0 or the first failure.
     int apply(const std::string& commands);
