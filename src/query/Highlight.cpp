@@ -340,15 +340,16 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& piece, const
                                                  const std::vector<std::string>& terms, bool& allFound) {
     std::vector<_Position> positions;
     if (piece.empty()) return positions;
-    std::size_t hitTerms = 0;
+    std::size_t hitTerms = 0, asked = 0;
     for (std::size_t j = 0; j < terms.size(); ++j) {
         // An empty term would match at every byte.
         if (terms[j].empty()) continue;
+        ++asked;
         const std::vector<_Position> found = mixed() ? findMixWord(piece, terms[j], j) : findWord(piece, kind, terms[j]);
         if (!found.empty()) ++hitTerms;
         positions.insert(positions.end(), found.begin(), found.end());
     }
-    if (hitTerms == terms.size()) allFound = true;
+    if (hitTerms == asked) allFound = true;
     if (positions.size() > 1) {
         std::sort(positions.begin(), positions.end(), sortByPos);
         rearrange(piece, positions);
