@@ -111,8 +111,12 @@ private:
     // never past the end of the text.
     static std::size_t charBytes(const std::string& text, std::size_t at);
     std::vector<std::string> segmentDocument(const std::string& document) const;
-    std::vector<_Position> findWord(const std::string& segment, const std::string& kind,
+    // On the lower-cased segment.
+    std::vector<_Position> findWord(const std::string& lowered, const std::string& kind,
                                     const std::string& term) const;
+    // The character table and the byte ends of a segment, for all its terms.
+    void makeDocArray(const std::string& segment);
+    // Over the table makeDocArray built of this segment.
     std::vector<_Position> findMixWord(const std::string& segment, const std::string& term, std::size_t j);
     bool checkSpecialCase(std::int32_t p, std::int32_t termChars) const;
     void rearrange(const std::string& text, std::vector<_Position>& positions) const;
@@ -122,6 +126,8 @@ private:
     // Entry i: the byte offset just past character i of the segment being
     // matched in the mixed way.
     std::vector<std::int32_t> charEnds;
+    // The characters of that segment in the process's character table.
+    std::int32_t docChars = 0;
     std::string indexType;
     bool hanjaToHangul = false;
     bool prefixMatch = false;

@@ -71,7 +71,18 @@ void set_end_mark(POSTINFO& r) {
     r.c_type = 0;
 }
 
-bool is_end_mark(const POSTINFO& r) { return text_of(r) == "null"; }
+bool is_end_mark(const POSTINFO& r) { return r.keyLen == 4 && std::memcmp(r.key, "null", 4) == 0; }
+
+// A record's fields without the unused bytes of its key.
+void copy_entry(POSTINFO& to, const POSTINFO& from) {
+    const std::size_t n = std::min<std::size_t>(from.keyLen, IDX_KEY_SIZE - 1);
+    std::memcpy(to.key, from.key, n);
+    to.key[n] = '\0';
+    to.keyLen = static_cast<std::uint32_t>(n);
+    to.psgNum = from.psgNum;
+    to.wordNum = from.wordNum;
+    to.c_type = from.c_type;
+}
 
 // The highlight-mode analysis of a text: one record per character (its
 // number in wordNum, from 0), its alternatives after it. The count written.
@@ -91,8 +102,7 @@ int analyse(const std::string& text, bool hanjaToHangul, POSTINFO* out, int capa
 // slot's twenty entries, and characters beyond the table, are left out.
 // The characters themselves (entry 0 of each slot) go to `chars`. Answers
 // the number of slots filled.
-int makeDocArray(const POSTINFO* records, int count, _UTF8_STR* table, int slots,
-                 std::vector<const POSTINFO*>* chars) {
+int fillTable(const POSTINFO* records, int count, _UTF8_STR* table, int slots, std::vector<const POSTINFO*>* chars) {
     int filled = 0, entry = 0;
     std::uint32_t number = 0;
     for (int i = 0; i < count; ++i) {
@@ -105,7 +115,7 @@ int makeDocArray(const POSTINFO* records, int count, _UTF8_STR* table, int slots
             ++filled;
         }
         if (entry < kSlotEntries - 1) {
-            table[filled - 1].str[entry] = r;
+            copy_entry(table[filled - 1].str[entry], r);
             if (entry == 0 && chars != nullptr) chars->push_back(&table[filled - 1].str[0]);
             ++entry;
         }
@@ -175,11 +185,10 @@ std::vector<std::string> Highlight::segmentDocument(const std::string& document)
     return segments;
 }
 
-std::vector<_Position> Highlight::findWord(const std::string& segment, const std::string& kind,
+std::vector<_Position> Highlight::findWord(const std::string& text, const std::string& kind,
                                            const std::string& term) const {
     std::vector<_Position> found;
-    std::string text = segment, word = term;
-    StringUtil::ToLowerCase(text);
+    std::string word = term;
     StringUtil::ToLowerCase(word);
     const std::size_t L = word.size();
     const bool oneChar = lengthByUTF8(word) == 1;
@@ -220,23 +229,26 @@ bool Highlight::checkSpecialCase(std::int32_t p, std::int32_t termChars) const {
     return true;
 }
 
+void Highlight::makeDocArray(const std::string& segment) {
+    WorkAreas& w = work();
+    const int dn = analyse(segment, true, w.document.get(), kDocumentRecords);
+    std::vector<const POSTINFO*> chars;
+    docChars = fillTable(w.document.get(), dn, w.docArray.get(), kDocumentSlots, &chars);
+    charEnds.clear();
+    std::int32_t sum = 0;
+    for (const POSTINFO* c : chars) charEnds.push_back(sum += static_cast<std::int32_t>(text_of(*c).size()));
+}
+
 std::vector<_Position> Highlight::findMixWord(const std::string& segment, const std::string& term, std::size_t) {
     std::vector<_Position> found;
     WorkAreas& w = work();
+    const std::int32_t n = docChars;
     const int qn = analyse(term, false, w.query.get(), kQueryRecords);
-    const int dn = analyse(segment, true, w.document.get(), kDocumentRecords);
-    if (dn == 0 || qn == 0) return found;
-    std::vector<const POSTINFO*> termChars, docChars;
-    const int tn = makeDocArray(w.query.get(), qn, w.queryArray.get(), kQuerySlots, &termChars);
+    if (n == 0 || qn == 0) return found;
+    std::vector<const POSTINFO*> termChars;
+    const int tn = fillTable(w.query.get(), qn, w.queryArray.get(), kQuerySlots, &termChars);
     // A term longer than the table would match by its first part only.
     if (qn == kQueryRecords || tn == kQuerySlots) return found;
-    const int n = makeDocArray(w.document.get(), dn, w.docArray.get(), kDocumentSlots, &docChars);
-
-    // The byte ends of this segment's characters; rebuilt for every term so
-    // that no term reads the table of an earlier segment.
-    charEnds.clear();
-    std::int32_t sum = 0;
-    for (const POSTINFO* c : docChars) charEnds.push_back(sum += static_cast<std::int32_t>(text_of(*c).size()));
 
     // The scan: pairs (first, end) of character numbers.
     std::vector<std::int32_t> pairs;
@@ -255,17 +267,18 @@ std::vector<_Position> Highlight::findMixWord(const std::string& segment, const 
         for (int e = 0; e < kSlotEntries; ++e) {
             const POSTINFO& entry = table[p].str[e];
             const std::string_view t = text_of(entry);
-            if (t == "<") {
+            const char one = t.size() == 1 ? t[0] : '\0';
+            if (one == '<') {
                 if (open) lts.push_back(p);
                 markup = true;
                 break;
             }
-            if (t == ">") {
+            if (one == '>') {
                 if (open) gts.push_back(p);
                 markup = false;
                 break;
             }
-            if (t == "\n" || t == "\r" || t == "\t" || markup) break;
+            if (one == '\n' || one == '\r' || one == '\t' || markup) break;
             const bool end = is_end_mark(entry);
             if (!end && equal_ignoring_ascii_case(t, text_of(*termChars[k]))) {
                 if (open) {
@@ -340,12 +353,20 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& piece, const
                                                  const std::vector<std::string>& terms, bool& allFound) {
     std::vector<_Position> positions;
     if (piece.empty()) return positions;
+    // The piece is analysed (or lower-cased) once for all its terms.
+    std::string lowered;
+    if (mixed()) {
+        makeDocArray(piece);
+    } else {
+        lowered = piece;
+        StringUtil::ToLowerCase(lowered);
+    }
     std::size_t hitTerms = 0, asked = 0;
     for (std::size_t j = 0; j < terms.size(); ++j) {
         // An empty term would match at every byte.
         if (terms[j].empty()) continue;
         ++asked;
-        const std::vector<_Position> found = mixed() ? findMixWord(piece, terms[j], j) : findWord(piece, kind, terms[j]);
+        const std::vector<_Position> found = mixed() ? findMixWord(piece, terms[j], j) : findWord(lowered, kind, terms[j]);
         if (!found.empty()) ++hitTerms;
         positions.insert(positions.end(), found.begin(), found.end());
     }
