@@ -88,7 +88,8 @@ Sample load() {
     }
     s.terms = {ranked[4].second, ranked[9].second, ranked[19].second};
     for (const std::string& d : docs) {
-        if (std::all_of(s.terms.begin(), s.terms.end(), [&](const std::string& t) { return d.find(t) != std::string::npos; }))
+        if (std::all_of(s.terms.begin(), s.terms.end(),
+                        [&](const std::string& t) { return d.find(t) != std::string::npos; }))
             s.docs.push_back(d);
         if (s.docs.size() == kDocs) break;
     }
@@ -173,9 +174,9 @@ public:
             auto it = r.counters.find("docs/s");
             if (it == r.counters.end() || r.error_occurred) continue;
             const std::string name = r.benchmark_name();
-            double& slot = name.find("Fts5") != std::string::npos ? g_fts5
+            double& slot = name.find("Fts5") != std::string::npos      ? g_fts5
                            : name.find("mixed:1") != std::string::npos ? g_mixed
-                                                                        : g_token;
+                                                                       : g_token;
             slot = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);

@@ -72,8 +72,8 @@ public:
                                           const std::vector<std::string>& terms, bool& allFound);
     // The document with the tags around each position (sorted, disjoint);
     // what lies outside the document is left out.
-    static std::string insertTag(const std::string& document, const std::string& beginTag,
-                                 const std::string& endTag, const std::vector<_Position>& positions);
+    static std::string insertTag(const std::string& document, const std::string& beginTag, const std::string& endTag,
+                                 const std::vector<_Position>& positions);
 
     // Summaries: a window of count x length characters (count below 1
     // taken as 1, length below 3 as 3, the window at most
@@ -112,8 +112,7 @@ private:
     static std::size_t charBytes(const std::string& text, std::size_t at);
     std::vector<std::string> segmentDocument(const std::string& document) const;
     // On the lower-cased segment.
-    std::vector<_Position> findWord(const std::string& lowered, const std::string& kind,
-                                    const std::string& term) const;
+    std::vector<_Position> findWord(const std::string& lowered, const std::string& kind, const std::string& term) const;
     // The character table and the byte ends of a segment, for all its terms.
     void makeDocArray(const std::string& segment);
     // Over the table makeDocArray built of this segment.

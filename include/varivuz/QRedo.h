@@ -36,7 +36,7 @@ public:
     int Q_SectionInfo(const std::vector<Cdocument_t>& in, const std::vector<std::string>& sections, const bool& sys,
                       std::vector<Cdocument_t>& docs);
     // Documents by primary key in the first table named (-2100 for none).
-    int Q_PrimaryKeyList(const int& type, const std::string& key, const int& count,
+    int Q_PrimaryKeyList(const int& type, const std::string& key, const std::uint32_t& count,
                          const std::vector<std::string>& tables, const std::vector<std::string>& sections,
                          std::vector<Cdocument_t>& docs);
     // The documents of a set with the largest values of the target section
@@ -53,15 +53,14 @@ public:
     // Similar documents of a stored document, or of the given section
     // values, stored as a result set.
     int Q_SIR(const short& tid, const q_rec_t& did, const std::vector<std::string>& tables,
-              const std::vector<std::string>& sections, const double& simValue, q_rec_t& setNum,
-              std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum);
-    int Q_SIR(const std::vector<Csection_t>& sections, const std::vector<std::string>& tables,
-              const double& simValue, q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated,
-              const q_rec_t& oldSetNum);
+              const std::vector<std::string>& sections, const double& simValue, q_rec_t& setNum, std::uint32_t& total,
+              std::uint32_t& estimated, const q_rec_t& oldSetNum);
+    int Q_SIR(const std::vector<Csection_t>& sections, const std::vector<std::string>& tables, const double& simValue,
+              q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum);
     int Q_Classify(const std::vector<std::string>& tables, const std::string& section, const std::string& query,
                    const std::uint32_t& minDF, const std::uint32_t& maxDF, const std::string& categorySection,
-                   const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum,
-                   std::uint32_t& docCount, std::vector<Cknowledge_document_t>& categories);
+                   const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum, std::uint32_t& docCount,
+                   std::vector<Cknowledge_document_t>& categories);
     int Q_GetTopicInfo(const int& method, const std::vector<std::string>& tables, const std::string& target,
                        const std::string& query, const std::vector<std::string>& topicSections, const q_rec_t& setNum,
                        std::vector<Cknowledge_document_t>& topics);

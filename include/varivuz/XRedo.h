@@ -65,6 +65,6 @@ public:
                         std::vector<result_sys_node_t>& flat);
 
 private:
-    int X_Section(const std::vector<result_sys_node_t>& flat, const std::vector<std::string>& sections,
-                  const bool& sys, std::vector<CXML_node_t>& out);
+    int X_Section(const std::vector<result_sys_node_t>& flat, const std::vector<std::string>& sections, const bool& sys,
+                  std::vector<CXML_node_t>& out);
 };

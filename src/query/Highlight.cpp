@@ -366,7 +366,8 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& piece, const
         // An empty term would match at every byte.
         if (terms[j].empty()) continue;
         ++asked;
-        const std::vector<_Position> found = mixed() ? findMixWord(piece, terms[j], j) : findWord(lowered, kind, terms[j]);
+        const std::vector<_Position> found =
+            mixed() ? findMixWord(piece, terms[j], j) : findWord(lowered, kind, terms[j]);
         if (!found.empty()) ++hitTerms;
         positions.insert(positions.end(), found.begin(), found.end());
     }

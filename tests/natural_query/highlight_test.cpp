@@ -51,8 +51,7 @@ TEST(Highlight, ByteMatching) {
         {"not over other bytes", tok, false, HL_PLAIN_TYPE, "new-york", {"new", "york"}, {{0, 3}, {4, 4}}},
         {"overlapping hits merge", tok, false, HL_PLAIN_TYPE, "가가가", {"가가"}, {{0, 9}}},
         {"Hangul inside a longer word", "INDEX_BY_MA", false, HL_PLAIN_TYPE, "우리학교에서", {"학교"}, {{6, 6}}},
-        {"markup is text in plain values", tok, false, HL_PLAIN_TYPE, "<title>x</title>", {"title"},
-         {{1, 5}, {10, 5}}},
+        {"markup is text in plain values", tok, false, HL_PLAIN_TYPE, "<title>x</title>", {"title"}, {{1, 5}, {10, 5}}},
         {"not inside markup in XML", tok, false, HL_XML_TYPE, "<a href=\"cat\">cat</a>", {"cat"}, {{14, 3}}},
         {"an empty term is no hit", tok, false, HL_PLAIN_TYPE, "cat", {"", "cat"}, {{0, 3}}},
         {"empty text", tok, false, HL_PLAIN_TYPE, "", {"cat"}, {}},
@@ -97,8 +96,7 @@ TEST(Highlight, SegmentsOfLongValues) {
 TEST(Highlight, TagsAroundHits) {
     Highlight h;
     h.setIndexType("INDEX_BY_TOKEN", false, false);
-    EXPECT_EQ(h.highlightByTag("a cat, a cat", HL_PLAIN_TYPE, {"cat"}, "<b>", "</b>"),
-              "a <b>cat</b>, a <b>cat</b>");
+    EXPECT_EQ(h.highlightByTag("a cat, a cat", HL_PLAIN_TYPE, {"cat"}, "<b>", "</b>"), "a <b>cat</b>, a <b>cat</b>");
     EXPECT_EQ(h.highlightByTag("<p>dog</p>", HL_PLAIN_TYPE, {"cat"}, "<b>", "</b>"), "<p>dog</p>");
     // Positions outside the value are left out.
     EXPECT_EQ(Highlight::insertTag("abc", "[", "]", {{1, 1}, {5, 2}}), "a[b]c");

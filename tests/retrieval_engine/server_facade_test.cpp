@@ -108,8 +108,8 @@ TEST_F(ServerFacade, MetaInformationNamesTheTermsIndexTypes) {
     std::uint32_t total = 0, estimated = 0;
     std::vector<std::string> tables;
     std::vector<Csection_t> stops, high;
-    ASSERT_EQ(q.Q_MetaInfo(set, model, tables, query, extended, stops, high, space, expansion, single, recent,
-                           total, estimated),
+    ASSERT_EQ(q.Q_MetaInfo(set, model, tables, query, extended, stops, high, space, expansion, single, recent, total,
+                           estimated),
               0);
     EXPECT_EQ(model, 1);
     EXPECT_EQ(tables, std::vector<std::string>{"BOOK"});
@@ -174,9 +174,8 @@ TEST_F(ServerFacade, FirstPageReadsOnlyMemoryResidentValues) {
 }
 
 bool has_system_section(const Cschema_info_t& s) {
-    return std::any_of(s.basic_sections.begin(), s.basic_sections.end(), [](const Cbasic_section_t& b) {
-        return b.section_name.find("SYS.") != std::string::npos;
-    });
+    return std::any_of(s.basic_sections.begin(), s.basic_sections.end(),
+                       [](const Cbasic_section_t& b) { return b.section_name.find("SYS.") != std::string::npos; });
 }
 
 TEST_F(ServerFacade, DatabaseInformationRoundTripsThroughTheMessage) {

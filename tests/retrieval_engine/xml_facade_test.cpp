@@ -28,10 +28,17 @@ CXML_node_t batch_node(const std::string& recid, const std::string& parent, cons
                        const std::string& next, const std::string& fc, const std::string& level,
                        const std::string& title) {
     CXML_node_t n;
-    const std::pair<const char*, std::string> secs[] = {
-        {"SYS.RECID", recid}, {"SYS.PARENT", parent}, {"SYS.PREVIOUS", prev}, {"SYS.NEXT", next},
-        {"SYS.FIRSTCHILD", fc}, {"SYS.LEVEL", level}, {"SYS.MERGE", title}, {"TITLE", title},
-        {"SYS.HEADER", "<n>"}, {"SYS.TAIL", "</n>"}, {"DOCUMENT", "<n>" + title + "</n>"}};
+    const std::pair<const char*, std::string> secs[] = {{"SYS.RECID", recid},
+                                                        {"SYS.PARENT", parent},
+                                                        {"SYS.PREVIOUS", prev},
+                                                        {"SYS.NEXT", next},
+                                                        {"SYS.FIRSTCHILD", fc},
+                                                        {"SYS.LEVEL", level},
+                                                        {"SYS.MERGE", title},
+                                                        {"TITLE", title},
+                                                        {"SYS.HEADER", "<n>"},
+                                                        {"SYS.TAIL", "</n>"},
+                                                        {"DOCUMENT", "<n>" + title + "</n>"}};
     for (const auto& [name, value] : secs) {
         Csection_t s;
         s.section_name = name;
@@ -85,8 +92,11 @@ TEST_F(XmlFacade, ResultPageComesTableByTableInAscendingId) {
         bool hit;
         const char* title;
         int level;
-    } const want[] = {{xa, 1, false, "top", 1},  {xa, 3, true, "second", 2}, {xb, 1, true, "top", 1},
-                      {xb, 2, false, "first", 2}, {xb, 4, true, "grand", 3}};
+    } const want[] = {{xa, 1, false, "top", 1},
+                      {xa, 3, true, "second", 2},
+                      {xb, 1, true, "top", 1},
+                      {xb, 2, false, "first", 2},
+                      {xb, 4, true, "grand", 3}};
     ASSERT_EQ(answer.nodes.size(), std::size(want));
     for (std::size_t i = 0; i < std::size(want); ++i) {
         const CXML_node_t& n = answer.nodes[i];
@@ -100,8 +110,7 @@ TEST_F(XmlFacade, ResultPageComesTableByTableInAscendingId) {
         // Without the system-section flag: node id, title and level only.
         EXPECT_EQ(n.system_section.parent_node_id, 0u) << i;
         EXPECT_EQ(n.system_section.order, 1) << i;
-        EXPECT_EQ(n.primary_key, std::string(10 - std::to_string(want[i].id).size(), '0') +
-                                     std::to_string(want[i].id))
+        EXPECT_EQ(n.primary_key, std::string(10 - std::to_string(want[i].id).size(), '0') + std::to_string(want[i].id))
             << i;
     }
 
@@ -159,19 +168,13 @@ TEST_F(XmlFacade, RelativesByMessageType) {
         std::uint32_t count;
         std::vector<q_rec_t> ids;
     } const cases[] = {
-        {XREDO_ROOTS, 0, 0, {1}},
-        {XREDO_PARENT, 4, 0, {2}},
+        {XREDO_ROOTS, 0, 0, {1}},       {XREDO_PARENT, 4, 0, {2}},
         {XREDO_PREVIOUS, 2, 1, {0}},  // one step answers what it finds
-        {XREDO_PREVIOUS, 2, 5, {}},
-        {XREDO_PREVIOUS, 3, 5, {2}},
-        {XREDO_NEXT, 2, 0, {3}},
-        {XREDO_NEXT, 2, 5, {3}},
-        {XREDO_CHILDREN, 1, 0, {2, 3}},
-        {XREDO_CHILDREN, 1, 1, {2}},
-        {XREDO_CHILDREN, 1, 2, {2, 3}},
-        {XREDO_CHILDREN, 4, 2, {}},
-        {XREDO_SIBLINGS, 2, 0, {2, 3}},
-        {XREDO_ANCESTORS, 4, 0, {1, 2}},
+        {XREDO_PREVIOUS, 2, 5, {}},     {XREDO_PREVIOUS, 3, 5, {2}},
+        {XREDO_NEXT, 2, 0, {3}},        {XREDO_NEXT, 2, 5, {3}},
+        {XREDO_CHILDREN, 1, 0, {2, 3}}, {XREDO_CHILDREN, 1, 1, {2}},
+        {XREDO_CHILDREN, 1, 2, {2, 3}}, {XREDO_CHILDREN, 4, 2, {}},
+        {XREDO_SIBLINGS, 2, 0, {2, 3}}, {XREDO_ANCESTORS, 4, 0, {1, 2}},
     };
     for (const Case& c : cases) {
         std::vector<q_rec_t> ids;

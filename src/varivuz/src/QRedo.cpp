@@ -25,8 +25,8 @@ int QRedo::Q_DocumentList(const q_rec_t& setNum, const std::uint32_t& start, con
     return rc;
 }
 
-int QRedo::Q_SectionInfo(const std::vector<Cdocument_t>& in, const std::vector<std::string>& sections,
-                         const bool& sys, std::vector<Cdocument_t>& docs) {
+int QRedo::Q_SectionInfo(const std::vector<Cdocument_t>& in, const std::vector<std::string>& sections, const bool& sys,
+                         std::vector<Cdocument_t>& docs) {
     // A list longer than 32 bits is certainly above the maximum.
     const std::uint32_t n = in.size() > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(in.size());
     int rc = CheckingLimitedDocListSize(n);

@@ -8,8 +8,9 @@ namespace {
 constexpr int kNotYet = -2901;
 }
 
-int QRedo::Q_PrimaryKeyList(const int&, const std::string&, const int&, const std::vector<std::string>& tables,
-                            const std::vector<std::string>&, std::vector<Cdocument_t>&) {
+int QRedo::Q_PrimaryKeyList(const int&, const std::string&, const std::uint32_t&,
+                            const std::vector<std::string>& tables, const std::vector<std::string>&,
+                            std::vector<Cdocument_t>&) {
     if (tables.empty()) return -2100;
     return kNotYet;
 }

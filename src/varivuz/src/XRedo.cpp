@@ -92,40 +92,40 @@ int XRedo::XmlNode(const int& type, const short& tid, const q_rec_t& node, const
         return 0;
     };
     switch (type) {
-    case XREDO_ROOTS:
-        rc = rm->getRoot(nullptr, t.handle(), ids);
-        if (rc != 0) DiagnoseLine(DiagStream::Out, "e:" + std::to_string(rc));
-        return rc;
-    case XREDO_PARENT: {
-        q_rec_t parent = 0;
-        rc = rm->getParent(nullptr, t.handle(), t.schema(), node, parent);
-        if (rc == 0) ids.push_back(parent);
-        return rc;
-    }
-    case XREDO_PREVIOUS:
-    case XREDO_NEXT: {
-        const Step step = type == XREDO_PREVIOUS ? &Reru::getPrevious : &Reru::getNext;
-        if (count > 1) return walk(step, node, count);
-        // A single step answers what it finds, 0 when there is none.
-        q_rec_t id = 0;
-        rc = (rm->*step)(nullptr, t.handle(), t.schema(), node, id);
-        if (rc == 0) ids.push_back(id);
-        return rc;
-    }
-    case XREDO_CHILDREN: {
-        if (count == 0) return rm->getChildren(nullptr, t.handle(), t.schema(), node, ids);
-        q_rec_t child = 0;
-        rc = rm->getChild(nullptr, t.handle(), t.schema(), node, child);
-        if (rc != 0 || child == 0) return rc;
-        ids.push_back(child);
-        return walk(&Reru::getNext, child, count - 1);
-    }
-    case XREDO_SIBLINGS:
-        return rm->getSibling(nullptr, t.handle(), t.schema(), node, ids);
-    case XREDO_ANCESTORS:
-        return rm->getAncestor(nullptr, t.handle(), t.schema(), node, ids);
-    default:
-        return -2904;
+        case XREDO_ROOTS:
+            rc = rm->getRoot(nullptr, t.handle(), ids);
+            if (rc != 0) DiagnoseLine(DiagStream::Out, "e:" + std::to_string(rc));
+            return rc;
+        case XREDO_PARENT: {
+            q_rec_t parent = 0;
+            rc = rm->getParent(nullptr, t.handle(), t.schema(), node, parent);
+            if (rc == 0) ids.push_back(parent);
+            return rc;
+        }
+        case XREDO_PREVIOUS:
+        case XREDO_NEXT: {
+            const Step step = type == XREDO_PREVIOUS ? &Reru::getPrevious : &Reru::getNext;
+            if (count > 1) return walk(step, node, count);
+            // A single step answers what it finds, 0 when there is none.
+            q_rec_t id = 0;
+            rc = (rm->*step)(nullptr, t.handle(), t.schema(), node, id);
+            if (rc == 0) ids.push_back(id);
+            return rc;
+        }
+        case XREDO_CHILDREN: {
+            if (count == 0) return rm->getChildren(nullptr, t.handle(), t.schema(), node, ids);
+            q_rec_t child = 0;
+            rc = rm->getChild(nullptr, t.handle(), t.schema(), node, child);
+            if (rc != 0 || child == 0) return rc;
+            ids.push_back(child);
+            return walk(&Reru::getNext, child, count - 1);
+        }
+        case XREDO_SIBLINGS:
+            return rm->getSibling(nullptr, t.handle(), t.schema(), node, ids);
+        case XREDO_ANCESTORS:
+            return rm->getAncestor(nullptr, t.handle(), t.schema(), node, ids);
+        default:
+            return -2904;
     }
 }
 
@@ -229,8 +229,8 @@ int XRedo::XmlNodeList(const q_rec_t& setNum, const std::uint32_t& start, const 
     return X_Section(flat, sections, sys, out);
 }
 
-int XRedo::XmlNodeList(const std::vector<CXML_node_t>& in, const std::vector<std::string>& sections,
-                       const bool& sys, std::vector<CXML_node_t>& out) {
+int XRedo::XmlNodeList(const std::vector<CXML_node_t>& in, const std::vector<std::string>& sections, const bool& sys,
+                       std::vector<CXML_node_t>& out) {
     const std::uint32_t n = in.size() > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(in.size());
     int rc = CheckingLimitedDocListSize(n);
     if (rc != 0) return rc;
