@@ -32,11 +32,28 @@ constexpr int kDocumentSlots = HL_MAX_WINDOW_CHARS;
 constexpr int kQuerySlots = 1000;
 constexpr int kSlotEntries = 21;
 
+// An analysis area that grows to what a text can fill in a character table:
+// a character and twenty alternatives per character.
+struct RecordArea {
+    explicit RecordArea(int initial) : records(new POSTINFO[initial]), capacity(initial) {}
+    POSTINFO* fit(const std::string& text, int most) {
+        const std::int64_t need =
+            std::min<std::int64_t>(std::int64_t{Highlight::lengthByUTF8(text)} * kSlotEntries, most);
+        if (need > capacity) {
+            records.reset(new POSTINFO[need]);
+            capacity = static_cast<int>(need);
+        }
+        return records.get();
+    }
+    std::unique_ptr<POSTINFO[]> records;
+    int capacity;
+};
+
 // The work areas of the mixed matching, one set per process, made on first
 // use. Their pages are touched only as far as an analysis fills them.
 struct WorkAreas {
-    std::unique_ptr<POSTINFO[]> document{new POSTINFO[kDocumentRecords]};
-    std::unique_ptr<POSTINFO[]> query{new POSTINFO[kQueryRecords]};
+    RecordArea document{kDocumentRecords};
+    RecordArea query{kQueryRecords};
     std::unique_ptr<_UTF8_STR[]> docArray{new _UTF8_STR[kDocumentSlots]};
     std::unique_ptr<_UTF8_STR[]> queryArray{new _UTF8_STR[kQuerySlots]};
 };
@@ -231,9 +248,10 @@ bool Highlight::checkSpecialCase(std::int32_t p, std::int32_t termChars) const {
 
 void Highlight::makeDocArray(const std::string& segment) {
     WorkAreas& w = work();
-    const int dn = analyse(segment, true, w.document.get(), kDocumentRecords);
+    POSTINFO* records = w.document.fit(segment, kDocumentSlots * kSlotEntries);
+    const int dn = analyse(segment, true, records, w.document.capacity);
     std::vector<const POSTINFO*> chars;
-    docChars = fillTable(w.document.get(), dn, w.docArray.get(), kDocumentSlots, &chars);
+    docChars = fillTable(records, dn, w.docArray.get(), kDocumentSlots, &chars);
     charEnds.clear();
     std::int32_t sum = 0;
     for (const POSTINFO* c : chars) charEnds.push_back(sum += static_cast<std::int32_t>(text_of(*c).size()));
@@ -243,12 +261,13 @@ std::vector<_Position> Highlight::findMixWord(const std::string& segment, const 
     std::vector<_Position> found;
     WorkAreas& w = work();
     const std::int32_t n = docChars;
-    const int qn = analyse(term, false, w.query.get(), kQueryRecords);
+    POSTINFO* records = w.query.fit(term, kQuerySlots * kSlotEntries);
+    const int qn = analyse(term, false, records, w.query.capacity);
     if (n == 0 || qn == 0) return found;
     std::vector<const POSTINFO*> termChars;
-    const int tn = fillTable(w.query.get(), qn, w.queryArray.get(), kQuerySlots, &termChars);
+    const int tn = fillTable(records, qn, w.queryArray.get(), kQuerySlots, &termChars);
     // A term longer than the table would match by its first part only.
-    if (qn == kQueryRecords || tn == kQuerySlots) return found;
+    if (qn == w.query.capacity || lengthByUTF8(term) > kQuerySlots) return found;
 
     // The scan: pairs (first, end) of character numbers.
     std::vector<std::int32_t> pairs;

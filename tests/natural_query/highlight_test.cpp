@@ -167,6 +167,11 @@ TEST(Summary, TheWindowFromAClientIsBounded) {
         const std::string s = h.summarizeDocument(text, {}, count, length);
         EXPECT_EQ(s, std::string(HL_MAX_WINDOW_CHARS, 'x') + "...") << count << " " << length;
     }
+    // The character matching takes terms of up to 1,000 characters.
+    const std::string longTerm(1000, 'x');
+    EXPECT_EQ(spans(h.highlightByPos(longTerm, HL_PLAIN_TYPE, {longTerm})), (Spans{{0, 1000}}));
+    EXPECT_TRUE(h.highlightByPos(longTerm + "x", HL_PLAIN_TYPE, {longTerm + "x"}).empty());
+
     std::string doc = std::string(7000, 'y') + " ab";
     const std::vector<_Position> p = h.summarizeByPos(doc, {"ab"}, INT32_MAX, INT32_MAX);
     ASSERT_EQ(p.size(), 1u);
