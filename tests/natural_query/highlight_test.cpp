@@ -1,12 +1,13 @@
 // The highlighter's hit positions (byte and mixed matching, segments, the
 // merge of hits, tags) and the document summaries.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "common/shipped_dictionaries.h"
 #include "query/Highlight.h"
-#include "support/shipped_dictionaries.h"
 
 namespace {
 
@@ -116,8 +117,15 @@ TEST(Highlight, AllFoundIsSetOnlyWhenEveryTermHits) {
     EXPECT_TRUE(all);  // never cleared
 }
 
-// Hanja readings come from the shipped tables.
-class MixedHanja : public qp_test::ShippedDictionaries {};
+// Hanja readings come from the shipped tables, loaded under a key base of
+// this suite's own.
+int KeyBase() { return 0x50000000 + (getpid() % 0x7FFF) * 0x200; }
+
+class MixedHanja : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(shipped_dictionaries::Load(KeyBase()), 0); }
+    static void TearDownTestSuite() { shipped_dictionaries::Unload(KeyBase()); }
+};
 
 TEST_F(MixedHanja, HangulTermsMatchHanjaByReading) {
     Highlight h;

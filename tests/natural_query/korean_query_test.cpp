@@ -2,6 +2,9 @@
 // shipped dictionaries: the words a query looks up are the ones the data
 // manager stores for the same text.
 #include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -9,12 +12,27 @@
 #include "dm/term_extraction.h"
 #include "query/IndexTerm.h"
 #include "support/query_fixture.h"
-#include "support/shipped_dictionaries.h"
 
 namespace {
 
-class KoreanQuery : public qp_test::ShippedDictionaries {
+// The analyser tests' key-base rule (a range per process, slots of 0x200
+// keys); this suite takes slot 14, which they leave free.
+int KeyBase() { return 0x30000000 + (getpid() % 0x7FFF) * 0x2000 + 14 * 0x200; }
+
+class KoreanQuery : public testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        setenv("QUARVEL_SHM_KEY_BASE", std::to_string(KeyBase()).c_str(), 1);
+        ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
+    }
+    static void TearDownTestSuite() {
+        IDX_CloseIDX();
+        for (int k : {16, 32, 48, 80, 96, 112, 128, 144, 256}) {
+            const int id = shmget(key_t(KeyBase() + k), 0, 0);
+            if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+        }
+    }
+
     // What the data manager stores for the text in the section kor.
     static std::set<std::string> Stored(const std::string& text) {
         const Q_TABLE_SCHEMA s = qp_test::Schema();
