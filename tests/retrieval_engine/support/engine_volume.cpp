@@ -41,4 +41,13 @@ int EngineVolume::append(const std::string& table, const std::vector<std::pair<s
     return rc != 0 ? rc : closed;
 }
 
+int EngineVolume::appendNodes(const std::string& table, std::vector<CXML_node_t> nodes, q_rec_t pivot,
+                              position_t position, q_rec_t& top) {
+    int rc = dm_->OpenTable(table, true);
+    if (rc != 0) return rc;
+    rc = dm_->OnlineAppendXMLDocument(nodes, pivot, position, top);
+    const int closed = dm_->CloseTable();
+    return rc != 0 ? rc : closed;
+}
+
 }  // namespace engine_test

@@ -28,6 +28,10 @@ public:
     // Appends a document of name/value pairs to a table (opened online for
     // the write and closed again).
     int append(const std::string& table, const std::vector<std::pair<std::string, std::string>>& doc);
+    // Appends a batch of XML nodes to an XML table at a position of a pivot
+    // node; `top` is the id of the batch's first node.
+    int appendNodes(const std::string& table, std::vector<CXML_node_t> nodes, q_rec_t pivot, position_t position,
+                    q_rec_t& top);
     DataManager& dm() { return *dm_; }
     Reru& rm() { return *dm_->rm; }
 
