@@ -144,3 +144,39 @@ TEST(TermRangeDump, DocumentFrequencyBounds) {
     EXPECT_EQ(v.run("quarvel_dump_term", {v.vol, "lib", "BOOK", "TITLE", "0"}, out), 1);
     EXPECT_EQ(out.substr(0, 6), "Usage:");
 }
+
+namespace {
+
+// The values of one section in the order the dump wrote the documents.
+std::string values_of(const std::string& out, const std::string& sec) {
+    std::string s;
+    const std::string tag = "\n#" + sec + "=";
+    for (std::size_t p = out.find(tag); p != std::string::npos; p = out.find(tag, p + 1)) {
+        const std::size_t b = p + tag.size();
+        s += out.substr(b, out.find('\n', b) - b) + " ";
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(SectionOrderDump, DocumentsInTheOrderOfTheSectionIndex) {
+    DumpVolume v;
+    ASSERT_EQ(v.status, 0);
+    std::string out;
+    // Numbers in numeric order; the two documents of 9 in id order.
+    ASSERT_EQ(v.run("quarvel_dump_table_by_section_order", {v.vol, "lib", "BOOK", "@DOC", "NUM"}, out), 0);
+    EXPECT_EQ(values_of(out, "NUM"), "5 6 7 9 9 10 100 ");
+    EXPECT_EQ(values_of(out, "ID"), "b5 b6 b7 b2 b4 b1 b3 ");
+    EXPECT_EQ(out.substr(0, 32), "@DOC\n#SYS.CDATE=20240101093000\n#");
+    // Texts in byte order, in EUC-KR with the sixth argument.
+    ASSERT_EQ(v.run("quarvel_dump_table_by_section_order", {v.vol, "lib", "BOOK", "@DOC", "ID", "euckr"}, out), 0);
+    EXPECT_EQ(out, expected("book_tagged_euckr.txt"));
+    // A token section gives no order: refused before any document.
+    EXPECT_EQ(v.run("quarvel_dump_table_by_section_order", {v.vol, "lib", "BOOK", "@DOC", "TITLE"}, out), 1);
+    EXPECT_EQ(out.find("@DOC"), std::string::npos);
+    EXPECT_EQ(out.substr(0, 6), "TITLE\n");
+    EXPECT_EQ(out.substr(out.size() - kDumpError.size()), kDumpError);
+    EXPECT_EQ(v.run("quarvel_dump_table_by_section_order", {v.vol, "lib", "BOOK", "@DOC"}, out), 1);
+    EXPECT_EQ(out.substr(0, 6), "Usage:");
+}
