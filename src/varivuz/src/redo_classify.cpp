@@ -6,62 +6,23 @@
 #include <cmath>
 #include <iostream>
 #include <map>
-#include <new>
 #include <utility>
 
-#include "qsm/rankinfo_t.h"
 #include "redo_fields.h"
 #include "reru/reru.h"
+#include "section_indexes.h"
 #include "stores/set_m.h"
 #include "term_array.h"
 #include "varivuz/Redo.h"
-#include "varivuz/RedoPostInfo.h"
+#include "varivuz/RedoPostInfo.h"  // QUARVEL_NULL_SECTION
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 #include "varivuz/index_type_names.h"
-
-#include <db.h>
 
 namespace {
 
 // The kind number the indexer gives terms that take no part in a match.
 constexpr std::uint32_t kIgnoredKind = 7777;
-
-// One knowledge table with the index of the section searched.
-struct KnowledgeTable {
-    Q_TABLEHandler table;
-    Q_TABLE_SCHEMA schema;
-    unsigned long docs = 0;
-    Q_IDXHandler idx;
-    bool open = false;
-};
-
-// Closes the indexes still open when a section's pass ends.
-int closeAll(std::vector<KnowledgeTable>& tables) {
-    int first = 0;
-    for (KnowledgeTable& t : tables) {
-        if (!t.open) continue;
-        t.open = false;
-        const int rc = rm->CloseIndex(t.idx);
-        if (rc != 0) {
-            std::cout << rm->err_msg(rc) << std::endl;
-            if (first == 0) first = rc;
-        }
-    }
-    return first;
-}
-
-// The term's document count in one table's index; 0 when it is absent.
-int termDF(const KnowledgeTable& t, const std::string& term, postsize_t& ps) {
-    ps = postsize_t();
-    const int rc = rm->Exact_ResultLength(t.idx, term, ps);
-    if (rc == DB_NOTFOUND) {
-        ps = postsize_t();
-        return 0;
-    }
-    if (rc != 0) std::cout << "Exact_Result:" << rm->err_msg(rc) << std::endl;
-    return rc;
-}
 
 bool byScore(const std::pair<set_post_t, double>& a, const std::pair<set_post_t, double>& b) {
     return a.second > b.second;
@@ -145,18 +106,14 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
     if (rc != 0 && rc != -8105) return rc;
 
     if (rc != 0 || setNum == 0) {
-        std::vector<KnowledgeTable> knowledge(tables.size());
-        std::uint64_t docCount = 0;
-        for (std::size_t i = 0; i < tables.size(); ++i) {
-            KnowledgeTable& k = knowledge[i];
-            if ((rc = tablesInfo->FindTable(tables[i], k.table, k.schema)) != 0 ||
-                (rc = rm->DocumentCount(k.table, k.docs)) != 0) {
-                std::cout << "Find Table Info error:" << rc << std::endl;
-                return rc;
-            }
-            docCount += k.docs;
+        SectionIndexes knowledge;
+        if ((rc = knowledge.find(tables, true)) != 0) {
+            std::cout << "Find Table Info error:" << rc << std::endl;
+            return rc;
         }
-        const Q_TABLE_SCHEMA& schema = knowledge.back().schema;
+        std::uint64_t docCount = 0;
+        for (const SectionIndexes::Table& k : knowledge.tables) docCount += k.docs;
+        const Q_TABLE_SCHEMA& schema = knowledge.tables.back().schema;
         const std::uint32_t documents = static_cast<std::uint32_t>(std::min<std::uint64_t>(docCount, UINT32_MAX));
 
         std::map<std::string, std::uint32_t> queryTF;
@@ -172,29 +129,16 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
         double queryWeight = 0.0;
         for (const std::string& sec : sections) {
             if (sec == QUARVEL_NULL_SECTION) continue;
-            for (KnowledgeTable& k : knowledge) {
-                if ((rc = rm->OpenIndex(k.table, k.schema, sec, bt_compare_t(0), k.idx)) != 0) {
-                    std::cout << "OpenIndex:" << rm->err_msg(rc) << std::endl;
-                    closeAll(knowledge);
-                    return rc;
-                }
-                k.open = true;
-            }
+            if ((rc = knowledge.open(sec)) != 0) return rc;
             for (const auto& [term, qtf] : queryTF) {
                 if (std::isdigit(static_cast<unsigned char>(term[0]))) continue;
-                std::vector<postsize_t> heads(knowledge.size());
+                std::vector<postsize_t> heads;
                 std::uint64_t df = 0;
-                for (std::size_t i = 0; i < knowledge.size(); ++i) {
-                    if ((rc = termDF(knowledge[i], term, heads[i])) != 0) {
-                        closeAll(knowledge);
-                        return rc;
-                    }
-                    df += heads[i].df;
-                }
+                if ((rc = knowledge.df(term, df, &heads)) != 0) return rc;
                 if (df == 0 || df < minDF || df > maxDF) continue;
                 const std::uint32_t termDocs = static_cast<std::uint32_t>(df);
-                for (std::size_t i = 0; i < knowledge.size(); ++i) {
-                    const KnowledgeTable& k = knowledge[i];
+                for (std::size_t i = 0; i < heads.size(); ++i) {
+                    const SectionIndexes::Table& k = knowledge.tables[i];
                     const postsize_t& ps = heads[i];
                     if (ps.df == 0) continue;
                     // A header counting more documents than the table holds
@@ -205,17 +149,7 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
                         continue;
                     }
                     std::vector<rankinfo_t> postings;
-                    try {
-                        postings.resize(ps.df);
-                    } catch (const std::bad_alloc&) {
-                        closeAll(knowledge);
-                        return -2907;
-                    }
-                    if ((rc = rm->Exact_Result(k.idx, term, ps, reinterpret_cast<char*>(postings.data()))) != 0) {
-                        std::cout << rm->err_msg(rc) << std::endl;
-                        closeAll(knowledge);
-                        return rc;
-                    }
+                    if ((rc = knowledge.postings(i, term, ps, postings)) != 0) return rc;
                     for (const rankinfo_t& p : postings) {
                         // A document without terms in the section would
                         // divide by zero.
@@ -226,7 +160,7 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
                     }
                 }
             }
-            if ((rc = closeAll(knowledge)) != 0) return rc;
+            if ((rc = knowledge.close()) != 0) return rc;
         }
 
         std::vector<std::pair<set_post_t, double>> scored;

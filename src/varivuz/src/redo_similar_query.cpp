@@ -6,9 +6,9 @@
 #include <set>
 
 #include "share/iconv_str.h"
+#include "section_indexes.h"
 #include "term_array.h"
 #include "varivuz/Redo.h"
-#include "varivuz/RedoPostInfo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 #include "varivuz/similar_terms.h"
@@ -22,6 +22,7 @@ struct SectionRules {
     std::size_t minLength;
     bool positions;
     bool storedDocument;
+    int unreadable;  // a table of the list could not be looked up
 };
 
 bool dropped(const std::string& term, const SectionRules& rules) {
@@ -62,7 +63,7 @@ bool addSection(const std::string& section, const std::vector<REDOPostRank_t>& c
 // One section of a model document: 0 with the section's node added (or
 // nothing when it gives no term), else the code that ends the query.
 int indexSection(Redo& redo, const std::vector<std::string>& tables, const section_t& sec, const SectionRules& rules,
-                 bool stem, bool hanja, bool bigram, redo_terms::TermArray& found, RedoPostInfo& reader,
+                 bool stem, bool hanja, bool bigram, redo_terms::TermArray& found, SectionIndexes& indexes,
                  std::vector<RureDavar>& nodes, std::vector<high_section_t>& highs,
                  std::vector<Ckeyword_weight_t>& keywords) {
     const int extracted =
@@ -78,10 +79,12 @@ int indexSection(Redo& redo, const std::vector<std::string>& tables, const secti
     if (terms.empty()) return rules.storedDocument ? -2501 : 0;
 
     const std::uint64_t documents = redo.m_totalTableSize;
+    // A table or index that cannot be read fails every term's count.
+    const int failed = rules.unreadable != 0 ? rules.unreadable : indexes.open(sec.secName);
     std::vector<REDOPostRank_t> candidates;
     for (auto& [term, post] : terms) {
-        unsigned df = 0;
-        const int rc = reader.GetTermDF(tables, 0, sec.secName, term, df);
+        std::uint64_t df = 0;
+        const int rc = failed != 0 ? failed : indexes.df(term, df);
         if (rc != 0) {
             if (rules.storedDocument)
                 std::cout << "WARNING: " << rc << " TBL:" << (tables.empty() ? "" : tables.front())
@@ -94,6 +97,7 @@ int indexSection(Redo& redo, const std::vector<std::string>& tables, const secti
         post.Weight += w;
         candidates.push_back({term, sec.secName, post.Weight});
     }
+    indexes.close();
     addSection(sec.secName, similar_terms::choose(std::move(candidates), terms), rules.storedDocument, nodes, highs,
                keywords);
     return 0;
@@ -118,8 +122,9 @@ int Redo::IndexingDocument(const short& tid, const q_rec_t& did, const std::vect
 
     redo_terms::TermArray found;
     if (!found.ok()) return -2907;
-    RedoPostInfo reader;
-    const SectionRules rules{&schema.SW, 4, true, true};
+    SectionIndexes indexes;
+    const int unreadable = indexes.find(tables, false);
+    const SectionRules rules{&schema.SW, 4, true, true, unreadable};
     std::vector<Ckeyword_weight_t> keywords;
     const std::size_t before = nodes.size();
     for (const section_t& sec : doc) {
@@ -129,7 +134,7 @@ int Redo::IndexingDocument(const short& tid, const q_rec_t& did, const std::vect
             std::cout << "Find Table Info error:" << rc << std::endl;
             return rc;
         }
-        if ((rc = indexSection(*this, tables, sec, rules, stem, hanja, bigram, found, reader, nodes, highs,
+        if ((rc = indexSection(*this, tables, sec, rules, stem, hanja, bigram, found, indexes, nodes, highs,
                                keywords)) != 0)
             return rc;
     }
@@ -144,16 +149,17 @@ int Redo::IndexingDocument(const std::vector<section_t>& sections, const std::ve
     if (sections.empty()) return -2207;
     redo_terms::TermArray found;
     if (!found.ok()) return -2907;
-    RedoPostInfo reader;
+    SectionIndexes indexes;
+    const int unreadable = indexes.find(tables, false);
     const std::set<std::string> noStopWords;
-    const SectionRules rules{&noStopWords, 0, false, false};
+    const SectionRules rules{&noStopWords, 0, false, false, unreadable};
     std::vector<Ckeyword_weight_t> keywords;
     const std::size_t before = nodes.size();
     for (const section_t& sec : sections) {
         if (sec.secName.empty()) return -2207;
         if (sec.secVal.empty()) continue;
         // A section without terms adds nothing; the later ones still count.
-        const int rc = indexSection(*this, tables, sec, rules, false, false, false, found, reader, nodes, highs,
+        const int rc = indexSection(*this, tables, sec, rules, false, false, false, found, indexes, nodes, highs,
                                     keywords);
         if (rc != 0) return rc;
     }
