@@ -2,10 +2,10 @@
 // values or a parsed user profile) turned into weighted query nodes,
 // evaluated by a vector model and stored as a result set under its key, so
 // that a repeated request is answered from the store.
-#include <algorithm>
 #include <iostream>
 #include <new>
 
+#include "hit_ranking.h"
 #include "redo_fields.h"
 #include "reru/reru.h"
 #include "stores/set_m.h"
@@ -24,8 +24,6 @@ constexpr std::uint32_t kSortedHits = 2000;
 // Bytes of a document text the key of SimilarKey keeps.
 constexpr std::size_t kKeyTextBytes = 1024;
 
-bool byWeight(const set_post_t& a, const set_post_t& b) { return a.Weight > b.Weight; }
-
 // The model's groups appended as one list, the heaviest first.
 int collect(const ZEZORerevoVuri_v& result, std::vector<set_post_t>& hits, std::uint32_t& total,
             std::uint32_t& estimated) {
@@ -35,10 +33,7 @@ int collect(const ZEZORerevoVuri_v& result, std::vector<set_post_t>& hits, std::
     } catch (const std::bad_alloc&) {
         return -2907;
     }
-    if (hits.size() > kSortedHits)
-        std::partial_sort(hits.begin(), hits.begin() + kSortedHits, hits.end(), byWeight);
-    else
-        std::sort(hits.begin(), hits.end(), byWeight);
+    rank_best(hits, kSortedHits);
     total = result.m_totalDF;
     estimated = result.m_guessingTotalDF;
     return 0;
