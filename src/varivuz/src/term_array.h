@@ -1,6 +1,7 @@
-// The term array of the engine's text analyses (classification and
-// similar-document search): room for one term more than an analysis may
-// give, so that a full array tells that the text held too many terms.
+// The term array of the engine's text analyses (classification, similar-
+// document search, the person network's titles and abstracts): room for
+// one term more than an analysis may give, so that a full array tells that
+// the text held too many terms.
 //
 // Ownership: the array owns its pages (reserved untouched, released by the
 // destructor); terms read from it are copies. One array serves one call on
@@ -10,11 +11,12 @@
 #include <string>
 
 #include "idx/IDX_user.h"
+#include "varivuz/Redo.h"
 
 namespace redo_terms {
 
 // Terms an analysis may give; one more fills the array.
-constexpr int kMaxTerms = 100000;
+constexpr int kMaxTerms = REDO_MAX_TERMS;
 
 class TermArray {
 public:
