@@ -10,6 +10,7 @@
 //
 // SIGINT only raises a flag: the dump stops after the document in hand,
 // closes what it opened and exits with 255.
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,12 +141,22 @@ private:
 
 // Asks before an existing file is overwritten: 'y' (or any other answer)
 // overwrites, 'n' declines, 'a' (split series) overwrites all later ones.
-// End of input declines.
+// End of input declines. SIGINT stays blocked but while the wait for the
+// answer, so an interrupt is never lost between the check and the wait.
 char ask_overwrite(const std::string& name, bool series) {
     std::cout << "WARNING !! File[" << name << "] already exists.\n"
               << (series ? "Do you overwrite it ? (y/n/a)" : "Do you overwrite it ? (y/n)") << std::flush;
-    const int c = std::getchar();
-    return c == EOF ? 'n' : static_cast<char>(c);
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    char c = 'n';
+    if (!g_interrupted) {
+        struct pollfd in = {0, POLLIN, 0};
+        if (ppoll(&in, 1, nullptr, &old) > 0 && ::read(0, &c, 1) != 1) c = 'n';
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return c;
 }
 
 std::string file_name(const T_DUMP& t, int number) {
@@ -334,13 +345,7 @@ int main(int argc, char** argv) {
                 return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
         }
     }
-    if (t.info_flag) {
-        if (t.db_dir.empty()) {
-            usage();
-            return 0;
-        }
-        return show_database_info(t.db_dir) == 0 ? 0 : 1;
-    }
+    if (t.info_flag) return listing_mode(t.db_dir, usage);
     if (t.stdout_flag) {
         t.prefix.clear();
         t.suffix.clear();

@@ -83,3 +83,11 @@ int show_database_info(const std::string& given) {
     std::cout.flush();
     return 0;
 }
+
+int listing_mode(const std::string& dir, void (*usage)()) {
+    if (dir.empty()) {
+        usage();
+        return 1;
+    }
+    return show_database_info(dir) == 0 ? 0 : 1;
+}

@@ -12,5 +12,8 @@
 // against the working directory): 0, or 1 when it could not be read (its
 // message printed).
 int show_database_info(const std::string& dir);
+// The listing mode of the dump programs (-i): without a volume directory
+// the program's usage text; the exit status of the run.
+int listing_mode(const std::string& dir, void (*usage)());
 // The tables of one database: 0, or 1 after the storage manager's text.
 int show_each_db_info(const std::string& dir, const std::string& db);
