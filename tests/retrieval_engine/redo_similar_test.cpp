@@ -179,6 +179,11 @@ TEST_F(SimilarDocuments, QueryOfGivenSections) {
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(std::set<std::string>(nodes[0].Terms.begin(), nodes[0].Terms.end()),
               (std::set<std::string>{"database", "engine"}));
+    // A section without an index fails every term's count: no node.
+    nodes.clear();
+    ASSERT_EQ(redo.IndexingDocument({{"RAW", "unindexed phrases"}, {"TI", "database"}}, tables, highs, nodes), 0);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].SectionName, "TI");
     std::vector<RureDavar> none;
     EXPECT_EQ(redo.IndexingDocument({{"TI", "  "}}, tables, highs, none), -2404);
     EXPECT_EQ(redo.IndexingDocument({{"TI", "x"}, {"", "engine"}}, tables, highs, none), -2207);
