@@ -30,11 +30,6 @@ int DO_SetInfo(const Cparameter_t&, Cparameter_t& answer)
     return handler_pending(answer);
 }
 
-int DO_Retrieve(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
 int DO_REVORetrieve(const Cparameter_t&, Cparameter_t& answer)
 {
     return handler_pending(answer);
@@ -46,16 +41,6 @@ int DO_REVOGetDocumentsFromResult(const Cparameter_t&, Cparameter_t& answer)
 }
 
 int DO_MultipleTableRetrieve(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_MultipleTableRetrieveInResult(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_RetrieveInResult(const Cparameter_t&, Cparameter_t& answer)
 {
     return handler_pending(answer);
 }
@@ -86,16 +71,6 @@ int DO_DocumentsWithIDs(const Cparameter_t&, Cparameter_t& answer)
 }
 
 int DO_DocumentsWithPrimaryKey(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineGetDocumentIdTables(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_SortBySection(const Cparameter_t&, Cparameter_t& answer)
 {
     return handler_pending(answer);
 }
@@ -146,51 +121,6 @@ int DO_XmlTree(const Cparameter_t&, Cparameter_t& answer)
 }
 
 int DO_StatisticalSectionManager(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineProcessDatabaseSchema(const std::string&, const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineAppendDocument(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineUpdateDocument(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineDeleteDocument(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineAppendXMLNode(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineUpdateXMLNode(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineDeleteXMLNode(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineMoveXMLNode(const Cparameter_t&, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}
-
-int DO_OnlineReproduceXMLNode(const Cparameter_t&, Cparameter_t& answer)
 {
     return handler_pending(answer);
 }

@@ -262,6 +262,24 @@ std::string Exchange(int port, const std::string& text, const std::string& sourc
     }
 }
 
+std::string Ask(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer,
+                const std::string& source)
+{
+    Message m;
+    m.body.process = name;
+    m.AssembleMessage(request);
+    char* out = nullptr;
+    m.GetOutdata(out);
+    const std::string text(out ? out : "");
+    free(out);
+    const std::string reply = Exchange(port, text, source);
+    Message in;
+    answer = Cparameter_t();
+    if (reply.empty() || in.ParseMessage(reply.c_str(), "XML_BUFFER") != 0) return "";
+    in.GetParameter(answer);
+    return in.body.process;
+}
+
 std::string RequestText(const std::string& name, const std::string& version)
 {
     Message m;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "protocol/ObjectClasses.h"
 
 namespace server_test {
 
@@ -74,6 +75,12 @@ std::string Exchange(int port, const std::string& text, const std::string& sourc
                      bool retry_busy = true);
 // The request message of a name with an empty record.
 std::string RequestText(const std::string& name, const std::string& version = "3.1.30");
+
+// One request through Exchange: the request record sent under the name,
+// the answer parsed into `answer`; returns the answer's Process name
+// ("ERROR" for an error answer), empty when no answer could be read.
+std::string Ask(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer,
+                const std::string& source = "127.0.0.1");
 
 // Removes the dictionary segments of this process's key base.
 void RemoveSegments();
