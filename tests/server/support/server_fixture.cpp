@@ -142,6 +142,18 @@ Server::Server(const Volume& v, const std::vector<std::string>& options) : v_(v)
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(v.config());
     pid_ = Spawn(argv, out_fd_, false);
+    // The output is read all the time: a full pipe would stop the server
+    // in the middle of a request.
+    reader_ = std::thread([this] {
+        std::string piece;
+        for (;;) {
+            piece.clear();
+            const bool open = ReadSome(out_fd_, piece, 100);
+            std::lock_guard<std::mutex> lock(out_mutex_);
+            out_ += piece;
+            if (!open) break;
+        }
+    });
 }
 
 Server::~Server()
@@ -154,34 +166,37 @@ Server::~Server()
             waitpid(pid_, nullptr, 0);
         }
     }
+    // The reader ends at the end of file, once every server process is gone.
+    if (reader_.joinable()) reader_.join();
     if (out_fd_ >= 0) close(out_fd_);
     RemoveSegments();
 }
 
 std::string Server::Drain()
 {
-    while (!done_ && out_fd_ >= 0) {
-        pollfd p{out_fd_, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) break;
-        if (!ReadSome(out_fd_, out_, 0)) break;
-    }
+    std::lock_guard<std::mutex> lock(out_mutex_);
     return out_;
+}
+
+bool Server::Reap()
+{
+    int st;
+    if (done_) return true;
+    if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+    done_ = true;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return true;
 }
 
 bool Server::WaitReady(int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        ReadSome(out_fd_, out_, 100);
-        int st;
-        if (waitpid(pid_, &st, WNOHANG) == pid_) {
-            done_ = true;
-            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            return false;
-        }
-        if (out_.find("[MESSAGE] Busy_checker[") != std::string::npos &&
-            out_.find("sig_go : 1") != std::string::npos)
+        if (Reap()) return false;
+        const std::string out = Drain();
+        if (out.find("[MESSAGE] Busy_checker[") != std::string::npos && out.find("sig_go : 1") != std::string::npos)
             return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
@@ -189,19 +204,10 @@ bool Server::WaitReady(int seconds)
 Output Server::Wait(int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done_ && std::chrono::steady_clock::now() < end) {
-        const bool open = ReadSome(out_fd_, out_, 100);
-        int st;
-        if (waitpid(pid_, &st, WNOHANG) == pid_) {
-            done_ = true;
-            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            while (open && ReadSome(out_fd_, out_, 50)) {
-                pollfd p{out_fd_, POLLIN, 0};
-                if (poll(&p, 1, 50) <= 0) break;
-            }
-        }
-    }
-    return Output{out_, done_ ? status_ : -2};
+    while (!Reap() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // What the last processes wrote before they went.
+    if (done_) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return Output{Drain(), done_ ? status_ : -2};
 }
 
 Output Server::Stop(int signo)
@@ -212,10 +218,10 @@ Output Server::Stop(int signo)
 
 std::vector<pid_t> Server::Children()
 {
-    Drain();
+    const std::string out = Drain();
     std::vector<pid_t> pids;
-    for (size_t p = 0; (p = out_.find("[MESSAGE] Child[", p)) != std::string::npos; ++p)
-        pids.push_back(static_cast<pid_t>(std::atoi(out_.c_str() + p + 16)));
+    for (size_t p = 0; (p = out.find("[MESSAGE] Child[", p)) != std::string::npos; ++p)
+        pids.push_back(static_cast<pid_t>(std::atoi(out.c_str() + p + 16)));
     return pids;
 }
 

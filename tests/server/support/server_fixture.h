@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/test_files.h"
@@ -54,13 +56,18 @@ public:
     pid_t pid() const { return pid_; }
     // The pids of the children (from "[MESSAGE] Child[" lines) read so far.
     std::vector<pid_t> Children();
+    // The output read so far (a thread reads it all the time).
     std::string Drain();
 
 private:
+    bool Reap();
+
     const Volume& v_;
     pid_t pid_ = -1;
     int out_fd_ = -1;
-    std::string out_;
+    std::mutex out_mutex_;
+    std::string out_;  // under out_mutex_, filled by reader_
+    std::thread reader_;
     bool done_ = false;
     int status_ = -1;
 };
