@@ -132,7 +132,7 @@ void ExpectAllReadable(const Volume& v, const std::map<std::string, std::string>
 
 TEST(ServerLoad, SixtyFourClientsEightWorkersAndAKilledServer)
 {
-    Volume v(8, "<RESULTSET MAX_RESULT_SIZE=\"100\"/>");
+    Volume v(8);
     ASSERT_EQ(CreateTables(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>"), 0);
     Tally tally;
     {
