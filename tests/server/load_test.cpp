@@ -40,13 +40,18 @@ std::string Text(const std::string& name, const Cparameter_t& r)
     return text;
 }
 
-// One exchange on a fresh connection; empty when none came in 60 s.
+// One exchange on a fresh connection; empty when none came in 60 s. The
+// thousands of client sockets of a run leave no TIME_WAIT behind (they
+// close with a reset), which would keep their ports from the other tests'
+// servers for a minute.
 std::string Raw(int port, const std::string& text)
 {
-    const int s = Connect(port);
+    const int s = Connect(port, "");
     if (s < 0) return "";
     timeval tv{60, 0};
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const linger reset{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     std::unique_ptr<char, decltype(&free)> in(Exchange_Message(text.c_str(), s, false), &free);
     close(s);
     return in ? std::string(in.get()) : std::string();

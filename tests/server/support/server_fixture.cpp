@@ -230,8 +230,10 @@ int Connect(int port, const std::string& source)
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &a.sin_addr);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (!source.empty()) {
+        inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -72,8 +72,8 @@ private:
     int status_ = -1;
 };
 
-// A socket from `source` (a loopback address) connected to the server's
-// port, or -1.
+// A socket from `source` (a loopback address; empty: the kernel's choice)
+// connected to the server's port, or -1.
 int Connect(int port, const std::string& source = "127.0.0.1");
 // One framed exchange with the server from a client bound to `source`
 // (a loopback address); the answer text, empty when none came.
