@@ -13,31 +13,6 @@ using namespace server_test;
 
 namespace {
 
-const std::string kNodeSchema =
-    "<CreateTableSchema name=\"N\" use-aux-db=\"no\" doc-type=\"XML\">"
-    "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-    "<BasicSection name=\"DOCUMENT\" data-type=\"QSTRING\"/></CreateTableSchema>"
-    "<CreateTable table-name=\"X\" with-schema=\"N\"/>";
-
-// A node of a batch; links are relative to the batch (1 is its first node).
-CXML_node_t node(short table_id, const std::string& recid, const std::string& parent, const std::string& next,
-                 const std::string& prev, const std::string& child, const std::string& level, const std::string& title,
-                 const std::string& header, const std::string& text, const std::string& tail)
-{
-    CXML_node_t n;
-    n.table_id = table_id;
-    n.sections = Sections({{"SYS.RECID", recid},
-                           {"SYS.PARENT", parent},
-                           {"SYS.PREVIOUS", prev},
-                           {"SYS.NEXT", next},
-                           {"SYS.FIRSTCHILD", child},
-                           {"SYS.LEVEL", level},
-                           {"TITLE", title},
-                           {"SYS.HEADER", header},
-                           {"SYS.TAIL", tail},
-                           {"DOCUMENT", text}});
-    return n;
-}
 
 Answer Nodes(const Volume& v, const std::string& name, const std::vector<CXML_node_t>& nodes, uint32_t pivot = 0,
              int direction = 0, int method = 0)
@@ -53,13 +28,6 @@ Answer Nodes(const Volume& v, const std::string& name, const std::vector<CXML_no
     return Send(v, name, r);
 }
 
-CXML_node_t id_node(short table_id, uint32_t id)
-{
-    CXML_node_t n;
-    n.table_id = table_id;
-    n.system_section.node_id = id;
-    return n;
-}
 
 } // namespace
 
@@ -163,20 +131,20 @@ TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction)
     Volume v(1);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
-    ASSERT_EQ(Schema(v, kNodeSchema).process, "PROCESS_DATABASE_SCHEMA_RESPONSE");
+    ASSERT_EQ(Schema(v, kNodeSchema + "<CreateTable table-name=\"X\" with-schema=\"N\"/>").process, "PROCESS_DATABASE_SCHEMA_RESPONSE");
 
     const std::string h = "<doc><sec n=\"\">", t = "</sec></doc>";
     // A root with one child, as a tree of its own.
     Answer a = Nodes(v, "APPEND_XML_NODE",
-                     {node(1, "1", "0", "0", "0", "2", "1", "root title", "<doc>", "<doc><sec n=\"\">P</sec></doc>",
+                     {BatchNode(1, "1", "0", "0", "0", "2", "1", "root title", "<doc>", "<doc><sec n=\"\">P</sec></doc>",
                            "</doc>"),
-                      node(1, "2", "1", "0", "0", "0", "2", "first", h, h + "<p>one</p>" + t, t)});
+                      BatchNode(1, "2", "1", "0", "0", "0", "2", "first", h, h + "<p>one</p>" + t, t)});
     ASSERT_EQ(a.process, "APPEND_XML_NODE_RESPONSE") << a.record.errmsg;
     ASSERT_EQ(a.record.nodes.size(), 1u);
     const uint32_t root = a.record.nodes[0].system_section.node_id;
     EXPECT_EQ(a.record.nodes[0].table_id, 1);
     // A second child below the root.
-    a = Nodes(v, "APPEND_XML_NODE", {node(1, "1", "0", "0", "0", "0", "2", "second", h, h + "<p>two</p>" + t, t)},
+    a = Nodes(v, "APPEND_XML_NODE", {BatchNode(1, "1", "0", "0", "0", "0", "2", "second", h, h + "<p>two</p>" + t, t)},
               root, 4);
     ASSERT_EQ(a.process, "APPEND_XML_NODE_RESPONSE") << a.record.errmsg;
     const uint32_t second = a.record.nodes[0].system_section.node_id;
@@ -185,7 +153,7 @@ TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction)
     // the level written into the attribute n of sec.
     const std::string whole = "<doc><sec n=\"1\">P<p>one</p>\n\n<p>two</p></sec></doc>";
     for (auto [from, method] : {std::pair<uint32_t, int>{root, 1}, {second, 2}}) {
-        a = Nodes(v, "REPRODUCE_XML_NODE", {id_node(1, from)}, 0, 0, method);
+        a = Nodes(v, "REPRODUCE_XML_NODE", {NodeId(1, from)}, 0, 0, method);
         ASSERT_EQ(a.process, "REPRODUCE_XML_NODE_RESPONSE") << a.record.errmsg;
         ASSERT_EQ(a.record.nodes.size(), 1u);
         EXPECT_EQ(a.record.nodes[0].system_section.node_id, from);
@@ -196,15 +164,15 @@ TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction)
 
     // Update of the second child, then its move before the first child.
     a = Nodes(v, "UPDATE_XML_NODE", {[&] {
-                  CXML_node_t n = id_node(1, second);
+                  CXML_node_t n = NodeId(1, second);
                   n.sections = Sections({{"TITLE", "second again"}});
                   return n;
               }()});
     ASSERT_EQ(a.process, "UPDATE_XML_NODE_RESPONSE") << a.record.errmsg;
     EXPECT_EQ(a.record.nodes.at(0).system_section.node_id, second);
-    a = Nodes(v, "MOVE_XML_NODE", {id_node(1, second)}, root + 1, 2);
+    a = Nodes(v, "MOVE_XML_NODE", {NodeId(1, second)}, root + 1, 2);
     ASSERT_EQ(a.process, "MOVE_XML_NODE_RESPONSE") << a.record.errmsg;
-    a = Nodes(v, "REPRODUCE_XML_NODE", {id_node(1, root)}, 0, 0, 1);
+    a = Nodes(v, "REPRODUCE_XML_NODE", {NodeId(1, root)}, 0, 0, 1);
     EXPECT_EQ(a.record.nodes.at(0).sections.at(0).section_value,
               "<doc><sec n=\"1\">P<p>two</p>\n\n<p>one</p></sec></doc>");
 
@@ -216,12 +184,12 @@ TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction)
         std::string text;
     } cases[] = {
         {"no node", "DELETE_XML_NODE", {}, 0, 0, -5501, "No table id"},
-        {"table id 0", "UPDATE_XML_NODE", {id_node(0, root)}, 0, 0, -5502, "Bad table id"},
-        {"direction 1", "APPEND_XML_NODE", {id_node(1, 0)}, 1, 0, -2904, "Invalid Message Type"},
-        {"direction 5", "MOVE_XML_NODE", {id_node(1, second)}, 5, 0, -2904, "Invalid Message Type"},
-        {"method 3", "REPRODUCE_XML_NODE", {id_node(1, root)}, 0, 3, -5223,
+        {"table id 0", "UPDATE_XML_NODE", {NodeId(0, root)}, 0, 0, -5502, "Bad table id"},
+        {"direction 1", "APPEND_XML_NODE", {NodeId(1, 0)}, 1, 0, -2904, "Invalid Message Type"},
+        {"direction 5", "MOVE_XML_NODE", {NodeId(1, second)}, 5, 0, -2904, "Invalid Message Type"},
+        {"method 3", "REPRODUCE_XML_NODE", {NodeId(1, root)}, 0, 3, -5223,
          "Reproduce document error - \"Wrong reproducing type !\""},
-        {"missing node", "DELETE_XML_NODE", {id_node(1, 999)}, 0, 0, -5201,
+        {"missing node", "DELETE_XML_NODE", {NodeId(1, 999)}, 0, 0, -5201,
          "Read document error - \"document id - 999\""},
     };
     for (const Case& c : cases) {
@@ -232,10 +200,10 @@ TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction)
     }
 
     // The root goes with its two children.
-    a = Nodes(v, "DELETE_XML_NODE", {id_node(1, root)});
+    a = Nodes(v, "DELETE_XML_NODE", {NodeId(1, root)});
     ASSERT_EQ(a.process, "DELETE_XML_NODE_RESPONSE") << a.record.errmsg;
     EXPECT_EQ(a.record.total_df, 3u);
-    EXPECT_EQ(Nodes(v, "REPRODUCE_XML_NODE", {id_node(1, second)}, 0, 0, 1).record.errcode, -5223);
+    EXPECT_EQ(Nodes(v, "REPRODUCE_XML_NODE", {NodeId(1, second)}, 0, 0, 1).record.errcode, -5223);
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
 

@@ -10,6 +10,39 @@ const std::string kKeyedSchema =
     "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" index-type=\"INDEX_AS_IS\"/>"
     "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/></CreateTableSchema>";
 
+const std::string kNodeSchema =
+    "<CreateTableSchema name=\"N\" use-aux-db=\"no\" doc-type=\"XML\">"
+    "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+    "<BasicSection name=\"DOCUMENT\" data-type=\"QSTRING\"/></CreateTableSchema>";
+
+CXML_node_t BatchNode(short table_id, const std::string& recid, const std::string& parent, const std::string& next,
+                      const std::string& prev, const std::string& child, const std::string& level,
+                      const std::string& title, const std::string& header, const std::string& text,
+                      const std::string& tail)
+{
+    CXML_node_t n;
+    n.table_id = table_id;
+    n.sections = Sections({{"SYS.RECID", recid},
+                           {"SYS.PARENT", parent},
+                           {"SYS.PREVIOUS", prev},
+                           {"SYS.NEXT", next},
+                           {"SYS.FIRSTCHILD", child},
+                           {"SYS.LEVEL", level},
+                           {"TITLE", title},
+                           {"SYS.HEADER", header},
+                           {"SYS.TAIL", tail},
+                           {"DOCUMENT", text}});
+    return n;
+}
+
+CXML_node_t NodeId(short table_id, uint32_t node_id)
+{
+    CXML_node_t n;
+    n.table_id = table_id;
+    n.system_section.node_id = node_id;
+    return n;
+}
+
 int CreateTables(const Volume& v, const std::string& body)
 {
     std::vector<database_schema_t> commands;

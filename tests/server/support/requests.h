@@ -18,6 +18,20 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 // INDEX_BY_TOKEN.
 extern const std::string kKeyedSchema;
 
+// Table schema "N" of XML documents: TITLE QSTRING INDEX_BY_TOKEN and the
+// node text DOCUMENT.
+extern const std::string kNodeSchema;
+
+// A node of an XML-node append batch; links are relative to the batch (1
+// is its first node).
+CXML_node_t BatchNode(short table_id, const std::string& recid, const std::string& parent, const std::string& next,
+                      const std::string& prev, const std::string& child, const std::string& level,
+                      const std::string& title, const std::string& header, const std::string& text,
+                      const std::string& tail);
+
+// A node named by its table id and node id only.
+CXML_node_t NodeId(short table_id, uint32_t node_id);
+
 // Applies the table-schema and table commands of the body to the volume
 // while no server runs (the tables then exist in every worker); 0 or the
 // first failing code.
