@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "common/test_files.h"
 #include "reconstruct/reconstruct_m.h"
@@ -250,6 +251,60 @@ TEST_F(ReconstructTest, RebuiltKeys) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(db_strerror(DB_KEYEXIST)) + "\n");
     for (const auto& e : fs::directory_iterator(orphans))
         EXPECT_EQ(e.path().filename().string().find(".K.PK"), std::string::npos) << e.path();
+}
+
+// Records that do not fit the schema are refused naming their document,
+// and leave no key file.
+TEST_F(ReconstructTest, DamagedRecordsAreRefused) {
+    make_source(src, {{"K", schema}}, three_docs());
+    struct Case {
+        const char* what;
+        std::function<void(DB* fixed, DB* variable)> damage;
+        q_rec_t doc;
+    };
+    const std::vector<Case> cases{
+        {"fixed record of another length",
+         [](DB* fixed, DB*) {
+             db_recno_t r = 2;
+             DBT k{&r, sizeof r, 0, 0, 0, nullptr, 0}, v{const_cast<char*>("short"), 5, 0, 0, 0, nullptr, 0};
+             ASSERT_EQ(fixed->put(fixed, nullptr, &k, &v, 0), 0);
+         },
+         2},
+        {"variable record shorter than its length",
+         [](DB* fixed, DB* variable) {
+             // BODY's slot: after 4 + 4 (dates), 8 (ID), 4, 4, 1, 4.
+             db_recno_t r = 1;
+             DBT k{&r, sizeof r, 0, 0, 0, nullptr, 0}, v{};
+             ASSERT_EQ(fixed->get(fixed, nullptr, &k, &v, 0), 0);
+             db_recno_t body = coding::get_u32(static_cast<const unsigned char*>(v.data) + 29);
+             ASSERT_NE(body, 0u);
+             unsigned char rec[7] = {100, 0, 0, 0, 'a', 'b', 'c'};
+             DBT bk{&body, sizeof body, 0, 0, 0, nullptr, 0}, bv{rec, sizeof rec, 0, 0, 0, nullptr, 0};
+             ASSERT_EQ(variable->put(variable, nullptr, &bk, &bv, 0), 0);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = orphan(src, "K", "K.DOC");
+        DB *fixed = nullptr, *variable = nullptr;
+        ASSERT_EQ(db_create(&fixed, nullptr, 0), 0);
+        ASSERT_EQ(fixed->open(fixed, nullptr, file.c_str(), "STATIC_SECTION_TABLE", DB_RECNO, 0, 0), 0);
+        ASSERT_EQ(db_create(&variable, nullptr, 0), 0);
+        ASSERT_EQ(variable->open(variable, nullptr, file.c_str(), "VARIABLE_SECTION_TABLE", DB_RECNO, 0, 0), 0);
+        c.damage(fixed, variable);
+        variable->close(variable, 0);
+        fixed->close(fixed, 0);
+
+        reconstruct_m engine;
+        engine.table = file;
+        std::string pk;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(engine.extract_primarykey(schema, pk), -4103);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "QSM_DOCUMENT: Read document error (document id " + std::to_string(c.doc) + ")\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(orphans), fs::directory_iterator()), 1);
+    }
 }
 
 TEST_F(ReconstructTest, RebuildsADatabaseAroundTheOrphan) {
