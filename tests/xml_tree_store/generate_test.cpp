@@ -18,7 +18,7 @@ protected:
         return rc;
     }
     std::string date(q_rec_t node) { return sec(node, "SYS.DATE"); }
-    // The record text the Part's table gives, with the fixture's other
+    // The record text of a node, with the fixture's other
     // sections (TITLE, NUM, PRICE, BYTES) empty.
     std::string record(unsigned id, const std::string& type, unsigned level, unsigned parent, unsigned prev,
                        unsigned next, unsigned fc, unsigned order, const std::string& date,
