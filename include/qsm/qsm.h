@@ -200,6 +200,15 @@ public:
     int read_schema_from_table(DB_TXN* txn, DB* statsDb, std::string& tableName, std::string& tableAlias,
                                Q_TABLE_SCHEMA& schema);
     int destroy_schema_in_table(DB_TXN* txn, DB* statsDb);
+    // The copy's record as bytes (a file read without an environment): the
+    // same bounded decoding; 0, or -4038 for a record that ends before its
+    // counts are met, leaving the outputs untouched.
+    static int parse_schema_record(const std::string& record, std::string& tableName, std::string& tableAlias,
+                                   Q_TABLE_SCHEMA& schema);
+    // The first field in which two schemas differ, as "what: a | b"; empty
+    // when they are equal (texts compared up to their first NUL, stop words
+    // as sets). qsm_schema_compare.cpp.
+    static std::string schema_difference(const Q_TABLE_SCHEMA& a, const Q_TABLE_SCHEMA& b);
 
     // ---- sequences (qsm_sequence.cpp)
     int SetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name, const std::uint32_t value);
