@@ -1,0 +1,48 @@
+// The administration tool's bulk index (-i, -w) and rebuild index (-r)
+// commands over the tables a loader schema names.
+//
+// Locks: an index command holds a shared record lock on each table's job
+// lock file "_db.load.<table>" while it indexes the table, so that up to
+// three index commands share the table's job (through its status file) and
+// a load, which locks the file exclusively, is refused meanwhile and
+// refuses them. A rebuild locks it exclusively. The volume lock "_db.lock"
+// is held shared for the whole command: refused while a server holds it.
+//
+// Every command prints its own messages on standard output and returns 0
+// or a negative result; none ends the process. Single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the commands take from a loader schema.
+struct index_info_t {
+    std::string m_volume_dir;
+    std::string m_quarvel_root;
+    std::string m_database_name;
+    std::vector<std::string> m_table_names;  // each once, ascending
+};
+
+// One table whose sections are rebuilt; "all" as the first name stands for
+// every basic and virtual section of the table.
+struct rebuild_entry_t {
+    std::string tbl_name;
+    std::vector<std::string> secnames;
+};
+
+// The bulk index of every table of `info`: 0, or -1, -2, -3, -4, -5, -5103,
+// -5145 as the failing step says; -3 also when a process of a table's job
+// ended while attached (bulk_index_resume must reset the job first).
+int IndexTables(const index_info_t& info, const std::string& schema_file, std::int64_t mem_size,
+                std::string& _str_desc);
+
+// Clears and rebuilds the sections of each entry in order: 0, or -1, -2,
+// -3, -4, -5, -5103, -5145, the budget's code; -6 when a clearing fails (the
+// entry is not re-indexed, so no posting is added twice).
+int RebuildIndexes(const index_info_t& info, const std::vector<rebuild_entry_t>& entries, std::int64_t mem_size,
+                   std::string& _str_desc);
+
+// 1 when the table's bulk index status file exists, else 0.
+int checkOtherProcess(const std::string& vol_dir, const std::string& table_name);
+int print_index_info(const index_info_t& idx_info);
