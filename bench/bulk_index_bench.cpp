@@ -178,7 +178,7 @@ const char* const kTypes[2] = {"INDEX_BY_TOKEN", "INDEX_BY_MA"};
 Outcome quarvelRun(const Corpus& c, int type) {
     TempDir dir;
     Outcome o;
-    const int base = 0x3E000000 + (getpid() % 0x7FFF) * 0x200;
+    const int base = 0x45000000 + (getpid() % 0x7FFF) * 0x200;
     ::setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base).c_str(), 1);
     {
         DiscardBuf sink;

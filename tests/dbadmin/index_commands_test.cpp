@@ -2,8 +2,6 @@
 // their refusals, the job lock file, the run-log texts, and a job left by a
 // process that ended while attached.
 #include <gtest/gtest.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,21 +9,16 @@
 #include "common/test_files.h"
 #include "dm/data_manager.h"
 #include "share/file_util.h"
+#include "support/dictionary_keys.h"
 #include "support/run_dbadmin.h"
 
 namespace {
 
-int KeyBase() { return 0x3C000000 + (getpid() % 0x7FFF) * 0x200; }
 
 class IndexCommands : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("QUARVEL_SHM_KEY_BASE", std::to_string(KeyBase()).c_str(), 1); }
-    static void TearDownTestSuite() {
-        for (int k : {16, 32, 48, 80, 96, 112, 128, 144, 256}) {
-            const int id = shmget(key_t(KeyBase() + k), 0, 0);
-            if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-        }
-    }
+    static void SetUpTestSuite() { UseOwnDictionaryKeys(0); }
+    static void TearDownTestSuite() { RemoveOwnDictionarySegments(0); }
     void SetUp() override {
         info.m_volume_dir = dir.file("vol");
         info.m_quarvel_root = QUARVEL_BUILD_DIR;

@@ -17,7 +17,7 @@ const char* const kRoot = QUARVEL_BUILD_DIR;
 namespace {
 
 // A key range of its own per process, apart from the other suites' ranges.
-int KeyBase() { return 0x3A000000 + (getpid() % 0x7FFF) * 0x200; }
+int KeyBase() { return 0x44000000 + (getpid() % 0x7FFF) * 0x200; }
 
 }  // namespace
 

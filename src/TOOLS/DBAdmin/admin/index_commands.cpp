@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "admin/admin_guard.h"
+#include "admin/dbadmin_error.h"
+#include "loader/csv_loader_schema.h"
 #include "dm/data_manager.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
@@ -153,14 +155,14 @@ int IndexTables(const index_info_t& info, const std::string& schema_file, std::i
     return 0;
 }
 
-int RebuildIndexes(const index_info_t& info, const std::vector<rebuild_entry_t>& entries, std::int64_t mem_size,
+int RebuildIndexes(const index_info_t& info, const std::vector<re_idx_t>& entries, std::int64_t mem_size,
                    std::string& _str_desc) {
     VolumeLock volume;
     if (volume_lock(info.m_volume_dir, volume) != 0) return -1;
     DataManager dm(info.m_volume_dir, info.m_quarvel_root, false, true);
     if (int rc = refuse_busy(dm); rc != 0) return rc;
     std::cout << ":: Rebuild indexing :: " << std::endl;
-    for (const rebuild_entry_t& entry : entries) {
+    for (const re_idx_t& entry : entries) {
         const std::string& table = entry.tbl_name;
         const std::string lockPath = job_lock_path(info.m_volume_dir, table);
         JobLock job;
@@ -243,4 +245,51 @@ int RebuildIndexes(const index_info_t& info, const std::vector<rebuild_entry_t>&
             std::cout << "file[" << lockPath << "] deletion failed: " << std::strerror(errno) << std::endl;
     }
     return 0;
+}
+
+namespace {
+
+// The roots and tables of a parsed schema of either kind; a parse failure
+// is reported with the parser's detail.
+template <class Schema>
+int index_info_of(const Schema& schema, int rc, const std::string& file, index_info_t& idx_info) {
+    idx_info.m_volume_dir = schema.m_volume_dir;
+    idx_info.m_quarvel_root = schema.m_quarvel_root;
+    idx_info.m_database_name = schema.m_database_name;
+    schema.GetTableNames(idx_info.m_table_names);
+    if (rc != 0) DBAdminError::PrintLSErrorMsg(file, rc, schema.GetErrMsg());
+    return rc;
+}
+
+}  // namespace
+
+int get_index_info(const std::string& xml_schema_filename, index_info_t& idx_info) {
+    LoaderSchema schema;
+    const int rc = schema.ParseLoaderSchema(xml_schema_filename);
+    return index_info_of(schema, rc, xml_schema_filename, idx_info);
+}
+
+int get_index_info_csv(const std::string& xml_schema_filename, index_info_t& idx_info) {
+    CSVLoaderSchema schema;
+    const int rc = schema.CSVParseLoaderSchema(xml_schema_filename);
+    return index_info_of(schema, rc, xml_schema_filename, idx_info);
+}
+
+int ProcessIndexSchema(const std::string& xml_schema_filename, const long& mem_size, std::string& _str_desc,
+                       int data_option) {
+    index_info_t info;
+    // A schema that does not parse may name other tables than it seems to:
+    // nothing is indexed from it.
+    const int rc = data_option == 0 ? get_index_info(xml_schema_filename, info)
+                                    : get_index_info_csv(xml_schema_filename, info);
+    if (rc != 0) return rc;
+    return IndexTables(info, xml_schema_filename, mem_size, _str_desc);
+}
+
+int ProcessRebuildIndexSchema(const std::string& xml_schema_filename, const long& mem_size, std::string& _str_desc) {
+    LoaderSchema schema;
+    index_info_t info;
+    if (int rc = index_info_of(schema, schema.ParseLoaderSchema(xml_schema_filename), xml_schema_filename, info); rc != 0)
+        return rc;
+    return RebuildIndexes(info, schema.m_re_idx_structs, mem_size, _str_desc);
 }
