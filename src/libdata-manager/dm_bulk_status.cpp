@@ -168,6 +168,13 @@ void DataManager::reportDeadAttach(const std::string& table) {
 
 int DataManager::createIdxStatusInfo(const std::string& table_name) {
     const std::string path = statusFilePath(table_name);
+    // A slot still held for another table's job (one that failed) is let go:
+    // that job then shows this process as gone, which it is.
+    if (m_attach_table != table_name) {
+        if (m_attach_fd >= 0) ::close(m_attach_fd);
+        m_attach_fd = -1;
+        m_attach_slot = -1;
+    }
     m_attach_table = table_name;
     StatusLock lock;
     for (;;) {
