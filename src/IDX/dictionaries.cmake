@@ -10,6 +10,7 @@ set(MA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/MorpAnal)
 set(MA_GEN_DIR ${CMAKE_CURRENT_BINARY_DIR}/gen)
 
 add_executable(gen_codetables ${CMAKE_CURRENT_SOURCE_DIR}/gen/codetables/gen_codetables.cpp)
+target_link_libraries(gen_codetables PRIVATE foundation)
 add_custom_command(
   OUTPUT ${MA_GEN_DIR}/ma_codetables.cpp
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MA_GEN_DIR}
@@ -28,9 +29,11 @@ add_executable(ma_dicwriter
   ${MA_DIR}/dict/src/ma_limits.cpp
   ${MA_DIR}/dict/src/ma_trie_build.cpp
   ${MA_DIR}/util-lib/ma_memory.cpp
+  ${MA_DIR}/util-lib/ma_diag.cpp
   ${MA_GEN_DIR}/ma_codetables.cpp
   ${HANJA_KS_TBL_CPP})
 target_include_directories(ma_dicwriter PRIVATE ${MA_DIR}/dict/src ${MA_DIR}/util-lib)
+target_link_libraries(ma_dicwriter PRIVATE foundation)
 
 # The main dictionary's list: the open vocabulary of Debian's hunspell-ko,
 # read where the package installs it, merged with data/dic/main.txt by

@@ -14,6 +14,7 @@ foreach(f ${HANJA_TXT} ${UNIHAN_READINGS} ${UNIHAN_VARIANTS} ${UNICODE_DATA})
 endforeach()
 
 add_executable(hanja_gen ${CMAKE_CURRENT_SOURCE_DIR}/gen/hanja/hanja_gen.cpp)
+target_link_libraries(hanja_gen PRIVATE foundation)
 
 set(HANJA_DIC_DIR ${PROJECT_BINARY_DIR}/lib/q_dic)
 set(HANJA_MAP_CPP ${CMAKE_CURRENT_BINARY_DIR}/hjhg_map.cpp)

@@ -15,6 +15,7 @@
 #include "idx_tokenizer.h"
 #include "ma_dic.h"
 #include "ma_result.h"
+#include "ma_util.h"
 #include "ma_wordmemo.h"
 
 namespace {
@@ -254,8 +255,8 @@ int IDX_MorphInit(const char* root) {
   dir += "lib/q_dic";
   InitDicHeader();
   if (!LoadDictionary(dir.c_str())) {
-    printf("[ERROR] IDX was not initialized: the dictionaries in %s cannot be loaded\n", dir.c_str());
-    fflush(stdout);
+    UTIL_Diagnose(DiagStream::Out, "[ERROR] IDX was not initialized: the dictionaries in %s cannot be loaded\n",
+                  dir.c_str());
     return -5300;
   }
   g_loaded = true;

@@ -3,6 +3,7 @@
 
 #include <db.h>
 
+#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -21,6 +22,17 @@ void emptyPosting(REDOPostInfo_t& p, std::int16_t tid) {
 }
 
 bool notFound(int rc) { return rc == DB_NOTFOUND; }
+
+// Opens a section index for reading. A section's files are made by its
+// first write, so a table that has never held a document has none, and the
+// read-only open answers ENOENT: such an index holds no terms. `absent`
+// tells that case apart (0 is answered and nothing is left open).
+int openForReading(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA& qSchema, const std::string& sectionName,
+                   int cType, Q_IDXHandler& idx, bool& absent) {
+    int rc = rm->OpenIndex(qTable, qSchema, sectionName, bt_compare_t(cType), idx);
+    absent = rc == ENOENT;
+    return absent ? 0 : rc;
+}
 
 char* allocate(std::uint64_t records, unsigned width) {
     // Zeroed, with one spare byte, so that a short read never leaves
@@ -72,8 +84,13 @@ int RedoPostInfo::GetPostInfo(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA
     }
     if (!rm) return -2999;
     Q_IDXHandler idx;
-    int rc = rm->OpenIndex(qTable, qSchema, sectionName, bt_compare_t(cType), idx);
+    bool absent = false;
+    int rc = openForReading(qTable, qSchema, sectionName, cType, idx, absent);
     if (rc != 0) return rc;
+    if (absent) {
+        emptyPosting(postInfo, qTable.ID);
+        return 0;
+    }
 
     if (cType == 0) {
         bool done = false;
@@ -230,8 +247,13 @@ int RedoPostInfo::GetTermDF(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA& 
                             const std::string& sectionName, const std::string& key, unsigned& docFreq) {
     if (!rm) return -2999;
     Q_IDXHandler idx;
-    int rc = rm->OpenIndex(qTable, qSchema, sectionName, bt_compare_t(cType), idx);
+    bool absent = false;
+    int rc = openForReading(qTable, qSchema, sectionName, cType, idx, absent);
     if (rc != 0) return rc;
+    if (absent) {
+        docFreq = 0;
+        return 0;
+    }
     postsize_t ps;
     rc = rm->Exact_ResultLength(idx, key, ps);
     if (rc == 0 || notFound(rc)) {

@@ -168,6 +168,150 @@ Outcome EndingProc(uint16_t* v, int m, int g, Mode mode) {
   return kFail;
 }
 
+// The word after an auxiliary ending, rebuilt for the ending reading: the
+// auxiliary verb's last syllable (restored by the verb's category) and the
+// rest of the word, in t (tn characters). b: where the rest starts; g: the
+// final-consonant flag of the reading; ends: the verb ends the word.
+struct AuxRest {
+  uint16_t* w;
+  int n, b, s, g;
+  bool ends;
+  uint16_t last;
+  tMORP_ITEM& aux;
+  uint16_t t[kScratch] = {};
+  int tn = 0;
+
+  void Rest(int from) {
+    for (int i = from; i <= n && tn < kScratch - 2; ++i) t[tn++] = w[i];
+  }
+  // The verb morpheme's last syllable.
+  void Rewrite(uint16_t code) { aux.Morpheme[s - 1].j_code = code; }
+  bool PlainOrSs() const { return !HasJong(last) || Jong(last) == jh::FSS; }
+};
+
+// Category 0: a regular verb, with 아/어 merged into its last syllable or a
+// contracted ㅆ.
+bool RegularAux(AuxRest& a) {
+  const uint16_t last = a.last;
+  int v = Jung(last);
+  bool vowel_ok = (v == jh::A || v == jh::AE || v == jh::EO) && last != kHa && !IsFirstPreEomiChar(last);
+  bool next_ok = a.ends || (!a.ends && ((v == jh::A && IsFirstAEomiChar(a.w[a.b])) ||
+                                        ((v == jh::AE || v == jh::EO) && IsFirstEoEomiChar(a.w[a.b]))));
+  if (a.g == 0 && vowel_ok && next_ok) {
+    a.t[a.tn++] = NoJong(last);
+    a.t[a.tn++] = WithJong(v == jh::A ? kA : kEo, Jong(last));
+    a.Rest(a.b);
+    a.g = 0;
+    return true;
+  }
+  if (a.g == 1 && Jong(last) == jh::FSS) {
+    bool bright = v == jh::A || v == jh::YA || v == jh::YAE || v == jh::O || v == jh::WA || v == jh::WAE ||
+                  v == jh::OE || v == jh::YO;
+    a.t[a.tn++] = NoJong(last);
+    a.t[a.tn++] = WithJong(bright ? kA : kEo, jh::FSS);
+    a.Rest(a.b);
+    a.g = 0;
+    return true;
+  }
+  bool ok = true;
+  if (a.ends && !(a.g == 1 && a.b == a.n + 1)) {
+    if (Jong(last) != jh::FR) ok = false;
+    a.g = 1;
+  }
+  a.t[a.tn++] = last;
+  a.Rest(a.b);
+  return ok;
+}
+
+// Categories 1, 2, 4, 5, 6 and 8: contracted verbs (이, 오, 외, 우, 하) with
+// their 아/어 restored.
+bool ContractedAux(AuxRest& a, int cls) {
+  const uint16_t last = a.last;
+  if (!a.PlainOrSs() || (cls == 1 && Jong(last) == jh::FSS && a.ends)) return false;
+  uint16_t syl = cls == 1 ? WithJong(WithJung(last, jh::I), 1)
+                 : cls == 2 ? WithJong(WithJung(last, jh::O), 1)
+                 : cls == 4 ? WithJong(WithJung(last, jh::OE), 1)
+                 : cls == 6 ? kHa
+                            : WithJong(WithJung(last, jh::U), 1);
+  a.Rewrite(syl);
+  a.t[a.tn++] = syl;
+  a.t[a.tn++] = WithJong(cls == 2 ? kA : kEo, Jong(last));
+  a.Rest(a.b);
+  a.g = 0;
+  return true;
+}
+
+// Category 3: a verb whose final ㄹ dropped before ㄴ, ㅂ, ㅅ or 오.
+bool RieulAux(AuxRest& a) {
+  const uint16_t* w = a.w;
+  if (a.ends && a.g != 1) return false;
+  if (a.g == 1 && !FinalIn(a.last, {jh::FN, jh::FR, jh::FB})) return false;
+  if (a.g == 0 && !(Cho(w[a.b]) == jh::N || Cho(w[a.b]) == jh::B || Cho(w[a.b]) == jh::S || w[a.b] == kO))
+    return false;
+  a.Rewrite(WithJong(a.aux.Morpheme[a.s - 1].j_code, jh::FR));
+  a.t[a.tn++] = a.last;
+  a.Rest(a.b);
+  return true;
+}
+
+// Category 7: a ㄷ irregular verb, with the mediating 으.
+bool DIrregularAux(AuxRest& a) {
+  uint16_t* w = a.w;
+  const int n = a.n, b = a.b;
+  if (a.ends || !D_IrrProc(H(w + b - 1), uint16_t(n - b), uint16_t(a.s))) return false;
+  int q = b - 1;
+  if (a.g != 1 && q + 1 <= n && IsNgVowel(w[q + 1], jh::EU)) {
+    if (!HasJong(w[q + 1])) {
+      ++q;
+      if (q == n) return false;
+    } else if (FinalIn(w[q + 1], {jh::FN, jh::FR, jh::FB, jh::FM})) {
+      ++q;
+      a.g = 1;
+    } else {
+      return false;
+    }
+  }
+  a.t[a.tn++] = w[q];
+  a.Rest(q + 1);
+  return true;
+}
+
+// An auxiliary ending (e characters), the auxiliary verb (s characters) of
+// category cls, then an ending: each complete reading is one more analysis.
+void AuxVerbReading(uint16_t* w, int n, int f, const JEDIC_RESULT& B, int c, uint16_t N0) {
+  int e = c > 10 ? c % 10 : c;
+  int s = B.len - e;
+  int cls = c / 10;
+  if (e < 1 || s < 1) return;
+  Take(w, 0, e, f, "BOJOEOMI");
+  int b = f == 1 ? e : e + 1;
+  if (b + s - 1 > n) return;
+  uint16_t stem[kScratch];
+  for (int i = 0; i < s; ++i) stem[i] = w[b + i];
+  if (B.jong == 1) stem[s - 1] = NoJong(stem[s - 1]);
+  PutMorph(stem, s, "BOJOYONG");
+  b += s;
+  AuxRest a{w, n, b, s, B.jong, b > n, w[b - 1], CurResult().MI[Morpheme_Index > 0 ? Morpheme_Index - 1 : 0]};
+  bool ok = false;
+  switch (cls) {
+    case 0: ok = RegularAux(a); break;
+    case 1: case 2: case 4: case 5: case 6: case 8: ok = ContractedAux(a, cls); break;
+    case 3: ok = RieulAux(a); break;
+    case 7: ok = DIrregularAux(a); break;
+    default: ok = false;
+  }
+  if (!ok || a.tn < 1) return;
+  uint16_t completed = MorpResult_Index;
+  if (EndingProc(a.t, a.tn - 1, a.g, Mode::kAux) == kComplete) {
+    if (MorpResult_Index < kMaxAnalyses) {
+      CopyHead(completed, N0);
+      ++MorpResult_Index;
+    } else {
+      MaCountCut(kLimAnalyses);
+    }
+  }
+}
+
 // The auxiliary reading of CheckEomi (its step 2).
 void AuxReading(uint16_t* w, int n, int f) {
   JEDIC_RESULT br[kMaxJeResults];
@@ -176,127 +320,13 @@ void AuxReading(uint16_t* w, int n, int f) {
   const JEDIC_RESULT B = br[bn - 1];
   uint16_t N0 = CurResult().nMorp, M0 = Morpheme_Index;
   int c = static_cast<unsigned char>(B.info);
-  if (c == 5) {
+  if (c == 5) {  // an auxiliary ending alone
     CopyHead(MorpResult_Index, N0);
     Take(w, 0, B.len, f, "BOJOEOMI");
     AcceptResult();
   } else {
-    int e = c > 10 ? c % 10 : c;
-    int s = B.len - e;
-    int cls = c / 10;
-    if (e < 1 || s < 1) goto done;
-    {
-      Take(w, 0, e, f, "BOJOEOMI");
-      int b = f == 1 ? e : e + 1;
-      if (b + s - 1 > n) goto done;
-      uint16_t stem[kScratch];
-      for (int i = 0; i < s; ++i) stem[i] = w[b + i];
-      if (B.jong == 1) stem[s - 1] = NoJong(stem[s - 1]);
-      PutMorph(stem, s, "BOJOYONG");
-      b += s;
-      int g = B.jong;
-      bool ends = b > n;
-      uint16_t last = w[b - 1];
-      tMORP_ITEM& aux = CurResult().MI[Morpheme_Index > 0 ? Morpheme_Index - 1 : 0];
-      auto rewrite = [&](uint16_t code) { aux.Morpheme[s - 1].j_code = code; };
-      uint16_t t[kScratch];
-      memset(t, 0, sizeof t);
-      int tn = 0;  // characters of t
-      auto rest = [&](int from) {
-        for (int i = from; i <= n && tn < kScratch - 2; ++i) t[tn++] = w[i];
-      };
-      bool ok = true;
-      bool plain_or_ss = !HasJong(last) || Jong(last) == jh::FSS;
-      switch (cls) {
-        case 0: {
-          int v = Jung(last);
-          bool vowel_ok = (v == jh::A || v == jh::AE || v == jh::EO) && last != kHa && !IsFirstPreEomiChar(last);
-          bool next_ok = ends || (!ends && ((v == jh::A && IsFirstAEomiChar(w[b])) ||
-                                            ((v == jh::AE || v == jh::EO) && IsFirstEoEomiChar(w[b]))));
-          if (g == 0 && vowel_ok && next_ok) {
-            t[tn++] = NoJong(last);
-            t[tn++] = WithJong(v == jh::A ? kA : kEo, Jong(last));
-            rest(b);
-            g = 0;
-          } else if (g == 1 && Jong(last) == jh::FSS) {
-            bool bright = v == jh::A || v == jh::YA || v == jh::YAE || v == jh::O || v == jh::WA || v == jh::WAE ||
-                          v == jh::OE || v == jh::YO;
-            t[tn++] = NoJong(last);
-            t[tn++] = WithJong(bright ? kA : kEo, jh::FSS);
-            rest(b);
-            g = 0;
-          } else {
-            if (ends && !(g == 1 && b == n + 1)) {
-              if (Jong(last) != jh::FR) ok = false;
-              g = 1;
-            }
-            t[tn++] = last;
-            rest(b);
-          }
-          break;
-        }
-        case 1: case 2: case 4: case 5: case 6: case 8: {
-          if (!plain_or_ss || (cls == 1 && Jong(last) == jh::FSS && ends)) { ok = false; break; }
-          uint16_t syl = cls == 1 ? WithJong(WithJung(last, jh::I), 1)
-                         : cls == 2 ? WithJong(WithJung(last, jh::O), 1)
-                         : cls == 4 ? WithJong(WithJung(last, jh::OE), 1)
-                         : cls == 6 ? kHa
-                                    : WithJong(WithJung(last, jh::U), 1);
-          rewrite(syl);
-          t[tn++] = syl;
-          t[tn++] = WithJong(cls == 2 ? kA : kEo, Jong(last));
-          rest(b);
-          g = 0;
-          break;
-        }
-        case 3: {
-          if (ends && g != 1) { ok = false; break; }
-          if (g == 1 && !FinalIn(last, {jh::FN, jh::FR, jh::FB})) { ok = false; break; }
-          if (g == 0 && !(Cho(w[b]) == jh::N || Cho(w[b]) == jh::B || Cho(w[b]) == jh::S || w[b] == kO)) {
-            ok = false;
-            break;
-          }
-          rewrite(WithJong(aux.Morpheme[s - 1].j_code, jh::FR));
-          t[tn++] = last;
-          rest(b);
-          break;
-        }
-        case 7: {
-          if (ends || !D_IrrProc(H(w + b - 1), uint16_t(n - b), uint16_t(s))) { ok = false; break; }
-          int q = b - 1;
-          if (g != 1 && q + 1 <= n && IsNgVowel(w[q + 1], jh::EU)) {
-            if (!HasJong(w[q + 1])) {
-              ++q;
-              if (q == n) { ok = false; break; }
-            } else if (FinalIn(w[q + 1], {jh::FN, jh::FR, jh::FB, jh::FM})) {
-              ++q;
-              g = 1;
-            } else {
-              ok = false;
-              break;
-            }
-          }
-          t[tn++] = w[q];
-          rest(q + 1);
-          break;
-        }
-        default:
-          ok = false;
-      }
-      if (ok && tn >= 1) {
-        uint16_t completed = MorpResult_Index;
-        if (EndingProc(t, tn - 1, g, Mode::kAux) == kComplete) {
-          if (MorpResult_Index < kMaxAnalyses) {
-            CopyHead(completed, N0);
-            ++MorpResult_Index;
-          } else {
-            MaCountCut(kLimAnalyses);
-          }
-        }
-      }
-    }
+    AuxVerbReading(w, n, f, B, c, N0);
   }
-done:
   Morpheme_Index = M0;
   CurResult().nMorp = N0;
 }

@@ -16,7 +16,7 @@ uint16_t UTIL_FileOpen(const char* name, uint16_t mode, uint16_t exec_mode,
   if (file_mode == UTIL_BINARY) m[1] = 'b';
   *out = fopen(name, m);
   if (*out) return 1;
-  if (exec_mode == UTIL_EXIT_ON_FAIL) fprintf(stderr, "[ERROR] cannot open %s\n", name);
+  if (exec_mode == UTIL_EXIT_ON_FAIL) UTIL_Diagnose(DiagStream::Err, "[ERROR] cannot open %s\n", name);
   return 0;
 }
 

@@ -16,7 +16,7 @@ tMEMORY* MemoryCreate(uint32_t bytes, int mode) {
   if (bytes == 0) return nullptr;
   auto* h = static_cast<tMEMORY_HEADER*>(malloc(sizeof(tMEMORY_HEADER) + bytes));
   if (!h) {
-    if (mode == MEM_EXIT_ON_FAIL) fputs("In MemoryCreate : allocation failure...\n", stderr);
+    if (mode == MEM_EXIT_ON_FAIL) Diagnose(DiagStream::Err, "In MemoryCreate : allocation failure...\n");
     return nullptr;
   }
   h->size = bytes;
@@ -43,12 +43,12 @@ tMEMORY* MemoryAppend(tMEMORY* block, uint32_t bytes) {
   tMEMORY_HEADER* h = Header(block);
   uint64_t grown = uint64_t(h->size) + bytes;
   if (grown > 0xFFFFFFFFull - sizeof(tMEMORY_HEADER)) {
-    fputs("Memory Realloc Fail...\n", stdout);
+    Diagnose(DiagStream::Out, "Memory Realloc Fail...\n");
     return nullptr;
   }
   auto* n = static_cast<tMEMORY_HEADER*>(realloc(h, sizeof(tMEMORY_HEADER) + size_t(grown)));
   if (!n) {
-    fputs("Memory Realloc Fail...\n", stdout);
+    Diagnose(DiagStream::Out, "Memory Realloc Fail...\n");
     return nullptr;
   }
   n->size = uint32_t(grown);

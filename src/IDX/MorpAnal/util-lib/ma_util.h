@@ -4,11 +4,14 @@
 // as literals. Memory blocks carry an 8-byte size header in front of the
 // address handed out; the caller owns a block until MemoryDestroy. Nothing
 // here ends the process: a failure is a result the caller handles.
-// Process-local, no shared state.
+// The analyser's console texts go through UTIL_Diagnose to the process-wide
+// diagnostics sink. Process-local, no shared state.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+#include "share/diagnostics.h"
 
 struct tMEMORY_HEADER {
   uint32_t size;      // bytes usable after the header
@@ -40,3 +43,6 @@ tMEMORY* MemoryMove(void* dest, const void* src, uint32_t bytes);
 // Grows the block by `bytes`. Null when it cannot grow; the old block is
 // then still valid and still the caller's.
 tMEMORY* MemoryAppend(tMEMORY* block, uint32_t bytes);
+
+// A printf-formatted text, line ends included, to the diagnostics sink.
+void UTIL_Diagnose(DiagStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -12,29 +12,25 @@
 //   NoJongIdx     per syllable with a final: the slot of the closest
 //                 preceding syllable without one
 // Usage: gen_codetables <out.cpp>
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "share/iconv_str.h"
+
 namespace {
 
+// The whole input converted, or empty when a character does not convert.
 std::string Conv(const char* from, const char* to, const std::string& in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == (iconv_t)-1) return {};
-  std::string out(in.size() * 4 + 8, '\0');
-  char* ip = const_cast<char*>(in.data());
-  size_t il = in.size();
-  char* op = out.data();
-  size_t ol = out.size();
-  size_t r = iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  if (r == (size_t)-1) return {};
-  out.resize(out.size() - ol);
-  return out;
+  char* out = nullptr;
+  size_t n = 0;
+  const bool ok = iconv_string(to, from, in.data(), in.data() + in.size(), &out, &n) == 0;
+  std::string r(ok && out ? out : "", ok && out ? n : 0);
+  free(out);
+  return r;
 }
 
 }  // namespace

@@ -16,8 +16,7 @@
 // without its "&frequency", an irregular stem not in the surface form its
 // class expects, a malformed auxiliary category, an empty dictionary.
 // Tails are stored reversed (last syllable first).
-#include <iconv.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +29,7 @@
 #include "ma_dic.h"
 #include "ma_trie_build.h"
 #include "ma_util.h"
+#include "share/iconv_str.h"
 
 namespace {
 
@@ -41,19 +41,31 @@ const char* g_source = "";
   exit(1);
 }
 
+// Whether the text ends inside a multi-byte sequence, where the conversion
+// stops quietly.
+bool EndsCutShort(const std::string& s) {
+  size_t i = s.size(), cont = 0;
+  while (i > 0 && cont < 4 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) {
+    --i;
+    ++cont;
+  }
+  if (i == 0) return false;
+  const unsigned char lead = static_cast<unsigned char>(s[i - 1]);
+  const size_t need = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  return need > cont;
+}
+
 std::string ToEucKr(const std::string& utf8) {
-  iconv_t cd = iconv_open("EUC-KR", "UTF-8");
-  if (cd == (iconv_t)-1) Fail("iconv_open failed");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* ip = const_cast<char*>(utf8.data());
-  size_t il = utf8.size();
-  char* op = out.data();
-  size_t ol = out.size();
-  size_t r = iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  if (r == (size_t)-1) Fail("not convertible to EUC-KR: " + utf8);
-  out.resize(out.size() - ol);
-  return out;
+  char* out = nullptr;
+  size_t n = 0;
+  errno = 0;
+  const bool ok = iconv_string("EUC-KR", "UTF-8", utf8.data(), utf8.data() + utf8.size(), &out, &n) == 0;
+  const bool noConverter = !ok && errno == EINVAL;
+  std::string ks(ok && out ? out : "", ok && out ? n : 0);
+  free(out);
+  if (noConverter) Fail("iconv_open failed");
+  if (!ok || EndsCutShort(utf8)) Fail("not convertible to EUC-KR: " + utf8);
+  return ks;
 }
 
 std::vector<HANGUL> Codes(const std::string& utf8, uint16_t* slot) {

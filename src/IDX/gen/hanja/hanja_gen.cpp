@@ -18,7 +18,6 @@
 //
 // Usage: hanja_gen HANJA_TXT UNIHAN_READINGS(.bz2) UNIHAN_VARIANTS(.bz2)
 //                  UNICODE_DATA OUT_MAP_CPP OUT_TBL OUT_HV OUT_KS_TBL_CPP
-#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +32,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "share/iconv_str.h"
 
 namespace {
 
@@ -215,21 +216,21 @@ std::vector<uint32_t> allReadings(const Data& d, uint32_t c) {
 }
 
 // Two-byte KS X 1001 (EUC-KR) code of a character, or -1.
-int ksCode(iconv_t cd, uint32_t c) {
-  uint32_t in = c;  // UTF-32LE on x86-64
-  char* ip = reinterpret_cast<char*>(&in);
-  size_t il = 4;
-  unsigned char out[8];
-  char* op = reinterpret_cast<char*>(out);
-  size_t ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || sizeof out - ol != 2) return -1;
-  return out[0] << 8 | out[1];
+int ksCode(uint32_t c) {
+  const uint32_t in = c;  // UTF-32LE on x86-64
+  const char* ip = reinterpret_cast<const char*>(&in);
+  char* out = nullptr;
+  size_t n = 0;
+  int code = -1;
+  if (iconv_string("EUC-KR", "UTF-32LE", ip, ip + sizeof in, &out, &n) == 0 && n == 2)
+    code = static_cast<unsigned char>(out[0]) << 8 | static_cast<unsigned char>(out[1]);
+  free(out);
+  return code;
 }
 
 // Row position of a Hanja in the KS X 1001 Hanja rows (0xCA-0xFD), or -1.
-int ksPosition(iconv_t cd, uint32_t c) {
-  const int ks = ksCode(cd, c);
+int ksPosition(uint32_t c) {
+  const int ks = ksCode(c);
   const int hi = ks >> 8, lo = ks & 0xFF;
   if (ks < 0 || hi < 0xCA || hi > 0xFD || lo < 0xA1 || lo > 0xFE) return -1;
   return (hi - 0xCA) * 94 + (lo - 0xA1);
@@ -271,14 +272,13 @@ int main(int argc, char** argv) {
   }
 
   // KS X 1001: the reading group of each row position.
-  iconv_t cd = iconv_open("EUC-KR", "UTF-32LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (ksCode(0xAC00) < 0) {  // 가
     std::fprintf(stderr, "hanja_gen: no EUC-KR converter\n");
     return 1;
   }
   std::vector<uint32_t> atPos(94 * 52, 0);
   for (const auto& [c, r] : readings) {
-    int p = ksPosition(cd, c);
+    int p = ksPosition(c);
     if (p >= 0 && !atPos[p]) atPos[p] = c;
   }
   uint32_t group = 0xAC00;  // 가, the first reading of the rows
@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
          "#include <cstdint>\n\nextern const uint16_t HanjaTbl[4888];\n"
          "const uint16_t HanjaTbl[4888] = {\n";
     for (size_t p = 0; p < 4888; ++p) {
-      const int ks = ksCode(cd, groupAt[p]);
+      const int ks = ksCode(groupAt[p]);
       if (ks < 0) {
         std::fprintf(stderr, "hanja_gen: reading U+%04X is not a KS X 1001 syllable\n", groupAt[p]);
         return 1;
@@ -316,7 +316,6 @@ int main(int argc, char** argv) {
     o << "};\n";
     if (!o) return 1;
   }
-  iconv_close(cd);
 
   // The compiled-in map.
   {

@@ -162,6 +162,61 @@ int MainTrieSearch(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGU
                    uint16_t h_idx, DIC_RESULT* result, uint16_t* res_idx);
 int LevelScan(const DIC_HEADER* header, DIC_NODE* const* roots, uint16_t one_char, uint16_t g, int* index);
 
+// Looks for one_char among the siblings from *index on (the group `h` of
+// any trie). Found: 1, *index at its node. Not found: 0, *index past the
+// last node scanned.
+template <typename Node>
+int ScanSiblings(const DIC_HEADER& h, const Node* nodes, uint16_t one_char, int* index) {
+  if (!nodes) return 0;
+  for (uint32_t k = uint32_t(*index); k < h.items; ++k) {
+    if (nodes[k].han.j_code == one_char) {
+      *index = int(k);
+      return 1;
+    }
+    if (NodeBrk(nodes[k])) {
+      *index = int(k + 1);
+      return 0;
+    }
+  }
+  *index = int(h.items);
+  return 0;
+}
+
+// The prefix walk of the 8-byte-node tries (main, user, particle, ending
+// and auxiliary dictionaries) along w through slot h_idx. collect(slot,
+// node, length, jong) is called for the entry ending at each prefix
+// (jong 0) and, where the prefix's last syllable has a final consonant, for
+// the entry ending at that syllable without it (jong 1). For the first
+// syllable that second look-up goes to the start of slot first_split, or
+// is skipped when first_split is negative. 1 at the end of a branch, else
+// whether *res_idx counts anything.
+template <typename Collect>
+int WalkTrie(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGUL* w, uint16_t len, uint16_t h_idx,
+             int first_split, const uint16_t* res_idx, Collect collect) {
+  int p = 0, i = 0, r = len;
+  for (;;) {
+    int index = p;
+    int found = LevelScan(header, roots, w[i].j_code, h_idx, &index);
+    uint16_t c = w[i].j_code;
+    if (IsHan(c) && HasJong(c) && (i > 0 || first_split >= 0)) {
+      uint16_t h = i > 0 ? h_idx : uint16_t(first_split);
+      int n = i > 0 ? p : 0;
+      if (LevelScan(header, roots, NoJong(c), h, &n) && NodeInfo(roots[h][n]))
+        collect(h, uint32_t(n), uint16_t(i + 1), uint16_t(1));
+    }
+    if (!found) return *res_idx != 0 ? 1 : 0;
+    p = index;
+    const DIC_NODE* nodes = roots[h_idx];
+    if (NodeInfo(nodes[p])) collect(h_idx, uint32_t(p), uint16_t(i + 1), uint16_t(0));
+    --r;
+    ++i;
+    if (r == 0) return *res_idx != 0 ? 1 : 0;
+    uint32_t next = NodeNext(nodes[p]);
+    if (next == 0) return 1;
+    p += int(next);
+  }
+}
+
 struct tCONST_RULE {
   uint8_t c_num;
   uint8_t center;

@@ -25,7 +25,7 @@ constexpr const char* kVersionHint = "Check the Dictionary version.";
 bool MakePath(char* out, size_t cap, const char* dir, const char* name) {
   int n = snprintf(out, cap, "%s/%s", dir, name);
   if (n < 0 || size_t(n) >= cap) {
-    printf("[ERROR] dictionary path too long: %s/%s\n", dir, name);
+    UTIL_Diagnose(DiagStream::Out, "[ERROR] dictionary path too long: %s/%s\n", dir, name);
     return false;
   }
   return true;
@@ -57,7 +57,7 @@ long FileSize(FILE* f) {
 // lies inside the file, holds whole nodes and at least `items` of them.
 bool ReadHeader(FILE* f, DIC_HEADER* header, size_t node_bytes, const char* name, uint64_t* total) {
   if (UTIL_FileRead(f, header, UTIL_READ_BLOCK, kDicHeaderBytes) != 1) {
-    printf("[ERROR] %s: short header\n", name);
+    UTIL_Diagnose(DiagStream::Out, "[ERROR] %s: short header\n", name);
     return false;
   }
   long fsize = FileSize(f);
@@ -67,14 +67,14 @@ bool ReadHeader(FILE* f, DIC_HEADER* header, size_t node_bytes, const char* name
     if (h.size == 0) continue;
     if (h.size % node_bytes != 0 || uint64_t(h.items) * node_bytes > h.size ||
         uint64_t(h.start) + h.size > uint64_t(fsize) || h.start < uint32_t(kDicHeaderBytes)) {
-      printf("[ERROR] %s: slot %d out of bounds (start %u, size %u, items %u)  %s\n", name, s, h.start, h.size,
-             h.items, kVersionHint);
+      UTIL_Diagnose(DiagStream::Out, "[ERROR] %s: slot %d out of bounds (start %u, size %u, items %u)  %s\n", name,
+                    s, h.start, h.size, h.items, kVersionHint);
       return false;
     }
     *total += h.size;
   }
   if (*total > 0xFFFFFFF0ull) {
-    printf("[ERROR] %s: too large  %s\n", name, kVersionHint);
+    UTIL_Diagnose(DiagStream::Out, "[ERROR] %s: too large  %s\n", name, kVersionHint);
     return false;
   }
   return true;
@@ -89,7 +89,7 @@ bool SharedLoad(FILE* f, const char* name, int key, DIC_HEADER* header, Node** r
   uint64_t fp = FileFingerprint(f, header, kDicHeaderBytes);
   int r = GetShMem(key, uint32_t(total), fp, seg);
   if (r < 0) {
-    printf("%s\n", kVersionHint);
+    UTIL_Diagnose(DiagStream::Out, "%s\n", kVersionHint);
     return false;
   }
   char* pos = static_cast<char*>(*seg);
@@ -98,7 +98,7 @@ bool SharedLoad(FILE* f, const char* name, int key, DIC_HEADER* header, Node** r
     if (r == 1) {
       UTIL_FileSeek(f, long(header[s].start), UTIL_SEEK_SET);
       if (UTIL_FileRead(f, pos, UTIL_READ_BLOCK, int(header[s].size)) != 1) {
-        printf("[ERROR] %s: read failed in slot %d\n", name, s);
+        UTIL_Diagnose(DiagStream::Out, "[ERROR] %s: read failed in slot %d\n", name, s);
         ShmDiscard(key, seg);
         return false;
       }
@@ -113,7 +113,7 @@ bool SharedLoad(FILE* f, const char* name, int key, DIC_HEADER* header, Node** r
 bool ContentLoad(const char* path, const char* name, int key, void** seg, const char** cons, uint32_t* cons_size) {
   FILE* f = nullptr;
   if (!UTIL_FileOpen(path, UTIL_READ, 0, UTIL_BINARY, &f)) {
-    printf("[ERROR] cannot open %s\n", path);
+    UTIL_Diagnose(DiagStream::Out, "[ERROR] cannot open %s\n", path);
     return false;
   }
   long size = FileSize(f);
@@ -129,13 +129,13 @@ bool ContentLoad(const char* path, const char* name, int key, void** seg, const 
   uint64_t fp = FileFingerprint(f, name, strlen(name));
   int r = GetShMem(key, uint32_t(size), fp, seg);
   if (r < 0) {
-    printf("%s\n", kVersionHint);
+    UTIL_Diagnose(DiagStream::Out, "%s\n", kVersionHint);
     UTIL_FileClose(f);
     return false;
   }
   if (r == 1) {
     if (UTIL_FileRead(f, *seg, UTIL_READ_BLOCK, int(size)) != 1) {
-      printf("[ERROR] %s: short read\n", name);
+      UTIL_Diagnose(DiagStream::Out, "[ERROR] %s: short read\n", name);
       ShmDiscard(key, seg);
       UTIL_FileClose(f);
       return false;
@@ -155,10 +155,10 @@ bool PrivateLoad(FILE* f, const char* name, const char* hdr_name, const char* ta
     if (header[s].size == 0) continue;
     if (header[s].size > kPrivateSlotLimit) {
       if (hdr_name) {
-        printf("%s[%d].size:%u\n", hdr_name, s, header[s].size);
-        printf("the limit value of %s[].size is %u", hdr_name, kPrivateSlotLimit);
+        UTIL_Diagnose(DiagStream::Out, "%s[%d].size:%u\n", hdr_name, s, header[s].size);
+        UTIL_Diagnose(DiagStream::Out, "the limit value of %s[].size is %u", hdr_name, kPrivateSlotLimit);
       }
-      printf("%s%s\n", tag, kVersionHint);
+      UTIL_Diagnose(DiagStream::Out, "%s%s\n", tag, kVersionHint);
       return false;
     }
     void* block = MemoryCreate(header[s].size + 16, MEM_EXIT_ON_FAIL);
@@ -166,7 +166,7 @@ bool PrivateLoad(FILE* f, const char* name, const char* hdr_name, const char* ta
     roots[s] = static_cast<DIC_NODE*>(block);
     UTIL_FileSeek(f, long(header[s].start), UTIL_SEEK_SET);
     if (UTIL_FileRead(f, block, UTIL_READ_BLOCK, int(header[s].size)) != 1) {
-      printf("[ERROR] %s: read failed in slot %d\n", name, s);
+      UTIL_Diagnose(DiagStream::Out, "[ERROR] %s: read failed in slot %d\n", name, s);
       return false;
     }
   }

@@ -43,27 +43,9 @@ int JeSearch(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGUL* w, 
     *res_idx = 0;
     return 0;
   }
-  int p = 0, i = 0, r = len;
-  for (;;) {
-    int q = p, index = p;
-    int found = LevelScan(header, roots, w[i].j_code, h_idx, &index);
-    uint16_t c = w[i].j_code;
-    if (i > 0 && IsHan(c) && HasJong(c)) {
-      int n = q;
-      if (LevelScan(header, roots, NoJong(c), h_idx, &n) && NodeInfo(roots[h_idx][n]))
-        JeCollect(header[h_idx], roots[h_idx], uint32_t(n), uint16_t(i + 1), 1, result, res_idx);
-    }
-    if (!found) return *res_idx != 0 ? 1 : 0;
-    p = index;
-    const DIC_NODE* nodes = roots[h_idx];
-    if (NodeInfo(nodes[p])) JeCollect(header[h_idx], nodes, uint32_t(p), uint16_t(i + 1), 0, result, res_idx);
-    --r;
-    ++i;
-    if (r == 0) return *res_idx != 0 ? 1 : 0;
-    uint32_t next = NodeNext(nodes[p]);
-    if (next == 0) return 1;
-    p += int(next);
-  }
+  return WalkTrie(header, roots, w, len, h_idx, -1, res_idx, [&](uint16_t h, uint32_t n, uint16_t l, uint16_t jong) {
+    JeCollect(header[h], roots[h], n, l, jong, result, res_idx);
+  });
 }
 
 enum class Family { kJosa, kEomi, kBojo };
@@ -102,19 +84,6 @@ int JeWrapper(Family fam, HANGUL* h_word, uint16_t h_word_len, uint16_t first_jo
   return ret;
 }
 
-template <typename Node>
-int TailLevelScan(const DIC_HEADER& h, const Node* nodes, uint16_t one_char, int* index) {
-  if (!nodes) return 0;
-  for (uint32_t k = uint32_t(*index); k < h.items; ++k) {
-    if (nodes[k].han.j_code == one_char) {
-      *index = int(k);
-      return 1;
-    }
-    if (NodeBrk(nodes[k])) return 0;
-  }
-  return 0;
-}
-
 int TailSearch(const DIC_HEADER* header, TAILDIC_NODE* const* roots, const HANGUL* w, uint16_t len, int h_idx,
                TAILDIC_RESULT* result, uint16_t* res_idx) {
   if (len == 0) return 0;
@@ -126,7 +95,7 @@ int TailSearch(const DIC_HEADER* header, TAILDIC_NODE* const* roots, const HANGU
   int p = 0, i = 0, r = len;
   while (r != 0) {
     int index = p;
-    if (!TailLevelScan(header[h_idx], nodes, w[i].j_code, &index)) return *res_idx != 0 ? 1 : 0;
+    if (!ScanSiblings(header[h_idx], nodes, w[i].j_code, &index)) return *res_idx != 0 ? 1 : 0;
     p = index;
     if ((nodes[p].InfoStart != 0 || nodes[p].InfoLen != 0) && *res_idx < kMaxTailResults) {
       TAILDIC_RESULT& res = result[(*res_idx)++];

@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "ma_dic.h"
+#include "ma_util.h"
 
 namespace {
 
@@ -54,11 +55,10 @@ const char* KeyText(int key) {
 // completes with "Check the Dictionary version." on the same line.
 void Report(int key, const char* why) {
   int err = errno;
-  printf("[ERROR] dictionary segment (key %d): %s\n", ShmKeyBase() + key, why);
+  UTIL_Diagnose(DiagStream::Out, "[ERROR] dictionary segment (key %d): %s\n", ShmKeyBase() + key, why);
   const char* t = KeyText(key);
-  if (t) printf("%s", t);
-  else printf("shmget: %s ", strerror(err));
-  fflush(stdout);
+  if (t) UTIL_Diagnose(DiagStream::Out, "%s", t);
+  else UTIL_Diagnose(DiagStream::Out, "shmget: %s ", strerror(err));
 }
 
 bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
@@ -102,9 +102,8 @@ int GetShMem(int sh_key, uint32_t size, uint64_t fingerprint, void** ptr) {
   if (base < 0) {
     // Falling back to another base would share segments the setting is
     // there to keep apart.
-    printf("[ERROR] QUARVEL_SHM_KEY_BASE is not a key base from 0 to %ld: %s\n", kMaxKeyBase,
-           getenv("QUARVEL_SHM_KEY_BASE"));
-    fflush(stdout);
+    UTIL_Diagnose(DiagStream::Out, "[ERROR] QUARVEL_SHM_KEY_BASE is not a key base from 0 to %ld: %s\n",
+                  kMaxKeyBase, getenv("QUARVEL_SHM_KEY_BASE"));
     return -1;
   }
   key_t key = key_t(base + sh_key);

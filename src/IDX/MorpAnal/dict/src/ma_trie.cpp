@@ -41,21 +41,7 @@ struct Collector {
 }  // namespace
 
 int LevelScan(const DIC_HEADER* header, DIC_NODE* const* roots, uint16_t one_char, uint16_t g, int* index) {
-  const DIC_NODE* n = roots[g];
-  uint32_t items = header[g].items;
-  if (!n) return 0;
-  for (uint32_t k = uint32_t(*index); k < items; ++k) {
-    if (n[k].han.j_code == one_char) {
-      *index = int(k);
-      return 1;
-    }
-    if (NodeBrk(n[k])) {
-      *index = int(k + 1);
-      return 0;
-    }
-  }
-  *index = int(items);
-  return 0;
+  return ScanSiblings(header[g], roots[g], one_char, index);
 }
 
 int MainTrieSearch(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGUL* w, uint16_t len,
@@ -72,36 +58,14 @@ int MainTrieSearch(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGU
     if (NodeInfo(roots[h][n])) col.Collect(header[h], roots[h], uint32_t(n), 1, 1);
     return 1;
   }
-  int p = 0, i = 0, r = len;
-  for (;;) {
-    int q = p;
-    int index = p;
-    int found = LevelScan(header, roots, w[i].j_code, h_idx, &index);
-    uint16_t c = w[i].j_code;
-    if (IsHan(c) && HasJong(c)) {
-      uint16_t h = h_idx;
-      bool split = true;
-      int start = q;
-      if (i == 0) {
-        uint16_t nh = GetNoJongIndex(h_idx);
-        if (h_idx > 50 && header[nh].size != 0 && roots[nh]) { h = nh; start = 0; }
-        else split = false;
-      }
-      if (split) {
-        int n = start;
-        if (LevelScan(header, roots, NoJong(c), h, &n) && NodeInfo(roots[h][n]))
-          col.Collect(header[h], roots[h], uint32_t(n), uint16_t(i + 1), 1);
-      }
-    }
-    if (!found) return *res_idx != 0 ? 1 : 0;
-    p = index;
-    const DIC_NODE* nodes = roots[h_idx];
-    if (NodeInfo(nodes[p])) col.Collect(header[h_idx], nodes, uint32_t(p), uint16_t(i + 1), 0);
-    --r;
-    ++i;
-    if (r == 0) return *res_idx != 0 ? 1 : 0;
-    uint32_t next = NodeNext(nodes[p]);
-    if (next == 0) return 1;
-    p += int(next);
+  // The first syllable without its final consonant lies in a slot of its own.
+  int first_split = -1;
+  if (h_idx > 50) {
+    uint16_t nh = GetNoJongIndex(h_idx);
+    if (header[nh].size != 0 && roots[nh]) first_split = nh;
   }
+  return WalkTrie(header, roots, w, len, h_idx, first_split, res_idx,
+                  [&](uint16_t h, uint32_t n, uint16_t l, uint16_t jong) {
+                    col.Collect(header[h], roots[h], n, l, jong);
+                  });
 }
