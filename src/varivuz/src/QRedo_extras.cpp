@@ -1,15 +1,11 @@
 // The server facade's calls of the engine's extra operations: primary-key
-// lists, largest values and sequences; similar documents, classification,
-// topics and the person network answer -2901 "No supporting operation"
-// until the engine has them.
+// lists, largest values, similar documents, classification, topics, the
+// person network and sequences.
 #include <map>
 
+#include "share/diagnostics.h"
 #include "varivuz/QRedo.h"
 #include "varivuz/facade_records.h"
-
-namespace {
-constexpr int kNotYet = -2901;
-}
 
 int QRedo::Q_PrimaryKeyList(const int& type, const std::string& key, const std::uint32_t& count,
                             const std::vector<std::string>& tables, const std::vector<std::string>& sections,
@@ -32,29 +28,49 @@ int QRedo::Q_MaxSectionValueList(const q_rec_t& setNum, const std::string& targe
     return rc;
 }
 
-int QRedo::Q_SIR(const short&, const q_rec_t&, const std::vector<std::string>&, const std::vector<std::string>&,
-                 const double&, q_rec_t&, std::uint32_t&, std::uint32_t&, const q_rec_t&) {
-    return kNotYet;
+int QRedo::Q_SIR(const short& tid, const q_rec_t& did, const std::vector<std::string>& tables,
+                 const std::vector<std::string>& sections, const double& simValue, q_rec_t& setNum,
+                 std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum) {
+    return SIR(tid, did, tables, sections, simValue, setNum, total, estimated, oldSetNum);
 }
 
-int QRedo::Q_SIR(const std::vector<Csection_t>&, const std::vector<std::string>&, const double&, q_rec_t&,
-                 std::uint32_t&, std::uint32_t&, const q_rec_t&) {
-    return kNotYet;
+int QRedo::Q_SIR(const std::vector<Csection_t>& sections, const std::vector<std::string>& tables,
+                 const double& simValue, q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated,
+                 const q_rec_t& oldSetNum) {
+    std::vector<section_t> values;
+    C_BackSection(sections, values);
+    return SIR(values, tables, simValue, setNum, total, estimated, oldSetNum);
 }
 
-int QRedo::Q_Classify(const std::vector<std::string>&, const std::string&, const std::string&, const std::uint32_t&,
-                      const std::uint32_t&, const std::string&, const std::string&, const std::uint32_t&, q_rec_t&,
-                      std::uint32_t&, std::vector<Cknowledge_document_t>&) {
-    return kNotYet;
+int QRedo::Q_Classify(const std::vector<std::string>& tables, const std::string& section, const std::string& query,
+                      const std::uint32_t& minDF, const std::uint32_t& maxDF, const std::string& categorySection,
+                      const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum,
+                      std::uint32_t& docCount, std::vector<Cknowledge_document_t>& categories) {
+    std::vector<QDocument_t> found;
+    const int rc =
+        Classify(tables, section, query, minDF, maxDF, categorySection, delimiter, topDocs, setNum, docCount, found);
+    DiagnoseLine(DiagStream::Out, "Q_Classify set " + std::to_string(setNum) + " documents " +
+                                      std::to_string(docCount) + " categories " + std::to_string(found.size()));
+    C_Knowledge(found, categories);
+    return rc;
 }
 
-int QRedo::Q_GetTopicInfo(const int&, const std::vector<std::string>&, const std::string&, const std::string&,
-                          const std::vector<std::string>&, const q_rec_t&, std::vector<Cknowledge_document_t>&) {
-    return kNotYet;
+int QRedo::Q_GetTopicInfo(const int& method, const std::vector<std::string>& tables, const std::string& target,
+                          const std::string& query, const std::vector<std::string>& topicSections,
+                          const q_rec_t& setNum, std::vector<Cknowledge_document_t>& topics) {
+    std::vector<QDocument_t> found;
+    const int rc =
+        GetTopicInfo(static_cast<std::uint32_t>(method), tables, target, query, topicSections, setNum, found);
+    C_Knowledge(found, topics);
+    return rc;
 }
 
-int QRedo::Q_GetHumanNetInfo(const q_rec_t&, const std::string&, const std::string&, std::vector<Cdocument_t>&) {
-    return kNotYet;
+int QRedo::Q_GetHumanNetInfo(const q_rec_t& setNum, const std::string& authorSection, const std::string& jobSection,
+                             std::vector<Cdocument_t>& docs) {
+    std::vector<Document_t> people;
+    const int rc = GetHumanNetwork(setNum, authorSection, jobSection, people);
+    C_Document(people, docs);
+    return rc;
 }
 
 int QRedo::Q_Sequence(const int& type, const std::vector<Csequence_group_t>& in, const bool& increase,
