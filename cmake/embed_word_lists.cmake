@@ -1,10 +1,11 @@
-# Writes OUT, a C++ source holding the word lists `verbs` (file VERBS) and
-# `adverbs` (file ADVERBS), each as a sorted array of NUL-terminated words (byte order, duplicates and
-# '#' comment lines dropped), with its word count and slot width.
+# Writes OUT, a C++ source holding one word list per name of NAMES (names
+# separated by commas), read from DIR/<name>.txt: a sorted array of
+# NUL-terminated words (byte order, duplicates and '#' comment lines
+# dropped), with its word count and slot width.
 file(WRITE ${OUT} "// Generated from data/varivuz by cmake/embed_word_lists.cmake.\n#include \"varivuz/word_lists.h\"\n")
-foreach(name verbs adverbs)
-  string(TOUPPER ${name} var)
-  set(path ${${var}})
+string(REPLACE "," ";" names "${NAMES}")
+foreach(name ${names})
+  set(path ${DIR}/${name}.txt)
   file(STRINGS ${path} lines ENCODING UTF-8)
   set(words)
   set(width 1)

@@ -1,5 +1,6 @@
 // Byte-wise text helpers: ASCII case conversion, trimming, substring tests,
-// splitting, attribute-value replacement in an XML start tag, URL encoding.
+// splitting, attribute-value replacement in an XML start tag, URL encoding,
+// markup escaping.
 //
 // Stateless; texts are plain bytes (UTF-8 and EUC-KR pass through untouched
 // except where a byte-wise operation meets them).
@@ -29,6 +30,10 @@ public:
     // hex). The char* form returns a malloc'ed buffer the caller frees.
     static char* URLencode(const char* text);
     static std::string URLencode(const std::string& text);
+
+    // The text as markup character data or an attribute value: & < > " '
+    // become &amp; &lt; &gt; &quot; &apos;.
+    static std::string MarkupEscape(const std::string& text);
 
     // Appends the maximal runs of non-delimiter bytes (no empty tokens).
     static void SplitString(const std::string& text, const std::string& delimiters,

@@ -147,6 +147,54 @@ public:
     int IR(const int& modelName, const std::vector<std::string>& tables, const std::vector<RureDavar>& nodes,
            const std::uint32_t& topN, const int& spaceOption, ZEZORerevoVuri_v& result, const bool& recent);
 
+    // ---- key lists, maximum values, sequences, statistics (redo_key_list.cpp,
+    // redo_sequence.cpp, redo_statistics.cpp)
+    // Documents of a table's primary-key page (types as PrimaryKey), weight 0.
+    int PrimaryKeyList(const int& type, const std::string& key, const std::uint32_t& count, const std::string& table,
+                       const std::vector<std::string>& sections, std::vector<Document_t>& docs);
+    // The hits of a stored set with the count greatest numeric values of the
+    // target section (0, or a count not below the hits: all), in no order
+    // among themselves, each with that one section.
+    int MaxSectionValueList(const q_rec_t& setNum, const std::string& target, const std::uint32_t& count,
+                            const std::vector<std::string>& sections, std::vector<Document_t>& docs);
+    // One group per call (per table for "_QUARVEL_ALL_TABLES_"); a named
+    // sequence answers its value before the increment. "QUARVEL_SEQUENCE"
+    // (the tree store's node ids) is never advanced (-4036) nor set (-4035).
+    int GetSequence(const std::string& table, const std::string& name, const bool& increment,
+                    std::vector<RedoSequenceGroup_t>& groups);
+    int SetSequence(const std::string& table, const std::string& name, const std::uint32_t& value);
+    // "MIN", "MAX", "SUM", "AVG" or "COUNT" over each section's index of
+    // each table: the value texts table by table, section by section.
+    int StatisticalSectionManager(const std::vector<std::string>& tables, const std::vector<std::string>& sections,
+                                  const std::string& function, std::vector<std::string>& values);
+    // ---- browsing, unique sets, retrieval in results, multiple and
+    // foreign-key retrieval (redo_browse.cpp, redo_unique_set.cpp,
+    // redo_in_result.cpp, redo_multiple_retrieve.cpp, redo_foreign_key.cpp)
+    // All documents of the tables, table by table in primary-key order
+    // (reversed per table with the recent flag), as a stored set.
+    int BrowseAllDocuments(const std::vector<std::string>& tables, q_rec_t& setNum, std::uint32_t& total,
+                           const bool& recent);
+    // The stored set cut to one hit per distinct value of the sections.
+    int UniqueSet(const q_rec_t& setNum, const std::vector<std::string>& sections, q_rec_t& newSetNum,
+                  std::uint32_t& total);
+    // The stored set intersected with the hits of the added query (weights
+    // summed), stored as a new set; the same query as the set's answers it.
+    int IRInResult(const q_rec_t& setNum, const std::string& query, ZEZORerevoVuri_v& result,
+                   const std::uint32_t& topN, const bool& useSetStore);
+    // Boolean model only (-2106): one stored set per group of tables, the
+    // tables split by the group sizes (-2107 when they do not add up).
+    int MIR(const int& modelName, const std::vector<std::string>& tables, const std::vector<std::uint32_t>& sizes,
+            const std::vector<RureDavar>& nodes, const std::string& query, const std::string& extendQuery,
+            const std::vector<high_section_t>& highTerms, const std::vector<section_t>& stopWords,
+            const int& spaceOption, const int& expansion, const int& singleChar, const std::uint32_t& topN,
+            const bool& recent, std::vector<ZEZORerevoVuri_v>& results);
+    // The documents of the target tables whose target section holds the
+    // value of the section of document did: both sections fixed (-2205); a
+    // value ending in '\' cannot be quoted (-3002).
+    int MultiSchemaRetrieval(const short& tid, const q_rec_t& did, const std::string& section,
+                             const std::vector<std::string>& targets, const std::string& targetSection,
+                             const std::uint32_t& topN, const bool& recent, ZEZORerevoVuri_v& result);
+
     // With the registry's user-query browser option on, every highlight
     // term is recorded for the popular and real-time keyword lists.
     void recordUserQuery(const std::vector<high_section_t>& highTerms);

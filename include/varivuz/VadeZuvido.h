@@ -29,6 +29,7 @@
 #include "qsm/table_schema.h"
 #include "qsm/tbl_handler.h"
 #include "varivuz/post_records.h"
+#include "varivuz/redo_hash_records.h"
 
 class Reru;
 
@@ -140,6 +141,8 @@ public:
 
     // ---- counts; they return the count, not a code
     static std::uint32_t TotalDocSize(const std::vector<REDOPostInfo_t>& posts);
+    // Entries of the maps together.
+    static std::uint32_t TotalDocSize(const std::vector<REDOHash_t>& maps);
     static std::uint32_t TotalTFSize(const std::vector<REDOPostInfo_t>& posts);
     static std::uint32_t UnPruningTotalDocSize(const std::vector<REDOPostInfo_t>& posts);
     // Unknown names count nothing.

@@ -1,6 +1,7 @@
 // The built-in word lists of the retrieval engine: Korean verbs and adverbs
 // that the term extraction of similar-document search and classification
-// leaves out. The words are data (data/varivuz/*.txt), compiled in at build
+// leaves out, and the manual stop words, verbal nouns and stem usages that
+// the term listing (varivuz/get_terms.h) leaves out as well. The words are data (data/varivuz/*.txt), compiled in at build
 // time as sorted arrays (byte order, as strcmp orders, no duplicates).
 //
 // Constant tables; the lookups are stateless and thread-safe.
@@ -16,7 +17,14 @@ struct WordList {
 
 extern const WordList verbs;
 extern const WordList adverbs;
+extern const WordList manual_stopwords;
+extern const WordList verbal_nouns;
+extern const WordList stem_usages;
 
-// Whole-word lookups by binary search with byte comparison.
+// Whole-word lookups by binary search with byte comparison. A word that
+// does not fit a list's slot is not in it.
 bool is_verb(const char* word);
 bool is_adverb(const char* word);
+bool is_manual_stopword(const char* word);
+bool is_verbal_noun(const char* word);
+bool is_stem_usage(const char* word);

@@ -86,6 +86,23 @@ std::string StringUtil::URLencode(const std::string& text)
     return urlEncode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
+std::string StringUtil::MarkupEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 void StringUtil::SplitString(const std::string& text, const std::string& delimiters,
                              std::vector<std::string>& tokens)
 {

@@ -8,6 +8,7 @@
 #include "query/IndexTerm.h"
 #include "query/Lexer.h"
 #include "query/QueryThesaurus.h"
+#include "query/token_nodes.h"
 #include "share/Conversion.h"
 #include "share/string_util.h"
 
@@ -235,12 +236,7 @@ int QueryParser::storeToRedoStruct(const std::vector<NToken>& postfix) {
             node.SectionName = t.sectionNames.empty() ? std::string() : t.sectionNames[0];
             const std::string& q = t.qualifier;
             const std::vector<NTokenValue>& vs = t.sectionValues;
-            QOPERAND_TYPE relation = QOPERAND_UNDEF;
-            if (q == "<") relation = QOPERAND_LESSTHAN;
-            else if (q == "<=") relation = QOPERAND_LESSEQUAL;
-            else if (q == ">") relation = QOPERAND_GREATERTHAN;
-            else if (q == ">=") relation = QOPERAND_GREATEREQUAL;
-            else if (q == "=") relation = QOPERAND_EQUAL;
+            const QOPERAND_TYPE relation = ComparisonOperand(q);
             if (relation != QOPERAND_UNDEF) {
                 node.OperandType = relation;
                 if (!vs.empty()) node.Terms.push_back(vs[0].value);
@@ -261,21 +257,9 @@ int QueryParser::storeToRedoStruct(const std::vector<NToken>& postfix) {
             }
             break;
         }
-        case TY_AND: node.NodeType = QNODE_OPERATOR; node.OperatorType = QOPERATOR_AND; break;
-        case TY_OR: node.NodeType = QNODE_OPERATOR; node.OperatorType = QOPERATOR_OR; break;
-        case TY_NOT: node.NodeType = QNODE_OPERATOR; node.OperatorType = QOPERATOR_NOT; break;
-        case TY_WITHIN:
-        case TY_NEAR:
-            node.NodeType = QNODE_OPERATOR;
-            node.OperatorType = t.tokenType == TY_WITHIN ? QOPERATOR_WITHIN : QOPERATOR_NEAR;
-            node.Distance = Conversion::StrToInt(t.tokenValue);
-            proximity = true;
-            break;
-        case TY_SET:
-            node.NodeType = QNODE_SET;
-            node.SetNum = Conversion::StrToInt(t.tokenValue);
-            break;
         default:
+            OperatorNodeFromToken(t, node);
+            proximity = proximity || t.tokenType == TY_WITHIN || t.tokenType == TY_NEAR;
             break;
         }
         queryNotation.push_back(std::move(node));

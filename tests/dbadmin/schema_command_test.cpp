@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "dm/data_manager.h"
+#include "support/load_volume.h"
 #include "support/run_dbadmin.h"
+#include "support/lock_holder.h"
 #include "share/version_file.h"
 #include "common/test_files.h"
 
@@ -39,24 +41,6 @@ struct Volume {
         return path;
     }
 };
-
-// Dates of the run log ("[ " + 24 characters + " ]" at a line's start) stand
-// as <date>.
-std::string undated(const std::string& s)
-{
-    std::string out;
-    size_t pos = 0;
-    while (pos < s.size()) {
-        size_t end = s.find('\n', pos);
-        if (end == std::string::npos) end = s.size() - 1;
-        std::string line = s.substr(pos, end - pos + 1);
-        if (line.size() >= 28 && line.compare(0, 2, "[ ") == 0 && line.compare(26, 2, " ]") == 0)
-            line = "[ <date> ]" + line.substr(28);
-        out += line;
-        pos = end + 1;
-    }
-    return out;
-}
 
 const std::string kHash57(57, '#');
 
@@ -178,24 +162,12 @@ TEST(DBAdminSchemaCommands, VolumeHeldByAServerIsRefused)
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", v.schema}, out), 0) << out;
     std::string use = v.write("use.xml", "  <UseDatabase database-name=\"lib\" volume-dir=\"" + v.vol + "\"/>\n");
-    // A server holds an exclusive lockf lock; a child stands in for it.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t server = fork();
-    if (server == 0) {
-        int fd = open((v.vol + "/_db.lock").c_str(), O_RDWR);
-        if (fd < 0 || lockf(fd, F_TLOCK, 0) != 0) _exit(1);
-        (void)!write(ready[1], "x", 1);
-        pause();
-        _exit(0);
+    int status = 0;
+    {
+        LockHolder server(v.vol + "/_db.lock");
+        ASSERT_TRUE(server.holding());
+        status = RunDBAdmin({"-c", "-s", use}, out);
     }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    int status = RunDBAdmin({"-c", "-s", use}, out);
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
     EXPECT_EQ(status, 255);
     EXPECT_EQ(out, "Failed to get lock on " + v.vol + "/_db.lock\nPlease Exit Your Server ... \n");
     // Without the server the same run passes.

@@ -168,7 +168,7 @@ TEST(PostRecords, TermCountsOverTables) {
     EXPECT_EQ(VadeZuvido::TotalDocSize(posts), 6u);
     EXPECT_EQ(VadeZuvido::TotalTFSize(posts), 6u);
     EXPECT_EQ(VadeZuvido::UnPruningTotalDocSize(posts), 17u);
-    EXPECT_EQ(VadeZuvido::TotalDocSize({}), 0u);
+    EXPECT_EQ(VadeZuvido::TotalDocSize(std::vector<REDOPostInfo_t>{}), 0u);
 }
 
 }  // namespace

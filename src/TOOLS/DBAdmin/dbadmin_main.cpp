@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "admin/admin_guard.h"
+#include "admin/load_commands.h"
 #include "admin/schema_commands.h"
 #include "schema/schema_command_text.h"
 #include "share/file_util.h"
@@ -229,11 +230,17 @@ int main(int argc, char** argv)
         block_checks(o, kLoad);
         int rc = checkVersionFile(strDBVol);
         if (rc != 0) return rc;
-        not_built("tagged-text load (-l)");
+        rc = run_block(o, kLoad, timer, [&](std::string& desc) {
+            return ProcessLoaderSchema(o.schema_filename, o.force_schema_given, desc);
+        });
+        if (rc != 0) return -1;
     }
     if (o.csv_load_schema_given) {
         block_checks(o, kCsvLoad);
-        not_built("CSV load (-q)");
+        int rc = run_block(o, kCsvLoad, timer, [&](std::string& desc) {
+            return CSVProcessLoaderSchema(o.schema_filename, o.force_schema_given, desc);
+        });
+        if (rc != 0) return -1;
     }
     if (o.index_schema_given || o.index_schema_external_given) {
         block_checks(o, kIndex);

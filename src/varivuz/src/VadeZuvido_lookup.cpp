@@ -287,6 +287,12 @@ std::uint32_t VadeZuvido::TotalDocSize(const std::vector<REDOPostInfo_t>& posts)
     return n;
 }
 
+std::uint32_t VadeZuvido::TotalDocSize(const std::vector<REDOHash_t>& maps) {
+    std::uint32_t n = 0;
+    for (const REDOHash_t& m : maps) n += static_cast<std::uint32_t>(m.size());
+    return n;
+}
+
 std::uint32_t VadeZuvido::TotalTFSize(const std::vector<REDOPostInfo_t>& posts) {
     std::uint32_t n = 0;
     for (const REDOPostInfo_t& p : posts) n += p.m_totalTF;

@@ -11,7 +11,8 @@ std::string DBAdminPath()
     return std::string(QUARVEL_BUILD_DIR) + "/src/TOOLS/DBAdmin/quarvel_dbadmin";
 }
 
-int RunDBAdmin(const std::vector<std::string>& args, std::string& out, const std::string& input)
+int RunDBAdmin(const std::vector<std::string>& args, std::string& out, const std::string& input,
+               const std::string& cwd)
 {
     TempDir io;
     std::string in_path = io.file("in"), out_path = io.file("out");
@@ -25,6 +26,7 @@ int RunDBAdmin(const std::vector<std::string>& args, std::string& out, const std
         dup2(in, 0);
         dup2(o, 1);
         dup2(devnull, 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         std::string prog = DBAdminPath();
         argv.push_back(prog.data());

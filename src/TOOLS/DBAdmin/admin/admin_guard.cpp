@@ -41,7 +41,8 @@ void SigCatch(int)
     (void)!write(fd, text, sizeof text - 1);
     close(fd);
     (void)!write(1, "\n", 1);
-    kill(0, SIGINT);
+    // Only this process ends: the rest of its process group (a shell
+    // pipeline, a test runner) is not the tool's to stop.
     _exit(255);
 }
 

@@ -1,21 +1,9 @@
 // Schema command text built from names, with escaped attribute values.
 #include "schema/schema_command_text.h"
 
-std::string schema_xml_attribute_value(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
+#include "share/string_util.h"
+
+std::string schema_xml_attribute_value(const std::string& text) { return StringUtil::MarkupEscape(text); }
 
 std::string schema_database_command_text(DS_TYPE kind, const std::string& database_name,
                                          const std::string& volume_dir) {

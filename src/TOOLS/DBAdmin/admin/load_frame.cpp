@@ -1,0 +1,115 @@
+// Shared steps of the bulk load commands (see load_frame.h).
+#include "load_frame.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <unistd.h>
+
+#include "share/file_util.h"
+#include "share/print_count.h"
+#include "share/quarvel_error.h"
+
+namespace {
+const int kCountWidth = 8;
+
+long long now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+int PrepareLoad(const std::string& volume, const std::string& database, const LoadTexts& texts, VolumeLock& lock,
+                std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables)
+{
+    FileUtil fu;
+    if (volume.empty() || !fu.IsExist(volume)) {
+        std::cout << texts.missing_volume << volume << std::endl;
+        if (texts.missing_volume_more != nullptr) std::cout << texts.missing_volume_more << std::endl;
+        std::exit(-1);
+    }
+    if (lock.Acquire(volume) != 0) {
+        std::cout << texts.server_on << std::endl;
+        std::exit(-1);
+    }
+    dm = std::make_unique<DataManager>(volume, false);
+    bool log_mode = false;
+    int num_process = 0;
+    if (dm->GetDBStatus(log_mode, num_process) != 0) {
+        QuarvelError::PrintMsg("WARNING!!: database does not exist ...");
+        return -5103;
+    }
+    if (log_mode && num_process > 0) {
+        std::cout << "WARNING!!: database being used by other process with log mode." << std::endl;
+        std::cout << "First, end the process." << std::endl;
+        return -5145;
+    }
+    int rc = dm->OpenDatabase(database);
+    if (rc == 0) rc = dm->GetTableList(tables);
+    if (rc != 0) {
+        QuarvelError::PrintError(rc, dm->m_errmsg);
+        return rc;
+    }
+    return 0;
+}
+
+JobLock::~JobLock()
+{
+    if (m_fd >= 0) close(m_fd);
+}
+
+int JobLock::Take(const std::string& volume, const std::string& table, const std::string& text)
+{
+    m_path = volume + "/_db.load." + table;
+    FileUtil fu;
+    if (fu.WriteFile(m_path, text) != 0) {
+        std::cout << "failed to create lock file" << std::endl;
+        return -1;
+    }
+    m_fd = fu.GetLockFile(m_path);
+    if (m_fd < 0) {
+        std::cout << "ERROR!! Please check other process ....\n";
+        return -1;
+    }
+    return 0;
+}
+
+void JobLock::Finish(const std::string& deletion_prefix)
+{
+    FileUtil fu;
+    if (m_fd >= 0 && fu.ReleaseLockFile(m_fd) != 0) std::cout << "Failed to release lock " << std::endl;
+    m_fd = -1;
+    if (unlink(m_path.c_str()) != 0) std::cout << deletion_prefix << std::strerror(errno) << std::endl;
+}
+
+LoadProgress::LoadProgress() : m_tty(isatty(STDOUT_FILENO) == 1) {}
+
+void LoadProgress::Start()
+{
+    if (!m_tty) return;
+    init_print_count(kCountWidth);
+    std::cout << std::flush;
+    m_last_ms = now_ms();
+}
+
+void LoadProgress::Show(int count)
+{
+    // A few refreshes a second are enough to read; more only cost writes.
+    if (!m_tty) return;
+    const long long now = now_ms();
+    if (now - m_last_ms < 100) return;
+    m_last_ms = now;
+    print_count(count, kCountWidth);
+    std::cout << std::flush;
+}
+
+void LoadProgress::Finish(int count)
+{
+    if (m_tty)
+        print_count(count, kCountWidth);
+    else
+        std::cout << count;
+}

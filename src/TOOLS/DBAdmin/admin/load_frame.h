@@ -1,0 +1,129 @@
+// What the two bulk load commands (tagged text and CSV) share: the
+// preparation of the volume and database, the table checks of their loader
+// schema, the job lock file of the table being loaded and the progress
+// display.
+//
+// The tool is single-threaded; the volume lock and the job lock are held by
+// the objects here, for as long as they live. The exits here end the tool
+// (the refusals that leave nothing to report).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "admin_guard.h"
+#include "dbadmin_error.h"
+#include "dm/data_manager.h"
+
+// The refusal texts, which differ between the two commands.
+struct LoadTexts {
+    const char* missing_volume;  // followed by the volume
+    const char* missing_volume_more;  // a further line, or null
+    const char* server_on;
+};
+
+// Steps before the first file: the volume exists, no server holds it (the
+// volume lock stays in `lock`), the environment is readable and not in use
+// in log mode, the database opens and its tables are listed. 0, or the code
+// to return after the message. Ends the tool for a missing volume or a
+// volume held by a server (nothing is open then).
+int PrepareLoad(const std::string& volume, const std::string& database, const LoadTexts& texts, VolumeLock& lock,
+                std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables);
+
+// The loader schema against the open database: its tables exist and every
+// loaded tag or column goes to a basic section. 0, or the code after the
+// framed loader-schema report.
+template <typename Schema>
+int CheckSchemaTables(Schema& schema, const std::string& schema_file, DataManager& dm,
+                      const std::vector<std::string>& tables)
+{
+    int rc = schema.CheckTable(tables);
+    if (rc != 0) {
+        DBAdminError::PrintLSErrorMsg(schema_file, rc, schema.GetErrMsg());
+        return rc;
+    }
+    for (const std::string& table : tables) {
+        std::vector<std::string> sections;
+        rc = dm.GetPrimarySections(table, sections);
+        if (rc == 0) rc = schema.CheckTableSections(table, sections);
+        if (rc != 0) {
+            DBAdminError::PrintLSErrorMsg(schema_file, rc, schema.GetErrMsg());
+            return rc;
+        }
+    }
+    return 0;
+}
+
+// The frame of a load command around its parsed schema: the preparation,
+// the table checks, `load(dm)`, and the closing of the database (-6 when it
+// fails). 0, or the first failure's result.
+template <typename Schema, typename Load>
+int RunLoadCommand(Schema& schema, const std::string& schema_file, const LoadTexts& texts, Load load)
+{
+    VolumeLock lock;
+    std::unique_ptr<DataManager> dm;
+    std::vector<std::string> tables;
+    int rc = PrepareLoad(schema.m_volume_dir, schema.m_database_name, texts, lock, dm, tables);
+    if (rc == 0) rc = CheckSchemaTables(schema, schema_file, *dm, tables);
+    if (rc == 0) rc = load(*dm);
+    if (rc != 0) return rc;
+    rc = dm->CloseDatabase();
+    if (rc != 0) {
+        DBAdminError::PrintErrorMsg(rc);
+        return -6;
+    }
+    return 0;
+}
+
+// Runs `load(entry, next_table)` over the entries in order, `next_table`
+// being the table of the entry after it (empty for the last); the first
+// non-zero result ends the run and is returned.
+template <typename Entries, typename Load>
+int ForEachEntry(const Entries& entries, Load load)
+{
+    for (size_t j = 0; j < entries.size(); ++j) {
+        const std::string next = j + 1 < entries.size() ? entries[j + 1].table_name : std::string();
+        const int rc = load(entries[j], next);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// The job lock file of a table ("_db.load." + table in the volume), which
+// tells the server and other runs that the table is being loaded. Held from
+// Take to Finish; a stop in between leaves the file on disk (its lock ends
+// with the process).
+class JobLock {
+public:
+    JobLock() = default;
+    ~JobLock();
+    JobLock(const JobLock&) = delete;
+    JobLock& operator=(const JobLock&) = delete;
+    // Writes `text` into the file and locks it: 0; -1 after a message when
+    // the file cannot be made or another process holds the lock (the
+    // command then returns, so that its open database is closed).
+    int Take(const std::string& volume, const std::string& table, const std::string& text);
+    // Releases the lock and removes the file; failures are reported and
+    // passed over. `deletion_prefix` names the failed removal.
+    void Finish(const std::string& deletion_prefix);
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// The in-place document counter of one file, shown only on a terminal; the
+// final count is printed in either case.
+class LoadProgress {
+public:
+    LoadProgress();
+    void Start();
+    void Show(int count);
+    void Finish(int count);
+
+private:
+    bool m_tty;
+    long long m_last_ms = 0;
+};

@@ -1,0 +1,204 @@
+// The tagged-text document reader (see loader/text_parser.h).
+//
+// Error record (one per rejected document, appended to the error file):
+//   <border string>\n#QUARVEL_ERROR=<reason>\n#<section>=<value>\n ...
+// or, for a document that could not be split, the border line and error
+// line followed by the document text as read. Values are written in the
+// data file's encoding, so that the record can be corrected and loaded again
+// with the same loader map.
+#include "loader/text_parser.h"
+
+#include <iostream>
+#include <map>
+
+#include "line_reader.h"
+#include "section_dump.h"
+#include "share/file_util.h"
+#include "share/iconv_str.h"
+#include "share/string_util.h"
+
+namespace {
+
+using loader_detail::ReadTextLine;
+
+bool is_border_line(const std::string& line, const std::string& border)
+{
+    return !line.empty() && !border.empty() && line.compare(0, border.size(), border) == 0;
+}
+
+std::string trim(std::string s)
+{
+    StringUtil::TrimString(s, " \t\r\n");
+    return s;
+}
+
+bool is_utf8_name(std::string encoding)
+{
+    StringUtil::ToUpperCase(encoding);
+    return encoding == "UTF-8" || encoding == "UTF8";
+}
+
+// UTF-8 text back in the data file's encoding; unchanged when no converter
+// exists for it.
+std::string in_file_encoding(const std::string& text, const std::string& encoding)
+{
+    if (is_utf8_name(encoding)) return text;
+    std::string out;
+    if (IconvString("UTF-8", encoding, text, out) != 0) return text;
+    return out;
+}
+
+void append_record(const std::string& filename, const std::string& record)
+{
+    FileUtil fu;
+    if (fu.IsExist(filename))
+        fu.AppendFile(filename, record);
+    else
+        fu.WriteFile(filename, record);
+}
+
+// The line cutter of the two document sources.
+template <typename Source>
+int cut_document(Source& src, bool& first_get, std::string& document, const std::string& border_string)
+{
+    std::string line;
+    while (ReadTextLine(src, line)) {
+        if (is_border_line(line, border_string)) {
+            if (first_get) {
+                first_get = false;
+                continue;
+            }
+            break;
+        }
+        if (!first_get) document += line;
+    }
+    if (first_get) return TextParser::BORDER_STRING_NOT_FOUND;
+    document.insert(0, 1, '\n');
+    return 0;
+}
+
+struct BufferSource {
+    const std::string& text;
+    std::int64_t& pos;
+    int get() { return pos < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[pos++]) : -1; }
+    int peek() const
+    {
+        return pos < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[pos]) : -1;
+    }
+};
+
+}  // namespace
+
+TextParser::TextParser() = default;
+
+TextParser::~TextParser()
+{
+    CloseParser();
+}
+
+int TextParser::InitParser(const std::string& filename, const std::string& encoding)
+{
+    m_first_get = true;
+    m_file_ended = false;
+    text_file = std::make_unique<std::ifstream>(filename, std::ios::binary);
+    if (!text_file->is_open()) return -5600;
+    if (encoding == "EUCKR" || encoding == "EUC-KR" || encoding == "UTF8" || encoding == "UTF-8") {
+        m_read_from_file = true;
+        return 0;
+    }
+    m_read_from_file = false;
+    FileUtil fu;
+    std::string raw;
+    if (fu.ReadFile(filename, raw) != 0) return -5600;
+    if (IconvString(encoding, "UTF-8", raw, m_contents) != 0) return -5065;
+    m_contents_size = static_cast<std::int64_t>(m_contents.size());
+    m_contents_pos = 0;
+    return 0;
+}
+
+int TextParser::getNextDocumentFromFile(std::string& document, const std::string& border_string)
+{
+    if (m_file_ended || !text_file) return NO_MORE_DOCUMENT;
+    loader_detail::StreamSource src{text_file->rdbuf(), m_file_ended};
+    return cut_document(src, m_first_get, document, border_string);
+}
+
+int TextParser::getNextDocumentFromBuffer(std::string& document, const std::string& border_string)
+{
+    if (m_contents_pos >= m_contents_size) return NO_MORE_DOCUMENT;
+    BufferSource src{m_contents, m_contents_pos};
+    return cut_document(src, m_first_get, document, border_string);
+}
+
+int TextParser::GetNextDocument(std::string& document, const std::string& border_string,
+                                const std::string& org_encoding, const std::string& dst_encoding)
+{
+    document.clear();
+    if (!m_read_from_file) return getNextDocumentFromBuffer(document, border_string);
+    std::string raw;
+    const int rc = getNextDocumentFromFile(raw, border_string);
+    if (rc != 0) return rc;
+    if (IconvString(org_encoding, dst_encoding, raw, document) != 0) return -5065;
+    return 0;
+}
+
+int TextParser::SplitIntoSections(const std::string& document, const doc_struct_t& doc_struct,
+                                  std::vector<section_t>& sections, std::string& err_log)
+{
+    // Start of each recognised tag (the character after its "\n") -> tag.
+    std::map<size_t, size_t> found;
+    for (size_t i = 0; i < doc_struct.tag_list.size(); ++i) {
+        const std::string needle = "\n" + doc_struct.tag_list[i].tag_name;
+        const size_t first = document.find(needle);
+        if (first == std::string::npos) continue;
+        if (document.find(needle, first + 1) != std::string::npos) {
+            err_log = "TAG[" + doc_struct.tag_list[i].tag_name + "] was duplicated...";
+            return TOO_MANY_TAGS;
+        }
+        found.emplace(first + 1, i);
+    }
+    const size_t before = sections.size();
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        const doc_tag_t& tag = doc_struct.tag_list[it->second];
+        auto next = std::next(it);
+        // The value ends at the "\n" that opens the next tag's line.
+        const size_t end = next == found.end() ? document.size() : next->first - 1;
+        const size_t start = it->first + tag.tag_name.size();
+        if (tag.do_skip) continue;
+        std::string value = start < end ? trim(document.substr(start, end - start)) : std::string();
+        const std::string& name = tag.mapping_section;
+        if (value.empty() && (name == "SYS.DATE" || name == "SYS.CDATE" || name == "SYS.UDATE"))
+            value = "_QUARVEL_DATE_";
+        sections.emplace_back(name, value);
+    }
+    return sections.size() > before ? 0 : NO_SPLIT_RESULT;
+}
+
+int TextParser::WriteSections(const std::string& filename, const std::string& border_string,
+                              const std::string& encoding, const std::vector<section_t>& section,
+                              const std::string& err_log)
+{
+    std::string record = border_string + "\n" + "#QUARVEL_ERROR=" + err_log + "\n";
+    for (const section_t& s : section) record += "#" + s.secName + "=" + in_file_encoding(s.secVal, encoding) + "\n";
+    append_record(filename, record);
+    return 0;
+}
+
+int TextParser::WriteDocument(const std::string& filename, const std::string& border_string,
+                              const std::string& encoding, const std::string& _doc, const std::string& err_log)
+{
+    append_record(filename, border_string + "\n#QUARVEL_ERROR=" + err_log + in_file_encoding(_doc, encoding));
+    return 0;
+}
+
+void TextParser::PrintSections(const std::vector<section_t>& section)
+{
+    loader_detail::DumpSections(section);
+}
+
+int TextParser::CloseParser()
+{
+    text_file.reset();
+    m_first_get = false;
+    return 0;
+}

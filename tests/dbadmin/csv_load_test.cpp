@@ -1,0 +1,136 @@
+// The CSV load (-q) run through the tool: console texts, the force option,
+// the run-log summary per table and what is stored.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "share/iconv_str.h"
+#include "support/load_volume.h"
+#include "support/lock_holder.h"
+
+namespace {
+
+const std::string kHash80(80, '#');
+
+std::string csv_schema(LoadVolume& v)
+{
+    return v.schema("csv.xml", "<?xml version=\"1.0\"?>\n"
+                               "<LoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol + "\" quarvel-root=\"/q\">\n"
+                               "  <CsvStructure>\n"
+                               "    <Column mapping-section=\"ID\"/>\n"
+                               "    <Column mapping-section=\"TITLE\"/>\n"
+                               "  </CsvStructure>\n"
+                               "  <LoaderMap table=\"books\" file=\"data/?.csv\" encoding=\"UTF-8\"/>\n"
+                               "  <LoaderMap table=\"books\" file=\"euc/k.csv\" encoding=\"EUC-KR\"/>\n"
+                               "</LoaderSchema>\n");
+}
+
+// Two UTF-8 files and one EUC-KR file for "books"; b.csv repeats the key 1
+// and has a record with four fields.
+void write_files(LoadVolume& v)
+{
+    v.data("data/a.csv", "1,first\n2,\"quoted, \"\"title\"\"\"\n");
+    v.data("data/b.csv", "3,third\n1,dup\n4,x,y,z\n5,last");
+    mkdir((v.work + "/euc").c_str(), 0755);
+    std::string euc;
+    UTF8_TO_EUCKR("6,한국어 제목\n", euc);
+    v.data("euc/k.csv", euc);
+}
+
+}  // namespace
+
+TEST(DBAdminCsvLoad, ForcedLoadSkipsBadRecordsAndSummarisesTheTable)
+{
+    LoadVolume v;
+    write_files(v);
+    const std::string schema = csv_schema(v);
+    std::string out;
+    ASSERT_EQ(v.run({"-qf", "-s", schema}, out), 0) << out;
+    EXPECT_EQ(out, "loading data/a.csv into books ... 2\n"
+                   "loading data/b.csv into books ... " +
+                       kHash80 + "\nERROR(-5403): Duplicated primary key error\n   - primary key[1]\n" + kHash80 +
+                       "\n\n"
+                       "\n==[Dump sections]========================================\n"
+                       "[ID](1):[1]\n[TITLE](3):[dup]\n" +
+                       std::string(57, '=') +
+                       "\n"
+                       "\nERROR : Found Too many fields ...\nline : 3\n"
+                       "\n==[Dump fields]========================================\n"
+                       "[1] : 4\n[2] : x\n[3] : y\n" +
+                       std::string(57, '=') +
+                       "\n4\n"
+                       "loading euc/k.csv into books ... 1\n"
+                       "Successful!!!\n\n");
+    const std::string log = undated(ReadFileBytes(v.vol + "/qdbadmin.log"));
+    const std::string record = std::string(57, '#') + "\n[ <date> ]\nPROCESS CSV LOADER SCHEMA FILE(" + schema + ")\n" +
+                               std::string(57, '#') + "\n" +
+                               "\n Total documents in 'books' table : 7\n"
+                               " Time for loading documents in 'books' table : <time>\n" +
+                               std::string(57, '-') + "\n  TOTAL LOADING TIME(" + schema + ") = <time>\n" +
+                               "[ <date> ] Finish Time\n" + std::string(57, '-') + "\n";
+    ASSERT_GE(log.size(), record.size());
+    EXPECT_EQ(log.substr(log.size() - record.size()), record);
+    EXPECT_EQ(v.documents(), (std::vector<std::string>{
+                                 "ID=1|TITLE=first|IMAGE=|not indexed", "ID=2|TITLE=quoted, \"title\"|IMAGE=|not indexed",
+                                 "ID=3|TITLE=third|IMAGE=|not indexed", "ID=5|TITLE=last|IMAGE=|not indexed",
+                                 "ID=6|TITLE=한국어 제목|IMAGE=|not indexed"}));
+    EXPECT_NE(access((v.vol + "/_db.load.books").c_str(), F_OK), 0);
+}
+
+TEST(DBAdminCsvLoad, WithoutForceTheFirstBadRecordStopsTheLoad)
+{
+    struct Case {
+        std::string b_csv;
+        std::string report;  // a piece of the output
+        size_t stored;
+    } cases[] = {
+        {"3,third\n1,dup\n", "ERROR(-5403): Duplicated primary key error\n", 3},
+        {"3,third\n4,x,y,z\n", "ERROR : Found Too many fields ...\nline : 2\n", 3},
+        // A record without its key fails the document check (no frame).
+        {"\n", "\nERROR(-5220): ", 2},
+    };
+    for (const Case& c : cases) {
+        LoadVolume v;
+        write_files(v);
+        v.data("data/b.csv", c.b_csv);
+        std::string out;
+        EXPECT_EQ(v.run({"-q", "-s", csv_schema(v)}, out), 255) << out;
+        EXPECT_NE(out.find(c.report), std::string::npos) << out;
+        EXPECT_EQ(out.find("Successful!!!"), std::string::npos);
+        EXPECT_EQ(v.documents().size(), c.stored) << out;
+        // The table being loaded keeps its job lock file.
+        EXPECT_EQ(ReadFileBytes(v.vol + "/_db.load.books"), "LOCKFILE : for loading bulk csv documents");
+    }
+}
+
+TEST(DBAdminCsvLoad, ColumnForASectionTheTableLacksStopsBeforeAnyFile)
+{
+    LoadVolume v;
+    write_files(v);
+    std::string text = ReadFileBytes(csv_schema(v));
+    text.replace(text.find("\"TITLE\""), 7, "\"NOPE\"");
+    const std::string schema = v.schema("csv.xml", text);
+    std::string out;
+    EXPECT_EQ(v.run({"-q", "-s", schema}, out), 255);
+    EXPECT_EQ(out, kHash80 + "\nERROR in loader schema file '" + schema + "'\n" +
+                       "ERROR(-5041): Not exist section name\n   - <csvStructure mapping-section='NOPE'\n" + kHash80 +
+                       "\n\n");
+    EXPECT_TRUE(v.documents().empty());
+}
+
+TEST(DBAdminCsvLoad, VolumeHeldByAServerIsRefused)
+{
+    LoadVolume v;
+    write_files(v);
+    std::string out;
+    int status = 0;
+    {
+        LockHolder server(v.vol + "/_db.lock");
+        ASSERT_TRUE(server.holding());
+        status = v.run({"-qf", "-s", csv_schema(v)}, out);
+    }
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(out, "WARNING!!! Please check If Your Server Is \"On\" State ... \n");
+    EXPECT_TRUE(v.documents().empty());
+}

@@ -1,0 +1,78 @@
+#include "load_volume.h"
+
+#include <regex>
+#include <sys/stat.h>
+
+#include "dm/data_manager.h"
+#include "run_dbadmin.h"
+
+LoadVolume::LoadVolume()
+{
+    mkdir(work.c_str(), 0755);
+    mkdir((work + "/data").c_str(), 0755);
+    std::string create =
+        schema("create.xml", "<?xml version=\"1.0\"?>\n<DatabaseSchema>\n  <CreateDatabase database-name=\"lib\" "
+                             "volume-dir=\"" + vol + "\"/>\n"
+                             "  <CreateTableSchema name=\"book\">\n"
+                             "    <PrimaryKey sections=\"ID\"/>\n"
+                             "    <BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>\n"
+                             "    <BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>\n"
+                             "    <BasicSection name=\"IMAGE\" data-type=\"QBLOB\"/>\n"
+                             "  </CreateTableSchema>\n"
+                             "  <CreateTable table-name=\"books\" with-schema=\"book\"/>\n"
+                             "</DatabaseSchema>\n");
+    std::string out;
+    if (RunDBAdmin({"-c", "-s", create}, out) != 0) throw std::runtime_error("volume not created: " + out);
+}
+
+std::string LoadVolume::data(const std::string& rel, const std::string& bytes)
+{
+    WriteFileBytes(work + "/" + rel, bytes);
+    return rel;
+}
+
+std::string LoadVolume::schema(const std::string& name, const std::string& text)
+{
+    WriteFileBytes(dir.file(name), text);
+    return dir.file(name);
+}
+
+int LoadVolume::run(const std::vector<std::string>& args, std::string& out, const std::string& input)
+{
+    return RunDBAdmin(args, out, input, work);
+}
+
+std::vector<std::string> LoadVolume::documents()
+{
+    std::vector<std::string> out;
+    DataManager dm(vol, false);
+    if (dm.OpenDatabase("lib") != 0) return out;
+    if (dm.OpenTable("books", false) == 0) {
+        std::string first;
+        std::vector<std::string> keys;
+        std::vector<pkentity_t> entities;
+        if (dm.rm->FirstPK(dm.m_table_handler, first) == 0 && !first.empty())
+            dm.rm->NextPKList(dm.m_table_handler, first, 100000, true, keys, entities);
+        for (size_t i = 0; i < keys.size() && i < entities.size(); ++i) {
+            std::vector<section_t> doc;
+            if (dm.rm->ReadDocument(nullptr, dm.m_table_handler, dm.m_table_schema, entities[i].DID, doc) != 0) {
+                out.push_back(keys[i] + ": unreadable");
+                continue;
+            }
+            std::string line;
+            for (const section_t& s : doc)
+                if (s.secName.rfind("SYS.", 0) != 0) line += s.secName + "=" + s.secVal + "|";
+            out.push_back(line + (entities[i].indexed ? "indexed" : "not indexed"));
+        }
+        dm.CloseTable();
+    }
+    dm.CloseDatabase();
+    return out;
+}
+
+std::string undated(const std::string& s)
+{
+    static const std::regex date("^\\[ .{24} \\]", std::regex::multiline);
+    static const std::regex elapsed("([=:]) [0-9]+h [0-9]+m [0-9]+s$", std::regex::multiline);
+    return std::regex_replace(std::regex_replace(s, date, "[ <date> ]"), elapsed, "$1 <time>");
+}

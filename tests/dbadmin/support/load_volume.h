@@ -1,0 +1,32 @@
+// A volume for the load commands: a database "lib" with the table "books"
+// (key ID; TITLE; IMAGE, a BLOB), made by the tool itself, and a working
+// directory "work" with a "data" folder for the input files, where the tool
+// runs and writes its error files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/test_files.h"
+#include "qsm/section_t.h"
+
+struct LoadVolume {
+    TempDir dir;
+    std::string vol = dir.file("vol");
+    std::string work = dir.file("work");
+
+    LoadVolume();
+    // Writes a file below "work" and returns its path relative to it.
+    std::string data(const std::string& rel, const std::string& bytes);
+    std::string schema(const std::string& name, const std::string& text);
+    // Runs the tool in "work".
+    int run(const std::vector<std::string>& args, std::string& out, const std::string& input = "");
+    // The stored documents of "books" by key: sections "NAME=value" joined
+    // by "|" and, last, "indexed" or "not indexed". Empty when unreadable.
+    std::vector<std::string> documents();
+};
+
+// Dates of the run log ("[ " + 24 characters + " ]" at a line's start) and
+// elapsed times ("= 0h 0m 1s", ": 0h 0m 1s" at a line's end) as <date>
+// and <time>.
+std::string undated(const std::string& s);
