@@ -66,7 +66,9 @@ TEST(LynxUsage, ArgumentCountsAndFields)
     for (const auto& c : cases) {
         RedoUsage u;
         EXPECT_EQ(Parse(c.args, u), c.rc) << c.args.size();
-        if (c.rc == 0) EXPECT_EQ(u.m_action, c.action);
+        if (c.rc == 0) {
+            EXPECT_EQ(u.m_action, c.action);
+        }
     }
 
     RedoUsage f9, f10, f11;
