@@ -109,7 +109,8 @@ int LynxRetrieval::PlovexRetrieval(const int& modelName, const std::vector<std::
             std::vector<QDocument_t> categories;
             q_rec_t catSet = 0;
             std::uint32_t catHits = 0;
-            if (int rc = (void(catSet), void(catHits), 0);
+            if (int rc = Classify(tableList, "U_BS", text, 0, 10000, lynxBuild.categorySection, "", 30, catSet,
+                                  catHits, categories);
                 rc != 0) {
                 printError("error:", rc);
                 return rc;
