@@ -250,17 +250,75 @@ TEST_F(ServerFacade, KeywordListsFollowTheBrowserSwitch) {
     EXPECT_EQ(recent.size(), 3u);
 }
 
-TEST_F(ServerFacade, ArgumentChecksBeforeTheEngine) {
+TEST_F(ServerFacade, PrimaryKeyAndLargestValueLists) {
     std::vector<Cdocument_t> docs;
     EXPECT_EQ(q.Q_PrimaryKeyList(0, "k1", 3, {}, {"TI"}, docs), -2100);
-    EXPECT_EQ(q.Q_MaxSectionValueList(1, "", 3, {"TI"}, docs), -2207);
+    // Only the first table named is read.
+    ASSERT_EQ(q.Q_PrimaryKeyList(3, "k1", 5, {"BOOK", "NOTE"}, {"TI"}, docs), 0);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0].primary_key, "k2");
+    EXPECT_EQ(docs[0].table_id, tid("BOOK"));
+    EXPECT_EQ(docs[0].weight, 0.0f);
+    ASSERT_EQ(docs[0].sections.size(), 1u);
+    EXPECT_EQ(docs[0].sections[0].section_value, "banana");
+    EXPECT_EQ(docs[1].primary_key, "k3");
+
+    const short b = tid("BOOK");
+    add("BOOK", {{"ID", "k4"}, {"TI", "date"}, {"N", "50"}});
+    add("BOOK", {{"ID", "k5"}, {"TI", "elder"}, {"N", "7"}});
+    const q_rec_t set = store("k", {{b, 4, 0.5f}, {b, 5, 1.0f}});
+    docs.clear();
+    EXPECT_EQ(q.Q_MaxSectionValueList(set, "", 3, {"TI"}, docs), -2207);
+    ASSERT_EQ(q.Q_MaxSectionValueList(set, "N", 1, {"TI"}, docs), 0);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].document_id, 4u);
     reg->SetMaxDocListSize(2);
-    EXPECT_EQ(q.Q_MaxSectionValueList(1, "N", 3, {"TI"}, docs), -2200);
-    std::vector<Csequence_group_t> groups(1), out;
-    groups[0].table_name = "BOOK";
-    EXPECT_EQ(q.Q_Sequence(2, groups, true, out), 0);
+    EXPECT_EQ(q.Q_MaxSectionValueList(set, "N", 3, {"TI"}, docs), -2200);
+    EXPECT_EQ(docs.size(), 1u);
+}
+
+TEST_F(ServerFacade, SequencesSetThenReadMergedByTable) {
+    std::vector<Csequence_group_t> in(2), out;
+    in[0].table_name = "BOOK";
+    in[0].sequences = {{"S", 41}, {"A", 7}};
+    in[1].table_name = "PAPER";
+    in[1].sequences = {{"P", 2}};
+    ASSERT_EQ(q.Q_Sequence(1, in, false, out), 0);
     EXPECT_TRUE(out.empty());
-    EXPECT_TRUE(docs.empty());
+
+    // Type 2 does nothing.
+    EXPECT_EQ(q.Q_Sequence(2, in, true, out), 0);
+    EXPECT_TRUE(out.empty());
+
+    // PAPER with no sequence named reads all of its own; BOOK, named
+    // twice, comes once with both; the increment answers the old value.
+    std::vector<Csequence_group_t> ask(3);
+    ask[0].table_name = "PAPER";
+    ask[1].table_name = "BOOK";
+    ask[1].sequences = {{"S", 0}};
+    ask[2].table_name = "BOOK";
+    ask[2].sequences = {{"A", 0}};
+    Cparameter_t answer;
+    ASSERT_EQ(q.Q_Sequence(0, ask, true, answer.sequence_groups), -2510);  // all of a table: no increment
+    answer.sequence_groups.clear();
+    ask[0].sequences = {{"P", 0}};
+    ASSERT_EQ(q.Q_Sequence(0, ask, true, answer.sequence_groups), 0);
+    const Cparameter_t back = engine_test::ThroughMessage("DO_SEQUENCE_RESPONSE", answer);
+    ASSERT_EQ(back.sequence_groups.size(), 2u);
+    EXPECT_EQ(back.sequence_groups[0].table_name, "BOOK");
+    EXPECT_EQ(back.sequence_groups[0].sequences, (std::vector<Csequence_t>{{"S", 41}, {"A", 7}}));
+    EXPECT_EQ(back.sequence_groups[1].table_name, "PAPER");
+    EXPECT_EQ(back.sequence_groups[1].sequences, (std::vector<Csequence_t>{{"P", 2}}));
+    ask[0].sequences.clear();
+    std::vector<Csequence_group_t> again;
+    ASSERT_EQ(q.Q_Sequence(0, {ask[0]}, false, again), 0);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].sequences, (std::vector<Csequence_t>{{"P", 3}}));
+
+    std::vector<Csequence_group_t> bad(1);
+    bad[0].table_name = "NONE";
+    bad[0].sequences = {{"S", 1}};
+    EXPECT_EQ(q.Q_Sequence(1, bad, false, out), -2102);
 }
 
 }  // namespace
