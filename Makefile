@@ -25,7 +25,7 @@ test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 900
 
 demo: install
-	@bash scripts/demo.sh $(PREFIX)
+	@bash scripts/demo.sh $(PREFIX) $(BUILD)
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)

@@ -1,6 +1,84 @@
 #!/usr/bin/env bash
-# The system's main job on the bundled sample. Until the administration tool
-# and the server exist, it shows the error-code printer.
+# The system's main job on the bundled sample (data/demo): create a database
+# volume, load 300 books (Korean and English) from tagged text and bulk-index
+# them, run retrievals with the experiment tool straight on the volume (the
+# last one leaves result set 1), serve the volume with quarveld on
+# 127.0.0.1:40000 reusing the stored sets, check it, page set 1 with
+# highlighting through highlight_example, and stop the server.
+#
+# Usage: scripts/demo.sh PREFIX [BUILD]   (PREFIX: an installed tree; BUILD:
+# the build tree holding examples/highlight_example). Work files go to
+# $DEMO_DIR (default: a fresh directory under /tmp, removed at the end).
 set -euo pipefail
-prefix=${1:-install}
-"$prefix/bin/quarvel_error_code" -4015
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+prefix=$(cd "${1:-$here/install}" && pwd)
+build=$(cd "${2:-$here/build}" && pwd)
+bin=$prefix/bin
+example=$build/examples/highlight_example
+keep=${DEMO_DIR:+yes}
+work=${DEMO_DIR:-$(mktemp -d /tmp/quarvel-demo.XXXXXX)}
+vol=$work/volume
+port=40000
+
+# The dictionaries go into shared memory under a key base of this run's own.
+key_base=$(( 0x3C000000 + ($$ % 0x3FFF) * 0x200 ))
+export QUARVEL_SHM_KEY_BASE=$key_base
+
+server_up=
+cleanup() {
+    if [ -n "$server_up" ]; then "$bin/quarveld_stop" "$work/server.xml" >/dev/null 2>&1 || true; fi
+    for k in 16 32 48 80 96 112 128 144 256; do ipcrm -M $(( key_base + k )) 2>/dev/null || true; done
+    if [ -z "$keep" ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+step() { printf '\n=== %s\n' "$*"; }
+
+if (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
+    echo "Port $port is in use on this machine; the demo's server needs it. Stop what listens there and run again."
+    exit 1
+fi
+
+mkdir -p "$vol"
+for f in schema loader server; do
+    sed -e "s|@VOLUME@|$vol|g" -e "s|@ROOT@|$prefix|g" "$here/data/demo/$f.xml.in" > "$work/$f.xml"
+done
+cp "$here/data/demo/books.txt" "$work/"
+cd "$work"
+
+step "1. Create database DEMO with table BOOKS in $vol"
+"$bin/quarvel_dbadmin" -c -s "$work/schema.xml"
+
+step "2. Load the 300 books of books.txt"
+"$bin/quarvel_dbadmin" -lf -s "$work/loader.xml"
+
+step "3. Bulk-index the loaded sections"
+"$bin/quarvel_dbadmin" -i -s "$work/loader.xml"
+
+step "4. Retrieve with the experiment tool, straight on the volume"
+lynx() { "$bin/quarvel_firelynx" "$prefix" DEMO "$vol" -s BOOKS -v "$1" "$2"; }
+lynx "BKTITLE:river" BKTITLE
+lynx "PARAINFO:도서관" BKTITLE
+# The last retrieval is the one the server will serve: result set 1.
+lynx "PARAINFO:library" PARAINFO
+
+step "5. Start quarveld on 127.0.0.1:$port (reusing the stored result sets)"
+"$bin/quarveld" -D "$work/server.xml"
+server_up=yes
+for _ in $(seq 1 100); do
+    if "$bin/quarveld_check" $port >/dev/null 2>&1; then break; fi
+    sleep 0.2
+done
+
+step "6. Check the server"
+"$bin/quarveld_check" $port
+
+step "7. Page result set 1 with highlighting"
+"$example" 1
+
+step "8. Stop the server"
+"$bin/quarveld_stop" "$work/server.xml"
+server_up=
+echo
+echo "Demo finished."

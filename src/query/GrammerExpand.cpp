@@ -6,8 +6,12 @@
 
 #include "query/Grammer.h"
 #include "query/MetaReru.h"
+#include "query/query_settings.h"
 #include "share/Conversion.h"
 #include "share/string_util.h"
+
+
+int ProximityDistanceOffset = 0;
 
 namespace {
 
@@ -378,7 +382,8 @@ int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& inf
                 const std::size_t bytes = (after.tokenType == TY_SECTION && !after.sectionValues.empty())
                                               ? after.sectionValues[0].value.size()
                                               : after.tokenValue.size();
-                t.tokenValue = std::to_string(Conversion::StrToInt(t.tokenValue) + static_cast<int>(bytes / 3));
+                t.tokenValue = std::to_string(Conversion::StrToInt(t.tokenValue) + static_cast<int>(bytes / 3) +
+                                               ProximityDistanceOffset);
             }
             out.push_back(t);
             continue;
