@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
+#include "bench_volume.h"
 #include "common/test_files.h"
-#include "dm/data_manager.h"
 #include "reru/reru.h"
-#include "schema/database_schema.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/VectorBoolean.h"
 #include "varivuz/engine_state.h"
@@ -97,28 +97,7 @@ bool load(World& w) {
 
 int buildEngine(World& w) {
     w.dir = std::make_unique<TempDir>();
-    w.dm = std::make_unique<DataManager>(w.dir->path(), false);
-    int rc = w.dm->CreateDatabase("db");
-    if (rc == 0) rc = w.dm->OpenDatabase("db");
-    std::vector<database_schema_t> cmds;
-    if (rc == 0)
-        rc = ParseSchemaCommandText(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>"
-            "<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
-            "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-            "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/></DATABASESCHEMA>",
-            cmds);
-    for (const database_schema_t& c : cmds) {
-        if (rc != 0) break;
-        if (c.type == DS_MAKE_TABLE_SCHEMA) rc = w.dm->CreateTableSchema(c.table_schema.schema_name, c.table_schema.tschema);
-        if (c.type == DS_MAKE_TABLE) rc = w.dm->CreateTable(c.table.table_name, c.table.with_schema, c.table.alias);
-    }
-    if (rc == 0) rc = w.dm->OpenTable("t", true);
-    for (std::size_t i = 0; rc == 0 && i < w.docs.size(); ++i) {
-        q_rec_t did = 0;
-        rc = w.dm->OnlineAppendDocument({section_t("B", w.docs[i])}, did);
-    }
-    if (rc == 0) rc = w.dm->CloseTable();
+    int rc = BuildBenchVolume(w.dir->path(), "INDEX_BY_TOKEN", w.docs, w.dm);
     if (rc != 0) return rc;
     w.reg = std::make_unique<VadeZuvido>(*w.dm->rm);
     tablesInfo = w.reg.get();
@@ -292,12 +271,6 @@ void BM_Query(benchmark::State& state, int engine, int type) {
     }
     W->hits[{engine, type}] = total;
     state.counters["hits/query"] = benchmark::Counter(static_cast<double>(total) / state.iterations());
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
 }
 
 }  // namespace

@@ -131,6 +131,24 @@ public:
     int BulkMergeGetRoots(std::vector<q_rec_t>& roots);
     int BulkMergeTree(const std::vector<q_rec_t>& root_docids, const q_rec_t& docid, bool& merge_occurred);
 
+    // ---- dumps of the open XML-type table, one file per stored document,
+    // numbered from 1 in root-list order (dm_dump.cpp). A table that is not
+    // of the XML type has no root list and gives no file. The files go to
+    // the current directory (DumpTxt with show_flag: under file_prefix).
+    // DumpXml: "<table>_%09d.xml", the XML declaration of output_encoding,
+    // then the reproduced document in that encoding; the three names stamp
+    // an attribute with the node's SYS.LEVEL or SYS.TYPE (reru.h).
+    // DumpTxt: the regenerated node records (reru/quarvel_record.h) in
+    // EUC-KR, or as stored with utf8_encoding_flag; show_flag names the
+    // file file_prefix + "<table>.export.%09d.dat" and reports it, else
+    // "<table>_%09d.txt". 0; -5223 when the root list or a document cannot
+    // be read, reproduced or converted (m_errmsg names the root node); -1
+    // when a file cannot be written (the table name included: it must be
+    // a plain file name). Earlier documents' files stay.
+    int DumpXml(const std::string& table_name, const std::string& output_encoding, const std::string& element_name,
+                const std::string& attribute_name, const std::string& system_section_name);
+    int DumpTxt(const std::string& file_prefix, std::string table_name, int utf8_encoding_flag, int show_flag);
+
     // ---- members
     bool m_idx_init_ok = false;
     // The result of the constructor's IDX_InitIDX (0 when it was not asked

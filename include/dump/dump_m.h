@@ -36,13 +36,27 @@ public:
     // Option arguments by name: "home" (volume directory), "db" (database
     // name), "schema", "table", "output" (output file name), "recid"
     // (record id of one document), "secname" (section name).
-    std::string home, db, schema, table, output, recid, secname;
+    std::string home, db, schema_name, table, output, recid, secname;
 
     // Sets the flag of an option letter, or the text of an argument name
     // (a later value replaces an earlier one); false for a letter or name
     // the dump tool does not have.
     bool set_flag(char letter);
     bool set_argument(const std::string& name, const std::string& value);
+
+    // The dumps of the command line, each 0 or 1 (after its message):
+    // the schema list or, with x, one schema with its sections (-a); the
+    // table list or, with t, one table (-c); every document of `table` in
+    // key order or, with r, document `recid` (-d); the primary keys (-p);
+    // the terms of section `secname` (-i), with postings and positions
+    // (-I), or the positions of document `recid` (-I -r).
+    int schema();
+    int catalog();
+    int document();
+    int primarykey();
+    int term();
+    int term_index();
+    int document_term_index();
 
     // Terms of section `secname` of `table` with their document frequency,
     // "[" term "]:(" df ")" a line, for the terms in at least `min_df`

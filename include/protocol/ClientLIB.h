@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "protocol/Message.h"
 #include "protocol/ObjectClasses.h"
@@ -34,6 +35,10 @@ public:
     std::string getVersion() const { return QUARVEL_PROTOCOL_VERSION; }
     // One request: a CLIENT_* result.
     int Request(std::string name, Cparameter_t& request, Cparameter_t& answer);
+    // Appends to the query the synonyms a text-form dictionary holds for it
+    // (protocol/Dictionary.h), the file read afresh: 0, or -1 when it
+    // cannot be opened (the query unchanged).
+    int ExpandQuery(const std::string& path, std::string& query, const std::vector<int>& levels);
 
     std::string m_ipaddr;
     int m_port = 0;

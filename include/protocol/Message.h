@@ -40,6 +40,14 @@ extern std::atomic<bool> LogAnalyzer;
 // Process-wide, false at start.
 extern std::atomic<bool> IntegrateReaderSkipsLimitedGroupCounter;
 
+// What a Message reads and writes. Protocol: the wire form above. Log: the
+// request log's codec, which reads the wire form with fewer elements (those
+// it does not know are skipped as unknown) and judges every version by the
+// number rule, and writes one readable line instead: root "LogMessage",
+// version always QUARVEL_PROTOCOL_VERSION, text values plain, the log's own
+// element list per name. Fixed for the life of the object.
+enum class MessageForm { Protocol, Log };
+
 struct body_t {
     std::string process;  // request or answer name
 };
@@ -49,6 +57,7 @@ public:
     Message();
     // With the distributed flag the own version carries QUARVEL_DISTRIBUTED_MARKER.
     explicit Message(const bool& distributed);
+    explicit Message(MessageForm form);
 
     // 0 parsed; 2 version refused; 1 bad envelope; the DOM parser's non-zero
     // code when the text is not well-formed. kind is "XML_BUFFER" (text is
@@ -59,7 +68,9 @@ public:
     // 0 and the parsed record assigned; 1 (argument untouched) when no
     // parse completed.
     int GetParameter(Cparameter_t& record);
-    // Appends the whole message for body.process and the record to out; 0.
+    // Appends the whole message for body.process and the record to out; 0
+    // (in the log form 1 when the name is not one it writes: the envelope
+    // is then written with an empty Object).
     int AssembleMessage(const Cparameter_t& record);
     // A malloc'd, NUL-terminated copy of the assembled text; out is emptied.
     int GetOutdata(char*& text);
@@ -137,6 +148,7 @@ public:
     int processPrimarySection(xercesc::DOMNode* node, Cprimary_section_t& section);
     int processSchemaInfo(xercesc::DOMNode* node, Cschema_info_t& schema);
 
+    const MessageForm form = MessageForm::Protocol;
     Cparameter_t parameter;
     bool parsed = false;
     std::string version;

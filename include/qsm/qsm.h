@@ -200,6 +200,15 @@ public:
     int read_schema_from_table(DB_TXN* txn, DB* statsDb, std::string& tableName, std::string& tableAlias,
                                Q_TABLE_SCHEMA& schema);
     int destroy_schema_in_table(DB_TXN* txn, DB* statsDb);
+    // The copy's record as bytes (a file read without an environment): the
+    // same bounded decoding; 0, or -4038 for a record that ends before its
+    // counts are met, leaving the outputs untouched.
+    static int parse_schema_record(const std::string& record, std::string& tableName, std::string& tableAlias,
+                                   Q_TABLE_SCHEMA& schema);
+    // The first field in which two schemas differ, as "what: a | b"; empty
+    // when they are equal (texts compared up to their first NUL, stop words
+    // as sets). qsm_schema_compare.cpp.
+    static std::string schema_difference(const Q_TABLE_SCHEMA& a, const Q_TABLE_SCHEMA& b);
 
     // ---- sequences (qsm_sequence.cpp)
     int SetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& name, const std::uint32_t value);
@@ -248,6 +257,14 @@ public:
     int OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const std::string& secName,
                   const bt_compare_t& bt, Q_IDXHandler& secIDX);
     int CloseIndex(Q_IDXHandler& secIDX);
+    // Removes the section's two store files (".T.S.IDX", ".T.S.POST") and
+    // nothing else; the catalog keeps the section and its index type, and the
+    // next write of the section creates the stores again (qsm_index_destroy.cpp).
+    // 0, also for a DO_NOT_INDEX section (nothing removed); -4205 when the
+    // section is not in the schema or a handle cannot be made; -4313 when
+    // either file is missing (then nothing is removed); else Berkeley DB's
+    // code of a failed removal. Needs the database open.
+    int DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_schema, const std::string& secName);
     int CreateCursor(const Q_IDXHandler& idx, DBC** cursor);
 
     // Posting headers in the term dictionary (qsm_post_store.cpp).
@@ -296,6 +313,21 @@ public:
                     std::vector<locinfo_t>& locs);
     int readLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t ttf, char* locInfo);
     int destroyLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id);
+
+    // Bulk writer (qsm_index_build.cpp): the postings of one term for many
+    // documents, ascending by document id and above the term's stored ones,
+    // appended behind what the store holds: the last link is filled up to
+    // df_in_segment postings, then new links follow. rankInfo holds df
+    // entries of 12 bytes, locInfo ttf entries of 4 bytes (ignored without
+    // loc_flag). 0 (also for df 0), -4200 when the header cannot be read,
+    // -4216 when the header would need more links than it can hold, else the
+    // code of the failed write; writes before a failure stay.
+    int BuildIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
+                   std::uint32_t ttf, const char* rankInfo, const char* locInfo, bool loc_flag);
+    int buildIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
+                               std::uint32_t ttf, const char* rankInfo, const char* locInfo);
+    int buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
+                                  std::uint32_t df, std::uint32_t ttf, const char* rankInfo);
 
     // One document's terms added, removed or replaced (qsm_index_maint.cpp).
     // In logging mode every record step commits in its own child transaction

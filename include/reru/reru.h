@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "reru/quarvel_record.h"
 #include "reru/result_node.h"
 #include "reru/rm_m.h"
 #include "reru/sys_section.h"
@@ -137,6 +138,25 @@ public:
                              const std::string& element, const std::string& attribute,
                              const std::string& sysSection);
 
+    // ---- regeneration as tagged text (reru_generate.cpp) ---------------------
+    // Appends one record for `node`, for every node of the sibling chain that
+    // follows it and for all their descendants, numbered anew from `counter`
+    // (the last number given out, shared by the whole walk): a node, then its
+    // subtree, then its next sibling. `firstChild` receives the number of
+    // the chain's first node. A document starts with its root, counter 1,
+    // level 1, parent 0. -4804 when a node of the document cannot be read,
+    // a stored link is not a node id, the links form a cycle or the tree is
+    // deeper than a node level can be; the records are then incomplete.
+    int GenerateQuarvelDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                                std::vector<_QuarvelRecord>& records, const unsigned& node, unsigned& counter,
+                                const unsigned& level, const unsigned& parent, unsigned& firstChild);
+    // Appends one node's record text to `out`; always 0.
+    int GeneratePartialDocument(std::string& out, std::vector<section_t> sections, const unsigned& number,
+                                const std::string& merge, const std::string& header, const std::string& tail,
+                                const unsigned& level, const unsigned& parent, const unsigned& previous,
+                                const unsigned& next, const unsigned& firstChild, const unsigned& order,
+                                const std::string& date, const std::string& content);
+
     // ---- deletion ----------------------------------------------------------
     int DeleteXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                           const q_rec_t& node, std::vector<q_rec_t>& ids);
@@ -202,6 +222,9 @@ private:
     int gatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                          const q_rec_t& start, std::vector<q_rec_t>& ids, int depth,
                          reru::NodeGuard& guard);
+    int generate(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                 std::vector<_QuarvelRecord>& records, q_rec_t node, unsigned& counter, unsigned level,
+                 unsigned parent, unsigned& firstChild, reru::NodeGuard& guard, int depth);
     int reproduce(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                   const q_rec_t& node, std::string& text, const std::string& element,
                   const std::string& attribute, const std::string& sysSection, int depth);

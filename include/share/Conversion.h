@@ -22,6 +22,15 @@ public:
     static T ReadNumber(const std::string& text);
 
     static std::string IntToStr(int value);
+    // Decimal through a default output stream; fp8Tostr fixed with eight
+    // digits after the point (0.5 -> "0.50000000"), DoubleToStr the
+    // stream's default six significant digits (1234567 -> "1.23457e+06").
+    static std::string SIntToStr(short value);
+    static std::string UIntToStr(unsigned int value);
+    static std::string LongToStr(long value);
+    static std::string LongUIntToStr(unsigned long value);
+    static std::string fp8Tostr(float value);
+    static std::string DoubleToStr(double value);
     static int StrToInt(std::string text);
     static unsigned int StrToUInt(std::string text);
     static short StrToSInt(std::string text);

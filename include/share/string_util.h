@@ -45,3 +45,7 @@ public:
     static void ReplaceValue(std::string& text, const std::string& element,
                              const std::string& attribute, const std::string& value);
 };
+
+// A value as a CSV field holds it: every double quote doubled, nothing else
+// changed and no enclosing quotes added (the writer adds them).
+void convert_csv_format(std::string& value);

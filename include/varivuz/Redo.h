@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "query/RureDavar.h"
 #include "stores/set_post_t.h"
 #include "varivuz/high_section_t.h"
+#include "varivuz/human_net_records.h"
 #include "varivuz/result_records.h"
 #include "varivuz/work_records.h"
 
@@ -134,6 +136,80 @@ public:
                             const std::string& stopWords, const std::string& terms, const std::uint32_t& estimated,
                             const std::vector<set_post_t>& hits, q_rec_t& newSetNum);
 
+    // ---- classification, similar documents, person network, topics
+    // (redo_classify.cpp, redo_similar.cpp, redo_similar_query.cpp,
+    // redo_human_net.cpp, redo_topic.cpp)
+    // Categories of a text from the knowledge tables' best matching
+    // documents, each with its percentage of their summed weight, largest
+    // first. A text without index terms answers 0 and nothing else.
+    int Classify(const std::vector<std::string>& tables, const std::string& section, const std::string& query,
+                 const std::uint32_t& minDF, const std::uint32_t& maxDF, const std::string& categorySection,
+                 const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum,
+                 std::uint32_t& hitCount, std::vector<QDocument_t>& categories);
+    // The set key of a classification; termText as ClassifyTermText gives
+    // it. Always 0.
+    int ClassifyKey(const std::vector<std::string>& tables, const std::string& section, const std::uint32_t& maxDF,
+                    const std::uint32_t& minDF, const std::string& termText, std::string& key);
+    // "[" count "];", every term followed by '-' ('-', ';' and '\' in a term
+    // escaped with '\'), then ";".
+    static std::string ClassifyTermText(const std::vector<std::string>& terms);
+    static double ClassifyWeight(const std::uint32_t& queryTF, const std::uint32_t& docTF, const std::uint32_t& df,
+                                 const std::uint32_t& docLength, const std::uint32_t& docCount);
+    // The three names of greatest count joined with ',' (ties in no order).
+    static std::string GetMaxTop3(const std::map<std::string, std::uint32_t>& counts);
+
+    // Similar documents of a stored document (left out of the hits), of
+    // given section values, or of a parsed user profile, stored as a result
+    // set under their key; a stored clean set answers without evaluation.
+    int SIR(const short& tid, const q_rec_t& did, const std::vector<std::string>& tables,
+            const std::vector<std::string>& sections, const double& simValue, q_rec_t& setNum,
+            std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum);
+    int SIR(const std::vector<section_t>& sections, const std::vector<std::string>& tables, const double& simValue,
+            q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum);
+    int USIR(const std::vector<RureDavar>& nodes, const std::string& extendQuery,
+             const std::vector<std::string>& tables, const double& simValue, q_rec_t& setNum, std::uint32_t& total,
+             std::uint32_t& estimated, const q_rec_t& oldSetNum);
+    // The evaluation steps: the vector-space model (SIR, pruning on, the
+    // model document left out) or the vector-boolean model (USIR); the
+    // 2,000 heaviest hits first, sorted.
+    int SIR(const std::vector<RureDavar>& nodes, const std::vector<std::string>& tables, const double& simValue,
+            std::vector<set_post_t>& hits, std::uint32_t& total, std::uint32_t& estimated, const short& tid,
+            const q_rec_t& did);
+    int USIR(const std::vector<RureDavar>& nodes, const std::vector<std::string>& tables, const double& simValue,
+             std::vector<set_post_t>& hits, std::uint32_t& total, std::uint32_t& estimated, const short& tid,
+             const q_rec_t& did);
+    // The query of a model document: one node of at most 15 weighted terms
+    // per section that yields terms, and its highlight entry (highs
+    // cleared first, nodes appended to); the three leading terms of each
+    // section are added to the registry's user keyword weights.
+    int IndexingDocument(const short& tid, const q_rec_t& did, const std::vector<std::string>& tables,
+                         const std::vector<std::string>& sections, std::vector<high_section_t>& highs,
+                         std::vector<RureDavar>& nodes);
+    int IndexingDocument(const std::vector<section_t>& sections, const std::vector<std::string>& tables,
+                         std::vector<high_section_t>& highs, std::vector<RureDavar>& nodes);
+    // Key texts of a similar-document request; always 0.
+    int SimilarKey(const q_rec_t& did, const std::vector<std::string>& tables,
+                   const std::vector<std::string>& sections, const double& simValue, const q_rec_t& oldSetNum,
+                   std::string& key);
+    int SimilarKey(const std::string& text, const std::vector<std::string>& tables,
+                   const std::vector<std::string>& sections, const double& simValue, const q_rec_t& oldSetNum,
+                   std::string& key);
+
+    // The person networks of the first 30 documents of a set (out cleared
+    // first); always 0.
+    int GetHumanNetwork(const q_rec_t& setNum, const std::string& authorSection, const std::string& jobSection,
+                        std::vector<Document_t>& docs);
+    int MakeHumanData(const std::string& authorSection, const std::string& jobSection,
+                      const std::vector<Document_t>& docs, RedoHumanInfoNet_t& groups);
+    int MergingHumanData(const std::vector<Document_t>& docs, RedoHumanNet_t& groups);
+
+    // The leading topics of a query from classification over the topic
+    // sections and the topic values of a set's best documents (appended).
+    int GetTopicInfo(const std::uint32_t& method, const std::vector<std::string>& tables,
+                     const std::string& target, const std::string& query,
+                     const std::vector<std::string>& topicSections, const q_rec_t& setNum,
+                     std::vector<QDocument_t>& topics);
+
     // ---- grouping (Redo_group.cpp)
     int GroupByOption(const REDOFirstPage_t& page, const bool& recent, ZEZORerevoVuri_v& result);
 
@@ -146,6 +222,54 @@ public:
     // The evaluation step: the models' groups in the result.
     int IR(const int& modelName, const std::vector<std::string>& tables, const std::vector<RureDavar>& nodes,
            const std::uint32_t& topN, const int& spaceOption, ZEZORerevoVuri_v& result, const bool& recent);
+
+    // ---- key lists, maximum values, sequences, statistics (redo_key_list.cpp,
+    // redo_sequence.cpp, redo_statistics.cpp)
+    // Documents of a table's primary-key page (types as PrimaryKey), weight 0.
+    int PrimaryKeyList(const int& type, const std::string& key, const std::uint32_t& count, const std::string& table,
+                       const std::vector<std::string>& sections, std::vector<Document_t>& docs);
+    // The hits of a stored set with the count greatest numeric values of the
+    // target section (0, or a count not below the hits: all), in no order
+    // among themselves, each with that one section.
+    int MaxSectionValueList(const q_rec_t& setNum, const std::string& target, const std::uint32_t& count,
+                            const std::vector<std::string>& sections, std::vector<Document_t>& docs);
+    // One group per call (per table for "_QUARVEL_ALL_TABLES_"); a named
+    // sequence answers its value before the increment. "QUARVEL_SEQUENCE"
+    // (the tree store's node ids) is never advanced (-4036) nor set (-4035).
+    int GetSequence(const std::string& table, const std::string& name, const bool& increment,
+                    std::vector<RedoSequenceGroup_t>& groups);
+    int SetSequence(const std::string& table, const std::string& name, const std::uint32_t& value);
+    // "MIN", "MAX", "SUM", "AVG" or "COUNT" over each section's index of
+    // each table: the value texts table by table, section by section.
+    int StatisticalSectionManager(const std::vector<std::string>& tables, const std::vector<std::string>& sections,
+                                  const std::string& function, std::vector<std::string>& values);
+    // ---- browsing, unique sets, retrieval in results, multiple and
+    // foreign-key retrieval (redo_browse.cpp, redo_unique_set.cpp,
+    // redo_in_result.cpp, redo_multiple_retrieve.cpp, redo_foreign_key.cpp)
+    // All documents of the tables, table by table in primary-key order
+    // (reversed per table with the recent flag), as a stored set.
+    int BrowseAllDocuments(const std::vector<std::string>& tables, q_rec_t& setNum, std::uint32_t& total,
+                           const bool& recent);
+    // The stored set cut to one hit per distinct value of the sections.
+    int UniqueSet(const q_rec_t& setNum, const std::vector<std::string>& sections, q_rec_t& newSetNum,
+                  std::uint32_t& total);
+    // The stored set intersected with the hits of the added query (weights
+    // summed), stored as a new set; the same query as the set's answers it.
+    int IRInResult(const q_rec_t& setNum, const std::string& query, ZEZORerevoVuri_v& result,
+                   const std::uint32_t& topN, const bool& useSetStore);
+    // Boolean model only (-2106): one stored set per group of tables, the
+    // tables split by the group sizes (-2107 when they do not add up).
+    int MIR(const int& modelName, const std::vector<std::string>& tables, const std::vector<std::uint32_t>& sizes,
+            const std::vector<RureDavar>& nodes, const std::string& query, const std::string& extendQuery,
+            const std::vector<high_section_t>& highTerms, const std::vector<section_t>& stopWords,
+            const int& spaceOption, const int& expansion, const int& singleChar, const std::uint32_t& topN,
+            const bool& recent, std::vector<ZEZORerevoVuri_v>& results);
+    // The documents of the target tables whose target section holds the
+    // value of the section of document did: both sections fixed (-2205); a
+    // value ending in '\' cannot be quoted (-3002).
+    int MultiSchemaRetrieval(const short& tid, const q_rec_t& did, const std::string& section,
+                             const std::vector<std::string>& targets, const std::string& targetSection,
+                             const std::uint32_t& topN, const bool& recent, ZEZORerevoVuri_v& result);
 
     // With the registry's user-query browser option on, every highlight
     // term is recorded for the popular and real-time keyword lists.

@@ -254,9 +254,20 @@ int qsm_m::destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& sc
     if (QDBH.dbenv == nullptr) return EINVAL;
     std::string base = std::string(QDBH.DBDir) + "/" + QSM_DATA_DIR + "/";
     // Files are removed through the environment by the relative names they
-    // were opened with, so that the removal is logged in logging mode.
+    // were opened with, so that the removal is logged in logging mode. A
+    // file that another handle (of any process) holds open is not waited
+    // for: such a handle is never closed by the wait, so the removal fails.
     auto remove_file = [&](const std::string& file) {
-        return QDBH.dbenv->dbremove(QDBH.dbenv, nullptr, file.c_str(), nullptr, QDBH.logging ? DB_AUTO_COMMIT : 0);
+        if (!QDBH.logging) return QDBH.dbenv->dbremove(QDBH.dbenv, nullptr, file.c_str(), nullptr, 0);
+        DB_TXN* t = nullptr;
+        int rc = QDBH.dbenv->txn_begin(QDBH.dbenv, nullptr, &t, DB_TXN_NOWAIT);
+        if (rc != 0) return rc;
+        rc = QDBH.dbenv->dbremove(QDBH.dbenv, t, file.c_str(), nullptr, 0);
+        if (rc != 0) {
+            t->abort(t);
+            return rc;
+        }
+        return t->commit(t, 0);
     };
     int rc = remove_file(name + QSM_TABLE_SUFFIX);
     if (rc != 0) return rc;

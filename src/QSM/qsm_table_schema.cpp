@@ -47,7 +47,11 @@ int qsm_m::read_schema_from_table(DB_TXN*, DB* statsDb, std::string& tableName, 
     if (statsDb->get(statsDb, nullptr, &k, &v, 0) != 0) return -4038;
     std::string rec(static_cast<char*>(v.data), v.size);
     std::free(v.data);
+    return parse_schema_record(rec, tableName, tableAlias, schema);
+}
 
+int qsm_m::parse_schema_record(const std::string& rec, std::string& tableName, std::string& tableAlias,
+                               Q_TABLE_SCHEMA& schema) {
     // Decode into a fresh record first: a short or damaged copy leaves the
     // outputs untouched.
     ByteReader r(rec.data(), rec.size());
@@ -58,8 +62,8 @@ int qsm_m::read_schema_from_table(DB_TXN*, DB* statsDb, std::string& tableName, 
     s.type = r.u8() != 0;
     s.aux_flag = r.u8() != 0;
     s.df_in_segment = r.u32();
-    if (!qsm_internal::get_list(r, s.BS) || !qsm_internal::get_list(r, s.VS) || !qsm_internal::get_list(r, s.US) ||
-        !qsm_internal::get_list(r, s.PK) || !qsm_internal::get_list(r, s.SW))
+    if (!r.ok || !qsm_internal::get_list(r, s.BS) || !qsm_internal::get_list(r, s.VS) ||
+        !qsm_internal::get_list(r, s.US) || !qsm_internal::get_list(r, s.PK) || !qsm_internal::get_list(r, s.SW))
         return -4038;
 
     tableName = tn;

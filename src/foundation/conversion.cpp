@@ -48,6 +48,32 @@ template double Conversion::ReadNumber<double>(const std::string&);
 
 std::string Conversion::IntToStr(int value) { return std::to_string(value); }
 
+std::string Conversion::SIntToStr(short value) { return std::to_string(value); }
+
+std::string Conversion::UIntToStr(unsigned int value) { return std::to_string(value); }
+
+std::string Conversion::LongToStr(long value) { return std::to_string(value); }
+
+std::string Conversion::LongUIntToStr(unsigned long value) { return std::to_string(value); }
+
+std::string Conversion::fp8Tostr(float value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed, std::ios::floatfield);
+    out.precision(8);
+    out << static_cast<double>(value);
+    return out.str();
+}
+
+std::string Conversion::DoubleToStr(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
 int Conversion::StrToInt(std::string text) { return ReadNumber<int>(text); }
 
 unsigned int Conversion::StrToUInt(std::string text) { return ReadNumber<unsigned int>(text); }

@@ -139,3 +139,15 @@ void StringUtil::ReplaceValue(std::string& text, const std::string& element,
     if (open == std::string::npos || shut == std::string::npos || open == 0) return;
     text.replace(open + 1, shut - open - 1, value);
 }
+
+void convert_csv_format(std::string& value)
+{
+    if (value.find('"') == std::string::npos) return;
+    std::string out;
+    out.reserve(value.size() + 8);
+    for (const char c : value) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    value.swap(out);
+}

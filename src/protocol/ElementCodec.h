@@ -24,7 +24,23 @@ struct Child {
     void (*write)(Message&, const char* name, const T&);
     // 0, or 1 when the enclosing reader must stop.
     int (*read)(Message&, DOMNode*, T&);
+    // Known to the log form too; a child the log form does not know is
+    // neither written nor read there (read as an unknown child).
+    bool in_log = true;
 };
+
+// The child as the protocol form alone knows it.
+template <class T>
+Child<T> ProtocolOnly(Child<T> child) {
+    child.in_log = false;
+    return child;
+}
+
+// Whether a Message in its form reads and writes the child.
+template <class T>
+bool Carries(const Message& m, const Child<T>& child) {
+    return child.in_log || m.form != MessageForm::Log;
+}
 
 std::string Upper(const char* name);
 

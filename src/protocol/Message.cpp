@@ -1,7 +1,8 @@
 // The message envelope, the version rule and the atom encodings.
 //
 // Atom encodings (one element whose only child is the value's text):
-//   text       Base64 of the bytes (plain while LogAnalyzer is set)
+//   text       Base64 of the bytes (plain while LogAnalyzer is set, and
+//              always in the log form)
 //   bool       "TRUE" / "FALSE"; read true exactly for "TRUE"
 //   integers   decimal, '-' before negative values
 //   f64        printf "%g" (six significant digits)
@@ -42,6 +43,8 @@ void badElement(const std::string& name) { printLine("bad element name -> " + na
 
 Message::Message() : version(QUARVEL_PROTOCOL_VERSION) {}
 
+Message::Message(MessageForm form_) : form(form_), version(QUARVEL_PROTOCOL_VERSION) {}
+
 Message::Message(const bool& distributed) : version(QUARVEL_PROTOCOL_VERSION) {
     if (distributed) {
         version += QUARVEL_DISTRIBUTED_MARKER;
@@ -72,7 +75,7 @@ int Message::ParseMessage(const char* text, std::string kind) {
         if (type == kElementNode && name == "MESSAGE") {
             const int r = processMessage(child);
             if (r != 0) {
-                printLine("Message Parsing Error");
+                printLine(form == MessageForm::Log ? "LogMessage Parsing Error" : "Message Parsing Error");
                 return r;
             }
         } else {
@@ -134,8 +137,9 @@ int Message::processHeader(DOMNode* node) {
             return 1;
         }
         received_version = GetNodeValue(text);
-        if (version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos ||
-            received_version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos) {
+        if (form == MessageForm::Protocol &&
+            (version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos ||
+             received_version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos)) {
             accepted = true;
             return 0;
         }
@@ -194,14 +198,19 @@ int Message::GetParameter(Cparameter_t& record) {
 }
 
 int Message::AssembleMessage(const Cparameter_t& record) {
-    out += "<Message><Header><Version>";
-    out += version;
+    const bool log = form == MessageForm::Log;
+    out += log ? "<LogMessage>" : "<Message>";
+    out += "<Header><Version>";
+    out += log ? QUARVEL_PROTOCOL_VERSION : version;
     out += "</Version></Header><Body><Process>";
     out += body.process;
     out += "</Process><Object>";
-    AssembleObjectRecursion(record);
-    out += "</Object></Body></Message>";
-    return 0;
+    const int unknown = AssembleObjectRecursion(record);
+    out += "</Object></Body>";
+    out += log ? "</LogMessage>" : "</Message>";
+    // The log's reader wants to know of a name it could not write; peers of
+    // the wire form never did.
+    return log ? unknown : 0;
 }
 
 int Message::GetOutdata(char*& text) {
@@ -236,7 +245,7 @@ void Message::closeTag(const std::string& name) {
 
 int Message::printAtom(const std::string& name, const std::string& value) {
     openTag(name);
-    if (LogAnalyzer) {
+    if (LogAnalyzer || form == MessageForm::Log) {
         out += value;
     } else if (!value.empty()) {
         // Encode straight into the output, in slices of whole 3-byte groups

@@ -140,47 +140,126 @@ const std::vector<Row>& rows() {
     return table;
 }
 
+// The log form's rows: fewer names, shorter lists (its reader knows fewer
+// elements), and "PROCESSMAP_RESPONSE" as the one answer to PROCESS_MAP.
+const std::vector<Row>& logRows() {
+    static const std::vector<Row> table = {
+        // Requests.
+        {{"ERROR"}, {"Errcode", "Errmsg"}},
+        {{"CHECK_STATUS", "GET_DB_INFO", "GET_MAPINFO"}, {}},
+        {{"GET_META_INFO_QUERY", "GET_SET_INFO"}, {"Set_Id"}},
+        {{"RETRIEVE"},
+         {"Table_Name", "Space_Operator", "Method", "Query", "Term_Expansion", "Remove_Chars_Word",
+          "Order", "Integrate"}},
+        {{"MULTIPLE_RETRIEVE"},
+         {"Table_Name", "Group_Count", "Space_Operator", "Method", "Query", "Term_Expansion",
+          "Remove_Chars_Word", "Order"}},
+        {{"RETRIEVE_SIMILAR_DOCUMENTS"},
+         {"Table_Name", "Document", "Section_NameList", "Similarity_Value", "Set_ID"}},
+        {{"RETRIEVE_IN_RESULT"}, {"Set_ID", "Query", "Term_Expansion", "Remove_Chars_Word"}},
+        {{"GET_DOCUMENTS_FROM_RESULT"},
+         {"Display", "Set_ID", "Start_Position", "Counter", "Section_NameList"}},
+        {{"GET_XML_NODES_FROM_RESULT"},
+         {"Display", "Set_ID", "Start_Position", "Counter", "Flag", "Section_NameList"}},
+        {{"GET_DOCUMENTS_WITH_IDS"}, {"Display", "Set_ID", "Document", "Section_NameList"}},
+        {{"GET_XML_NODES_WITH_IDS"}, {"Display", "Set_ID", "Flag", "XMLNode", "Section_NameList"}},
+        {{"GET_XML_TREE"}, {"XML_Pivot_Node"}},
+        {{"GET_DOCUMENTS_WITH_PRIMARY_KEY"},
+         {"Direction", "Primary_Key", "Counter", "Table_Name", "Section_NameList"}},
+        {{"GET_DOCUMENT_ID_WITH_DOCUMENT"}, {kFirstDocument}},
+        {{"SORT_BY_SECTION"}, {"Set_ID", "Section_NameList", "Order", "Sorting_Key_Type"}},
+        {{"BROWSE_ALL_DOCUMENTS"}, {"Table_Name"}},
+        {{"CALCULATE"}, {"Query", "Table_Name", "Section_NameList"}},
+        {{"APPEND_DOCUMENT", "UPDATE_DOCUMENT", "DELETE_DOCUMENT"}, {"Document"}},
+        {{"APPEND_XML_NODE", "MOVE_XML_NODE"}, {"XMLNode", "XML_Pivot_Node", "Direction"}},
+        {{"UPDATE_XML_NODE", "DELETE_XML_NODE"}, {"XMLNode"}},
+        {{"GET_XML_NODES_INFO"}, {"Direction", "XML_Pivot_Node", "Counter"}},
+        {{"RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY"},
+         {"Document", "Section_NameList", "Table_Name", "Target_Section", "Order"}},
+        {{"GET_CATEGORY"},
+         {"Table_Name", "Section_NameList", "Query", "MinDF", "MaxDF", "Target_Section", "delimiter",
+          "Top_Document_No"}},
+        {{"PROCESS_DATABASE_SCHEMA"}, {"SCHEMA_TEXT"}},
+        {{"PROCESS_MAP"}, {"DQSI_text"}},
+
+        // Answers.
+        {{"CHECK_STATUS_RESPONSE"},
+         {"Flag", "Server_Type", "Server_Version", "DB_Description", "Service_Time"}},
+        {{"GET_DB_INFO_RESPONSE"}, {"Schema_Info", "User_Area_Text", "Service_Time"}},
+        {{"GET_META_INFO_QUERY_RESPONSE"},
+         {"Query", "Extended_Query", "Stopword", "Term", "Table_Name", "Space_Operator", "Method",
+          "Service_Time"}},
+        {{"GET_SET_INFO_RESPONSE"},
+         {"Query", "Extended_Query", "Stopword", "Term", "Table_Name", "Space_Operator", "Method",
+          "Estimated_Total_Df", "Service_Time"}},
+        {{"RETRIEVE_RESPONSE"},
+         {"Set_ID", "Total_Df", "Estimated_Total_Df", "Document_Group", "Service_Time"}},
+        {{"MULTIPLE_RETRIEVE_RESPONSE"},
+         {"Total_Df", "Estimated_Total_Df", "Document_Group", "Service_Time"}},
+        {{"RETRIEVE_IN_RESULT_RESPONSE"}, {"Set_ID", "Total_Df", "Estimated_Total_Df", "Service_Time"}},
+        {{"RETRIEVE_SIMILAR_DOCUMENTS_RESPONSE", "SORT_BY_SECTION_RESPONSE",
+          "BROWSE_ALL_DOCUMENTS_RESPONSE", "RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY_RESPONSE"},
+         {"Set_ID", "Total_Df", "Service_Time"}},
+        {{"GET_CATEGORY_RESPONSE"}, {"Set_ID", "Total_Df", "Knowledge_Document", "Service_Time"}},
+        {{"GET_DOCUMENTS_FROM_RESULT_RESPONSE", "GET_DOCUMENTS_WITH_IDS_RESPONSE",
+          "GET_DOCUMENTS_WITH_PRIMARY_KEY_RESPONSE", "APPEND_DOCUMENT_RESPONSE"},
+         {"Document", "Service_Time"}},
+        {{"GET_DOCUMENT_ID_WITH_DOCUMENT_RESPONSE"}, {kFirstDocument, "Service_Time"}},
+        {{"GET_XML_NODES_FROM_RESULT_RESPONSE", "GET_XML_NODES_WITH_IDS_RESPONSE",
+          "GET_XML_TREE_RESPONSE", "APPEND_XML_NODE_RESPONSE", "GET_XML_NODES_INFO_RESPONSE"},
+         {"XMLNode", "Service_Time"}},
+        {{"CALCULATE_RESPONSE"}, {"Return_Value", "Service_Time"}},
+        {{"UPDATE_DOCUMENT_RESPONSE", "UPDATE_XML_NODE_RESPONSE", "DELETE_DOCUMENT_RESPONSE",
+          "DELETE_XML_NODE_RESPONSE", "MOVE_XML_NODE_RESPONSE", "PROCESS_DATABASE_SCHEMA_RESPONSE",
+          "PROCESSMAP_RESPONSE"},
+         {"Service_Time"}},
+        {{"GET_MAPINFO_RESPONSE"}, {"DQSI_text", "Service_Time"}},
+    };
+    return table;
+}
+
 struct Step {
     const char* name;
     Writer write;
 };
 
+using Contents = std::unordered_map<std::string, std::vector<Step>>;
+
 // Process name -> the writers of its elements, in order.
-const std::unordered_map<std::string, std::vector<Step>>& contents() {
-    static const std::unordered_map<std::string, std::vector<Step>> map = [] {
-        std::unordered_map<std::string, Writer> by_name;
-        for (const Child<C>& e : protocol_codec::TopLevelElements()) {
-            by_name.emplace(e.name, e.write);
+Contents buildContents(const std::vector<Row>& rows) {
+    std::unordered_map<std::string, Writer> by_name;
+    for (const Child<C>& e : protocol_codec::TopLevelElements()) {
+        by_name.emplace(e.name, e.write);
+    }
+    by_name[kFirstDocument] = [](Message& m, const char*, const C& o) {
+        if (!o.documents.empty()) {
+            m.printDocument(o.documents.front());
         }
-        by_name[kFirstDocument] = [](Message& m, const char*, const C& o) {
-            if (!o.documents.empty()) {
-                m.printDocument(o.documents.front());
-            }
-        };
-        by_name[kRevoSchema] = [](Message& m, const char*, const C& o) {
-            if (o.query_type == 4 && !o.schemas.empty()) {
-                m.printSchemaInfo(o.schemas.front());
-            }
-        };
-        std::unordered_map<std::string, std::vector<Step>> result;
-        for (const Row& row : rows()) {
-            std::vector<Step> steps;
-            for (const char* element : row.elements) {
-                steps.push_back({element, by_name.at(element)});
-            }
-            for (const char* name : row.names) {
-                result.emplace(name, steps);
-            }
+    };
+    by_name[kRevoSchema] = [](Message& m, const char*, const C& o) {
+        if (o.query_type == 4 && !o.schemas.empty()) {
+            m.printSchemaInfo(o.schemas.front());
         }
-        return result;
-    }();
-    return map;
+    };
+    Contents result;
+    for (const Row& row : rows) {
+        std::vector<Step> steps;
+        for (const char* element : row.elements) {
+            steps.push_back({element, by_name.at(element)});
+        }
+        for (const char* name : row.names) {
+            result.emplace(name, steps);
+        }
+    }
+    return result;
 }
 
 }  // namespace
 
 int Message::AssembleObjectRecursion(const Cparameter_t& record) {
-    const auto& map = contents();
+    static const Contents protocol = buildContents(rows());
+    static const Contents log = buildContents(logRows());
+    const Contents& map = form == MessageForm::Log ? log : protocol;
     const auto found = map.find(body.process);
     if (found == map.end()) {
         std::puts("Unknown Process Request");

@@ -51,7 +51,9 @@ void writeObject(Message& m, const char* element, const T& object, const ClassCo
     m.out += element;
     m.out += '>';
     for (const Child<T>& child : codec.children) {
-        child.write(m, child.name, object);
+        if (Carries(m, child)) {
+            child.write(m, child.name, object);
+        }
     }
     m.out += "</";
     m.out += element;
@@ -70,7 +72,7 @@ int readObject(Message& m, DOMNode* node, T& object, const ClassCodec<T>& codec)
         if (name.set(c->getNodeName())) {
             for (const Child<T>& child : codec.children) {
                 if (child.key == name.view()) {
-                    found = &child;
+                    found = Carries(m, child) ? &child : nullptr;
                     break;
                 }
             }
@@ -103,7 +105,7 @@ const ClassCodec<D>& documentCodec() {
     static const ClassCodec<D> codec{"processDocumentError", false,
                                      {Atom<&D::document_id>("Document_Id"),
                                       Atom<&D::table_id>("Table_Id"),
-                                      Atom<&D::server_id>("Server_Id"),
+                                      ProtocolOnly(Atom<&D::server_id>("Server_Id")),
                                       Atom<&D::weight>("Weight"),
                                       Atom<&D::primary_key>("Primary_Key"),
                                       ObjectList<&D::sections>("Section")}};
@@ -115,7 +117,7 @@ const ClassCodec<G>& documentGroupCodec() {
     static const ClassCodec<G> codec{"processDocumentGroupError", false,
                                      {Atom<&G::set_id>("Set_Id"),
                                       Atom<&G::df_per_group>("Df_Per_Group"),
-                                      Atom<&G::group_by_key>("Group_By_Key"),
+                                      ProtocolOnly(Atom<&G::group_by_key>("Group_By_Key")),
                                       Atom<&G::estimated_df_per_group>("Estimated_Df_Per_Group"),
                                       ObjectList<&G::documents>("Document")}};
     return codec;
@@ -133,7 +135,7 @@ const ClassCodec<Y>& systemSectionCodec() {
                                       Atom<&Y::right_node_id>("Right_Node_Id"),
                                       Atom<&Y::firstchild_node_id>("First_Child_Node_Id"),
                                       Atom<&Y::order>("Order"),
-                                      Atom<&Y::date>("Date")}};
+                                      ProtocolOnly(Atom<&Y::date>("Date"))}};
     return codec;
 }
 
@@ -185,7 +187,7 @@ const ClassCodec<P>& displayCodec() {
                                       Atom<&P::summary_length>("Summary_Length"),
                                       Atom<&P::statement_no>("Statement_No"),
                                       Atom<&P::statement_length>("Statement_Length"),
-                                      AtomList<&P::query_section_list>("Query_Section_List")}};
+                                      ProtocolOnly(AtomList<&P::query_section_list>("Query_Section_List"))}};
     return codec;
 }
 
@@ -210,7 +212,7 @@ const ClassCodec<I>& integrateCodec() {
                               Atom<&I::order>("Order"),
                               Atom<&I::group_type>("Group_Type"),
                               Atom<&I::counter>("Counter"),
-                              limit}};
+                              ProtocolOnly(limit)}};
     }();
     return codec;
 }
@@ -293,7 +295,7 @@ const ClassCodec<H>& schemaInfoCodec() {
                                       Atom<&H::schema_name>("Schema_Name"),
                                       Atom<&H::alias>("Alias"),
                                       Atom<&H::schema_type>("Schema_Type"),
-                                      Atom<&H::aux_flag>("Aux_Flag"),
+                                      ProtocolOnly(Atom<&H::aux_flag>("Aux_Flag")),
                                       Atom<&H::total_document_no>("Total_Document_No"),
                                       ObjectList<&H::tables, true>("Table_Info"),
                                       ObjectList<&H::basic_sections>("Basic_Section"),

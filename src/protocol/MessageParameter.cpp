@@ -29,7 +29,7 @@ const std::vector<Child<Cparameter_t>>& TopLevelElements() {
             AtomList<&C::section_namelist>("Section_NameList"),
             ObjectList<&C::nodes>("XMLNode"),
             ObjectList<&C::knowledge_documents>("Knowledge_Document"),
-            ObjectList<&C::user_keyword_weight_list>("KEYWORD_WEIGHT"),
+            ProtocolOnly(ObjectList<&C::user_keyword_weight_list>("KEYWORD_WEIGHT")),
             Atom<&C::start_position>("Start_Position"),
             Atom<&C::counter>("Counter"),
             Atom<&C::direction>("Direction"),
@@ -49,7 +49,7 @@ const std::vector<Child<Cparameter_t>>& TopLevelElements() {
             Atom<&C::space_operator>("Space_Operator"),
             Atom<&C::query>("Query"),
             Atom<&C::term_expansion>("Term_Expansion"),
-            AtomList<&C::thesaurus_levels>("Thesaurus_Level"),
+            ProtocolOnly(AtomList<&C::thesaurus_levels>("Thesaurus_Level")),
             Atom<&C::remove_chars_word>("Remove_Chars_Word"),
             Atom<&C::extended_query>("Extended_Query"),
             ObjectList<&C::stopwords>("Stopword"),
@@ -58,7 +58,7 @@ const std::vector<Child<Cparameter_t>>& TopLevelElements() {
             ObjectList<&C::terms>("Term"),
             Atom<&C::set_id>("Set_ID"),
             Atom<&C::set_id>("Set_Id"),  // the spelling of two requests
-            AtomList<&C::set_id_lists>("Set_ID_Lists"),
+            ProtocolOnly(AtomList<&C::set_id_lists>("Set_ID_Lists")),
             Atom<&C::total_df>("Total_Df"),
             ObjectList<&C::document_groups>("Document_Group"),
             Atom<&C::method>("Method"),
@@ -67,28 +67,28 @@ const std::vector<Child<Cparameter_t>>& TopLevelElements() {
             Atom<&C::server_type>("Server_Type"),
             Atom<&C::server_version>("Server_Version"),
             Atom<&C::db_description>("DB_Description"),
-            Atom<&C::db_name>("DB_Name"),
+            ProtocolOnly(Atom<&C::db_name>("DB_Name")),
             Atom<&C::userarea_text>("User_Area_Text"),
             AtomList<&C::return_values>("Return_Value"),
-            Atom<&C::element_name>("Element_Name"),
-            Atom<&C::attribute_name>("Attribute_Name"),
-            Atom<&C::system_section_name>("System_Section_Name"),
+            ProtocolOnly(Atom<&C::element_name>("Element_Name")),
+            ProtocolOnly(Atom<&C::attribute_name>("Attribute_Name")),
+            ProtocolOnly(Atom<&C::system_section_name>("System_Section_Name")),
             Atom<&C::errcode>("Errcode"),
             Atom<&C::errmsg>("Errmsg"),
             Atom<&C::DQSI_text>("DQSI_text"),
-            AtomList<&C::selection_list>("Selection_List"),
-            AtomList<&C::join_condition_list>("Join_Condition_List"),
-            AtomList<&C::section_namelist2>("Section_NameList2"),
-            AtomList<&C::section_namelist3>("Section_NameList3"),
-            AtomList<&C::groupby_section_namelist>("GroupBy_Section_NameList"),
+            ProtocolOnly(AtomList<&C::selection_list>("Selection_List")),
+            ProtocolOnly(AtomList<&C::join_condition_list>("Join_Condition_List")),
+            ProtocolOnly(AtomList<&C::section_namelist2>("Section_NameList2")),
+            ProtocolOnly(AtomList<&C::section_namelist3>("Section_NameList3")),
+            ProtocolOnly(AtomList<&C::groupby_section_namelist>("GroupBy_Section_NameList")),
             group_count,
-            Atom<&C::query_type>("Query_Type"),
-            Atom<&C::result_table_name>("Result_Table_Name"),
-            AtomList<&C::orderby_section_namelist>("OrderBy_Section_NameList"),
-            AtomList<&C::ordering_typelist>("Ordering_TypeList"),
-            Atom<&C::distinct>("Distinct"),
-            ObjectList<&C::sequence_groups>("Sequence_Group"),
-            Atom<&C::sequence_type>("Sequence_Type"),
+            ProtocolOnly(Atom<&C::query_type>("Query_Type")),
+            ProtocolOnly(Atom<&C::result_table_name>("Result_Table_Name")),
+            ProtocolOnly(AtomList<&C::orderby_section_namelist>("OrderBy_Section_NameList")),
+            ProtocolOnly(AtomList<&C::ordering_typelist>("Ordering_TypeList")),
+            ProtocolOnly(Atom<&C::distinct>("Distinct")),
+            ProtocolOnly(ObjectList<&C::sequence_groups>("Sequence_Group")),
+            ProtocolOnly(Atom<&C::sequence_type>("Sequence_Type")),
         };
     }();
     return elements;
@@ -118,7 +118,7 @@ int Message::processParameter(xercesc::DOMNode* node) {
         }
         protocol_codec::NameKey key;
         const auto found = key.set(c->getNodeName()) ? by_key.find(key.view()) : by_key.end();
-        if (found == by_key.end()) {
+        if (found == by_key.end() || !protocol_codec::Carries(*this, *found->second)) {
             std::printf("processParameterError : %s\n", GetNodeName(c).c_str());
             continue;
         }

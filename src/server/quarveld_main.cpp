@@ -77,6 +77,8 @@ int install(int signo, void (*handler)(int))
 
 void child_signals()
 {
+    // Set before the handler can run, so a stop that comes early is kept.
+    sigchild_go = 1;
     if (install(SIGUSR2, sig_child_kill) != 0 || install(SIGPIPE, sig_child_nothing) != 0 ||
         signal(SIGINT, SIG_IGN) == SIG_ERR || signal(SIGQUIT, SIG_IGN) == SIG_ERR)
         _exit(QUARVELD_FAILED);
@@ -89,7 +91,9 @@ int wait_descriptor(const char* who, int channel)
     int fd = -1;
     const ssize_t n = Read_fd(channel, &byte, 1, &fd);
     const std::string pid = std::to_string(getpid());
-    if (n < 0) {
+    // A stop (the parent's SIGUSR2, then its end of the channel closed)
+    // ends the loop quietly.
+    if (n < 0 || (n == 0 && !sigchild_go)) {
         sigchild_go = 0;
         return -1;
     }
@@ -123,7 +127,6 @@ std::string busy_answer()
     child_signals();
     say("<Busy_Checker_Main--> ");
     say("busy_checker " + std::to_string(getpid()) + "starting");
-    sigchild_go = 1;
     say("[MESSAGE] Busy_checker[" + std::to_string(getpid()) + "] has been ready..");
     const std::string answer = busy_answer();
     while (sigchild_go) {
@@ -168,7 +171,6 @@ std::string busy_answer()
         report_errno("sem_unlock error ");
         _exit(QUARVELD_FAILED);
     }
-    sigchild_go = 1;
     say("[MESSAGE] Child[" + std::to_string(getpid()) + "] has been ready..");
     child_log_write_start();
     try {
@@ -276,6 +278,12 @@ bool sem_lock_watching(pid_t starting)
     for (int i = 0; i < children; ++i)
         if (cptr[i].pid > 0) kill(cptr[i].pid, SIGUSR2);
     if (cptr[busy_checker].pid > 0) kill(cptr[busy_checker].pid, SIGUSR2);
+    // A worker the signal reached just before it blocked waiting for a
+    // descriptor would wait for ever: closing the parent's ends of the
+    // channels wakes it with an end of file.
+    for (int i = 0; i < children; ++i)
+        if (cptr[i].pid > 0 && cptr[i].fd >= 0) close(cptr[i].fd);
+    if (cptr[busy_checker].pid > 0 && cptr[busy_checker].fd >= 0) close(cptr[busy_checker].fd);
     say("[MESSAGE] Waiting until children are killed..");
     while (wait(nullptr) > 0 || errno == EINTR) {
     }

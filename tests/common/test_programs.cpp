@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/test_files.h"
+
 bool ProgramOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::stringstream ss(path ? path : "/usr/bin:/bin");
@@ -39,5 +41,37 @@ int RunProgram(const std::vector<std::string>& argv, std::string& out) {
     ::close(pipefd[0]);
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunProgramAt(const std::string& path, const std::vector<std::string>& args, std::string& out,
+                 const std::string& input, const std::string& cwd, std::string* err) {
+    TempDir io;
+    const std::string in_path = io.file("in"), out_path = io.file("out"), err_path = io.file("err");
+    WriteFileBytes(in_path, input);
+    pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int in = ::open(in_path.c_str(), O_RDONLY);
+        int o = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = err != nullptr ? ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                               : ::open("/dev/null", O_WRONLY);
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        std::string prog = path;
+        argv.push_back(prog.data());
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(prog.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    out = ReadFileBytes(out_path);
+    if (err != nullptr) *err = ReadFileBytes(err_path);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -10,3 +10,10 @@
 int RunProgram(const std::vector<std::string>& argv, std::string& out);
 // Whether an executable of that name is on PATH.
 bool ProgramOnPath(const std::string& name);
+
+// Runs the program at `path` with the arguments in directory `cwd` (empty:
+// the caller's), `input` as its standard input, standard output into `out`
+// and standard error into `err` (discarded when null). The exit status, or
+// -1 when it could not run or was signalled.
+int RunProgramAt(const std::string& path, const std::vector<std::string>& args, std::string& out,
+                 const std::string& input = "", const std::string& cwd = "", std::string* err = nullptr);

@@ -149,6 +149,25 @@ TEST(Conversion, NumbersFromText)
     EXPECT_FLOAT_EQ(Conversion::strTof("-0.25"), -0.25f);
 }
 
+TEST(Conversion, NumbersToTextAsTheLogFormWritesThem)
+{
+    const struct {
+        std::string written, expected;
+    } cases[] = {
+        {Conversion::fp8Tostr(0.5f), "0.50000000"},
+        {Conversion::fp8Tostr(1.0f / 3.0f), "0.33333334"},
+        {Conversion::fp8Tostr(-0.5f), "-0.50000000"},
+        {Conversion::fp8Tostr(1e10f), "10000000000.00000000"},
+        {Conversion::DoubleToStr(0.1), "0.1"},
+        {Conversion::DoubleToStr(1234567.0), "1.23457e+06"},
+        {Conversion::SIntToStr(-1), "-1"},
+        {Conversion::UIntToStr(4294967295u), "4294967295"},
+        {Conversion::LongToStr(-9000000000L), "-9000000000"},
+        {Conversion::LongUIntToStr(18446744073709551615UL), "18446744073709551615"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.written, c.expected);
+}
+
 // Out of range: the nearest limit of the type, for every width and sign.
 TEST(Conversion, OutOfRangeGivesTheNearestLimit)
 {

@@ -2,12 +2,11 @@
 // shipped dictionaries: the words a query looks up are the ones the data
 // manager stores for the same text.
 #include <gtest/gtest.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <set>
 
+#include "common/shipped_dictionaries.h"
 #include "dm/data_manager.h"
 #include "dm/term_extraction.h"
 #include "query/IndexTerm.h"
@@ -21,17 +20,8 @@ int KeyBase() { return 0x30000000 + (getpid() % 0x7FFF) * 0x2000 + 14 * 0x200; }
 
 class KoreanQuery : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("QUARVEL_SHM_KEY_BASE", std::to_string(KeyBase()).c_str(), 1);
-        ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
-    }
-    static void TearDownTestSuite() {
-        IDX_CloseIDX();
-        for (int k : {16, 32, 48, 80, 96, 112, 128, 144, 256}) {
-            const int id = shmget(key_t(KeyBase() + k), 0, 0);
-            if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-        }
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(shipped_dictionaries::Load(KeyBase()), 0); }
+    static void TearDownTestSuite() { shipped_dictionaries::Unload(KeyBase()); }
 
     // What the data manager stores for the text in the section kor.
     static std::set<std::string> Stored(const std::string& text) {

@@ -2,12 +2,9 @@
 // primary-key pages over a small volume.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 
-#include "stores/mem_m.h"
 #include "varivuz/engine_state.h"
 
 #include "support/redo_fixture.h"
@@ -193,38 +190,10 @@ TEST_F(RedoDocuments, PrimaryKeyPages) {
     EXPECT_EQ(redo.PrimaryKey(0, "NONE", "", 3, keys, entities, t), -2102);
 }
 
-std::string le32(std::uint32_t v) {
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xff);
-    return out;
-}
-
-// V and W of BOOK held in the memory store with values of their own, so the
-// reader's source shows; the second document's W slot holds the too-long
-// mark.
+// V and W of BOOK held in the memory store (support/redo_fixture.h).
 TEST_F(RedoDocuments, MemoryResidentValuesFirst) {
-    TempDir memDir;
-    ASSERT_EQ(mkdir(memDir.file("memdb").c_str(), 0755), 0);
-    memory_db mem("db", memDir.path());
-    std::vector<memory_section_info_t> infos;
-    const std::uint32_t width = 8, count = 4;
-    for (const char* sec : {"V", "W"}) {
-        std::string f = le32(count) + le32(width) + le32(count);
-        for (unsigned i = 1; i <= count; ++i) {
-            std::string v = std::string(sec) == "W" && i == 2 ? "@" : std::string("m") + sec + std::to_string(i);
-            v.resize(width, '\0');
-            f += v;
-        }
-        WriteFileBytes(memDir.file(std::string("memdb/BOOK.") + sec), f);
-        infos.emplace_back("BOOK", sec, "QSTRING", width, count, count, 0);
-    }
-    ASSERT_EQ(mem.CreateMemoryDB(infos), 0);
-    for (const memory_section_info_t& i : infos)
-        ASSERT_EQ(mem.readSectionIntoMemory(i.tableName, i.secName,
-                                            mem.MEMDB.get_tableMap(i.tableName)->get_secMap(i.secName)),
-                  0);
-    mem_m = &mem;
-    const std::unique_ptr<memory_db, void (*)(memory_db*)> reset(&mem, [](memory_db*) { mem_m = nullptr; });
+    engine_test::BookMemorySections memory;
+    memory.load();
 
     std::vector<section_t> doc;
     std::string pk;

@@ -40,11 +40,14 @@ short section(const REDOHash_t& h, unsigned did, short tid) {
     return -1;
 }
 
-REDOHash_t filled(unsigned n) {
+// Documents from..to of table 1, weight 1.0 each.
+REDOHash_t ids(unsigned from, unsigned to) {
     REDOHash_t h;
-    for (unsigned d = 1; d <= n; ++d) h.emplace(d, REDOHashInfo_t{1, 1.0, 1});
+    for (unsigned d = from; d <= to; ++d) h.emplace(d, REDOHashInfo_t{1, 1.0, 1});
     return h;
 }
+
+REDOHash_t filled(unsigned n) { return ids(1, n); }
 
 // A list of stored-weight records (the summary store's form).
 REDOPostInfo_t weightList(short tid, const std::vector<std::pair<unsigned, double>>& docs) {
@@ -172,6 +175,21 @@ TEST(RedoHash, AndStopsAddingOnceItsOutputPassesTheLimit) {
     RedoHash::AndHash(maps, out);
     EXPECT_EQ(out.size(), 2001u);
     EXPECT_EQ(out.rbegin()->first, 2001u);
+}
+
+TEST(RedoHash, OrGrowsOnlyWithinTheLimit) {
+    // the smaller map holds more than 2000: only documents of the larger combine
+    REDOHash_t out;
+    RedoHash::OrHash({ids(1, 2500), ids(2000, 4000)}, out);
+    EXPECT_EQ(out.size(), 2500u);
+    EXPECT_DOUBLE_EQ(weight(out, 2000, 1), 2.0);
+    EXPECT_EQ(out.count(3000), 0u);
+    // the larger map is filled while it holds at most 2000
+    RedoHash::OrHash({ids(1, 10), ids(5, 2004)}, out);
+    EXPECT_EQ(out.size(), 2001u);
+    EXPECT_EQ(out.count(1), 1u);
+    EXPECT_EQ(out.count(2), 0u);
+    EXPECT_DOUBLE_EQ(weight(out, 10, 1), 2.0);
 }
 
 TEST(RedoHash, VectorSimilarityIsTheCosineWithAnEvenQuery) {

@@ -150,7 +150,7 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal)
         // The list lets 127.0.0.2 read but not write.
         {RequestText("APPEND_DOCUMENT"), "127.0.0.2", error_answer(-1104, "Access Denied")},
         {RequestText("DELETE_XML_NODE"), "127.0.0.2", error_answer(-1104, "Access Denied")},
-        {RequestText("GET_DB_INFO"), "127.0.0.2", error_answer(-1103, "Invalid Service Request")},
+        {RequestText("REVO_RETRIEVE"), "127.0.0.2", error_answer(-1103, "Invalid Service Request")},
     };
     for (const Case& k : cases) EXPECT_EQ(Exchange(v.port, k.request, k.source), k.answer) << k.request;
 
@@ -167,7 +167,7 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal)
         testing::internal::CaptureStdout();
         EXPECT_EQ(client.Request("GET_BULK_DOCUMENTS_FROM_RESULT", request, answer), CLIENT_ERROR_ANSWER);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(answer.errcode, -1103);
+        EXPECT_EQ(answer.errcode, -8104);  // set 0 is not stored
     }
 
     // SAVE_USER_LOG with -U: one line of the user log.

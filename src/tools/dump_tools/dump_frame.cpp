@@ -33,6 +33,12 @@ int Opened::index_cursor(const std::string& sec, int selector) {
     return 0;
 }
 
+int Opened::index_type(const std::string& sec, std::string& type) {
+    if (q_.get_idxType(schema, sec, type) == 0 && !type.empty()) return 0;
+    std::cout << "Invalid Section name :" << sec << std::endl;
+    return fail();
+}
+
 int Opened::close_all() {
     int first = 0;
     auto step = [&first](int rc) {

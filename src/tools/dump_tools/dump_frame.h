@@ -37,6 +37,10 @@ public:
     // comparison selector given, and a cursor on its term dictionary.
     int index_cursor(const std::string& sec, int selector);
 
+    // The index type of section `sec` of the open table: 0, or 1 after
+    // "Invalid Section name :" and the name, everything closed.
+    int index_type(const std::string& sec, std::string& type);
+
     // Ends a failed dump whose message is printed: closes all, unreported.
     int fail() {
         abandon();

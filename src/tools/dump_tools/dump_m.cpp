@@ -30,7 +30,7 @@ bool dump_m::set_flag(char letter) {
 bool dump_m::set_argument(const std::string& name, const std::string& value) {
     std::string* t = name == "home"      ? &home
                      : name == "db"      ? &db
-                     : name == "schema"  ? &schema
+                     : name == "schema"  ? &schema_name
                      : name == "table"   ? &table
                      : name == "output"  ? &output
                      : name == "recid"   ? &recid

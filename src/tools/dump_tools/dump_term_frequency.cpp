@@ -11,10 +11,7 @@ int dump_m::term_frequency(std::uint32_t& min_df) {
     dump_frame::Opened o(*rm_, home);
     if (o.database(db) != 0 || o.table(table) != 0) return 1;
     std::string idxType;
-    if (rm_->get_idxType(o.schema, secname, idxType) != 0 || idxType.empty()) {
-        std::cout << "Invalid Section name :" << secname << std::endl;
-        return o.fail();
-    }
+    if (o.index_type(secname, idxType) != 0) return 1;
     if (o.index_cursor(secname, idxType == "INDEX_AS_NUMERIC" ? 2 : 0) != 0) return 1;
     dump_frame::Output out;
     if (out.open(f_flag, output, ".term.frequency") != 0) return o.fail();

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "idx/IDX_user.h"
+#include "term_array.h"
 #include "query/QueryParser.h"
 #include "reru/reru.h"
 #include "varivuz/VadeZuvido.h"
@@ -118,34 +119,21 @@ int Redo::SpecialSectionParsing(const std::string& value, const RedoSpecialGrp_t
 
 int Redo::UsingIDX(const std::string& text, const unsigned char& idxType, const bool& stem, const bool& hanja,
                    const bool& bigram, std::vector<std::string>& terms) {
-    POSTINFO* found = IDX_AllocPostInfo(REDO_MAX_TERMS);
-    if (found == nullptr) {
+    redo_terms::TermArray found;
+    if (!found.ok()) {
         std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
         return -2907;
     }
-    STRUCT_OPTION_IDX opt;
-    std::memset(&opt, 0, sizeof opt);
-    opt.stem = stem ? 1 : 0;
-    opt.hanja = hanja ? 1 : 0;
-    opt.idx_bigram = bigram ? 1 : 0;
-    std::vector<char> data(text.begin(), text.end());
-    data.push_back('\0');
-    const int count = IDX_MainProcN(idxType, data.data(), found, REDO_MAX_TERMS, 1, opt);
-    int rc = 0;
-    if (count <= 0)
-        rc = -2500;
-    else if (count >= REDO_MAX_TERMS)
-        rc = -2502;  // the array is full: the text may hold more terms
-    else
-        for (int i = 0; i < count; ++i) {
-            const POSTINFO& t = found[i];
-            if (t.psgNum < 1 || t.psgNum > 100) continue;
-            const std::string term(t.key, strnlen(t.key, sizeof t.key));
-            if (is_verb(term.c_str()) || is_adverb(term.c_str())) continue;
-            terms.push_back(term);
-        }
-    IDX_FreePostInfo(found, REDO_MAX_TERMS);
-    return rc;
+    const int count = found.extract(idxType, text, redo_terms::options(stem, hanja, bigram));
+    if (count < 0) return count;
+    if (count == 0) return -2500;
+    for (int i = 0; i < count; ++i) {
+        if (found[i].psgNum < 1 || found[i].psgNum > 100) continue;
+        const std::string term = found.key(i);
+        if (is_verb(term.c_str()) || is_adverb(term.c_str())) continue;
+        terms.push_back(term);
+    }
+    return 0;
 }
 
 int Redo::TableList(std::vector<std::string>& tables) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "hit_ranking.h"
 #include "share/iconv_str.h"
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
@@ -17,21 +18,8 @@
 
 namespace {
 
-constexpr std::uint32_t kDefaultTopN = 2000;
 constexpr int kClaimWaits = 260;
 constexpr auto kClaimPoll = std::chrono::milliseconds(500);
-
-// The ranking order: the greater weight first, no tie-break.
-bool byWeight(const set_post_t& a, const set_post_t& b) { return a.Weight > b.Weight; }
-
-// The best n hits first, in ranking order: a partial selection when there
-// are more hits than n.
-void rankBest(std::vector<set_post_t>& hits, std::uint32_t n) {
-    if (n < hits.size())
-        std::partial_sort(hits.begin(), hits.begin() + n, hits.end(), byWeight);
-    else
-        std::sort(hits.begin(), hits.end(), byWeight);
-}
 
 // Claims the key for this process, waiting while another one evaluates it.
 // holding tells whether the claim was taken (a lock failure goes on
@@ -120,10 +108,10 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
     const std::uint32_t n = topN == 0 ? kDefaultTopN : topN;
     if (modelName == REDO_MODEL_VECTOR || modelName == REDO_MODEL_VECTOR_AND) {
         if (n < result.m_totalDF) result.m_totalDF = n;
-        rankBest(hits, n);
+        rank_best(hits, n);
         if (hits.size() > n) hits.resize(n);
     } else if (modelName == REDO_MODEL_VECTOR_BOOLEAN) {
-        rankBest(hits, n);
+        rank_best(hits, n);
     }
 
     if (store) {

@@ -6,7 +6,7 @@
 
 int HitSectionReader::table(short tid) {
     if (looked_ && tid == tid_) return 0;
-    const int rc = tablesInfo->FindTable(tid, table_, schema_);
+    const int rc = tablesInfo->FindTable(tid, table_, schema_, xml_);
     if (rc != 0) {
         looked_ = false;
         return rc;

@@ -1,7 +1,7 @@
-// Reads one section value of the documents of a run of hits for sorting and
-// grouping: the hit's table is looked up only when it differs from the
-// previous hit's, and a memory-resident value is preferred to the stored
-// document.
+// Reads one section value of the documents of a run of hits for sorting,
+// grouping and the facades' answers: the hit's table is looked up only when
+// it differs from the previous hit's, and a memory-resident value is
+// preferred to the stored document.
 #pragma once
 
 #include <string>
@@ -21,6 +21,9 @@ public:
     // the stored section cannot be read.
     int value(q_rec_t did, const std::string& section, std::string& out, bool& fromMemory);
     const Q_TABLEHandler& handle() const { return table_; }
+    const Q_TABLE_SCHEMA& schema() const { return schema_; }
+    // Whether the current table is an XML document table.
+    bool xml() const { return xml_; }
 
 private:
     Redo& redo_;
@@ -28,6 +31,7 @@ private:
     short tid_ = 0;
     Q_TABLEHandler table_;
     Q_TABLE_SCHEMA schema_;
+    bool xml_ = false;
 };
 
 // ASCII letters lower-cased in place.

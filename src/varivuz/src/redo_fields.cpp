@@ -41,4 +41,19 @@ std::string real(double value) {
     return out.str();
 }
 
+std::vector<std::string> items(const std::string& value, const std::string& delimiter) {
+    std::vector<std::string> pieces;
+    if (delimiter.empty()) {
+        if (!value.empty()) pieces.push_back(value);
+        return pieces;
+    }
+    std::size_t from = 0;
+    for (std::size_t at; from <= value.size(); from = at + delimiter.size()) {
+        at = value.find(delimiter, from);
+        if (at == std::string::npos) at = value.size();
+        if (at > from) pieces.push_back(value.substr(from, at - from));
+    }
+    return pieces;
+}
+
 }  // namespace redo_fields

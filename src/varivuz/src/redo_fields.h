@@ -18,5 +18,8 @@ std::vector<std::string> split(const std::string& text);
 bool number(const std::string& field, long long& value);
 // The stream's default number format (six significant digits).
 std::string real(double value);
+// The non-empty pieces of a list value cut at every delimiter (runs of it
+// count as one); an empty delimiter cuts nothing.
+std::vector<std::string> items(const std::string& value, const std::string& delimiter);
 
 }  // namespace redo_fields

@@ -8,8 +8,8 @@ std::string schema_doc(const std::string& commands) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>" + commands + "</DATABASESCHEMA>";
 }
 
-EngineVolume::EngineVolume(const std::string& commands) {
-    dm_ = std::make_unique<DataManager>(dir_.path(), false);
+EngineVolume::EngineVolume(const std::string& commands, bool logging) {
+    dm_ = std::make_unique<DataManager>(dir_.path(), logging);
     if ((status_ = dm_->CreateDatabase("db")) != 0) return;
     if ((status_ = dm_->OpenDatabase("db")) != 0) return;
     status_ = apply(commands);
@@ -37,6 +37,15 @@ int EngineVolume::append(const std::string& table, const std::vector<std::pair<s
     for (const auto& [n, v] : doc) sections.emplace_back(n, v);
     q_rec_t did = 0;
     rc = dm_->OnlineAppendDocument(sections, did);
+    const int closed = dm_->CloseTable();
+    return rc != 0 ? rc : closed;
+}
+
+int EngineVolume::appendNodes(const std::string& table, std::vector<CXML_node_t> nodes, q_rec_t pivot,
+                              position_t position, q_rec_t& top) {
+    int rc = dm_->OpenTable(table, true);
+    if (rc != 0) return rc;
+    rc = dm_->OnlineAppendXMLDocument(nodes, pivot, position, top);
     const int closed = dm_->CloseTable();
     return rc != 0 ? rc : closed;
 }

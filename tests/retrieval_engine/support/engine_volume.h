@@ -20,14 +20,18 @@ std::string schema_doc(const std::string& commands);
 class EngineVolume {
 public:
     // Creates database "db" and applies the commands; status() tells how
-    // it went.
-    explicit EngineVolume(const std::string& commands);
+    // it went. With `logging` the volume runs with transactions.
+    explicit EngineVolume(const std::string& commands, bool logging = false);
     int status() const { return status_; }
     // Applies further commands to the open volume: 0 or the first failure.
     int apply(const std::string& commands);
     // Appends a document of name/value pairs to a table (opened online for
     // the write and closed again).
     int append(const std::string& table, const std::vector<std::pair<std::string, std::string>>& doc);
+    // Appends a batch of XML nodes to an XML table at a position of a pivot
+    // node; `top` is the id of the batch's first node.
+    int appendNodes(const std::string& table, std::vector<CXML_node_t> nodes, q_rec_t pivot, position_t position,
+                    q_rec_t& top);
     DataManager& dm() { return *dm_; }
     Reru& rm() { return *dm_->rm; }
 

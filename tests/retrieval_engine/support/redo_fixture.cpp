@@ -1,5 +1,10 @@
 #include "support/redo_fixture.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "protocol/Message.h"
 #include "varivuz/engine_state.h"
 
 namespace engine_test {
@@ -57,6 +62,55 @@ q_rec_t RedoTest::store(const std::string& key, const std::vector<set_post_t>& h
     q_rec_t n = 0;
     EXPECT_EQ(sets->Set_insert(key, "user query", 7, hits, "1;TI;the;", "0;", n), 0);
     return n;
+}
+
+Cparameter_t ThroughMessage(const std::string& process, const Cparameter_t& record) {
+    Message out;
+    out.body.process = process;
+    EXPECT_EQ(out.AssembleMessage(record), 0);
+    char* text = nullptr;
+    out.GetOutdata(text);
+    Message in;
+    EXPECT_EQ(in.ParseMessage(text, "XML_BUFFER"), 0);
+    std::free(text);
+    Cparameter_t back;
+    EXPECT_EQ(in.GetParameter(back), 0);
+    return back;
+}
+
+namespace {
+std::string le32(std::uint32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    return out;
+}
+}  // namespace
+
+void BookMemorySections::load() {
+    ASSERT_EQ(mkdir(dir.file("memdb").c_str(), 0755), 0);
+    mem = std::make_unique<memory_db>("db", dir.path());
+    std::vector<memory_section_info_t> infos;
+    const std::uint32_t width = 8, count = 4;
+    for (const char* sec : {"V", "W"}) {
+        std::string f = le32(count) + le32(width) + le32(count);
+        for (unsigned i = 1; i <= count; ++i) {
+            std::string v = std::string(sec) == "W" && i == 2 ? "@" : std::string("m") + sec + std::to_string(i);
+            v.resize(width, '\0');
+            f += v;
+        }
+        WriteFileBytes(dir.file(std::string("memdb/BOOK.") + sec), f);
+        infos.emplace_back("BOOK", sec, "QSTRING", width, count, count, 0);
+    }
+    ASSERT_EQ(mem->CreateMemoryDB(infos), 0);
+    for (const memory_section_info_t& i : infos)
+        ASSERT_EQ(mem->readSectionIntoMemory(i.tableName, i.secName,
+                                             mem->MEMDB.get_tableMap(i.tableName)->get_secMap(i.secName)),
+                  0);
+    mem_m = mem.get();
+}
+
+BookMemorySections::~BookMemorySections() {
+    if (mem_m == mem.get()) mem_m = nullptr;
 }
 
 }  // namespace engine_test

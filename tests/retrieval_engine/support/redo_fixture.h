@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "protocol/ObjectClasses.h"
+#include "stores/mem_m.h"
 #include "stores/set_m.h"
 #include "support/engine_volume.h"
 #include "varivuz/Redo.h"
@@ -22,6 +24,9 @@ extern const char* const kRedoSchemas;
 
 class RedoTest : public ::testing::Test {
 protected:
+    RedoTest() : vol(kRedoSchemas) {}
+    // A volume of other tables.
+    explicit RedoTest(const char* schemas) : vol(schemas) {}
     void SetUp() override;
     void TearDown() override;
     // Appends to a table and refreshes the registry's counts.
@@ -30,11 +35,27 @@ protected:
     // Stores hits under a key and answers the set number.
     q_rec_t store(const std::string& key, const std::vector<set_post_t>& hits);
 
-    EngineVolume vol{kRedoSchemas};
+    EngineVolume vol;
     TempDir setDir;
     std::unique_ptr<VadeZuvido> reg;
     std::unique_ptr<set_m> sets;
     Redo redo;
+};
+
+// The record as a client reads it from the answer `process`: assembled
+// into a message and parsed back.
+Cparameter_t ThroughMessage(const std::string& process, const Cparameter_t& record);
+
+// V and W of BOOK held in the memory store with values of their own
+// ("mV1" .. "mV4", "mW1" .. "mW4"), so a reader's source shows; the second
+// document's W slot holds the too-long mark "@". load() installs the store
+// as the process-wide one; the destructor takes it away again.
+class BookMemorySections {
+public:
+    void load();
+    ~BookMemorySections();
+    TempDir dir;
+    std::unique_ptr<memory_db> mem;
 };
 
 }  // namespace engine_test

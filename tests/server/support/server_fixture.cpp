@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -48,18 +49,24 @@ void RemoveSegments()
     }
 }
 
+// A port below the kernel's ephemeral range (32768 and up), so that no
+// client connection of this or another test takes it between the choice
+// and the server's bind; free on every address, as the server binds it.
 int FreePort()
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
+    static std::mt19937 pick(static_cast<unsigned>(getpid()) ^
+                             static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (;;) {
+        const int port = 20000 + static_cast<int>(pick() % 12000);
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (free) return port;
+    }
 }
 
 Volume::Volume(int workers, const std::string& extra)
@@ -142,6 +149,18 @@ Server::Server(const Volume& v, const std::vector<std::string>& options) : v_(v)
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(v.config());
     pid_ = Spawn(argv, out_fd_, false);
+    // The output is read all the time: a full pipe would stop the server
+    // in the middle of a request.
+    reader_ = std::thread([this] {
+        std::string piece;
+        for (;;) {
+            piece.clear();
+            const bool open = ReadSome(out_fd_, piece, 100);
+            std::lock_guard<std::mutex> lock(out_mutex_);
+            out_ += piece;
+            if (!open) break;
+        }
+    });
 }
 
 Server::~Server()
@@ -154,34 +173,37 @@ Server::~Server()
             waitpid(pid_, nullptr, 0);
         }
     }
+    // The reader ends at the end of file, once every server process is gone.
+    if (reader_.joinable()) reader_.join();
     if (out_fd_ >= 0) close(out_fd_);
     RemoveSegments();
 }
 
 std::string Server::Drain()
 {
-    while (!done_ && out_fd_ >= 0) {
-        pollfd p{out_fd_, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) break;
-        if (!ReadSome(out_fd_, out_, 0)) break;
-    }
+    std::lock_guard<std::mutex> lock(out_mutex_);
     return out_;
+}
+
+bool Server::Reap()
+{
+    int st;
+    if (done_) return true;
+    if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+    done_ = true;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return true;
 }
 
 bool Server::WaitReady(int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        ReadSome(out_fd_, out_, 100);
-        int st;
-        if (waitpid(pid_, &st, WNOHANG) == pid_) {
-            done_ = true;
-            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            return false;
-        }
-        if (out_.find("[MESSAGE] Busy_checker[") != std::string::npos &&
-            out_.find("sig_go : 1") != std::string::npos)
+        if (Reap()) return false;
+        const std::string out = Drain();
+        if (out.find("[MESSAGE] Busy_checker[") != std::string::npos && out.find("sig_go : 1") != std::string::npos)
             return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
@@ -189,19 +211,10 @@ bool Server::WaitReady(int seconds)
 Output Server::Wait(int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done_ && std::chrono::steady_clock::now() < end) {
-        const bool open = ReadSome(out_fd_, out_, 100);
-        int st;
-        if (waitpid(pid_, &st, WNOHANG) == pid_) {
-            done_ = true;
-            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            while (open && ReadSome(out_fd_, out_, 50)) {
-                pollfd p{out_fd_, POLLIN, 0};
-                if (poll(&p, 1, 50) <= 0) break;
-            }
-        }
-    }
-    return Output{out_, done_ ? status_ : -2};
+    while (!Reap() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // What the last processes wrote before they went.
+    if (done_) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return Output{Drain(), done_ ? status_ : -2};
 }
 
 Output Server::Stop(int signo)
@@ -212,10 +225,10 @@ Output Server::Stop(int signo)
 
 std::vector<pid_t> Server::Children()
 {
-    Drain();
+    const std::string out = Drain();
     std::vector<pid_t> pids;
-    for (size_t p = 0; (p = out_.find("[MESSAGE] Child[", p)) != std::string::npos; ++p)
-        pids.push_back(static_cast<pid_t>(std::atoi(out_.c_str() + p + 16)));
+    for (size_t p = 0; (p = out.find("[MESSAGE] Child[", p)) != std::string::npos; ++p)
+        pids.push_back(static_cast<pid_t>(std::atoi(out.c_str() + p + 16)));
     return pids;
 }
 
@@ -224,8 +237,10 @@ int Connect(int port, const std::string& source)
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &a.sin_addr);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (!source.empty()) {
+        inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -260,6 +275,24 @@ std::string Exchange(int port, const std::string& text, const std::string& sourc
             return answer;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+std::string Ask(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer,
+                const std::string& source)
+{
+    Message m;
+    m.body.process = name;
+    m.AssembleMessage(request);
+    char* out = nullptr;
+    m.GetOutdata(out);
+    const std::string text(out ? out : "");
+    free(out);
+    const std::string reply = Exchange(port, text, source);
+    Message in;
+    answer = Cparameter_t();
+    if (reply.empty() || in.ParseMessage(reply.c_str(), "XML_BUFFER") != 0) return "";
+    in.GetParameter(answer);
+    return in.body.process;
 }
 
 std::string RequestText(const std::string& name, const std::string& version)

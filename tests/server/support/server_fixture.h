@@ -6,10 +6,13 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/test_files.h"
+#include "protocol/ObjectClasses.h"
 
 namespace server_test {
 
@@ -53,19 +56,24 @@ public:
     pid_t pid() const { return pid_; }
     // The pids of the children (from "[MESSAGE] Child[" lines) read so far.
     std::vector<pid_t> Children();
+    // The output read so far (a thread reads it all the time).
     std::string Drain();
 
 private:
+    bool Reap();
+
     const Volume& v_;
     pid_t pid_ = -1;
     int out_fd_ = -1;
-    std::string out_;
+    std::mutex out_mutex_;
+    std::string out_;  // under out_mutex_, filled by reader_
+    std::thread reader_;
     bool done_ = false;
     int status_ = -1;
 };
 
-// A socket from `source` (a loopback address) connected to the server's
-// port, or -1.
+// A socket from `source` (a loopback address; empty: the kernel's choice)
+// connected to the server's port, or -1.
 int Connect(int port, const std::string& source = "127.0.0.1");
 // One framed exchange with the server from a client bound to `source`
 // (a loopback address); the answer text, empty when none came.
@@ -74,6 +82,12 @@ std::string Exchange(int port, const std::string& text, const std::string& sourc
                      bool retry_busy = true);
 // The request message of a name with an empty record.
 std::string RequestText(const std::string& name, const std::string& version = "3.1.30");
+
+// One request through Exchange: the request record sent under the name,
+// the answer parsed into `answer`; returns the answer's Process name
+// ("ERROR" for an error answer), empty when no answer could be read.
+std::string Ask(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer,
+                const std::string& source = "127.0.0.1");
 
 // Removes the dictionary segments of this process's key base.
 void RemoveSegments();

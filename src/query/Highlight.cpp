@@ -1,0 +1,464 @@
+// Hit positions of query terms in a section value: the byte matching, the
+// mixed (character) matching over the indexer's highlight-mode analysis,
+// the segmenting of long values and the merge of the hits.
+#include "query/Highlight.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "protocol/ObjectClasses.h"
+#include "share/diagnostics.h"
+#include "share/iconv_str.h"
+#include "share/string_util.h"
+
+namespace {
+
+// Character classes of the indexer's highlight mode.
+constexpr std::uint16_t kLatin = 55;
+constexpr std::uint16_t kIdeograph = 17;
+constexpr std::uint16_t kPrivateUse = 71;
+
+constexpr unsigned char kMixedCharRequest = 112;
+// Hangul readings, and all three kinds of Hanja variant.
+constexpr int kAllVariants = 1110;
+
+constexpr int kDocumentRecords = 50000;
+constexpr int kQueryRecords = 10000;
+constexpr int kDocumentSlots = HL_MAX_WINDOW_CHARS;
+constexpr int kQuerySlots = 1000;
+constexpr int kSlotEntries = 21;
+
+// An analysis area that grows to what a text can fill in a character table:
+// a character and twenty alternatives per character.
+struct RecordArea {
+    explicit RecordArea(int initial) : records(new POSTINFO[initial]), capacity(initial) {}
+    POSTINFO* fit(const std::string& text, int most) {
+        const std::int64_t need =
+            std::min<std::int64_t>(std::int64_t{Highlight::lengthByUTF8(text)} * kSlotEntries, most);
+        if (need > capacity) {
+            records.reset(new POSTINFO[need]);
+            capacity = static_cast<int>(need);
+        }
+        return records.get();
+    }
+    std::unique_ptr<POSTINFO[]> records;
+    int capacity;
+};
+
+// The work areas of the mixed matching, one set per process, made on first
+// use. Their pages are touched only as far as an analysis fills them.
+struct WorkAreas {
+    RecordArea document{kDocumentRecords};
+    RecordArea query{kQueryRecords};
+    std::unique_ptr<_UTF8_STR[]> docArray{new _UTF8_STR[kDocumentSlots]};
+    std::unique_ptr<_UTF8_STR[]> queryArray{new _UTF8_STR[kQuerySlots]};
+};
+
+WorkAreas& work() {
+    static WorkAreas areas;
+    return areas;
+}
+
+bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+std::string_view text_of(const POSTINFO& r) {
+    return std::string_view(r.key, std::min<std::size_t>(r.keyLen, IDX_KEY_SIZE));
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void set_end_mark(POSTINFO& r) {
+    std::memcpy(r.key, "null", 5);
+    r.keyLen = 4;
+    r.psgNum = 0;
+    r.c_type = 0;
+}
+
+bool is_end_mark(const POSTINFO& r) { return r.keyLen == 4 && std::memcmp(r.key, "null", 4) == 0; }
+
+// A record's fields without the unused bytes of its key.
+void copy_entry(POSTINFO& to, const POSTINFO& from) {
+    const std::size_t n = std::min<std::size_t>(from.keyLen, IDX_KEY_SIZE - 1);
+    std::memcpy(to.key, from.key, n);
+    to.key[n] = '\0';
+    to.keyLen = static_cast<std::uint32_t>(n);
+    to.psgNum = from.psgNum;
+    to.wordNum = from.wordNum;
+    to.c_type = from.c_type;
+}
+
+// The highlight-mode analysis of a text: one record per character (its
+// number in wordNum, from 0), its alternatives after it. The count written.
+int analyse(const std::string& text, bool hanjaToHangul, POSTINFO* out, int capacity) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    STRUCT_OPTION_IDX opt{};
+    opt.highlight = 1;
+    opt.hanja = kAllVariants;
+    opt.hj_hg = hanjaToHangul ? 1 : 0;
+    const int n = IDX_MainProcN(kMixedCharRequest, buffer.data(), out, capacity, 1, opt);
+    return n < 0 ? 0 : n;
+}
+
+// The character table of an analysis: records of one character number fill
+// one slot, the end mark after them. A character's alternatives beyond the
+// slot's twenty entries, and characters beyond the table, are left out.
+// The characters themselves (entry 0 of each slot) go to `chars`. Answers
+// the number of slots filled.
+int fillTable(const POSTINFO* records, int count, _UTF8_STR* table, int slots, std::vector<const POSTINFO*>* chars) {
+    int filled = 0, entry = 0;
+    std::uint32_t number = 0;
+    for (int i = 0; i < count; ++i) {
+        const POSTINFO& r = records[i];
+        if (filled == 0 || r.wordNum != number) {
+            if (filled > 0) set_end_mark(table[filled - 1].str[entry]);
+            if (filled == slots) return filled;
+            number = r.wordNum;
+            entry = 0;
+            ++filled;
+        }
+        if (entry < kSlotEntries - 1) {
+            copy_entry(table[filled - 1].str[entry], r);
+            if (entry == 0 && chars != nullptr) chars->push_back(&table[filled - 1].str[0]);
+            ++entry;
+        }
+    }
+    if (filled > 0) set_end_mark(table[filled - 1].str[entry]);
+    return filled;
+}
+
+}  // namespace
+
+void Highlight::setIndexType(std::string type, bool hanja, bool prefix) {
+    indexType = std::move(type);
+    hanjaToHangul = hanja;
+    prefixMatch = prefix;
+}
+
+bool Highlight::mixed() const { return indexType == "INDEX_BY_MIX_CHAR" || indexType == "INDEX_BY_MIX_MA"; }
+
+std::size_t Highlight::charBytes(const std::string& text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t n = 1;
+    if (lead >= 0xF0 && lead <= 0xF7)
+        n = 4;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3;
+    else if (lead >= 0xC0 && lead <= 0xDF)
+        n = 2;
+    return std::min(n, text.size() - at);
+}
+
+std::int32_t Highlight::lengthByUTF8(const std::string& text) {
+    std::int32_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i += charBytes(text, i)) ++n;
+    return n;
+}
+
+std::uint32_t Highlight::findBeginByte(const std::string& text) {
+    if (text.empty()) return 0;
+    std::size_t i = text.size() - 1;
+    while (i > 0) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 || c > 0xBF) break;
+        --i;
+    }
+    return static_cast<std::uint32_t>(i);
+}
+
+std::vector<std::string> Highlight::segmentDocument(const std::string& document) const {
+    std::vector<std::string> segments;
+    std::size_t at = 0;
+    while (document.size() - at > HL_SEGMENT_BYTES) {
+        const std::string piece = document.substr(at, HL_SEGMENT_BYTES);
+        std::size_t cut = piece.rfind('>');
+        if (cut == std::string::npos) cut = piece.find_last_of(" .,;:");
+        if (cut != std::string::npos) {
+            ++cut;  // the segment ends after the mark
+        } else {
+            // No character is split. A piece of continuation bytes only (no
+            // UTF-8) is cut where it ends, so the cutting goes on.
+            cut = findBeginByte(piece);
+            if (cut == 0) cut = piece.size();
+        }
+        segments.push_back(piece.substr(0, cut));
+        at += cut;
+    }
+    segments.push_back(document.substr(at));
+    return segments;
+}
+
+std::vector<_Position> Highlight::findWord(const std::string& text, const std::string& kind,
+                                           const std::string& term) const {
+    std::vector<_Position> found;
+    std::string word = term;
+    StringUtil::ToLowerCase(word);
+    const std::size_t L = word.size();
+    const bool oneChar = lengthByUTF8(word) == 1;
+    const bool xml = kind == HL_XML_TYPE;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + L;
+        if (xml) {
+            // Inside markup: an open "<" before it, and a ">" after it
+            // before any further "<".
+            const std::size_t lt = text.rfind('<', at);
+            if (lt != std::string::npos) {
+                const std::size_t gtBefore = text.find('>', lt);
+                const bool open = gtBefore == std::string::npos || gtBefore >= at;
+                const std::size_t gtAfter = text.find('>', end), ltAfter = text.find('<', end);
+                if (open && gtAfter != std::string::npos && (ltAfter == std::string::npos || gtAfter < ltAfter))
+                    continue;
+            }
+        }
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const unsigned char before = at == 0 ? ' ' : static_cast<unsigned char>(text[at - 1]);
+        const unsigned char after = end >= text.size() ? ' ' : static_cast<unsigned char>(text[end]);
+        if (is_letter(c)) {
+            const bool left = !is_letter(before), right = !is_letter(after);
+            if (!left || (!right && (oneChar || !prefixMatch))) continue;
+        } else if (is_digit(c)) {
+            if (is_digit(before) || is_digit(after)) continue;
+        }
+        found.push_back({static_cast<std::int32_t>(at), static_cast<std::int32_t>(L)});
+    }
+    return found;
+}
+
+bool Highlight::checkSpecialCase(std::int32_t p, std::int32_t termChars) const {
+    const _UTF8_STR* table = work().docArray.get();
+    const std::uint16_t c = table[p].str[0].c_type;
+    if (c == kLatin && p > 0 && table[p - 1].str[0].c_type == kLatin) return false;
+    if (termChars == 1 && c != kIdeograph && c != kPrivateUse) return false;
+    return true;
+}
+
+void Highlight::makeDocArray(const std::string& segment) {
+    WorkAreas& w = work();
+    POSTINFO* records = w.document.fit(segment, kDocumentSlots * kSlotEntries);
+    const int dn = analyse(segment, true, records, w.document.capacity);
+    std::vector<const POSTINFO*> chars;
+    docChars = fillTable(records, dn, w.docArray.get(), kDocumentSlots, &chars);
+    charEnds.clear();
+    std::int32_t sum = 0;
+    for (const POSTINFO* c : chars) charEnds.push_back(sum += static_cast<std::int32_t>(text_of(*c).size()));
+}
+
+std::vector<_Position> Highlight::findMixWord(const std::string& segment, const std::string& term, std::size_t) {
+    std::vector<_Position> found;
+    WorkAreas& w = work();
+    const std::int32_t n = docChars;
+    POSTINFO* records = w.query.fit(term, kQuerySlots * kSlotEntries);
+    const int qn = analyse(term, false, records, w.query.capacity);
+    if (n == 0 || qn == 0) return found;
+    std::vector<const POSTINFO*> termChars;
+    const int tn = fillTable(records, qn, w.queryArray.get(), kQuerySlots, &termChars);
+    // A term longer than the table would match by its first part only.
+    if (qn == w.query.capacity || lengthByUTF8(term) > kQuerySlots) return found;
+
+    // The scan: pairs (first, end) of character numbers.
+    std::vector<std::int32_t> pairs;
+    std::int32_t m = 0, k = 0, s = 0;
+    bool open = false, markup = false;
+    std::vector<std::int32_t> lts, gts;
+    auto close = [&] {
+        open = false;
+        m = k = 0;
+        markup = false;
+        lts.clear();
+        gts.clear();
+    };
+    const _UTF8_STR* table = w.docArray.get();
+    for (std::int32_t p = 0; p < n; ++p) {
+        for (int e = 0; e < kSlotEntries; ++e) {
+            const POSTINFO& entry = table[p].str[e];
+            const std::string_view t = text_of(entry);
+            const char one = t.size() == 1 ? t[0] : '\0';
+            if (one == '<') {
+                if (open) lts.push_back(p);
+                markup = true;
+                break;
+            }
+            if (one == '>') {
+                if (open) gts.push_back(p);
+                markup = false;
+                break;
+            }
+            if (one == '\n' || one == '\r' || one == '\t' || markup) break;
+            const bool end = is_end_mark(entry);
+            if (!end && equal_ignoring_ascii_case(t, text_of(*termChars[k]))) {
+                if (open) {
+                    ++m;
+                    ++k;
+                    break;
+                }
+                if (checkSpecialCase(p, tn)) {
+                    open = true;
+                    s = p;
+                    m = k = 1;
+                    break;
+                }
+                continue;
+            }
+            if (end || e == kSlotEntries - 1) {
+                p -= m;
+                close();
+                break;
+            }
+        }
+        if (open && m == tn) {
+            pairs.push_back(s);
+            if (lts.size() == gts.size())
+                for (std::size_t i = 0; i < lts.size(); ++i) {
+                    pairs.push_back(lts[i]);
+                    pairs.push_back(gts[i] + 1);
+                }
+            pairs.push_back(p + 1);
+            close();
+        }
+    }
+
+    const std::int32_t size = static_cast<std::int32_t>(segment.size());
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const std::int32_t first = pairs[i], last = pairs[i + 1];
+        if (last <= first) continue;  // markup right after markup: nothing between
+        const std::int32_t offset = first == 0 ? 0 : charEnds[first - 1];
+        const std::int32_t length = charEnds[last - 1] - offset;
+        // An analysis that re-encoded a character differently cannot place
+        // a position outside the segment.
+        if (offset + length > size) continue;
+        found.push_back({offset, length});
+    }
+    return found;
+}
+
+void Highlight::rearrange(const std::string& text, std::vector<_Position>& positions) const {
+    std::vector<_Position> merged;
+    for (const _Position& p : positions) {
+        if (merged.empty()) {
+            merged.push_back(p);
+            continue;
+        }
+        _Position& a = merged.back();
+        const std::int32_t E = a.offset + a.length, F = p.offset + p.length;
+        if (p.offset > E) {
+            const bool blanks = std::all_of(text.begin() + E, text.begin() + p.offset, [](char c) { return c == ' '; });
+            if (!blanks) {
+                merged.push_back(p);
+                continue;
+            }
+            a.length = F - a.offset;
+        } else if (F > E) {
+            a.length = F - a.offset;
+        }
+    }
+    positions.swap(merged);
+}
+
+std::vector<_Position> Highlight::highlightByPos(const std::string& piece, const std::string& kind,
+                                                 const std::vector<std::string>& terms, bool& allFound) {
+    std::vector<_Position> positions;
+    if (piece.empty()) return positions;
+    // The piece is analysed (or lower-cased) once for all its terms.
+    std::string lowered;
+    if (mixed()) {
+        makeDocArray(piece);
+    } else {
+        lowered = piece;
+        StringUtil::ToLowerCase(lowered);
+    }
+    std::size_t hitTerms = 0, asked = 0;
+    for (std::size_t j = 0; j < terms.size(); ++j) {
+        // An empty term would match at every byte.
+        if (terms[j].empty()) continue;
+        ++asked;
+        const std::vector<_Position> found =
+            mixed() ? findMixWord(piece, terms[j], j) : findWord(lowered, kind, terms[j]);
+        if (!found.empty()) ++hitTerms;
+        positions.insert(positions.end(), found.begin(), found.end());
+    }
+    if (hitTerms == asked) allFound = true;
+    if (positions.size() > 1) {
+        std::sort(positions.begin(), positions.end(), sortByPos);
+        rearrange(piece, positions);
+    }
+    return positions;
+}
+
+std::vector<_Position> Highlight::highlightByPos(const std::string& document, const std::string& kind,
+                                                 const std::vector<std::string>& terms) {
+    std::vector<_Position> positions;
+    std::int32_t base = 0;
+    for (const std::string& segment : segmentDocument(document)) {
+        bool allFound = false;
+        for (_Position p : highlightByPos(segment, kind, terms, allFound)) {
+            p.offset += base;
+            positions.push_back(p);
+        }
+        base += static_cast<std::int32_t>(segment.size());
+    }
+    return positions;
+}
+
+std::string Highlight::insertTag(const std::string& document, const std::string& beginTag, const std::string& endTag,
+                                 const std::vector<_Position>& positions) {
+    // The answer's section record tags its passages the same way; it drops
+    // what lies outside the value.
+    Csection_t tagged;
+    tagged.section_value = document;
+    for (const _Position& p : positions) {
+        if (p.offset < 0 || p.length < 0) continue;
+        tagged.offset_list.push_back(static_cast<std::uint32_t>(p.offset));
+        tagged.length_list.push_back(static_cast<std::uint32_t>(p.length));
+    }
+    return tagged.getSectionValue(beginTag, endTag);
+}
+
+std::string Highlight::highlightByTag(const std::string& document, const std::string& kind,
+                                      const std::vector<std::string>& terms, const std::string& beginTag,
+                                      const std::string& endTag) {
+    const std::vector<_Position> positions = highlightByPos(document, kind, terms);
+    if (positions.empty()) return document;
+    return insertTag(document, beginTag, endTag, positions);
+}
+
+void Highlight::printUTF8_CHAR(const POSTINFO& r) {
+    DiagnoseLine(DiagStream::Out, "[" + std::string(text_of(r)) + "] len=" + std::to_string(r.keyLen) +
+                                      " psg=" + std::to_string(r.psgNum) + " word=" + std::to_string(r.wordNum) +
+                                      " type=" + std::to_string(r.c_type));
+}
+
+void Highlight::printDocArray(std::int32_t characters) {
+    const _UTF8_STR* table = work().docArray.get();
+    for (std::int32_t p = 0; p < std::min(characters, kDocumentSlots); ++p) {
+        std::string line = std::to_string(p) + ":";
+        for (int e = 0; e < kSlotEntries && !is_end_mark(table[p].str[e]); ++e)
+            line += " " + std::string(text_of(table[p].str[e]));
+        DiagnoseLine(DiagStream::Out, line);
+    }
+}
+
+std::string Highlight::CONVCODE(const std::string& text, const std::string& from, const std::string& to) {
+    char* out = nullptr;
+    std::size_t len = 0;
+    if (iconv_string(to.c_str(), from.c_str(), text.data(), text.data() + text.size(), &out, &len) < 0) {
+        std::perror("hl_iconv_string");
+        return std::string();
+    }
+    std::string result(out, len);
+    std::free(out);
+    return result;
+}

@@ -1,0 +1,104 @@
+#include "query_setup.h"
+
+#include <exception>
+
+#include "query/QueryParser.h"
+#include "reru/reru.h"
+#include "server_state.h"
+#include "varivuz/Redo.h"
+#include "varivuz/VadeZuvido.h"
+#include "varivuz/engine_state.h"
+
+namespace {
+
+TY_TOKENTYPE space_operator_of(int value)
+{
+    switch (value) {
+    case 1: return TY_OR;
+    case 2: return TY_NOT;
+    case 3: return TY_WITHIN;
+    case 4: return TY_NEAR;
+    default: return TY_AND;
+    }
+}
+
+struct ParseOptions {
+    int model;
+    int space_operator;
+    int term_expansion;
+    int single_char;
+    std::vector<int32_t> thesaurus_levels;
+};
+
+int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string& query, bool trace,
+          ParsedQuery& out)
+{
+    QueryParser parser;
+    parser.InitParser(rm, schema);
+    // Models 0 and 2 are the Boolean ones.
+    if (o.model != 0 && o.model != 2)
+        parser.SetQueryModeByVector();
+    else
+        parser.SetQueryModeByBoolean();
+    parser.SetOperatorForSpace(space_operator_of(o.space_operator));
+    parser.SetUseTermExpansion(o.term_expansion);
+    parser.SetRemoveSingleCharWord(o.single_char != 0);
+    parser.thesaurus_levels.assign(o.thesaurus_levels.begin(), o.thesaurus_levels.end());
+    parser.thesaurus_source_files = config->m_thesaurus_files;
+    int rc;
+    try {
+        if (trace) say("Parsing query...");
+        rc = parser.ParseQuery(query, true);
+        if (trace) say("Parsed query (" + std::to_string(rc) + ")");
+    } catch (const std::exception& e) {
+        say(std::string("Query parser exception: ") + e.what());
+        rc = -2400;
+    } catch (...) {
+        say("Query parser exception");
+        rc = -2400;
+    }
+    if (rc != 0) return rc;
+    out.nodes = std::move(parser.queryNotation);
+    out.extended_query = std::move(parser.mExtendQuery);
+    out.high_terms = std::move(parser.mHighTerms);
+    out.stop_words = std::move(parser.mStopWords);
+    return out.nodes.empty() ? -2401 : 0;
+}
+
+} // namespace
+
+int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out)
+{
+    Q_TABLE_SCHEMA schema;
+    if (int rc = tablesInfo->CheckingTableList(request.table_namelist, schema); rc != 0) return rc;
+    say("Query : " + request.query);
+    return parse(schema,
+                 {request.method, request.space_operator, request.term_expansion, request.remove_chars_word,
+                  request.thesaurus_levels},
+                 request.query, true, out);
+}
+
+int SET_ReQueryParser(const Cparameter_t& request, StoredQuery& stored, ParsedQuery& out)
+{
+    Redo engine;
+    std::string extended;
+    std::vector<section_t> stop_words;
+    std::vector<high_section_t> terms;
+    uint32_t total = 0, estimated = 0;
+    if (int rc = engine.MetaInfo(request.set_id, stored.model, stored.tables, stored.query, extended, stop_words,
+                                 terms, stored.space_operator, stored.term_expansion, stored.single_char,
+                                 stored.order, total, estimated);
+        rc != 0)
+        return rc;
+    Q_TABLE_SCHEMA schema;
+    if (int rc = tablesInfo->CheckingTableList(stored.tables, schema); rc != 0) return rc;
+    // The vector models join the two queries by a blank, the others by "&".
+    if (stored.model == 1 || stored.model == 3)
+        stored.query = "(" + stored.query + " " + request.query + ")";
+    else
+        stored.query = "(" + stored.query + ")&(" + request.query + ")";
+    return parse(schema,
+                 {stored.model, stored.space_operator, request.term_expansion, stored.single_char,
+                  request.thesaurus_levels},
+                 stored.query, false, out);
+}

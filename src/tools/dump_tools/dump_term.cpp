@@ -1,0 +1,103 @@
+// The term dumps of one section index: its terms; its terms with postings
+// and positions; the positions of one document.
+#include <cstdio>
+
+#include "dump/dump_m.h"
+#include "dump_frame.h"
+#include "posting_read.h"
+#include "share/iconv_str.h"
+
+namespace {
+
+// A number padded on the left with '0' to five characters, the zeros
+// before a minus sign too.
+std::string pad5(int v) {
+    std::string s = std::to_string(v);
+    return s.size() >= 5 ? s : std::string(5 - s.size(), '0') + s;
+}
+
+}  // namespace
+
+int dump_m::term() {
+    dump_frame::Opened o(*rm_, home);
+    if (o.database(db) != 0 || o.table(table) != 0 || o.index_cursor(secname, 0) != 0) return 1;
+    dump_frame::Output out;
+    if (out.open(f_flag, output, ".term") != 0) return o.fail();
+    std::string t;
+    int rc;
+    while ((rc = next_term(o.cursor, t)) == 0) out.out() << "[" << UECONVCODE(t) << "]\n";
+    if (rc != DB_NOTFOUND) return o.fail();
+    const int wrc = out.close();
+    return o.finish() != 0 || wrc != 0 ? 1 : 0;
+}
+
+int dump_m::term_index() {
+    dump_frame::Opened o(*rm_, home);
+    if (o.database(db) != 0 || o.table(table) != 0) return 1;
+    std::string idxType;
+    if (o.index_type(secname, idxType) != 0) return 1;
+    const bool locations = !index_type_without_locations(idxType);
+    if (o.index_cursor(secname, idxType == "INDEX_AS_NUMERIC" ? 2 : 0) != 0) return 1;
+    dump_frame::Output out;
+    if (out.open(f_flag, output, ".term") != 0) return o.fail();
+    std::string t;
+    int rc;
+    while ((rc = next_term(o.cursor, t)) == 0) {
+        out.out() << "[" << UECONVCODE(t) << "]\n";
+        Postings p;
+        if ((rc = read_postings(*rm_, o.idx, o.cursor, t, locations, p)) != 0) {
+            dump_frame::report_db(rc);
+            return o.fail();
+        }
+        out.out() << "\tDF(" << p.header.df << ") TTF(" << p.header.ttf << ") \n";
+        std::size_t loc = 0;
+        for (const rankinfo_t& r : p.ranks) {
+            out.out() << "\t{DID:" << r.did << ", TF :" << r.tf << ", STF:" << r.stf << "}";
+            if (locations) {
+                out.out() << "    LOC:";
+                for (std::uint32_t k = 0; k < r.tf && loc < p.locs.size(); ++k, ++loc)
+                    out.out() << "(" << p.locs[loc].psgNum << "," << p.locs[loc].wordNum << ") ";
+            }
+            out.out() << "\n";
+        }
+    }
+    if (rc != DB_NOTFOUND) return o.fail();
+    const int wrc = out.close();
+    return o.finish() != 0 || wrc != 0 ? 1 : 0;
+}
+
+int dump_m::document_term_index() {
+    const q_rec_t did = rm_->str2qrec(recid);
+    dump_frame::Opened o(*rm_, home);
+    if (o.database(db) != 0 || o.table(table) != 0) return 1;
+    std::string idxType;
+    if (o.index_type(secname, idxType) != 0) return 1;
+    if (index_type_without_locations(idxType)) {
+        std::cout << "There is no location information" << std::endl;
+        return o.finish();
+    }
+    if (o.index_cursor(secname, idxType == "INDEX_AS_NUMERIC" ? 2 : 0) != 0) return 1;
+    dump_frame::Output out;
+    if (out.open(f_flag, output, ".term") != 0) return o.fail();
+    std::string t;
+    int rc;
+    while ((rc = next_term(o.cursor, t)) == 0) {
+        Postings p;
+        if ((rc = read_postings(*rm_, o.idx, o.cursor, t, true, p)) != 0) {
+            dump_frame::report_db(rc);
+            return o.fail();
+        }
+        std::size_t loc = 0;
+        for (const rankinfo_t& r : p.ranks) {
+            for (std::uint32_t k = 0; k < r.tf && loc < p.locs.size(); ++k, ++loc) {
+                if (r.did != did) continue;
+                out.out() << "(" << pad5(p.locs[loc].wordNum) << "," << pad5(p.locs[loc].psgNum) << ") ["
+                          << UECONVCODE(t) << "]\n";
+            }
+        }
+    }
+    if (rc != DB_NOTFOUND) return o.fail();
+    const int wrc = out.close();
+    std::cout << "***************** end .........." << std::endl;
+    return o.finish() != 0 || wrc != 0 ? 1 : 0;
+}

@@ -1,0 +1,136 @@
+// The bulk writer: one term's postings filled into the last link and then
+// into new links of at most df_in_segment postings.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/index_volume.h"
+
+namespace {
+
+struct Bulk {
+    std::vector<rankinfo_t> ranks;
+    std::vector<locinfo_t> locs;
+    std::uint32_t ttf = 0;
+};
+
+// n postings from document `first` on; posting i has tf 1 + i % 3 and
+// locations (i, 0), (i, 1), ...
+Bulk postings(q_rec_t first, std::uint32_t n) {
+    Bulk b;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t tf = 1 + i % 3;
+        b.ranks.emplace_back(first + i, tf, 10);
+        for (std::uint32_t k = 0; k < tf; ++k)
+            b.locs.emplace_back(static_cast<std::int16_t>(i), static_cast<std::int16_t>(k));
+        b.ttf += tf;
+    }
+    return b;
+}
+
+class IndexBuild : public ::testing::Test {
+protected:
+    IndexVolume v{false};
+    Q_IDXHandler idx;
+
+    void open(std::uint32_t segment, const std::string& sec = "TEXT") { ASSERT_EQ(v.open(sec, 3, segment, idx), 0); }
+    int build(const std::string& term, const Bulk& b, bool loc = true) {
+        return v.q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(b.ranks.size()), b.ttf,
+                              reinterpret_cast<const char*>(b.ranks.data()),
+                              reinterpret_cast<const char*>(b.locs.data()), loc);
+    }
+    postsize_t header(const std::string& term) {
+        postsize_t ps;
+        bool exist = false;
+        EXPECT_EQ(v.q.getPostSize(nullptr, idx, term, ps, exist), 0);
+        EXPECT_TRUE(exist);
+        return ps;
+    }
+    // Every posting and location of the term, link after link.
+    void expectPostings(const std::string& term, const Bulk& want) {
+        postinfo_t all;
+        ASSERT_EQ(v.q.getPostInfo(nullptr, idx, term, all), 0);
+        std::vector<rankinfo_t> ranks;
+        std::vector<locinfo_t> locs;
+        for (const linkinfo_t& l : all.postList) {
+            ranks.insert(ranks.end(), l.rankInfoList.begin(), l.rankInfoList.end());
+            locs.insert(locs.end(), l.locInfoList.begin(), l.locInfoList.end());
+        }
+        EXPECT_EQ(ranks, want.ranks);
+        EXPECT_EQ(locs, want.locs);
+    }
+};
+
+TEST_F(IndexBuild, NewTermIsCutIntoLinksOfTheSegmentSize) {
+    open(1000);
+    ASSERT_EQ(build("kim", Bulk{}), 0);  // df 0 writes nothing
+    bool exist = true;
+    ASSERT_EQ(v.q.existPostSize(nullptr, idx, "kim", exist), 0);
+    EXPECT_FALSE(exist);
+
+    const Bulk b = postings(1, 2500);
+    ASSERT_EQ(build("kim", b), 0);
+    const postsize_t ps = header("kim");
+    EXPECT_EQ(ps.df, 2500u);
+    EXPECT_EQ(ps.ttf, b.ttf);
+    ASSERT_EQ(ps.lf, 3);
+    const std::uint32_t dfs[3] = {1000, 1000, 500}, starts[3] = {1, 1001, 2001};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ps.linkList[i].df, dfs[i]) << i;
+        EXPECT_EQ(ps.linkList[i].start_did, starts[i]) << i;
+        EXPECT_NE(ps.linkList[i].loc_id, 0u) << i;
+        EXPECT_EQ(ps.linkList[i].rank_size, 0u);
+        EXPECT_EQ(ps.linkList[i].loc_size, 0u);
+    }
+    expectPostings("kim", b);
+
+    // Exactly one segment's worth makes one link, no empty second one.
+    ASSERT_EQ(build("lee", postings(1, 1000)), 0);
+    EXPECT_EQ(header("lee").lf, 1);
+}
+
+TEST_F(IndexBuild, LastLinkIsFilledBeforeNewLinks) {
+    open(1000);
+    struct Case {
+        const char* term;
+        std::uint32_t first, more;
+        std::vector<std::uint32_t> dfs;
+    } cases[] = {
+        {"a", 400, 100, {500}},
+        {"b", 400, 800, {1000, 200}},
+        {"c", 1000, 300, {1000, 300}},  // a full last link stays as it is
+    };
+    for (const Case& c : cases) {
+        Bulk first = postings(1, c.first), more = postings(5000, c.more);
+        ASSERT_EQ(build(c.term, first), 0) << c.term;
+        const linksize_t before = header(c.term).linkList[0];
+        ASSERT_EQ(build(c.term, more), 0) << c.term;
+        const postsize_t ps = header(c.term);
+        ASSERT_EQ(ps.linkList.size(), c.dfs.size()) << c.term;
+        for (std::size_t i = 0; i < c.dfs.size(); ++i) EXPECT_EQ(ps.linkList[i].df, c.dfs[i]) << c.term << i;
+        EXPECT_EQ(ps.linkList[0].rank_id, before.rank_id) << c.term;  // extended in place
+        EXPECT_EQ(ps.linkList[0].start_did, 1u) << c.term;
+        EXPECT_EQ(ps.df, c.first + c.more) << c.term;
+        EXPECT_EQ(ps.ttf, first.ttf + more.ttf) << c.term;
+        Bulk all = first;
+        all.ranks.insert(all.ranks.end(), more.ranks.begin(), more.ranks.end());
+        all.locs.insert(all.locs.end(), more.locs.begin(), more.locs.end());
+        all.ttf += more.ttf;
+        expectPostings(c.term, all);
+    }
+}
+
+TEST_F(IndexBuild, WithoutLocationsNoLocationBlock) {
+    open(2, "NUM");
+    Bulk b = postings(1, 3);
+    ASSERT_EQ(build("7", b, false), 0);
+    const postsize_t ps = header("7");
+    ASSERT_EQ(ps.lf, 2);
+    EXPECT_EQ(ps.linkList[0].loc_id, 0u);
+    EXPECT_EQ(ps.linkList[1].loc_id, 0u);
+    std::vector<rankinfo_t> ranks;
+    ASSERT_EQ(v.q.readRankInfo(nullptr, idx, ps.linkList[1].rank_id, 1, ranks), 0);
+    EXPECT_EQ(ranks, std::vector<rankinfo_t>{b.ranks[2]});
+}
+
+}  // namespace
