@@ -20,11 +20,13 @@
 #include <db.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dm/bulk_index.h"
 #include "idx/IDX_user.h"
 #include "protocol/ObjectClasses.h"
 #include "qsm/qsm.h"
@@ -149,6 +151,71 @@ public:
                 const std::string& attribute_name, const std::string& system_section_name);
     int DumpTxt(const std::string& file_prefix, std::string table_name, int utf8_encoding_flag, int show_flag);
 
+    // ---- bulk indexing (dm_bulk_*.cpp, dm/bulk_index.h). A bulk section
+    // pass records the terms of every document in memory, spills them to
+    // "idx_cache" when the budget is reached and writes the section's index
+    // store once at its end; BulkIndexTable shares a table's sections with
+    // up to two other processes through the table's status file.
+    int SetMaxBulkMemory(const std::int64_t& size);
+    // 0 done (also when refused because three processes work on the table,
+    // or nothing is left to index); -1 a status-file failure; -5313 a
+    // process of the job ended while attached; else the failing code.
+    int BulkIndexTable(const std::string& table_name);
+    int bulkIndexTablePart(const std::vector<q_rec_t>& docids, const std::string& _tblname);
+    int setPrimaryKeyToIndexed(const std::vector<std::string>& pkeys);
+    // Every document of the open table (with marked_only, only those whose
+    // key is marked indexed: the documents the table's indexes hold), the
+    // named basic then virtual sections; no status file, no key marks. 0 or
+    // the failing code.
+    int PartIndexTable(const std::string& table_name, const std::vector<std::string>& sec_names,
+                       bool marked_only = false);
+    int partIndexSection(const std::vector<q_rec_t>& docids, const std::string& _tblname,
+                         const std::vector<std::string>& _secNames);
+    // With no database open: removes the index stores of the named sections
+    // (a store that is not there counts as removed). 0; 1 on a failure.
+    int ClearIndexSection(const std::string& DBName, const std::string& TBLName,
+                          const std::vector<std::string>& SecNames);
+
+    int BulkIndexSection(q_rec_t docid, const section_t& section, unsigned char index_type, STRUCT_OPTION_IDX& option,
+                         const std::string& secname, const std::string& tblname, index_map& map, BulkPostings& p,
+                         bool loc_info);
+    int BulkIndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char index_type,
+                         STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
+                         index_map& map, BulkPostings& p, bool loc_info);
+    int storeBulkIndices(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
+    int storeBulkIndices2TempFile(const std::string& secname, const std::string& tblname, index_map& map,
+                                  bool loc_info, const BulkPostings& p);
+    int mergeBulkIndicesFromTempFiles(const std::string& secname, index_map& map, bool loc_info,
+                                      const BulkPostings& p);
+
+    // The status file (dm_bulk_status.cpp). Attach: 0, 3 (three attached
+    // already), -1, -5313. Claim: 0 claimed, 1 active elsewhere, 2 finished,
+    // -1. Finish: 0 or -1. Detach: 0 the last one left (after `last`, run
+    // while still attached, and the removal of the file), 1 or 2 still
+    // attached, -1, -5313, or the code of `last`.
+    int GetLockFile(const std::string& idx_info_file, int& lock_fd);
+    int createIdxStatusInfo(const std::string& table_name);
+    int CheckReadyStatus_and_Set(const std::string& _tblname, const std::string& _secname);
+    int SetFinshStatus(const std::string& _tblname, const std::string& _secname);
+    int destroyIdxStatusInfo(const std::string& table_name, const std::function<int()>& last);
+    std::string statusFilePath(const std::string& table) const;
+
+    // Document reads and key scans of the open table (dm_bulk_reads.cpp).
+    int ReadDocument(q_rec_t docid, std::vector<section_t>& doc);
+    int ReadSection(const std::string& secname, q_rec_t docid, section_t& section);
+    int ReadSections(const std::vector<std::string>& secnames, q_rec_t docid, std::vector<section_t>& sections);
+    // 0, 1 at the end of the store, -5131.
+    int GetPrimaryKeyByCursor(std::string& key, q_rec_t& docid, bool& indexed);
+    int getNextDocidByCursor(q_rec_t& docid, bool& indexed);
+    int GetDocumentByCursor(q_rec_t& docid, std::vector<section_t>& doc, bool& indexed);
+    int GetSectionByCursor(const std::string& secname, q_rec_t& docid, section_t& section, bool& indexed);
+
+    std::int64_t m_max_bulk_memory = 0;  // units of 1,000 bytes
+    std::string m_log_msg;               // run-log text of the bulk work
+    std::uint32_t gFlushingCnt = 0;      // spills of the current section pass
+    std::vector<std::string> gFileNames; // their files, in spill order
+    std::string m_volume_temp_dir;
+
     // ---- members
     bool m_idx_init_ok = false;
     // The result of the constructor's IDX_InitIDX (0 when it was not asked
@@ -170,6 +237,22 @@ public:
     std::map<std::string, Q_IDXHandler> m_index_db_map;
 
 private:
+    // Bulk indexing internals (dm_bulk_*.cpp).
+    int recordBulkTerms(q_rec_t docid, const mapContainer& doc, const std::string& secname, const std::string& tblname,
+                        bool basic, index_map& map, BulkPostings& p, bool loc_info);
+    int bulkSectionPass(bool basic, std::size_t i, const std::vector<q_rec_t>& docids, const std::string& tbl,
+                        BulkPostings& p, bool shared_job);
+    // The ids (and keys) of the documents whose indexed flag `take` accepts,
+    // in the primary-key store's order: 0 or the cursor's code.
+    int gatherDocuments(const std::function<bool(bool)>& take, std::set<q_rec_t>& ids,
+                        std::vector<std::string>* keys);
+    int liveAttachSlots(int& free_slot);
+    void releaseAttachSlot();
+    void reportDeadAttach(const std::string& table);
+    int m_attach_fd = -1;  // the slot lock of this process's attach
+    int m_attach_slot = -1;
+    std::string m_attach_table;
+
     // One section's postings written by an append, kept so that an append
     // without transactions can take them back when a later step fails.
     struct stored_section_t {

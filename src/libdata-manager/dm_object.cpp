@@ -42,6 +42,7 @@ DataManager::DataManager(const std::string& volume, const std::string& root, boo
 }
 
 DataManager::~DataManager() {
+    releaseAttachSlot();
     if (m_database_open) CloseDatabase();
     delete rm;
     rm = nullptr;

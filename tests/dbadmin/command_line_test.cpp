@@ -178,7 +178,6 @@ TEST(DBAdminCommandLine, CommandsNotInThisBuildEndNamingThemselves)
     };
     const Case cases[] = {
         {{"-x", "-s", schema}, b, "The XML bulk index (-x) command is not available in this build."},
-        {{"-r", "-s", schema}, b, "The rebuild index (-r) command is not available in this build."},
     };
     for (const Case& c : cases) {
         std::string out;

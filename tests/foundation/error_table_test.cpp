@@ -4,9 +4,9 @@
 
 #include "share/quarvel_error.h"
 
-TEST(ErrorTable, HoldsEachOf445CodesOnceAllNegative)
+TEST(ErrorTable, HoldsEachOf448CodesOnceAllNegative)
 {
-    ASSERT_EQ(nMsgCnt, 445);
+    ASSERT_EQ(nMsgCnt, 448);
     std::set<int> codes;
     for (int i = 0; i < nMsgCnt; ++i) {
         EXPECT_LT(pErrors[i].code, 0) << i;

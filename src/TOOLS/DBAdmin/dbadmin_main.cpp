@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "admin/admin_guard.h"
+#include "admin/index_commands.h"
 #include "admin/load_commands.h"
 #include "admin/schema_commands.h"
 #include "admin/xml_bulk_commands.h"
@@ -116,8 +117,12 @@ const char* const kIndexMarker[3] = {
     "Maybe, 'Ctrl-C' may have been pushed before having finished loading documents "};
 const Block kIndex = {{kIndexMarker[0], kIndexMarker[1], kIndexMarker[2]}, "PROCESS INDEX SCHEMA FILE",
                       "TOTAL INDEXING TIME"};
-const Block kXmlLoad = {{"=====  ERROR Message =====", "Delete your volume directory and re-create your database",
+const Block kCsvIndex = {{kIndexMarker[0], kIndexMarker[1], kIndexMarker[2]}, "PROCESS CSV INDEX SCHEMA FILE",
+                         "TOTAL CSV INDEXING TIME "};
+const Block kRebuild = {{"=====  ERROR Message =====", "Delete your volume directory and re-create your database",
                          "Maybe, 'Ctrl-C' may have been pushed"},
+                        "PROCESS REBUILD INDEX SCHEMA FILE", "TOTAL REBUILDING INDEX TIME "};
+const Block kXmlLoad = {{kRebuild.marker[0], kRebuild.marker[1], kRebuild.marker[2]},
                         "PROCESS XML BULK LOADER SCHEMA FILE", "TOTAL XML BULK LOADING TIME"};
 
 // The checks every schema-file command passes before it runs.
@@ -132,15 +137,18 @@ void block_checks(const CommandOptions& o, const Block& block)
     if (!fu.IsExist(o.schema_filename)) print_msg_exit("File(" + o.schema_filename + ") does not exist");
 }
 
-// One timed command block with its run-log record. Returns the result.
-template <typename Command>
-int run_block(const CommandOptions& o, const Block& block, UserTime& timer, Command command)
+// One timed command block with its run-log record (written when `keep`
+// says so after the command). Returns the result.
+template <typename Command, typename Keep = bool (*)()>
+int run_block(const CommandOptions& o, const Block& block, UserTime& timer, Command command,
+              Keep keep = [] { return true; })
 {
     std::string record;
     MakeHeaderMessage(block.header, o.schema_filename, record);
     if (block.tail != nullptr) timer.StartTime();
     std::string desc;
     int rc = command(desc);
+    if (!keep()) return rc;
     record += desc;
     if (block.tail == nullptr) {
         record += rc == 0 ? "RESULT : SUCCESS\n" : "RESULT : FAILED\n";
@@ -249,13 +257,37 @@ int main(int argc, char** argv)
         });
         if (rc != 0) return -1;
     }
+    // The budget of the index commands: the -m megabytes, else the probed
+    // ones, in units of 1,000 bytes.
+    auto budget = [&]() -> long {
+        if (o.mem_size == 0) o.mem_size = static_cast<int>(dMem);
+        return static_cast<long>(o.mem_size) * 1000;
+    };
     if (o.index_schema_given || o.index_schema_external_given) {
         block_checks(o, kIndex);
-        if (o.index_schema_given) not_built("bulk index (-i)");
-        note(run_block(o, kIndex, timer, [](std::string&) { return 0; }));
+        bool stop = false;
+        int rc = run_block(o, kIndex, timer, [&](std::string& desc) {
+            if (!o.index_schema_given) return 0;
+            const int r = ProcessIndexSchema(o.schema_filename, budget(), desc, 0);
+            stop = r < 0;
+            return r;
+        }, [&] { return !stop; });
+        // A failed index run ends the run, without its record.
+        if (stop) return -1;
+        note(rc);
     }
-    if (o.csv_index_schema_given) not_built("CSV bulk index (-w)");
-    if (o.rebuild_index_schema_given) not_built("rebuild index (-r)");
+    if (o.csv_index_schema_given) {
+        block_checks(o, kCsvIndex);
+        note(run_block(o, kCsvIndex, timer, [&](std::string& desc) {
+            return ProcessIndexSchema(o.schema_filename, budget(), desc, 1);
+        }));
+    }
+    if (o.rebuild_index_schema_given) {
+        block_checks(o, kRebuild);
+        note(run_block(o, kRebuild, timer, [&](std::string& desc) {
+            return ProcessRebuildIndexSchema(o.schema_filename, budget(), desc);
+        }));
+    }
     if (o.xml_bulk_load_schema_given) {
         block_checks(o, kXmlLoad);
         const int rc = run_block(o, kXmlLoad, timer, [&](std::string& desc) {

@@ -1,0 +1,80 @@
+// The bulk index builder's in-memory postings: two flat arrays whose slots
+// are chained per term (a rank slot per posting, a location slot per
+// occurrence), the term map naming each chain's first and last slot, and
+// the budget rule that decides between growing the arrays and spilling them
+// to a file (dm_bulk_postings.cpp, dm_bulk_spill.cpp).
+//
+// The arrays belong to one section pass of one process (BulkPostings owns
+// them); nothing here is shared between threads or processes. Terms are
+// ordered by unsigned bytes, the order the index store and the spill files
+// keep.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "qsm/qsm_define.h"
+
+struct RankInfoData {
+    q_rec_t DID;
+    std::uint32_t tf;
+    std::uint32_t stf;
+    std::int32_t next;  // next slot of the term, -1 for the last
+};
+static_assert(sizeof(RankInfoData) == 16, "rank slots are 16 bytes");
+
+struct LocInfoData {
+    std::int16_t passNum;
+    std::int16_t wordNum;
+    std::int32_t next;
+};
+static_assert(sizeof(LocInfoData) == 8, "location slots are 8 bytes");
+
+struct Rank_Loc_Index {
+    std::int32_t rank_start = -1;
+    std::int32_t rank_end = -1;
+    std::int32_t loc_start = -1;
+    std::int32_t loc_end = -1;
+};
+
+typedef std::map<std::string, Rank_Loc_Index> index_map;
+
+// Initial capacities, which are also the growth steps.
+constexpr std::uint32_t kBulkRankSlots = 24000000;
+constexpr std::uint32_t kBulkLocSlots = 40000000;
+
+// The two arrays of a bulk run, reserved with their initial capacity but
+// not touched (the pages are mapped as they are written), released by the
+// destructor at their current address after any growth.
+struct BulkPostings {
+    RankInfoData* rank = nullptr;
+    LocInfoData* loc = nullptr;
+    std::uint32_t rank_index = 0, rank_size = 0, org_rank_size = 0;
+    std::uint32_t loc_index = 0, loc_size = 0, org_loc_size = 0;
+
+    BulkPostings() = default;
+    ~BulkPostings();
+    BulkPostings(const BulkPostings&) = delete;
+    BulkPostings& operator=(const BulkPostings&) = delete;
+    // False when either array cannot be reserved (nothing is kept then).
+    bool reserve(std::uint32_t rankSlots = kBulkRankSlots, std::uint32_t locSlots = kBulkLocSlots);
+    // Grows one array by its step; false (array unchanged) when it cannot.
+    bool growRank();
+    bool growLoc();
+};
+
+// The budget decision for one document of termCnt occurrences and ttf
+// locations (counted only when withLoc), in units of 1,000 bytes. With a budget at or
+// above the initial arrays, an array short of room grows by its step while
+// the sized estimate (16 bytes per rank slot, 8 per location slot of the
+// capacity after growth, plus the term-map allowance) stays within the
+// budget, and is full otherwise. With a smaller budget the arrays never grow
+// and are full as soon as the slots in use would pass the budget; an empty
+// pair of arrays always takes the document.
+struct BulkCapacity {
+    bool growRank = false, growLoc = false;
+    bool full = false;  // spill before the document is recorded
+};
+BulkCapacity bulk_capacity(std::int64_t budget, std::uint32_t termCnt, std::uint32_t ttf, bool withLoc,
+                           const BulkPostings& p);

@@ -1,0 +1,301 @@
+// The bulk indexing drivers: the table driver shared by up to three
+// processes through the status file, and the re-indexing of chosen sections
+// over every stored document; one section pass serves both.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "dm/data_manager.h"
+#include "share/diagnostics.h"
+#include "share/print_count.h"
+#include "share/stopwatch.h"
+
+namespace {
+
+constexpr int kNoBuffers = -5314;
+constexpr int kSetIndexed = -5400;
+
+void make_cache_dir(const std::string& volume) { ::mkdir((volume + "/idx_cache/").c_str(), 0755); }
+
+void no_buffers() { DiagnoseLine(DiagStream::Out, "we can't allocate the memory of the bulk indexer"); }
+
+// The fields a section pass reads, for basic and virtual sections alike.
+struct PassSection {
+    std::string name, idxType;
+    bool stopword = false, removeTag = false;
+    const std::vector<std::string>* sources = nullptr;  // virtual only
+};
+
+}  // namespace
+
+int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_rec_t>& docids,
+                                 const std::string& tbl, BulkPostings& p, bool shared_job) {
+    PassSection s;
+    STRUCT_OPTION_IDX opt;
+    unsigned char code = 0;
+    if (basic) {
+        const Basic_Section& b = m_table_schema.BS[i];
+        s = {b.secName, b.idxType, b.stopword, b.removeElementTag, nullptr};
+        sectionOptions(b, opt, code);
+    } else {
+        const Virtual_Section& v = m_table_schema.VS[i];
+        s = {v.virsecName, v.idxType, v.stopword, v.removeElementTag, &v.secList};
+        sectionOptions(v, opt, code);
+    }
+    make_cache_dir(m_volume_dir);
+    if (code == IDX_DO_NOT_INDEX) return 0;
+    const char* kind = basic ? "basic" : "virtual";
+    if (shared_job) {
+        const int claim = CheckReadyStatus_and_Set(tbl, s.name);
+        if (claim < 0) {
+            DiagnoseLine(DiagStream::Out, "UNKNOW ERROR : CheckStatus_and_Set()");
+            return -1;
+        }
+        if (claim != 0) {
+            DiagnoseLine(DiagStream::Out, std::string("  indexing ") + kind + " section ... " + s.name + " with " +
+                                              s.idxType + " ...  100%(S)");
+            return 0;
+        }
+    }
+    const bool loc_info = idxtypeNeedLocationInfo(code);
+    index_map map;
+    const bool stop = s.stopword;
+    if (stop) activateStopword(m_stopword_id);
+    struct StopOff {
+        DataManager* dm;
+        bool on;
+        ~StopOff() {
+            if (on) dm->deActivateStopword();
+        }
+    } stopOff{this, stop};
+
+    if (basic)
+        print_index_basic_section(s.name, s.idxType);
+    else
+        print_index_virtual_section(s.name, s.idxType);
+    UserTime timer;
+    timer.StartTime();
+    int n = 0;
+    for (q_rec_t did : docids) {
+        ++n;
+        int rc = 0;
+        if (basic) {
+            section_t value;
+            if ((rc = ReadSection(s.name, did, value)) != 0) return rc;
+            if (s.removeTag) removeXmlElementTag(value);
+            if (value.secLen <= 0) {
+                // The shared job counts an empty value; the re-indexing does not.
+                if (shared_job) print_count(n, 8);
+                continue;
+            }
+            rc = BulkIndexSection(did, value, code, opt, s.name, tbl, map, p, loc_info);
+        } else {
+            std::vector<section_t> values;
+            if ((rc = ReadSections(*s.sources, did, values)) != 0) return rc;
+            if (s.removeTag) removeXmlElementTag(values);
+            rc = BulkIndexSection(did, values, code, opt, s.name, tbl, map, p, loc_info);
+        }
+        if (rc != 0) return rc;
+        print_count(n, 8);
+    }
+    timer.StopTime();
+    std::string elapsed;
+    timer.GetTime(elapsed);
+    m_log_msg += " Indexing_time on '" + s.name + "' " + kind + " section in '" + tbl + "' table : " + elapsed + " \n";
+
+    const bool merge = gFlushingCnt != 0;
+    const int rc = merge ? mergeBulkIndicesFromTempFiles(s.name, map, loc_info, p)
+                         : storeBulkIndices(s.name, map, loc_info, p);
+    if (rc != 0) {
+        std::string msg;
+        if (shared_job && merge)
+            msg = basic ? "we can't flush a merged index file into disks : "
+                        : "We can't flush merged index files into disks - virtual section: ";
+        else if (shared_job)
+            msg = basic ? "we can't flush an index file into disks : "
+                        : "We can't flush an index file into disks - virtual section: ";
+        else if (merge)
+            msg = std::string("we can't merge temp files - ") + kind + " section : " + s.name;
+        else
+            msg = basic ? "we can't store - basic section : " + s.name : "we can't store - virtual section : ";
+        DiagnoseLine(DiagStream::Out, msg + rm->err_msg(rc));
+        return rc;
+    }
+    gFlushingCnt = 0;
+    map.clear();
+    p.rank_index = 0;
+    p.loc_index = 0;
+    if (shared_job) {
+        Diagnose(DiagStream::Out, "\n");
+        SetFinshStatus(tbl, s.name);
+        return 0;
+    }
+    // The cache directory is shared by every bulk job of the volume: it goes
+    // only when no other job's spill files are in it.
+    const std::string cache = m_volume_dir + "/idx_cache/";
+    if (::rmdir(cache.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
+        DiagnoseLine(DiagStream::Out, std::string("directory deletion failed: ") + std::strerror(errno));
+        return -1;
+    }
+    Diagnose(DiagStream::Out, "\n");
+    return 0;
+}
+
+int DataManager::gatherDocuments(const std::function<bool(bool)>& take, std::set<q_rec_t>& ids,
+                                 std::vector<std::string>* keys) {
+    if (int rc = CreateCursor(); rc != 0) return rc;
+    for (;;) {
+        std::string key;
+        q_rec_t did = 0;
+        bool indexed = false;
+        const int rc = GetPrimaryKeyByCursor(key, did, indexed);
+        if (rc == 1) break;
+        if (rc != 0) {
+            const int closed = CloseCursor();
+            return closed != 0 ? closed : rc;
+        }
+        if (!take(indexed)) continue;
+        ids.insert(did);
+        if (keys != nullptr) keys->push_back(std::move(key));
+    }
+    return CloseCursor();
+}
+
+int DataManager::setPrimaryKeyToIndexed(const std::vector<std::string>& pkeys) {
+    for (const std::string& key : pkeys)
+        if (rm->SetIndexedPKey(nullptr, m_table_handler, key) != 0) return kSetIndexed;
+    return 0;
+}
+
+int DataManager::bulkIndexTablePart(const std::vector<q_rec_t>& docids, const std::string& _tblname) {
+    BulkPostings p;
+    if (!p.reserve()) {
+        no_buffers();
+        return kNoBuffers;
+    }
+    m_log_msg += "\n";
+    gFlushingCnt = 0;
+    gFileNames.clear();
+    for (std::size_t i = 0; i < m_table_schema.BS.size(); ++i)
+        if (int rc = bulkSectionPass(true, i, docids, _tblname, p, true); rc != 0) return rc;
+    for (std::size_t i = 0; i < m_table_schema.VS.size(); ++i)
+        if (int rc = bulkSectionPass(false, i, docids, _tblname, p, true); rc != 0) return rc;
+    return 0;
+}
+
+int DataManager::BulkIndexTable(const std::string& table_name) {
+    const int attach = createIdxStatusInfo(table_name);
+    if (attach == -5313) return attach;
+    if (attach < 0) {
+        DiagnoseLine(DiagStream::Out, "[ERROR] UNKNOWN ERROR...(createIdxStatusInfo)");
+        return -1;
+    }
+    if (attach > 2) {
+        DiagnoseLine(DiagStream::Out, "[ERROR] Too many quarvel_dbadmin...");
+        return 0;
+    }
+    DiagnoseLine(DiagStream::Out, "indexing table: " + table_name);
+    std::set<q_rec_t> ids;
+    std::vector<std::string> keys;
+    if (int rc = gatherDocuments([](bool indexed) { return !indexed; }, ids, &keys); rc != 0) return rc;
+    const std::vector<q_rec_t> docids(ids.begin(), ids.end());
+    auto detach_failed = [](int rc) {
+        if (rc != -5313) DiagnoseLine(DiagStream::Out, "[ERROR] Unkown Error(destroyIdxStatusInfo())");
+        return rc;
+    };
+    if (docids.empty()) {
+        const int rc = destroyIdxStatusInfo(table_name, nullptr);
+        if (rc < 0) return detach_failed(rc);
+        DiagnoseLine(DiagStream::Out, " no document to index");
+        return 0;
+    }
+    if (int rc = bulkIndexTablePart(docids, table_name); rc != 0) return rc;
+    const int rc = destroyIdxStatusInfo(table_name, [&] {
+        Diagnose(DiagStream::Out, "updating new index marks on primary-keys\n\n");
+        return setPrimaryKeyToIndexed(keys);
+    });
+    if (rc < 0) return rc == kSetIndexed ? rc : detach_failed(rc);
+    if (rc > 0) Diagnose(DiagStream::Out, "There are still running processor(s) ... Please wait!!\n\n");
+    return 0;
+}
+
+int DataManager::PartIndexTable(const std::string& table_name, const std::vector<std::string>& sec_names,
+                                bool marked_only) {
+    std::set<q_rec_t> ids;
+    if (int rc = gatherDocuments([&](bool indexed) { return indexed || !marked_only; }, ids, nullptr); rc != 0)
+        return rc;
+    if (ids.empty()) {
+        DiagnoseLine(DiagStream::Out, " no document to index");
+        return 0;
+    }
+    return partIndexSection(std::vector<q_rec_t>(ids.begin(), ids.end()), table_name, sec_names);
+}
+
+int DataManager::partIndexSection(const std::vector<q_rec_t>& docids, const std::string& _tblname,
+                                  const std::vector<std::string>& _secNames) {
+    // A name given twice selects its section once.
+    std::vector<std::size_t> basic, virt;
+    for (const std::string& name : _secNames) {
+        for (std::size_t i = 0; i < m_table_schema.BS.size(); ++i)
+            if (name == m_table_schema.BS[i].secName && std::find(basic.begin(), basic.end(), i) == basic.end())
+                basic.push_back(i);
+        for (std::size_t i = 0; i < m_table_schema.VS.size(); ++i)
+            if (name == m_table_schema.VS[i].virsecName && std::find(virt.begin(), virt.end(), i) == virt.end())
+                virt.push_back(i);
+    }
+    m_log_msg += "\n";
+    if (basic.empty() && virt.empty()) return 0;
+    BulkPostings p;
+    if (!p.reserve()) {
+        no_buffers();
+        return kNoBuffers;
+    }
+    gFlushingCnt = 0;
+    gFileNames.clear();
+    for (std::size_t i : basic)
+        if (int rc = bulkSectionPass(true, i, docids, _tblname, p, false); rc != 0) return rc;
+    for (std::size_t i : virt)
+        if (int rc = bulkSectionPass(false, i, docids, _tblname, p, false); rc != 0) return rc;
+    return 0;
+}
+
+int DataManager::ClearIndexSection(const std::string& DBName, const std::string& TBLName,
+                                   const std::vector<std::string>& SecNames) {
+    Reru store;
+    int rc = store.OpenDatabase(DBName, m_volume_dir, false);
+    if (rc != 0) {
+        DiagnoseLine(DiagStream::Out, store.err_msg(rc));
+        return 1;
+    }
+    std::string schemaName, alias;
+    short id = 0;
+    Q_TABLE_SCHEMA schema;
+    rc = store.TableInfo(nullptr, TBLName, schemaName, id, alias, schema);
+    if (rc != 0) {
+        DiagnoseLine(DiagStream::Out, store.err_msg(rc));
+        store.CloseDatabase(m_volume_dir);
+        return 1;
+    }
+    for (const std::string& name : SecNames) {
+        rc = store.DestroyIndex(TBLName, schema, name);
+        // A store that was never built, or is gone already, is cleared.
+        if (rc != 0 && rc != -4313) {
+            DiagnoseLine(DiagStream::Out, "secName: " + name + " , " + store.err_msg(rc));
+            store.CloseDatabase(m_volume_dir);
+            return 1;
+        }
+        DiagnoseLine(DiagStream::Out, "Indexes on '" + name + "' section of '" + TBLName +
+                                          "' table has been totally cleared ... ");
+    }
+    Diagnose(DiagStream::Out, "\n");
+    rc = store.CloseDatabase(m_volume_dir);
+    if (rc != 0) {
+        DiagnoseLine(DiagStream::Out, store.err_msg(rc));
+        return rc;
+    }
+    return 0;
+}

@@ -1,0 +1,237 @@
+// In-memory postings of a bulk section pass (dm/bulk_index.h): recording a
+// document's terms into the chained arrays, the budget decision between
+// growing and spilling, and the direct store of the term map into the
+// section's index.
+#include "dm/bulk_index.h"
+
+#include <cstdlib>
+
+#include "dm_bulk_records.h"
+#include "dm/data_manager.h"
+#include "dm/term_extraction.h"
+#include "share/diagnostics.h"
+#include "share/print_count.h"
+
+namespace {
+
+constexpr int kOpenIndexError = -5140;
+constexpr int kCloseIndexError = -5141;
+
+template <class T>
+bool grow(T*& array, std::uint32_t& size, std::uint32_t step) {
+    if (step == 0 || size > UINT32_MAX - step) return false;
+    void* p = std::realloc(array, (std::size_t(size) + step) * sizeof(T));
+    if (p == nullptr) return false;
+    array = static_cast<T*>(p);
+    size += step;
+    return true;
+}
+
+// Bytes of the term map that the estimate allows for.
+double map_allowance(std::uint32_t termCnt) { return termCnt * 0.0673846 + 307.692; }
+
+std::int64_t units(double bytes) { return static_cast<std::int64_t>(bytes) / 1000; }
+
+}  // namespace
+
+BulkPostings::~BulkPostings() {
+    std::free(rank);
+    std::free(loc);
+}
+
+bool BulkPostings::reserve(std::uint32_t rankSlots, std::uint32_t locSlots) {
+    // malloc of this size maps fresh pages; nothing is written to them here.
+    rank = static_cast<RankInfoData*>(std::malloc(std::size_t(rankSlots) * sizeof(RankInfoData)));
+    loc = static_cast<LocInfoData*>(std::malloc(std::size_t(locSlots) * sizeof(LocInfoData)));
+    if (rank == nullptr || loc == nullptr) {
+        std::free(rank);
+        std::free(loc);
+        rank = nullptr;
+        loc = nullptr;
+        return false;
+    }
+    rank_size = org_rank_size = rankSlots;
+    loc_size = org_loc_size = locSlots;
+    rank_index = loc_index = 0;
+    return true;
+}
+
+bool BulkPostings::growRank() { return grow(rank, rank_size, org_rank_size); }
+bool BulkPostings::growLoc() { return grow(loc, loc_size, org_loc_size); }
+
+BulkCapacity bulk_capacity(std::int64_t budget, std::uint32_t termCnt, std::uint32_t ttf, bool withLoc,
+                           const BulkPostings& p) {
+    BulkCapacity c;
+    const bool rankShort = p.rank_size - p.rank_index < termCnt;
+    const bool locShort = withLoc && p.loc_size - p.loc_index < ttf;
+    const double initial = 16.0 * p.org_rank_size + 8.0 * p.org_loc_size;
+    if (double(budget) * 1000.0 < initial) {
+        // A budget below the initial arrays: no growth, and the slots in use
+        // may not pass it. Empty arrays always take one document.
+        const double used = 16.0 * (double(p.rank_index) + termCnt) +
+                            (withLoc ? 8.0 * (double(p.loc_index) + ttf) : 0.0) + map_allowance(termCnt);
+        const bool empty = p.rank_index == 0 && p.loc_index == 0;
+        c.full = rankShort || locShort || (!empty && used > double(budget) * 1000.0);
+        return c;
+    }
+    std::uint64_t rankSize = p.rank_size;
+    if (rankShort) {
+        const double need = 16.0 * (double(p.rank_size) + p.org_rank_size) + 8.0 * p.loc_size + map_allowance(termCnt);
+        if (budget < units(need))
+            c.full = true;
+        else {
+            c.growRank = true;
+            rankSize += p.org_rank_size;
+        }
+    }
+    if (locShort) {
+        const double need = 16.0 * double(rankSize) + 8.0 * (double(p.loc_size) + p.org_loc_size) + map_allowance(termCnt);
+        if (budget < units(need))
+            c.full = true;
+        else
+            c.growLoc = true;
+    }
+    return c;
+}
+
+namespace bulk_records {
+
+void chain(const Rank_Loc_Index& e, const BulkPostings& p, bool withLoc, std::vector<rankinfo_t>& ranks,
+           std::vector<locinfo_t>& locs, std::uint32_t& ttf) {
+    for (std::int32_t r = e.rank_start; r != -1; r = p.rank[r].next) {
+        ranks.emplace_back(p.rank[r].DID, p.rank[r].tf, p.rank[r].stf);
+        ttf += p.rank[r].tf;
+    }
+    if (!withLoc) return;
+    for (std::int32_t l = e.loc_start; l != -1; l = p.loc[l].next) locs.emplace_back(p.loc[l].passNum, p.loc[l].wordNum);
+}
+
+int walk(const index_map& map, const BulkPostings& p, bool withLoc, void (*progress)(int, int),
+         const std::function<int(const std::string&, const std::vector<rankinfo_t>&, const std::vector<locinfo_t>&,
+                                 std::uint32_t)>& fn) {
+    progress(0, 8);
+    const std::size_t total = map.size();
+    std::size_t n = 1;
+    std::vector<rankinfo_t> ranks;
+    std::vector<locinfo_t> locs;
+    for (const auto& [term, e] : map) {
+        ranks.clear();
+        locs.clear();
+        std::uint32_t ttf = 0;
+        chain(e, p, withLoc, ranks, locs, ttf);
+        if (int rc = fn(term, ranks, locs, ttf); rc != 0) return rc;
+        if (++n % 100 == 0) progress(static_cast<int>(n * 100 / total), 8);
+    }
+    progress(100, 8);
+    return 0;
+}
+
+int write_term(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, const std::vector<rankinfo_t>& ranks,
+               const std::vector<locinfo_t>& locs, std::uint32_t ttf, bool withLoc) {
+    int rc = q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(ranks.size()), ttf,
+                          reinterpret_cast<const char*>(ranks.data()), reinterpret_cast<const char*>(locs.data()),
+                          withLoc);
+    if (rc != 0) DiagnoseLine(DiagStream::Out, "Appending Index error .. :" + std::string(db_strerror(rc)));
+    return rc;
+}
+
+}  // namespace bulk_records
+
+int DataManager::SetMaxBulkMemory(const std::int64_t& size) {
+    m_max_bulk_memory = size;
+    return 0;
+}
+
+int DataManager::recordBulkTerms(q_rec_t docid, const mapContainer& doc, const std::string& secname,
+                                 const std::string& tblname, bool basic, index_map& map, BulkPostings& p,
+                                 bool loc_info) {
+    const std::uint32_t termCnt = doc.stf;
+    if (termCnt == 0 || doc.locMap.empty()) return 0;
+    const BulkCapacity c = bulk_capacity(m_max_bulk_memory, termCnt, termCnt, loc_info, p);
+    bool full = c.full;
+    // A failed growth is no error: the array counts as full.
+    if (c.growRank && !p.growRank()) full = true;
+    if (c.growLoc && !p.growLoc()) full = true;
+    if (full) {
+        m_log_msg += std::string(basic ? "" : "\n") + " flushing occured during indexing on '" + secname + "' in '" +
+                     tblname + "' \n";
+        int rc = storeBulkIndices2TempFile(secname, tblname, map, loc_info, p);
+        if (rc != 0) {
+            DiagnoseLine(DiagStream::Out, std::string(basic ? "we can't store - basic section: "
+                                                            : "we can't store - virtual section: ") +
+                                              rm->err_msg(rc));
+            return rc;
+        }
+        map.clear();
+        p.rank_index = 0;
+        p.loc_index = 0;
+    }
+    for (const auto& [term, where] : doc.locMap) {
+        const std::int32_t r = static_cast<std::int32_t>(p.rank_index++);
+        p.rank[r] = RankInfoData{docid, static_cast<std::uint32_t>(where.size()), termCnt, -1};
+        std::int32_t firstLoc = -1, lastLoc = -1;
+        if (loc_info) {
+            for (const locinfo_t& l : where) {
+                const std::int32_t at = static_cast<std::int32_t>(p.loc_index++);
+                p.loc[at] = LocInfoData{l.psgNum, l.wordNum, at + 1};
+                if (firstLoc == -1) firstLoc = at;
+                lastLoc = at;
+            }
+            if (lastLoc != -1) p.loc[lastLoc].next = -1;
+        }
+        auto [it, added] = map.try_emplace(term);
+        Rank_Loc_Index& e = it->second;
+        if (added) {
+            e.rank_start = r;
+            e.loc_start = firstLoc;
+        } else {
+            p.rank[e.rank_end].next = r;
+            if (loc_info && lastLoc != -1) {
+                if (e.loc_end != -1)
+                    p.loc[e.loc_end].next = firstLoc;
+                else
+                    e.loc_start = firstLoc;
+            }
+        }
+        e.rank_end = r;
+        if (lastLoc != -1) e.loc_end = lastLoc;
+    }
+    return 0;
+}
+
+int DataManager::BulkIndexSection(q_rec_t docid, const section_t& section, unsigned char index_type,
+                                  STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
+                                  index_map& map, BulkPostings& p, bool loc_info) {
+    if (section.secLen < 1) return 0;
+    mapContainer doc;
+    int rc = IndexSection(docid, section, index_type, option, doc);
+    if (rc != 0) return rc;
+    return recordBulkTerms(docid, doc, secname, tblname, true, map, p, loc_info);
+}
+
+int DataManager::BulkIndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char index_type,
+                                  STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
+                                  index_map& map, BulkPostings& p, bool loc_info) {
+    mapContainer doc;
+    int rc = IndexSection(docid, sections, index_type, option, doc);
+    if (rc != 0) return rc;
+    return recordBulkTerms(docid, doc, secname, tblname, false, map, p, loc_info);
+}
+
+int DataManager::storeBulkIndices(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p) {
+    Q_IDXHandler idx;
+    if (rm->OpenIndex(m_table_handler, m_table_schema, secname, bt_compare_t(3), idx) != 0) {
+        DiagnoseLine(DiagStream::Out, "-- [dm_bulk_index_opr:82]storeIndex");
+        return kOpenIndexError;
+    }
+    const int rc = bulk_records::walk(map, p, loc_info, print_count2,
+                                      [&](const std::string& term, const std::vector<rankinfo_t>& ranks,
+                                          const std::vector<locinfo_t>& locs, std::uint32_t ttf) {
+                                          return bulk_records::write_term(*rm, idx, term, ranks, locs, ttf, loc_info);
+                                      });
+    if (rc != 0) {
+        rm->CloseIndex(idx);
+        return rc;
+    }
+    return rm->CloseIndex(idx) == 0 ? 0 : kCloseIndexError;
+}

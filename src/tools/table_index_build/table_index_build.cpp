@@ -1,0 +1,142 @@
+// table_index_build: builds every index store of one table from its stored
+// documents in one bulk run, then marks every primary key indexed. Refuses
+// while any of the table's index stores exists (table_index_clear removes
+// them). Works on an idle volume: no lock, no status file.
+#include <db.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "qsm/qsm_define.h"
+#include "reru/rm_m.h"
+#include "share/file_util.h"
+#include "tools/index_build.h"
+#include "tools/valid_check.h"
+
+namespace {
+
+int fail_text(int rc) {
+    std::cout << db_strerror(rc) << std::endl;
+    return 1;
+}
+
+// The schema of the table, read in a storage-manager session of its own.
+int read_schema(const std::string& vol, const std::string& db, const std::string& table, Q_TABLE_SCHEMA& schema) {
+    rm_m rm;
+    int rc = rm.OpenDatabase(db, vol, false);
+    if (rc != 0) return fail_text(rc);
+    std::string schemaName, alias;
+    short id = 0;
+    rc = rm.TableInfo(nullptr, table, schemaName, id, alias, schema);
+    if (rc != 0) {
+        fail_text(rc);
+        rm.CloseDatabase(vol);
+        return 1;
+    }
+    rc = rm.CloseDatabase(vol);
+    return rc != 0 ? fail_text(rc) : 0;
+}
+
+// Sets the indexed flag of every primary key of the table.
+int mark_keys(const std::string& vol, const std::string& db, const std::string& table) {
+    rm_m rm;
+    std::cout << std::endl << "Index flag setting." << std::endl;
+    int rc = rm.OpenDatabase(db, vol, false);
+    if (rc != 0) return fail_text(rc);
+    Q_TABLE_SCHEMA schema;
+    Q_TABLEHandler handler;
+    rc = rm.OpenTable(nullptr, table, schema, handler);
+    if (rc != 0) {
+        fail_text(rc);
+        rm.CloseDatabase(vol);
+        return 1;
+    }
+    DBC* cursor = nullptr;
+    rc = rm.CreateCursor(handler.PK_DB, &cursor);
+    auto close_all = [&] {
+        if (cursor != nullptr) rm.CloseCursor(cursor);
+        cursor = nullptr;
+        rm.CloseTable(handler);
+        rm.CloseDatabase(vol);
+        return 1;
+    };
+    if (rc != 0) {
+        fail_text(rc);
+        return close_all();
+    }
+    std::cout << "        " << std::flush;
+    int count = 0;
+    DBT key{}, value{};
+    while ((rc = cursor->get(cursor, &key, &value, DB_NEXT)) == 0) {
+        const std::string k(static_cast<const char*>(key.data), key.size);
+        if (int s = rm.SetIndexedPKey(nullptr, handler, k); s != 0) {
+            fail_text(s);
+            return close_all();
+        }
+        const std::string n = rm.i2str(++count);
+        std::cout << std::string(8, '\b') << (n.size() < 8 ? std::string(8 - n.size(), ' ') : "") << n;
+    }
+    // A walk that stops on an error has not marked every key.
+    if (rc != DB_NOTFOUND) {
+        fail_text(rc);
+        return close_all();
+    }
+    rc = rm.CloseCursor(cursor);
+    cursor = nullptr;
+    if (rc != 0) {
+        fail_text(rc);
+        return close_all();
+    }
+    if ((rc = rm.CloseTable(handler)) != 0) {
+        fail_text(rc);
+        rm.CloseDatabase(vol);
+        return 1;
+    }
+    if ((rc = rm.CloseDatabase(vol)) != 0) return fail_text(rc);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::cout << "Usage:" << argv[0] << " DBDir QuarvelRoot DBName TableName " << std::endl
+                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
+                  << "  -QuarvelRoot  : Directory of quarvel root " << std::endl
+                  << "  -DBName : Database Name " << std::endl
+                  << "  -TableName : Table Name " << std::endl;
+        return 1;
+    }
+    std::string vol, root;
+    if (valid_check::resolve_existing(argv[1], " -- Invalid DBDir", vol) != 0) return 1;
+    if (valid_check::resolve_existing(argv[2], " -- Invalid QuarvelRoot", root) != 0) return 1;
+    const std::string db = argv[3], table = argv[4];
+
+    Q_TABLE_SCHEMA schema;
+    if (read_schema(vol, db, table, schema) != 0) return 1;
+    std::vector<std::string> sections;
+    FileUtil fu;
+    auto refuse_if_built = [&](const std::string& sec) {
+        if (!fu.IsExist(vol + "/" QSM_DATA_DIR "/." + table + "." + sec + ".IDX")) return false;
+        valid_check::print_line();
+        std::cout << sec << " section in the " << table << " table have a index db" << std::endl
+                  << "should table_index_clear before table_index_build" << std::endl;
+        valid_check::print_line();
+        return true;
+    };
+    for (const Basic_Section& b : schema.BS) {
+        if (std::string(b.idxType) == QSM_DO_NOT_INDEX) continue;
+        if (refuse_if_built(b.secName)) return 1;
+        sections.push_back(b.secName);
+    }
+    for (const Virtual_Section& v : schema.VS) {
+        if (refuse_if_built(v.virsecName)) return 1;
+        sections.push_back(v.virsecName);
+    }
+    if (index_build::build_sections(index_build::Tool::Table, vol, root, db, table, sections) != 0) return 1;
+    if (mark_keys(vol, db, table) != 0) return 1;
+    std::cout << std::endl << "Success !!" << std::endl;
+    valid_check::print_line();
+    return 0;
+}

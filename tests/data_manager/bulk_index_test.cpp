@@ -1,0 +1,466 @@
+// The bulk index builder: postings equal to online indexing of the same
+// documents, through spills and merges; the status file shared by
+// cooperating processes; dead processes detected; the spill records and
+// the memory budget rule.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "common/test_files.h"
+#include "dm/bulk_spill.h"
+#include "share/file_util.h"
+#include "support/bulk_fixture.h"
+#include "support/dm_test_support.h"
+
+using bulk_test::BulkVolume;
+using dm_test::make_doc;
+
+namespace {
+
+// Every kind of section the builder maps: token, morphological analysis,
+// numeric, count (mapped as the online path maps it), and a virtual section
+// joining two sources with a delimiter set.
+const char* const kMixed =
+    "<PrimaryKey sections=\"ID\"/>"
+    "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" index-type=\"INDEX_AS_IS\"/>"
+    "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\" remove-stopword=\"yes\"/>"
+    "<BasicSection name=\"KOR\" data-type=\"QSTRING\" index-type=\"INDEX_BY_MA\"/>"
+    "<BasicSection name=\"NUM\" data-type=\"QINT\" index-type=\"INDEX_AS_NUMERIC\"/>"
+    "<BasicSection name=\"CNT\" data-type=\"QINT\" index-type=\"INDEX_AS_COUNT\"/>"
+    "<BasicSection name=\"RAW\" data-type=\"QSTRING\"/>"
+    "<VirtualSection name=\"V\" source-section=\"TITLE,RAW\" index-type=\"INDEX_BY_TOKEN\" delimit-chars=\",;\"/>";
+
+const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "kim", "lee", "park", "the", "river", "stone"};
+const char* const kKorean[] = {"학교에서 공부했다", "정보검색시스템을 만든다", "학생이 학교에 간다", "형태소분석 학교"};
+
+std::vector<std::vector<section_t>> MixedDocs(int n) {
+    std::vector<std::vector<section_t>> docs;
+    for (int i = 0; i < n; ++i) {
+        std::string title;
+        for (int w = 0; w < 3 + i % 5; ++w) title += std::string(w ? " " : "") + kWords[(i * 7 + w * 3) % 10];
+        docs.push_back(make_doc({{"ID", "k" + std::to_string(1000 + i)},
+                                 {"TITLE", title},
+                                 {"KOR", kKorean[i % 4]},
+                                 {"NUM", std::to_string(i % 6)},
+                                 {"CNT", std::to_string(i % 3)},
+                                 {"RAW", i % 4 == 0 ? "" : "raw;" + std::string(kWords[i % 10])}}));
+    }
+    return docs;
+}
+
+class BulkIndex : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bulk_test::UseOwnKeyBase(); }
+    static void TearDownTestSuite() { bulk_test::RemoveSegments(); }
+};
+
+bool Exists(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
+
+TEST_F(BulkIndex, PostingsEqualOnlineIndexingThroughSpills) {
+    const auto docs = MixedDocs(60);
+    BulkVolume online(kMixed, true), bulk(kMixed, true);
+    ASSERT_EQ(online.status(), 0);
+    ASSERT_EQ(bulk.status(), 0);
+    ASSERT_EQ(online.Store(docs, true), 0);
+    ASSERT_EQ(bulk.Store(docs, false), 0);
+    // A budget of 2,000 bytes spills every few documents.
+    testing::internal::CaptureStdout();
+    const int rc = bulk.BulkIndex(2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0) << out;
+    const bulk_test::IndexDump want = online.Dump(), got = bulk.Dump();
+    ASSERT_EQ(want.size(), 6u);  // ID, TITLE, KOR, NUM, CNT, V
+    EXPECT_FALSE(want.at("KOR").empty());
+    EXPECT_FALSE(want.at("CNT").empty());
+    EXPECT_EQ(bulk_test::Describe(want, got), "");
+    EXPECT_NE(out.find("%(F)"), std::string::npos) << "no spill happened";
+    EXPECT_NE(out.find("updating new index marks on primary-keys"), std::string::npos);
+
+    // The job is over: keys marked, status file and spill files gone.
+    EXPECT_FALSE(Exists(bulk.dir() + "/t.IDX.info"));
+    std::vector<std::string> cache;
+    FileUtil().ListDirectory(bulk.dir() + "/idx_cache", cache);
+    EXPECT_TRUE(cache.empty());
+    {
+        auto dm = bulk.Open();
+        ASSERT_TRUE(dm);
+        for (const auto& [key, e] : dm_test::all_keys(*dm)) EXPECT_TRUE(e.indexed) << key;
+    }
+    // A second run finds nothing to index and changes nothing.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(bulk.BulkIndex(2), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(" no document to index"), std::string::npos);
+    EXPECT_EQ(bulk_test::Describe(want, bulk.Dump()), "");
+}
+
+TEST_F(BulkIndex, LaterDocumentsAreAppendedBehindIndexedOnes) {
+    const auto docs = MixedDocs(30);
+    const std::vector<std::vector<section_t>> first(docs.begin(), docs.begin() + 18), rest(docs.begin() + 18, docs.end());
+    BulkVolume online(kMixed, true), bulk(kMixed, true);
+    ASSERT_EQ(online.Store(docs, true), 0);
+    ASSERT_EQ(bulk.Store(first, false), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(bulk.BulkIndex(1000000), 0);
+    ASSERT_EQ(bulk.Store(rest, false), 0);
+    ASSERT_EQ(bulk.BulkIndex(1000000), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bulk_test::Describe(online.Dump(), bulk.Dump()), "");
+}
+
+// Three processes on one table give the index one process gives.
+TEST_F(BulkIndex, ThreeProcessesShareOneTable) {
+    const char* const schema =
+        "<BasicSection name=\"A\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_CHAR\"/>"
+        "<BasicSection name=\"AB\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "<BasicSection name=\"N\" data-type=\"QINT\" index-type=\"INDEX_AS_NUMERIC\"/>"
+        "<VirtualSection name=\"V\" source-section=\"A,AB\" index-type=\"INDEX_BY_TOKEN\"/>";
+    std::vector<std::vector<section_t>> docs;
+    for (int i = 0; i < 200; ++i)
+        docs.push_back(make_doc({{"A", std::string(kWords[i % 10]) + " " + kWords[(i / 10) % 10]},
+                                 {"B", kWords[(i * 3) % 10]},
+                                 {"AB", std::string(kWords[(i * 7) % 10]) + " x" + std::to_string(i % 13)},
+                                 {"N", std::to_string(i % 17)}}));
+    BulkVolume one(schema, false), three(schema, false);
+    ASSERT_EQ(one.Store(docs, false), 0);
+    ASSERT_EQ(three.Store(docs, false), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(one.BulkIndex(3), 0);
+    testing::internal::GetCapturedStdout();
+
+    std::vector<pid_t> kids;
+    for (int k = 0; k < 3; ++k) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            _exit(three.BulkIndex(3) == 0 ? 0 : 1);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(bulk_test::Describe(one.Dump(), three.Dump()), "");
+    EXPECT_FALSE(Exists(three.dir() + "/t.IDX.info"));
+    auto dm = three.Open();
+    ASSERT_TRUE(dm);
+    for (const auto& [key, e] : dm_test::all_keys(*dm)) EXPECT_TRUE(e.indexed) << key;
+}
+
+// The status file as the first attach writes it and as claims change it; a
+// fourth process is refused; a process that dies while attached is found
+// by the next one, which leaves the job to bulk_index_resume.
+TEST_F(BulkIndex, StatusFileAttachClaimAndDeadProcess) {
+    const char* const schema =
+        "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "<BasicSection name=\"TITLE2\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "<BasicSection name=\"RAW\" data-type=\"QSTRING\"/>"
+        "<VirtualSection name=\"V\" source-section=\"TITLE\" index-type=\"INDEX_BY_TOKEN\"/>";
+    BulkVolume vol(schema, false);
+    ASSERT_EQ(vol.status(), 0);
+    ASSERT_EQ(vol.Store({make_doc({{"TITLE", "a"}, {"TITLE2", "b"}, {"RAW", "c"}})}, false), 0);
+    const std::string path = vol.dir() + "/t.IDX.info";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n";
+    auto lines = [&](int count, const char* t, const char* t2, const char* v) {
+        return head + "<Attach count=\"" + std::to_string(count) + "\"/>\n<IndexStatus>\n" +
+               "\t<secname=\"TITLE\" status=\"" + t + "\"/>\n\t<secname=\"TITLE2\" status=\"" + t2 + "\"/>\n" +
+               "\t<secname=\"V\" status=\"" + v + "\"/>\n</IndexStatus>";
+    };
+
+    // Children attach and wait until the parent closes their pipe; they
+    // never open the volume, so killing them leaves it sound.
+    const Q_TABLE_SCHEMA table_schema = vol.Open()->m_table_schema;
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    auto attach_child = [&](bool claim) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(release[1]);
+            DataManager dm(vol.dir(), false);
+            dm.m_table_schema = table_schema;
+            std::freopen("/dev/null", "w", stdout);
+            int rc = dm.createIdxStatusInfo("t");
+            if (rc == 0 && claim) rc = dm.CheckReadyStatus_and_Set("t", "TITLE2");
+            const char c = static_cast<char>(rc);
+            (void)!write(ready[1], &c, 1);
+            char x;
+            (void)!read(release[0], &x, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        char c = 99;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(c, 0);
+        return pid;
+    };
+    std::vector<pid_t> kids{attach_child(false)};
+    EXPECT_EQ(ReadFileBytes(path), lines(1, "ready", "ready", "ready"));
+    kids.push_back(attach_child(true));
+    EXPECT_EQ(ReadFileBytes(path), lines(2, "ready", "active", "ready"));
+    kids.push_back(attach_child(false));
+    const std::string full = lines(3, "ready", "active", "ready");
+    EXPECT_EQ(ReadFileBytes(path), full);
+
+    auto dm = vol.Open();
+    ASSERT_TRUE(dm);
+    EXPECT_EQ(dm->createIdxStatusInfo("t"), 3);  // a fourth process
+    EXPECT_EQ(ReadFileBytes(path), full);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dm->BulkIndexTable("t"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[ERROR] Too many quarvel_dbadmin..."), std::string::npos);
+
+    // The children end while attached (as a killed process would).
+    for (pid_t pid : kids) kill(pid, SIGKILL);
+    for (pid_t pid : kids) waitpid(pid, nullptr, 0);
+    close(release[0]);
+    close(release[1]);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dm->BulkIndexTable("t"), -5313);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("bulk_index_resume"), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(path), full);  // kept for the resume tool
+    for (const auto& [key, e] : dm_test::all_keys(*dm)) EXPECT_FALSE(e.indexed) << key;
+}
+
+// A claimed section's name is matched whole, and a missing line is an error.
+TEST_F(BulkIndex, ClaimsMatchWholeNames) {
+    BulkVolume vol("<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+                   "<BasicSection name=\"TITLE2\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>",
+                   false);
+    auto dm = vol.Open();
+    ASSERT_TRUE(dm);
+    ASSERT_EQ(dm->createIdxStatusInfo("t"), 0);
+    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITLE2"), 0);
+    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITLE2"), 1);
+    EXPECT_EQ(dm->SetFinshStatus("t", "TITLE"), -1);  // still ready
+    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITLE"), 0);
+    EXPECT_EQ(dm->SetFinshStatus("t", "TITLE"), 0);
+    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITLE"), 2);
+    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITL"), -1);
+    EXPECT_EQ(dm->destroyIdxStatusInfo("t", nullptr), 0);
+    EXPECT_FALSE(Exists(vol.dir() + "/t.IDX.info"));
+}
+
+TEST(BulkSpill, RecordBytes) {
+    const std::vector<rankinfo_t> ranks{rankinfo_t(7, 1, 3)};
+    const std::vector<locinfo_t> locs{locinfo_t(1, 2)};
+    const std::string head("\x02\x00\x00\x00" "ab" "\x01\x00\x00\x00" "\x01\x00\x00\x00" "\x0C\x00\x00\x00"
+                           "\x07\x00\x00\x00" "\x01\x00\x00\x00" "\x03\x00\x00\x00",
+                           30);
+    EXPECT_EQ(spill_record("ab", ranks, locs, 1, true),
+              head + std::string("\x01\x00\x00\x00" "\x04\x00\x00\x00" "\x01\x00\x02\x00", 12));
+    EXPECT_EQ(spill_record("ab", ranks, locs, 1, false), head + std::string(4, '\0'));
+    // The pass number follows a separator and the process id.
+    EXPECT_EQ(spill_file_name("/v/idx_cache/", "DOCS", "TITLE", 42, 2), "/v/idx_cache/DOCS.TITLE.42_2.gz");
+}
+
+// A spill file that was cut short or damaged gives a code, never postings.
+TEST(BulkSpill, DamagedFilesAreRefused) {
+    TempDir tmp;
+    const std::vector<rankinfo_t> r1{rankinfo_t(1, 2, 5), rankinfo_t(4, 1, 5)};
+    const std::vector<locinfo_t> l1{locinfo_t(1, 1), locinfo_t(1, 3), locinfo_t(2, 1)};
+    const std::string good = spill_record("ab", r1, l1, 3, true) + spill_record("cd", {rankinfo_t(4, 1, 5)}, {locinfo_t(3, 3)}, 1, true);
+    auto write_gz = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = tmp.file(name);
+        gzFile gz = gzopen(path.c_str(), "wb6");
+        gzwrite(gz, bytes.data(), static_cast<unsigned>(bytes.size()));
+        gzclose(gz);
+        return path;
+    };
+    {
+        SpillCursor c;
+        ASSERT_EQ(c.open(write_gz("good.gz", good), true, 100), 0);
+        ASSERT_EQ(c.read(), 0);
+        EXPECT_EQ(c.term, "ab");
+        EXPECT_EQ(c.ranks, r1);
+        EXPECT_EQ(c.locs, l1);
+        c.consume();
+        ASSERT_EQ(c.read(), 0);
+        EXPECT_EQ(c.term, "cd");
+        c.consume();
+        ASSERT_EQ(c.read(), 0);
+        EXPECT_TRUE(c.exhausted());
+    }
+    std::string bad_len = good;
+    bad_len[0] = 0;  // a term of length 0
+    std::string bad_sum = good;
+    bad_sum[10] = 9;  // ttf no longer the tf sum
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool withLoc;
+    } cases[] = {
+        {"cut inside a record", good.substr(0, good.size() - 3), true},
+        {"term length 0", bad_len, true},
+        {"ttf not the sum of tf", bad_sum, true},
+        {"location flag unlike the pass", good, false},
+        {"terms out of order", spill_record("cd", {rankinfo_t(1, 1, 1)}, {locinfo_t(1, 1)}, 1, true) + good, true},
+    };
+    for (const Case& c : cases) {
+        SpillCursor cur;
+        ASSERT_EQ(cur.open(write_gz("bad.gz", c.bytes), c.withLoc, 100), 0) << c.what;
+        int rc = 0;
+        for (int i = 0; i < 4 && rc == 0 && !cur.exhausted(); ++i) {
+            rc = cur.read();
+            cur.consume();
+        }
+        EXPECT_EQ(rc, -5312) << c.what;
+    }
+    // A gzip stream cut short.
+    const std::string whole = ReadFileBytes(write_gz("cut.gz", good));
+    WriteFileBytes(tmp.file("cut.gz"), whole.substr(0, whole.size() - 6));
+    SpillCursor cur;
+    ASSERT_EQ(cur.open(tmp.file("cut.gz"), true, 100), 0);
+    int rc = 0;
+    for (int i = 0; i < 4 && rc == 0 && !cur.exhausted(); ++i) {
+        rc = cur.read();
+        cur.consume();
+    }
+    EXPECT_EQ(rc, -5312);
+}
+
+// The budget rule at and above the initial arrays (the growth steps and
+// their estimates), and below them.
+TEST(BulkBudget, GrowthThenSpill) {
+    BulkPostings p;  // sizes only: nothing is reserved
+    p.rank_size = p.org_rank_size = kBulkRankSlots;
+    p.loc_size = p.org_loc_size = kBulkLocSlots;
+    auto near_full = [&] {
+        p.rank_index = p.rank_size - 500;
+        p.loc_index = p.loc_size - 500;
+    };
+    near_full();
+    // 1,000,000 never grows, with or without locations.
+    BulkCapacity c = bulk_capacity(1000000, 1000, 1000, true, p);
+    EXPECT_TRUE(c.full);
+    EXPECT_FALSE(c.growRank || c.growLoc);
+    // 1,848,000 without locations: grows twice (1,088,000, 1,472,000), then
+    // spills (1,856,000).
+    for (int step = 0; step < 2; ++step) {
+        c = bulk_capacity(1848000, 1000, 1000, false, p);
+        EXPECT_TRUE(c.growRank) << step;
+        EXPECT_FALSE(c.full) << step;
+        p.rank_size += p.org_rank_size;
+        near_full();
+    }
+    c = bulk_capacity(1848000, 1000, 1000, false, p);
+    EXPECT_TRUE(c.full);
+    EXPECT_FALSE(c.growRank);
+    // Room left: nothing to decide.
+    p.rank_index = 0;
+    p.loc_index = 0;
+    c = bulk_capacity(1848000, 1000, 1000, true, p);
+    EXPECT_FALSE(c.full || c.growRank || c.growLoc);
+
+    // Below the initial arrays the slots in use meet the budget: 2,000 bytes
+    // hold one document of 100 occurrences, not a second; empty arrays
+    // always take a document.
+    BulkPostings q;
+    q.rank_size = q.org_rank_size = kBulkRankSlots;
+    q.loc_size = q.org_loc_size = kBulkLocSlots;
+    EXPECT_FALSE(bulk_capacity(2, 100, 100, true, q).full);
+    q.rank_index = 100;
+    q.loc_index = 100;
+    EXPECT_TRUE(bulk_capacity(2, 100, 100, true, q).full);
+    EXPECT_FALSE(bulk_capacity(100, 100, 100, true, q).full);
+}
+
+}  // namespace
+
+namespace {
+
+// Clearing and re-indexing chosen sections over the stored documents.
+TEST_F(BulkIndex, ClearAndReindexSections) {
+    const auto docs = MixedDocs(25);
+    BulkVolume online(kMixed, true);
+    ASSERT_EQ(online.Store(docs, true), 0);
+    const bulk_test::IndexDump want = online.Dump();
+
+    testing::internal::CaptureStdout();
+    {
+        DataManager dm(online.dir(), bulk_test::kRoot, false, true);
+        // A store that is not there (RAW has none) counts as cleared, and
+        // so does one cleared twice.
+        EXPECT_EQ(dm.ClearIndexSection("db", "t", {"V", "TITLE", "KOR", "RAW"}), 0);
+        EXPECT_EQ(dm.ClearIndexSection("db", "t", {"TITLE"}), 0);
+        EXPECT_EQ(dm.ClearIndexSection("db", "t", {"NOPE"}), 1);
+        EXPECT_EQ(dm.ClearIndexSection("nodb", "t", {"TITLE"}), 1);
+    }
+    EXPECT_FALSE(Exists(online.dir() + "/data/.t.TITLE.IDX"));
+    EXPECT_FALSE(Exists(online.dir() + "/data/.t.V.POST"));
+    EXPECT_TRUE(Exists(online.dir() + "/data/.t.NUM.IDX"));
+    {
+        auto dm = online.Open();
+        ASSERT_TRUE(dm);
+        dm->SetMaxBulkMemory(2);
+        // Virtual first in the names, still indexed after the basic ones.
+        EXPECT_EQ(dm->PartIndexTable("t", {"V", "TITLE", "KOR", "TITLE", "NOPE"}), 0);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bulk_test::Describe(want, online.Dump()), "");
+    const std::size_t title = out.find("indexing basic section ... TITLE"), kor = out.find("basic section ... KOR"),
+                      v = out.find("indexing virtual section ... V");
+    ASSERT_NE(v, std::string::npos) << out;
+    EXPECT_LT(title, kor);
+    EXPECT_LT(kor, v);
+    EXPECT_EQ(out.find("indexing basic section ... TITLE", title + 1), std::string::npos);  // once
+    EXPECT_FALSE(Exists(online.dir() + "/idx_cache"));
+    // The keys keep their marks.
+    auto dm = online.Open();
+    for (const auto& [key, e] : dm_test::all_keys(*dm)) EXPECT_TRUE(e.indexed) << key;
+}
+
+// Only documents whose keys are marked may be asked for: the others wait
+// for the next bulk index, which would post them a second time.
+TEST_F(BulkIndex, ReindexMarkedDocumentsOnly) {
+    const auto docs = MixedDocs(12);
+    BulkVolume vol(kMixed, true);
+    ASSERT_EQ(vol.Store(std::vector<std::vector<section_t>>(docs.begin(), docs.begin() + 8), false), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(vol.BulkIndex(1000000), 0);
+    ASSERT_EQ(vol.Store(std::vector<std::vector<section_t>>(docs.begin() + 8, docs.end()), false), 0);
+    const bulk_test::IndexDump before = vol.Dump();
+    {
+        DataManager dm(vol.dir(), bulk_test::kRoot, false, true);
+        ASSERT_EQ(dm.ClearIndexSection("db", "t", {"TITLE"}), 0);
+    }
+    {
+        auto dm = vol.Open();
+        dm->SetMaxBulkMemory(1000000);
+        ASSERT_EQ(dm->PartIndexTable("t", {"TITLE"}, true), 0);
+    }
+    EXPECT_EQ(bulk_test::Describe(before, vol.Dump()), "");
+    // The next bulk index adds the four new documents once.
+    ASSERT_EQ(vol.BulkIndex(1000000), 0);
+    testing::internal::GetCapturedStdout();
+    BulkVolume online(kMixed, true);
+    ASSERT_EQ(online.Store(docs, true), 0);
+    EXPECT_EQ(bulk_test::Describe(online.Dump(), vol.Dump()), "");
+}
+
+TEST_F(BulkIndex, EmptyTableAndNoSections) {
+    BulkVolume vol(kMixed, true);
+    auto dm = vol.Open();
+    ASSERT_TRUE(dm);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(dm->PartIndexTable("t", {"TITLE"}), 0);
+    EXPECT_EQ(dm->BulkIndexTable("t"), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, " no document to index\nindexing table: t\n no document to index\n");
+    EXPECT_FALSE(Exists(vol.dir() + "/t.IDX.info"));
+    ASSERT_EQ(dm->BulkInsertDocument(MixedDocs(1)[0], *std::make_unique<q_rec_t>()), 0);
+    dm->m_log_msg.clear();
+    EXPECT_EQ(dm->PartIndexTable("t", {"NOPE", "RAW"}), 0);  // nothing to index
+    EXPECT_EQ(dm->m_log_msg, "\n");
+}
+
+}  // namespace
