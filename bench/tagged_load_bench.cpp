@@ -27,14 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "load_bench_support.h"
 #include "admin/load_commands.h"
 #include "admin/schema_commands.h"
 
-#ifdef LOAD_BENCH_SQLITE
-#include <sqlite3.h>
-#endif
-
 namespace {
+
+using namespace load_bench;
 
 struct Corpus {
     std::vector<std::string> lines;
@@ -64,30 +63,6 @@ Corpus readCorpus(const std::string& name)
     return c;
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return std::remove(path);
-}
-
-struct ScratchDir {
-    std::string path;
-    ScratchDir()
-    {
-        char tmpl[] = "/tmp/quarvel_load_bench_XXXXXX";
-        if (mkdtemp(tmpl) != nullptr) path = tmpl;
-    }
-    ~ScratchDir()
-    {
-        if (!path.empty()) nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-};
-
-// The console output of the commands goes nowhere while they run.
-struct Quiet {
-    std::ostringstream sink;
-    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
-    ~Quiet() { std::cout.rdbuf(old); }
-};
 
 std::string dataFile(const Corpus& c, std::size_t& bytes)
 {
@@ -98,39 +73,7 @@ std::string dataFile(const Corpus& c, std::size_t& bytes)
     return text;
 }
 
-void write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-#ifdef LOAD_BENCH_SQLITE
-// SQLite's seconds for the same documents, or a negative value.
-double sqliteSeconds(const Corpus& c, const std::string& dir)
-{
-    sqlite3* db = nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    if (sqlite3_open((dir + "/plain.db").c_str(), &db) != SQLITE_OK) return -1;
-    sqlite3_exec(db, "CREATE TABLE docs(id TEXT PRIMARY KEY, body TEXT); BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &st, nullptr);
-    for (std::size_t i = 0; i < c.lines.size(); ++i) {
-        const std::string id = std::to_string(i + 1);
-        sqlite3_bind_text(st, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, c.lines[i].data(), static_cast<int>(c.lines[i].size()), SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return seconds_since(start);
-}
-#endif
 
 void loadCorpus(benchmark::State& state, const char* corpus_name)
 {
@@ -149,61 +92,17 @@ void loadCorpus(benchmark::State& state, const char* corpus_name)
     }
     std::size_t bytes = 0;
     const std::string text = dataFile(corpus, bytes);
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ScratchDir dir;
-        const std::string vol = dir.path + "/vol";
-        const std::string data = dir.path + "/docs.txt";
-        write(data, text);
-        const std::string schema = dir.path + "/load.xml";
-        write(schema, "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
-                          "\" quarvel-root=\"/\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
-                          "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
-                          "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" + data +
-                          "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n");
-        int rc = 0;
-        {
-            Quiet quiet;
-            rc = ProcessDatabaseSchemaBuffer(
-                "<DatabaseSchema><CreateDatabase database-name=\"bench\" volume-dir=\"" + vol + "\"/>"
-                "<CreateTableSchema name=\"doc\"><PrimaryKey sections=\"ID\"/>"
-                "<BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>"
-                "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                "</CreateTableSchema><CreateTable table-name=\"docs\" with-schema=\"doc\"/></DatabaseSchema>");
-        }
-        if (rc != 0) {
-            state.SkipWithError("volume not created");
-            return;
-        }
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+    auto schema_text = [](const std::string& vol, const std::string& data) {
+        return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
+               "\" quarvel-root=\"/\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
+               "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
+               "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" + data +
+               "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
+    };
+    runLoads(state, "docs.txt", text, corpus.lines, schema_text, [](const std::string& schema) {
         std::string desc;
-        {
-            Quiet quiet;
-            rc = ProcessLoaderSchema(schema, true, desc);
-        }
-        ours += seconds_since(start);
-        state.PauseTiming();
-        if (rc != 0) {
-            state.SkipWithError("load failed");
-            return;
-        }
-#ifdef LOAD_BENCH_SQLITE
-        theirs += sqliteSeconds(corpus, dir.path);
-#endif
-        state.ResumeTiming();
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double mb = static_cast<double>(bytes) / 1e6;
-    state.counters["docs"] = static_cast<double>(corpus.lines.size());
-    state.counters["MB"] = mb;
-    state.counters["MB/s"] = mb * n / ours;
-    state.counters["docs/s"] = static_cast<double>(corpus.lines.size()) * n / ours;
-    if (theirs > 0) {
-        state.counters["sqlite_MB/s"] = mb * n / theirs;
-        state.counters["vs_sqlite"] = theirs / ours;
-    }
+        return ProcessLoaderSchema(schema, true, desc);
+    });
 }
 
 void BM_LoadKoreanHelpPages(benchmark::State& state)

@@ -177,7 +177,6 @@ TEST(DBAdminCommandLine, CommandsNotInThisBuildEndNamingThemselves)
         std::string head, message;
     };
     const Case cases[] = {
-        {{"-b", "-s", schema}, "", "The XML bulk load (-b) command is not available in this build."},
         {{"-x", "-s", schema}, b, "The XML bulk index (-x) command is not available in this build."},
     };
     for (const Case& c : cases) {

@@ -247,7 +247,8 @@ TEST(DBAdminTaggedLoad, TableBeingLoadedByAnotherProcessIsRefused)
     ASSERT_EQ(dm.OpenDatabase("lib"), 0) << dm.m_errmsg;
     dm.CloseDatabase();
     EXPECT_TRUE(v.documents().empty());
-    EXPECT_EQ(ReadFileBytes(v.vol + "/_db.load.books"), "LOCKFILE : for loading bulk documents");
+    // The other process's file is left as it holds it.
+    EXPECT_EQ(ReadFileBytes(v.vol + "/_db.load.books"), "");
 }
 
 TEST(DBAdminTaggedLoad, XmlTablesGetTheSystemTagsAndEachFileIsMerged)

@@ -1,6 +1,7 @@
 // quarvel_dbadmin: the database administration tool. Reads the command line,
 // refuses commands that may not share a run, finds the volume in the schema
 // file and runs the commands in a fixed order, one run-log record each.
+#include <clocale>
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "admin/index_commands.h"
 #include "admin/load_commands.h"
 #include "admin/schema_commands.h"
+#include "admin/xml_bulk_commands.h"
 #include "schema/schema_command_text.h"
 #include "share/file_util.h"
 #include "share/stopwatch.h"
@@ -120,6 +122,8 @@ const Block kCsvIndex = {{kIndexMarker[0], kIndexMarker[1], kIndexMarker[2]}, "P
 const Block kRebuild = {{"=====  ERROR Message =====", "Delete your volume directory and re-create your database",
                          "Maybe, 'Ctrl-C' may have been pushed"},
                         "PROCESS REBUILD INDEX SCHEMA FILE", "TOTAL REBUILDING INDEX TIME "};
+const Block kXmlLoad = {{kRebuild.marker[0], kRebuild.marker[1], kRebuild.marker[2]},
+                        "PROCESS XML BULK LOADER SCHEMA FILE", "TOTAL XML BULK LOADING TIME"};
 
 // The checks every schema-file command passes before it runs.
 void block_checks(const CommandOptions& o, const Block& block)
@@ -180,6 +184,8 @@ int main(int argc, char** argv)
         usage();
         return -1;
     }
+    // Korean console texts follow the locale's character set.
+    setlocale(LC_CTYPE, "");
     CommandOptions o;
     double dMem = 0;
     bool command_given = false;
@@ -282,7 +288,13 @@ int main(int argc, char** argv)
             return ProcessRebuildIndexSchema(o.schema_filename, budget(), desc);
         }));
     }
-    if (o.xml_bulk_load_schema_given) not_built("XML bulk load (-b)");
+    if (o.xml_bulk_load_schema_given) {
+        block_checks(o, kXmlLoad);
+        const int rc = run_block(o, kXmlLoad, timer, [&](std::string& desc) {
+            return ProcessXMLBulkLoaderSchema(o.schema_filename, o.force_schema_given, desc);
+        });
+        if (rc != 0) return -1;
+    }
     if (o.xml_bulk_index_schema_given) not_built("XML bulk index (-x)");
     if (o.create_db_given) {
         need_volume_and_name(o);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
 
@@ -23,10 +24,10 @@ long long now_ms()
 }  // namespace
 
 int PrepareLoad(const std::string& volume, const std::string& database, const LoadTexts& texts, VolumeLock& lock,
-                std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables)
+                std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables, const std::string* index_root)
 {
     FileUtil fu;
-    if (volume.empty() || !fu.IsExist(volume)) {
+    if (texts.missing_volume != nullptr && (volume.empty() || !fu.IsExist(volume))) {
         std::cout << texts.missing_volume << volume << std::endl;
         if (texts.missing_volume_more != nullptr) std::cout << texts.missing_volume_more << std::endl;
         std::exit(-1);
@@ -35,7 +36,8 @@ int PrepareLoad(const std::string& volume, const std::string& database, const Lo
         std::cout << texts.server_on << std::endl;
         std::exit(-1);
     }
-    dm = std::make_unique<DataManager>(volume, false);
+    dm = index_root == nullptr ? std::make_unique<DataManager>(volume, false)
+                               : std::make_unique<DataManager>(volume, *index_root, false, true);
     bool log_mode = false;
     int num_process = 0;
     if (dm->GetDBStatus(log_mode, num_process) != 0) {
@@ -43,7 +45,9 @@ int PrepareLoad(const std::string& volume, const std::string& database, const Lo
         return -5103;
     }
     if (log_mode && num_process > 0) {
-        std::cout << "WARNING!!: database being used by other process with log mode." << std::endl;
+        std::cout << (texts.log_mode_in_use != nullptr ? texts.log_mode_in_use
+                                                       : "WARNING!!: database being used by other process with log mode.")
+                  << std::endl;
         std::cout << "First, end the process." << std::endl;
         return -5145;
     }
@@ -63,26 +67,45 @@ JobLock::~JobLock()
 
 int JobLock::Take(const std::string& volume, const std::string& table, const std::string& text)
 {
-    m_path = volume + "/_db.load." + table;
-    FileUtil fu;
-    if (fu.WriteFile(m_path, text) != 0) {
+    return TakePath(volume + "/_db.load." + table, text);
+}
+
+int JobLock::TakePath(const std::string& path, const std::string& text)
+{
+    m_path = path;
+    const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
         std::cout << "failed to create lock file" << std::endl;
         return -1;
     }
-    m_fd = fu.GetLockFile(m_path);
-    if (m_fd < 0) {
+    if (quarvel_write_lock(fd, 0, SEEK_SET, 0) != 0) {
+        close(fd);
         std::cout << "ERROR!! Please check other process ....\n";
+        return -1;
+    }
+    m_fd = fd;
+    if (ftruncate(fd, 0) != 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        std::cout << "failed to create lock file" << std::endl;
+        Finish("file deletion failed: ");
         return -1;
     }
     return 0;
 }
 
-void JobLock::Finish(const std::string& deletion_prefix)
+int JobLock::Finish(const std::string& deletion_prefix)
 {
-    FileUtil fu;
-    if (m_fd >= 0 && fu.ReleaseLockFile(m_fd) != 0) std::cout << "Failed to release lock " << std::endl;
+    if (m_fd < 0) return 0;
+    // Removed while still locked, so that no other run takes the file
+    // between the release and the removal.
+    int rc = 0;
+    if (unlink(m_path.c_str()) != 0 && errno != ENOENT) {
+        std::cout << deletion_prefix << std::strerror(errno) << std::endl;
+        rc = -1;
+    }
+    quarvel_un_lock(m_fd, 0, SEEK_SET, 0);
+    close(m_fd);
     m_fd = -1;
-    if (unlink(m_path.c_str()) != 0) std::cout << deletion_prefix << std::strerror(errno) << std::endl;
+    return rc;
 }
 
 LoadProgress::LoadProgress() : m_tty(isatty(STDOUT_FILENO) == 1) {}

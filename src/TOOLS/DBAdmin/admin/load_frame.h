@@ -18,18 +18,24 @@
 
 // The refusal texts, which differ between the two commands.
 struct LoadTexts {
-    const char* missing_volume;  // followed by the volume
+    const char* missing_volume;  // followed by the volume; null: a missing volume is refused as held
     const char* missing_volume_more;  // a further line, or null
     const char* server_on;
+    // The first line for a volume in use in log mode; null for the load
+    // commands' own.
+    const char* log_mode_in_use = nullptr;
 };
 
 // Steps before the first file: the volume exists, no server holds it (the
 // volume lock stays in `lock`), the environment is readable and not in use
 // in log mode, the database opens and its tables are listed. 0, or the code
 // to return after the message. Ends the tool for a missing volume or a
-// volume held by a server (nothing is open then).
+// volume held by a server (nothing is open then). With `index_root` the
+// data manager loads the indexer's dictionaries from that installation
+// root.
 int PrepareLoad(const std::string& volume, const std::string& database, const LoadTexts& texts, VolumeLock& lock,
-                std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables);
+                std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables,
+                const std::string* index_root = nullptr);
 
 // The loader schema against the open database: its tables exist and every
 // loaded tag or column goes to a basic section. 0, or the code after the
@@ -100,13 +106,16 @@ public:
     ~JobLock();
     JobLock(const JobLock&) = delete;
     JobLock& operator=(const JobLock&) = delete;
-    // Writes `text` into the file and locks it: 0; -1 after a message when
-    // the file cannot be made or another process holds the lock (the
-    // command then returns, so that its open database is closed).
+    // Opens the file (never through a symbolic link, never truncating
+    // another's), locks it exclusively without waiting, then writes `text`
+    // into it: 0; -1 after a message when the file cannot be made or
+    // another process holds a lock on it (the command then returns, so that
+    // its open database is closed).
     int Take(const std::string& volume, const std::string& table, const std::string& text);
-    // Releases the lock and removes the file; failures are reported and
-    // passed over. `deletion_prefix` names the failed removal.
-    void Finish(const std::string& deletion_prefix);
+    int TakePath(const std::string& path, const std::string& text);
+    // Removes the file, then releases the lock: 0; -1 when the removal
+    // failed (reported, `deletion_prefix` naming it).
+    int Finish(const std::string& deletion_prefix);
     const std::string& path() const { return m_path; }
 
 private:

@@ -33,21 +33,13 @@ int CSVLoaderSchema::CSVParseLoaderSchema(const std::string& filename)
 {
     int rc = ReadSchemaDocument(filename, -10001, dom_parser, m_encoding);
     if (rc != 0) return rc;
-    for (const DOMNode* n = dom_parser->GetDocument()->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
-        const std::string name = dom_parser->GetNodeName(n);
-        if (name == "#COMMENT") continue;
-        if (name != "LOADERSCHEMA") {
-            m_errmsg += " '" + name + "'";
-            return -5031;
-        }
+    rc = VisitSchemaRoots(*dom_parser, {"LOADERSCHEMA"}, m_errmsg, [&](const DOMNode* n, const std::string&) {
         DUAttribute attrs;
         dom_parser->GetAttributes(n, attrs, m_encoding);
-        m_database_name = attrs.getValue("DATABASE-NAME");
-        m_volume_dir = attrs.getValue("VOLUME-DIR");
-        m_quarvel_root = attrs.getValue("QUARVEL-ROOT");
-        rc = processLoaderSchema(n);
-        if (rc != 0) return rc;
-    }
+        ReadRootNames(attrs, m_database_name, m_volume_dir, m_quarvel_root);
+        return processLoaderSchema(n);
+    });
+    if (rc != 0) return rc;
     return CheckBasic();
 }
 

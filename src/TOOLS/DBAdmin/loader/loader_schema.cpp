@@ -63,28 +63,20 @@ int LoaderSchema::ParseLoaderSchema(const std::string& filename)
     m_encoding = encoding;
 
     bool xml_root = false;
-    for (const DOMNode* n = dom_parser->GetDocument()->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
-        const int type = dom_parser->GetNodeType(n);
-        if (type == kCommentNode) continue;
-        const std::string name = dom_parser->GetNodeName(n);
-        if (type != kElementNode || (name != "LOADERSCHEMA" && name != "XMLLOADERSCHEMA")) {
-            m_errmsg += " '" + name + "'";
-            return -5031;
-        }
-        DUAttribute attrs;
-        dom_parser->GetAttributes(n, attrs, m_encoding);
-        if (name == "LOADERSCHEMA") {
-            m_host_name = attrs.getValue("HOST");
-            m_port = Conversion::StrToInt(attrs.getValue("PORT"));
-        } else {
-            xml_root = true;
-        }
-        m_database_name = attrs.getValue("DATABASE-NAME");
-        m_volume_dir = attrs.getValue("VOLUME-DIR");
-        m_quarvel_root = attrs.getValue("QUARVEL-ROOT");
-        rc = processLoaderSchema(n);
-        if (rc != 0) return rc;
-    }
+    rc = VisitSchemaRoots(*dom_parser, {"LOADERSCHEMA", "XMLLOADERSCHEMA"}, m_errmsg,
+                          [&](const DOMNode* n, const std::string& name) {
+                              DUAttribute attrs;
+                              dom_parser->GetAttributes(n, attrs, m_encoding);
+                              if (name == "LOADERSCHEMA") {
+                                  m_host_name = attrs.getValue("HOST");
+                                  m_port = Conversion::StrToInt(attrs.getValue("PORT"));
+                              } else {
+                                  xml_root = true;
+                              }
+                              ReadRootNames(attrs, m_database_name, m_volume_dir, m_quarvel_root);
+                              return processLoaderSchema(n);
+                          });
+    if (rc != 0) return rc;
     if (xml_root) return 0;
     rc = CheckBasic();
     if (rc != 0) std::cout << "Found errors on schema" << std::endl;

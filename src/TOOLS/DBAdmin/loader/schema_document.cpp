@@ -26,6 +26,13 @@ int ReadSchemaDocument(const std::string& filename, int xml_error, std::unique_p
     return 0;
 }
 
+void ReadRootNames(DUAttribute& attrs, std::string& database, std::string& volume, std::string& root)
+{
+    database = attrs.getValue("DATABASE-NAME");
+    volume = attrs.getValue("VOLUME-DIR");
+    root = attrs.getValue("QUARVEL-ROOT");
+}
+
 std::vector<std::string> ExpandInputFiles(const std::string& pattern)
 {
     std::vector<std::string> files;

@@ -3,6 +3,7 @@
 // expansion of a FILE pattern into input files. Stateless helpers.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +24,33 @@ constexpr int kCommentNode = 8;
 // the XML declaration, "UTF-8" without one.
 int ReadSchemaDocument(const std::string& filename, int xml_error, std::unique_ptr<QuarvelDomParser>& parser,
                        std::string& encoding);
+
+// The nodes of the document in order, comments skipped: `root(node, name)`
+// for each element named one of `roots` (its result, when not 0, ends the
+// visit); any other node ends it with -5031, its upper-cased name appended
+// to `errmsg` as " '" + name + "'". 0 after the last node.
+template <typename Root>
+int VisitSchemaRoots(QuarvelDomParser& parser, std::initializer_list<const char*> roots, std::string& errmsg,
+                     Root root)
+{
+    for (const xercesc::DOMNode* n = parser.GetDocument()->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
+        const int type = parser.GetNodeType(n);
+        if (type == kCommentNode) continue;
+        const std::string name = parser.GetNodeName(n);
+        bool known = false;
+        for (const char* r : roots) known = known || name == r;
+        if (type != kElementNode || !known) {
+            errmsg += " '" + name + "'";
+            return -5031;
+        }
+        const int rc = root(n, name);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// The three names of a schema's root element (absent ones empty).
+void ReadRootNames(DUAttribute& attrs, std::string& database, std::string& volume, std::string& root);
 
 // The input files of a FILE pattern, sorted by bytes; empty when none.
 std::vector<std::string> ExpandInputFiles(const std::string& pattern);

@@ -1,0 +1,159 @@
+// What the load benchmarks share: a scratch directory removed with its
+// contents, the console silenced while a command runs, whole-file writes
+// and a stopwatch reading. One benchmark thread uses them.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <ftw.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef LOAD_BENCH_SQLITE
+#include <sqlite3.h>
+#endif
+
+#include "admin/schema_commands.h"
+
+namespace load_bench {
+
+inline int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return std::remove(path);
+}
+
+struct ScratchDir {
+    std::string path;
+    ScratchDir()
+    {
+        char tmpl[] = "/tmp/quarvel_load_bench_XXXXXX";
+        if (mkdtemp(tmpl) != nullptr) path = tmpl;
+    }
+    ~ScratchDir()
+    {
+        if (!path.empty()) nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+};
+
+// The console output of the commands goes nowhere while they run.
+struct Quiet {
+    std::ostringstream sink;
+    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    ~Quiet() { std::cout.rdbuf(old); }
+};
+
+inline void write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The schema command text of a volume with the database "bench" and its
+// table "docs": ID (QSTRING, the primary key) and BODY (QSTRING, indexed
+// by token).
+inline std::string docsVolumeSchema(const std::string& vol)
+{
+    return "<DatabaseSchema><CreateDatabase database-name=\"bench\" volume-dir=\"" + vol + "\"/>"
+           "<CreateTableSchema name=\"doc\"><PrimaryKey sections=\"ID\"/>"
+           "<BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>"
+           "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+           "</CreateTableSchema><CreateTable table-name=\"docs\" with-schema=\"doc\"/></DatabaseSchema>";
+}
+
+#ifdef LOAD_BENCH_SQLITE
+// SQLite's seconds to store the bodies, ids 1, 2, ..., into a plain table
+// (id TEXT PRIMARY KEY, body TEXT) in one transaction, the close included;
+// negative when the file cannot be made.
+inline double sqlitePlainSeconds(const std::vector<std::string>& bodies, const std::string& dir)
+{
+    sqlite3* db = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    if (sqlite3_open((dir + "/plain.db").c_str(), &db) != SQLITE_OK) return -1;
+    sqlite3_exec(db, "CREATE TABLE docs(id TEXT PRIMARY KEY, body TEXT); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &st, nullptr);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const std::string id = std::to_string(i + 1);
+        sqlite3_bind_text(st, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, bodies[i].data(), static_cast<int>(bodies[i].size()), SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return seconds_since(start);
+}
+#endif
+
+// The iterations of a load benchmark: each makes a fresh volume
+// (docsVolumeSchema), writes the data file `data_name` with `text` and the
+// schema file `schema_text(vol, data path)` and times `load(schema path)`,
+// which gives 0 on success; SQLite's time for `bodies` is taken beside when
+// it is built in. Sets the counters docs, MB, MB/s, docs/s and, with
+// SQLite, sqlite_MB/s and vs_sqlite (our rate over SQLite's), which it
+// returns (0 without SQLite or after a failure, which skips the benchmark).
+template <typename SchemaText, typename Load>
+double runLoads(benchmark::State& state, const std::string& data_name, const std::string& text,
+                const std::vector<std::string>& bodies, SchemaText schema_text, Load load)
+{
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchDir dir;
+        const std::string vol = dir.path + "/vol";
+        const std::string data = dir.path + "/" + data_name;
+        write(data, text);
+        const std::string schema = dir.path + "/load.xml";
+        write(schema, schema_text(vol, data));
+        int rc = 0;
+        {
+            Quiet quiet;
+            rc = ProcessDatabaseSchemaBuffer(docsVolumeSchema(vol));
+        }
+        if (rc != 0) {
+            state.SkipWithError("volume not created");
+            return 0;
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            Quiet quiet;
+            rc = load(schema);
+        }
+        ours += seconds_since(start);
+        state.PauseTiming();
+        if (rc != 0) {
+            state.SkipWithError("load failed");
+            return 0;
+        }
+#ifdef LOAD_BENCH_SQLITE
+        theirs += sqlitePlainSeconds(bodies, dir.path);
+#endif
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double mb = static_cast<double>(text.size()) / 1e6;
+    state.counters["docs"] = static_cast<double>(bodies.size());
+    state.counters["MB"] = mb;
+    state.counters["MB/s"] = mb * n / ours;
+    state.counters["docs/s"] = static_cast<double>(bodies.size()) * n / ours;
+    if (theirs <= 0) return 0;
+    state.counters["sqlite_MB/s"] = mb * n / theirs;
+    state.counters["vs_sqlite"] = theirs / ours;
+    return theirs / ours;
+}
+
+}  // namespace load_bench

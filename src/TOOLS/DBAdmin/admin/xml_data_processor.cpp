@@ -1,0 +1,548 @@
+// The XML document-group processor (see xml_data_processor.h).
+#include "xml_data_processor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+#include "dbadmin_error.h"
+#include "dm/check_doc.h"
+#include "dm/data_manager.h"
+#include "load_frame.h"
+#include "share/console_text.h"
+#include "share/file_util.h"
+#include "share/iconv_str.h"
+#include "share/print_count.h"
+#include "share/quarvel_error.h"
+
+namespace {
+
+const char kMarkerText[] = "LOCKFILE : for loading specified XML documents";
+const std::size_t kLineBuffer = 1000000;  // a line holds one byte less
+const int kCountWidth = 8;
+const char kDocGroupEnd[] = "</DOCGRP>";
+const char kDocumentEnd[] = "</DOCUMENT>";
+
+// The lines of one file, a line feed ending each (and not part of it).
+class LineReader {
+public:
+    explicit LineReader(const std::string& path) : m_in(path, std::ios::binary), m_buf(kLineBuffer) {}
+    bool is_open() const { return m_in.is_open(); }
+    // 1 a line; 0 the end of the file; -1 a line longer than the buffer.
+    int next(std::string& line)
+    {
+        m_in.getline(m_buf.data(), static_cast<std::streamsize>(m_buf.size()));
+        const std::streamsize n = m_in.gcount();
+        if (m_in.good()) {
+            line.assign(m_buf.data(), static_cast<std::size_t>(n - 1));
+            return 1;
+        }
+        if (m_in.eof()) {
+            line.assign(m_buf.data(), static_cast<std::size_t>(n));
+            return n > 0 ? 1 : 0;
+        }
+        return -1;
+    }
+
+private:
+    std::ifstream m_in;
+    std::vector<char> m_buf;
+};
+
+// "<DOCUMENT" as a whole tag name: what follows it cannot continue a name.
+bool is_document_start(const std::string& line)
+{
+    static const std::string tag = "<DOCUMENT";
+    for (std::size_t p = line.find(tag); p != std::string::npos; p = line.find(tag, p + 1)) {
+        const std::size_t after = p + tag.size();
+        if (after == line.size()) return true;
+        const char c = line[after];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/') return true;
+    }
+    return false;
+}
+
+// The text between `attr` + '"' and the next '"': 1 found, 0 no such
+// attribute, -1 the closing quote is missing.
+int quoted_attribute(const std::string& line, const std::string& attr, std::string& value)
+{
+    value.clear();
+    const std::string opening = attr + "=\"";
+    const std::size_t p = line.find(opening);
+    if (p == std::string::npos) return 0;
+    const std::size_t start = p + opening.size();
+    const std::size_t end = line.find('"', start);
+    if (end == std::string::npos) return -1;
+    value = line.substr(start, end - start);
+    return 1;
+}
+
+// The encoding named by the first line: 1 EUC-KR, 0 UTF-8, -1 none of the
+// eight spellings in double quotes.
+int declared_encoding(const std::string& line)
+{
+    static const char* const euckr[] = {"EUC-KR", "euc-kr", "EUCKR", "euckr"};
+    static const char* const utf8[] = {"UTF-8", "utf-8", "UTF8", "utf8"};
+    const std::string opening = "encoding=\"";
+    const std::size_t p = line.find(opening);
+    if (p == std::string::npos) return -1;
+    const std::size_t start = p + opening.size();
+    auto named = [&](const char* name) { return line.compare(start, std::string(name).size() + 1, std::string(name) + "\"") == 0; };
+    for (const char* n : euckr)
+        if (named(n)) return 1;
+    for (const char* n : utf8)
+        if (named(n)) return 0;
+    return -1;
+}
+
+void print_long_line(const std::string& file)
+{
+    std::cout << "\nERROR : a line of file[" << file << "] is longer than " << kLineBuffer - 1 << " bytes" << std::endl;
+}
+
+// The first line: 0 with the record's encoding set, or -1 after the
+// message.
+int read_declaration(LineReader& reader, xml_doc_t& doc, bool announce_utf8)
+{
+    std::string line;
+    const int got = reader.next(line);
+    if (got == 0) return 0;
+    if (got < 0) {
+        print_long_line(doc.fileName);
+        return -1;
+    }
+    if (line.find("<?xml") == std::string::npos) {
+        std::cout << "can't find xml header in file[" << doc.fileName << "]" << std::endl;
+        return -1;
+    }
+    const int encoding = declared_encoding(line);
+    if (encoding < 0) {
+        std::cout << "found an invalid encoding type : [" << line << "]" << std::endl;
+        return -1;
+    }
+    doc.encoding = encoding;
+    if (encoding == 0 && announce_utf8) std::cout << "encoding: UTF-8 " << std::endl;
+    return 0;
+}
+
+void print_table_error(const std::string& line)
+{
+    std::cout << ToConsole("ERROR : 테이블이 정의되지 않았거나 잘못 정의되어 있습니다") << std::endl;
+    std::cout << " line : [" << line << "]" << std::endl;
+}
+
+int action_code(const std::string& action)
+{
+    static const char* const names[] = {"insert", "delete", "update", "skip"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = names[i];
+        if (name.size() == action.size() && std::equal(name.begin(), name.end(), action.begin(), nocase_compare))
+            return i + 2;
+    }
+    return -1;
+}
+
+// One load pass over one file.
+class LoadPass {
+public:
+    LoadPass(XMLDataProcessor& proc, DataManager& dm, bool force, xml_doc_t& doc, const std::string& prefix,
+             std::vector<std::string>& names, std::vector<std::string>& values, std::string& log)
+        : m_proc(proc), m_dm(dm), m_force(force), m_doc(doc), m_prefix(prefix), m_names(names), m_values(values),
+          m_log(log), m_tty(isatty(STDOUT_FILENO) == 1)
+    {
+    }
+    ~LoadPass() { release(); }
+
+    int Run();
+
+private:
+    int startDocument(const std::string& line);
+    int endDocument();
+    // Opens the table of a document (sharing the one open when it is the
+    // same) with its marker: 0 or the failure.
+    int takeTable(const std::string& table);
+    // Closes the open table and removes its marker: 0, -5 or -1.
+    int releaseTable();
+    // After a failure: the table closed and the marker gone, quietly.
+    void release();
+    void summary();
+
+    XMLDataProcessor& m_proc;
+    DataManager& m_dm;
+    bool m_force;
+    xml_doc_t& m_doc;
+    const std::string& m_prefix;
+    std::vector<std::string>& m_names;
+    std::vector<std::string>& m_values;
+    std::string& m_log;
+    bool m_tty;
+
+    std::vector<tbl_doc_cnt_struct> m_tallies;
+    std::ptrdiff_t m_current = -1;
+    bool m_in_document = false;
+    std::string m_text;
+    std::string m_doc_table;
+    std::string m_open_table;
+    bool m_table_open = false;
+    JobLock m_marker;
+    bool m_have_tables = false;
+    std::set<std::string> m_tables;
+    int m_processed = 0;
+};
+
+int LoadPass::Run()
+{
+    LineReader reader(m_doc.fileName);
+    if (!reader.is_open()) {
+        std::cout << "file[" << m_doc.fileName << "] open failed...." << std::endl;
+        return -1;
+    }
+    int rc = read_declaration(reader, m_doc, false);
+    if (rc != 0) return rc;
+    if (m_tty) {
+        init_print_count(kCountWidth);
+        std::cout << std::flush;
+    }
+    std::string line;
+    for (;;) {
+        const int got = reader.next(line);
+        if (got < 0) {
+            print_long_line(m_doc.fileName);
+            return -1;
+        }
+        if (got == 0) break;
+        const std::size_t group_end = line.find(kDocGroupEnd);
+        if (group_end != std::string::npos) {
+            // "</DOCUMENT></DOCGRP>": the document ends before the group.
+            const std::size_t doc_end = line.find(kDocumentEnd);
+            if (m_in_document && doc_end != std::string::npos && doc_end < group_end) {
+                rc = endDocument();
+                if (rc != 0) return rc;
+            }
+            break;
+        }
+        if (is_document_start(line)) {
+            rc = startDocument(line);
+        } else if (line.find(kDocumentEnd) != std::string::npos) {
+            if (!m_in_document) {
+                std::cout << "\nERROR : </DOCUMENT> without <DOCUMENT> in file[" << m_doc.fileName << "]" << std::endl;
+                std::cout << " line : [" << line << "]" << std::endl;
+                return -1;
+            }
+            rc = endDocument();
+        } else if (m_in_document) {
+            m_text += line;
+            m_text += '\n';
+        }
+        if (rc != 0) return rc;
+    }
+    if (m_in_document) {
+        std::cout << "\nERROR : the documents of file[" << m_doc.fileName << "] end inside a document ("
+                  << m_doc.total_count + 1 << ") without </DOCUMENT>" << std::endl;
+        return -1;
+    }
+    rc = releaseTable();
+    if (rc != 0) return rc;
+    summary();
+    return 0;
+}
+
+int LoadPass::startDocument(const std::string& line)
+{
+    if (m_in_document) {
+        const std::string dashes(89, '-');
+        std::cout << ToConsole("ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴")
+                  << "\n"
+                  << dashes << "\n"
+                  << m_text << std::endl
+                  << dashes << std::endl;
+        return -1;
+    }
+    m_in_document = true;
+    std::string table;
+    if (m_proc.getTableName(line, table) < 0) {
+        print_table_error(line);
+        return -1;
+    }
+    if (!table.empty()) {
+        m_current = -1;
+        for (std::size_t i = 0; i < m_tallies.size(); ++i)
+            if (m_tallies[i].tbl_name == table) m_current = static_cast<std::ptrdiff_t>(i);
+        if (m_current < 0) {
+            tbl_doc_cnt_struct tally;
+            tally.tbl_name = table;
+            m_tallies.push_back(tally);
+            m_current = static_cast<std::ptrdiff_t>(m_tallies.size() - 1);
+        }
+    }
+    std::string action;
+    if (m_proc.getAction(line, action) < 0) {
+        std::cout << ToConsole("ERROR : 액션이 정의되지 않았거나 잘못 정의되어 있습니다") << std::endl;
+        std::cout << " line : [" << line << "]" << std::endl;
+        return -1;
+    }
+    m_doc.action_flag = -1;
+    if (action.empty()) {
+        std::cout << ToConsole("ERROR : 액션이 잘못 정의되어 있습니다") << std::endl;
+        std::cout << "line  : [" << line << "]" << std::endl;
+        std::cout << "action(" << action.size() << ") : " << action << std::endl;
+        return -1;
+    }
+    const int code = action_code(action);
+    if (code < 0) {
+        std::cout << ToConsole("ERROR  : 액션이 잘못 정의되어 있습니다") << std::endl;
+        std::cout << "action : [" << action << "]" << std::endl;
+        std::cout << "line   : [" << line << "]" << std::endl;
+        return -1;
+    }
+    m_doc.action_flag = code;
+    m_doc_table = table;
+    return takeTable(table);
+}
+
+int LoadPass::takeTable(const std::string& table)
+{
+    if (m_table_open && table == m_open_table) return 0;
+    int rc = releaseTable();
+    if (rc != 0) return rc;
+    if (!m_have_tables) {
+        std::vector<std::string> list;
+        rc = m_dm.GetTableList(list);
+        if (rc != 0) {
+            QuarvelError::PrintError(rc, m_dm.m_errmsg);
+            return rc;
+        }
+        m_tables.insert(list.begin(), list.end());
+        m_have_tables = true;
+    }
+    // The name becomes a file name only when it is one of the database's
+    // tables; anything else is the report of a table that does not open.
+    if (!IsFileSafeName(table) || m_tables.count(table) == 0) {
+        DBAdminError::PrintErrorMsg(-5124, "table name : '" + table + "'");
+        return -5124;
+    }
+    if (m_marker.TakePath(m_prefix + table, kMarkerText) != 0) return -1;
+    rc = m_dm.OpenTable(table, false);
+    if (rc != 0) {
+        DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
+        m_marker.Finish("file deletion failed: ");
+        return rc;
+    }
+    m_table_open = true;
+    m_open_table = table;
+    return 0;
+}
+
+int LoadPass::releaseTable()
+{
+    if (!m_table_open) return 0;
+    m_table_open = false;
+    const int rc = m_dm.CloseTable();
+    if (rc != 0) {
+        DBAdminError::PrintErrorMsg(rc, "table name : '" + m_open_table + "'");
+        m_marker.Finish("file deletion failed: ");
+        return -5;
+    }
+    return m_marker.Finish("file deletion failed: ");
+}
+
+void LoadPass::release()
+{
+    if (m_table_open) {
+        m_table_open = false;
+        m_dm.CloseTable();
+    }
+    m_marker.Finish("file deletion failed: ");
+}
+
+int LoadPass::endDocument()
+{
+    ++m_doc.total_count;
+    m_doc.document.swap(m_text);
+    tbl_doc_cnt_struct& tally = m_tallies[static_cast<std::size_t>(m_current)];
+    switch (m_doc.action_flag) {
+    case 2: {
+        const int rc =
+            m_proc.InsertBulkXMLDoc(m_dm, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
+        if (rc == XMLDataProcessor::kRejected) {
+            ++tally.rejectedCnt;
+        } else if (rc != 0) {
+            std::cout << "Can't insert xml doc " << std::endl;
+            return rc;
+        } else {
+            ++tally.insertedCnt;
+        }
+        break;
+    }
+    case 3: ++tally.deletedCnt; break;
+    case 4: ++tally.updatedCnt; break;
+    default: ++tally.skippedCnt; break;
+    }
+    ++m_processed;
+    if (m_tty) {
+        print_count(m_processed, kCountWidth);
+        std::cout << std::flush;
+    }
+    m_in_document = false;
+    m_text.clear();
+    m_doc.document.clear();
+    m_names.clear();
+    m_values.clear();
+    return 0;
+}
+
+void LoadPass::summary()
+{
+    const std::string line(75, '=');
+    std::string out = "\n" + line + "\n" + "The number of the inserted/deleted/updated/skipped/ documents in each table\n";
+    for (const tbl_doc_cnt_struct& t : m_tallies) {
+        const int total = t.insertedCnt + t.deletedCnt + t.updatedCnt + t.skippedCnt + t.rejectedCnt;
+        out += "## " + t.tbl_name + " ##\n";
+        out += "Inserted Doc : " + std::to_string(t.insertedCnt) + "\n";
+        out += "Deleted Doc : " + std::to_string(t.deletedCnt) + "\n";
+        out += "Updated Doc : " + std::to_string(t.updatedCnt) + "\n";
+        out += "Skipped Doc : " + std::to_string(t.skippedCnt) + "\n";
+        if (t.rejectedCnt > 0) out += "Rejected Doc : " + std::to_string(t.rejectedCnt) + "\n";
+        out += "Total Processed Doc: " + std::to_string(total) + "\n";
+    }
+    out += line + "\n";
+    std::cout << out << std::flush;
+    m_proc.m_tdcs = m_tallies;
+}
+
+}  // namespace
+
+bool nocase_compare(char c1, char c2)
+{
+    return std::toupper(static_cast<unsigned char>(c1)) == std::toupper(static_cast<unsigned char>(c2));
+}
+
+int XMLDataProcessor::InitXMLProcessor(xml_doc_t& moonseo, const std::string& default_table,
+                                       const std::string& default_action, const std::string& file_name)
+{
+    defaultTblName = default_table;
+    defaultAction = default_action.empty() ? "SKIP" : default_action;
+    moonseo.fileName = file_name;
+    return 0;
+}
+
+int XMLDataProcessor::getTableName(std::string line, std::string& table_name)
+{
+    const int found = quoted_attribute(line, "table", table_name);
+    if (found < 0) return -1;
+    if (found > 0) return 0;
+    if (defaultTblName.empty()) return -1;
+    table_name = defaultTblName;
+    return 1;
+}
+
+int XMLDataProcessor::getAction(std::string line, std::string& action)
+{
+    const int found = quoted_attribute(line, "action", action);
+    if (found < 0) return -1;
+    if (found == 0) action = defaultAction.empty() ? "SKIP" : defaultAction;
+    return 1;
+}
+
+int XMLDataProcessor::ProcessingXMLFile(DataManager& dm, bool force, xml_doc_t& moonseo,
+                                        const std::string& temp_lock_file_name,
+                                        std::vector<std::string>& section_names,
+                                        std::vector<std::string>& section_values, std::string& log)
+{
+    LoadPass pass(*this, dm, force, moonseo, temp_lock_file_name, section_names, section_values, log);
+    return pass.Run();
+}
+
+int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& moonseo, const std::string&,
+                                       std::vector<std::string>& section_names,
+                                       std::vector<std::string>& section_values, std::string&)
+{
+    std::string text = moonseo.document;
+    for (std::size_t open = text.find("<!--"); open != std::string::npos; open = text.find("<!--")) {
+        const std::size_t close = text.find("-->", open);
+        if (close == std::string::npos) {
+            std::cout << ToConsole("ERROR [" + std::to_string(moonseo.total_count) +
+                                   " : 주석의 끝('-->')을 >찾을 수 없습니다")
+                      << "\n"
+                      << text << std::endl;
+            return -1;
+        }
+        text.erase(open, close + 3 - open);
+    }
+    const std::string dashes(67, '-');
+    for (std::size_t pos = 0;;) {
+        const std::size_t lt = text.find('<', pos);
+        if (lt == std::string::npos) break;
+        const std::size_t gt = text.find('>', lt + 1);
+        if (gt == std::string::npos) {
+            std::cout << ToConsole("ERROR [" + std::to_string(moonseo.total_count) + " : '>'를 찾을 수 없습니다")
+                      << "\n"
+                      << dashes << "\n"
+                      << text << std::endl
+                      << dashes << std::endl;
+            return -1;
+        }
+        const std::string name = text.substr(lt + 1, gt - lt - 1);
+        const std::string end_tag = "</" + name + ">";
+        const std::size_t end = text.find(end_tag, gt + 1);
+        if (end == std::string::npos) {
+            std::cout << ToConsole("ERROR : 종료태그[" + end_tag + "]를 찾을 수 없습니다") << "\n"
+                      << dashes << "\n"
+                      << text << std::endl
+                      << dashes << std::endl;
+            return -1;
+        }
+        const std::string value = text.substr(gt + 1, end - gt - 1);
+        section_names.push_back(name);
+        section_values.push_back(moonseo.encoding == 1 ? EUCONVCODE(value) : value);
+        pos = end + 1;
+    }
+
+    std::vector<section_t> document;
+    document.reserve(section_names.size());
+    for (std::size_t i = 0; i < section_names.size(); ++i) document.emplace_back(section_names[i], section_values[i]);
+    CheckDoc check(dm.m_table_schema);
+    int rc = check.Check(document);
+    if (rc != 0) {
+        std::cout << std::endl;
+        QuarvelError::PrintError(rc, check.m_errmsg);
+        return force ? kRejected : rc;
+    }
+    q_rec_t docid = 0;
+    rc = dm.BulkInsertDocument(document, docid);
+    if (rc == 0) return 0;
+    DBAdminError::PrintErrorMsg(rc, dm.m_errmsg);
+    if (force && (rc == -5403 || rc == -5406)) return kRejected;
+    return rc;
+}
+
+int XMLDataProcessor::GetTableNames(xml_doc_t& moonseo, std::vector<std::string>& table_names)
+{
+    LineReader reader(moonseo.fileName);
+    if (!reader.is_open()) {
+        std::cout << "file[" << moonseo.fileName << "] open failed...." << std::endl;
+        return -1;
+    }
+    if (read_declaration(reader, moonseo, true) != 0) return -1;
+    std::set<std::string> seen(table_names.begin(), table_names.end());
+    std::string line;
+    for (int got; (got = reader.next(line)) != 0;) {
+        if (got < 0) {
+            print_long_line(moonseo.fileName);
+            return -1;
+        }
+        if (line.find(kDocGroupEnd) != std::string::npos) break;
+        if (!is_document_start(line)) continue;
+        std::string table;
+        if (getTableName(line, table) < 0) {
+            print_table_error(line);
+            return -1;
+        }
+        if (!table.empty() && seen.insert(table).second) table_names.push_back(table);
+    }
+    return 0;
+}
