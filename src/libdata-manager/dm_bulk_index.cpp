@@ -10,6 +10,7 @@
 #include <set>
 
 #include "dm/data_manager.h"
+#include "dm_stopword_scope.h"
 #include "share/diagnostics.h"
 #include "share/print_count.h"
 #include "share/stopwatch.h"
@@ -63,15 +64,8 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
     }
     const bool loc_info = idxtypeNeedLocationInfo(code);
     index_map map;
-    const bool stop = s.stopword;
-    if (stop) activateStopword(m_stopword_id);
-    struct StopOff {
-        DataManager* dm;
-        bool on;
-        ~StopOff() {
-            if (on) dm->deActivateStopword();
-        }
-    } stopOff{this, stop};
+    StopwordScope stops(*this, m_stopword_id, s.stopword);
+    if (stops.status() != 0) return stops.status();
 
     if (basic)
         print_index_basic_section(s.name, s.idxType);

@@ -7,6 +7,7 @@
 #include "share/diagnostics.h"
 #include "dm/data_manager.h"
 #include "dm/term_extraction.h"
+#include "dm_stopword_scope.h"
 
 namespace {
 
@@ -143,9 +144,12 @@ int DataManager::insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
                                      std::vector<stored_section_t>* stored) {
     return forEachIndexedSection([&](bool basic, std::size_t i, const std::string& name, bool stop) {
         mapContainer map;
-        if (int a = stop ? activateStopword(m_stopword_id) : 0) return a;
-        int rc = extractSection(basic, i, doc, docid, map);
-        if (stop) deActivateStopword();
+        int rc = 0;
+        {
+            StopwordScope stops(*this, m_stopword_id, stop);
+            if (stops.status() != 0) return stops.status();
+            rc = extractSection(basic, i, doc, docid, map);
+        }
         if (rc != 0) return rc;
         rc = storeIndex(tid, name, map);
         if (rc == 0 && stored != nullptr && map.size() > 0) stored->push_back({name, map});
@@ -156,9 +160,12 @@ int DataManager::insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
 int DataManager::deleteDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid) {
     return forEachIndexedSection([&](bool basic, std::size_t i, const std::string& name, bool stop) {
         mapContainer map;
-        if (int a = stop ? activateStopword(m_stopword_id) : 0) return a;
-        int rc = extractSection(basic, i, doc, docid, map);
-        if (stop) deActivateStopword();
+        int rc = 0;
+        {
+            StopwordScope stops(*this, m_stopword_id, stop);
+            if (stops.status() != 0) return stops.status();
+            rc = extractSection(basic, i, doc, docid, map);
+        }
         if (rc != 0) return rc;
         return deleteIndex(tid, docid, name, map);
     });
@@ -182,13 +189,16 @@ int DataManager::updateDocumentIndex(DB_TXN* tid, const std::vector<section_t>& 
         }
         mapContainer map;
         std::vector<std::string> old_terms;
-        if (int a = stop ? activateStopword(m_stopword_id) : 0) return a;
-        int rc = extractSection(basic, i, orgdoc, docid, map);
-        if (rc == 0) {
-            map.getTerms(old_terms);
-            rc = extractSection(basic, i, newdoc, docid, map);
+        int rc = 0;
+        {
+            StopwordScope stops(*this, m_stopword_id, stop);
+            if (stops.status() != 0) return stops.status();
+            rc = extractSection(basic, i, orgdoc, docid, map);
+            if (rc == 0) {
+                map.getTerms(old_terms);
+                rc = extractSection(basic, i, newdoc, docid, map);
+            }
         }
-        if (stop) deActivateStopword();
         if (rc != 0) return rc;
         return updateIndex(tid, docid, name, old_terms, map);
     });

@@ -19,8 +19,3 @@ int DO_REVOGetDocumentsFromResult(const Cparameter_t&, Cparameter_t& answer)
 {
     return handler_pending(answer);
 }
-
-int DO_RetrieveSimilarDocuments(Cparameter_t, Cparameter_t& answer)
-{
-    return handler_pending(answer);
-}

@@ -136,6 +136,46 @@ int DO_Retrieve(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
+// Similar documents of the request's first document (stored, or its
+// sections as the example text) under method 0, or of its query read as
+// an OR of its words under method 1.
+int DO_RetrieveSimilarDocuments(Cparameter_t request, Cparameter_t& answer)
+{
+    say("Similar retrieval method : " + std::to_string(request.method));
+    set_keyword_weights(request);
+    const double similarity = request.similarity_value;
+    int rc = 0;
+    if (request.method == 0) {
+        if (request.documents.empty()) {
+            answer.errcode = -2100;
+            answer.errmsg = "warning : empty document...";
+            return -2100;
+        }
+        const Cdocument_t& example = request.documents.front();
+        QRedo engine;
+        if (example.table_id > 0 && example.document_id != 0)
+            rc = engine.Q_SIR(example.table_id, example.document_id, request.table_namelist,
+                              request.section_namelist, similarity, answer.set_id, answer.total_df,
+                              answer.estimated_total_df, request.set_id);
+        else
+            rc = engine.Q_SIR(example.sections, request.table_namelist, similarity, answer.set_id, answer.total_df,
+                              answer.estimated_total_df, request.set_id);
+    } else if (request.method == 1) {
+        request.method = 2;
+        request.space_operator = 1;
+        ParsedQuery q;
+        if (rc = SET_QueryParser(request, q); rc != 0) return answer_error(answer, rc);
+        Redo engine;
+        rc = engine.USIR(q.nodes, request.query, request.table_namelist, similarity, answer.set_id, answer.total_df,
+                         answer.estimated_total_df, request.set_id);
+    } else {
+        say("ERROR : unknown similar retrieval method " + std::to_string(request.method));
+        return answer_error(answer, -2905);
+    }
+    if (rc != 0) return answer_error(answer, rc);
+    return 0;
+}
+
 int DO_RetrieveInResult(const Cparameter_t& request, Cparameter_t& answer)
 {
     if (!request.integrate.is_used && request.method == 10) {

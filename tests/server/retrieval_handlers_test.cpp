@@ -86,3 +86,65 @@ TEST(RetrievalHandlers, RetrievalFindsWhatWasAppended)
     EXPECT_EQ(Retrieve(v, {"T"}, "BODY:apple").record.total_df, 3u);
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
+
+TEST(RetrievalHandlers, SimilarDocumentsOfADocumentItsTextOrAQuery)
+{
+    Volume v(1);
+    Server s(v);
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+    ASSERT_EQ(Schema(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>").process,
+              "PROCESS_DATABASE_SCHEMA_RESPONSE");
+    uint32_t first = 0;
+    for (const auto& [key, body] : std::vector<std::pair<std::string, std::string>>{
+             {"k1", "apple pie cinnamon"}, {"k2", "apple pie crust"}, {"k3", "cherry tart"},
+             {"k4", "lemon cake"}, {"k5", "walnut bread"}}) {
+        const Answer a = Documents(v, "APPEND_DOCUMENT", {Document(1, 0, {{"ID", key}, {"BODY", body}})});
+        ASSERT_EQ(a.process, "APPEND_DOCUMENT_RESPONSE") << a.record.errmsg;
+        if (first == 0) first = a.record.documents.at(0).document_id;
+    }
+
+    Cparameter_t r;
+    r.table_namelist = {"T"};
+    r.section_namelist = {"BODY"};
+    r.method = 0;
+    r.documents = {Document(1, first, {})};
+    Answer a = Send(v, "RETRIEVE_SIMILAR_DOCUMENTS", r);
+    ASSERT_EQ(a.process, "RETRIEVE_SIMILAR_DOCUMENTS_RESPONSE") << a.record.errmsg;
+    EXPECT_NE(a.record.set_id, 0u);
+    EXPECT_EQ(a.record.total_df, 1u) << "the model document is left out; only k2 shares its words";
+
+    // A document with table id 0 gives its sections as the example text.
+    r.documents = {Document(0, 0, {{"BODY", "cherry tart lemon cake"}})};
+    a = Send(v, "RETRIEVE_SIMILAR_DOCUMENTS", r);
+    ASSERT_EQ(a.process, "RETRIEVE_SIMILAR_DOCUMENTS_RESPONSE") << a.record.errmsg;
+    EXPECT_EQ(a.record.total_df, 2u);
+
+    // Method 1 reads the query as an OR of its words.
+    r.method = 1;
+    r.documents.clear();
+    r.query = "BODY:walnut cherry";
+    a = Send(v, "RETRIEVE_SIMILAR_DOCUMENTS", r);
+    ASSERT_EQ(a.process, "RETRIEVE_SIMILAR_DOCUMENTS_RESPONSE") << a.record.errmsg;
+    EXPECT_EQ(a.record.total_df, 2u);
+
+    struct Case {
+        int method;
+        bool with_document;
+        int code;
+        std::string text;
+    } cases[] = {
+        {0, false, -2100, "warning : empty document..."},
+        {2, true, -2905, "Wrong Message Format"},
+        {-1, true, -2905, "Wrong Message Format"},
+    };
+    for (const Case& c : cases) {
+        r.method = c.method;
+        r.documents.clear();
+        if (c.with_document) r.documents = {Document(1, first, {})};
+        a = Send(v, "RETRIEVE_SIMILAR_DOCUMENTS", r);
+        EXPECT_EQ(a.process, "ERROR") << c.method;
+        EXPECT_EQ(a.record.errcode, c.code) << c.method;
+        EXPECT_EQ(a.record.errmsg, c.text) << c.method;
+    }
+    EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+}

@@ -4,23 +4,14 @@
 #include <cstring>
 
 #include "ma_limits.h"
+#include "ma_noun_suffix.h"
 #include "ma_result.h"
 
 namespace {
 
-const uint16_t JUBMI[29] = {0x93B1, 0x9769, 0x9777, 0x8981, 0x89C1, 0x89C5, 0x8A61, 0x8A82, 0x8A85, 0x8AA5,
-                            0x8B73, 0x9CB7, 0x9D62, 0x9DA5, 0x9F49, 0xA463, 0xAA85, 0xA3B9, 0xB3A1, 0xB3A2,
-                            0xB8E2, 0xBC81, 0xBF71, 0xC362, 0xD097, 0xA569, 0x9881, 0xD177, 0xD1C1};
-constexpr uint16_t kGwa = 0x89C1, kPpun = 0xAA85, kMan = 0xA065, kDa = 0x9461;
 constexpr int kMaxVertices = 100, kMaxSucc = 19, kMaxStack = 100, kStopAt = 50;
 
-bool IsNoun(unsigned c) { return (c >= 30 && c <= 41) || (c >= 90 && c <= 94); }
 bool IsKept(unsigned c) { return (c >= 31 && c <= 35) || c == 39 || c == 40 || (c >= 90 && c <= 94); }
-bool InJubmi(uint16_t c) {
-  for (uint16_t j : JUBMI)
-    if (j == c) return true;
-  return false;
-}
 
 struct CDIC_RESULT {
   uint16_t len, jong;
@@ -315,7 +306,7 @@ struct ChainWalk {
       return;
     }
     if (c > N) return;
-    if (c < N && v.r.jong == 0 && InJubmi(W[c]) && Suffix(v, c)) return;
+    if (c < N && v.r.jong == 0 && IsJubmi(W[c]) && Suffix(v, c)) return;
     if (c < N && v.r.jong == 0) {
       bool ida = IsNgVowel(W[c], jh::I) || (W[c] == kDa && c == N - 1 && !HasJong(W[c - 1])) ||
                  (IsNgVowel(W[c], jh::YEO) && c + 1 < N && !HasJong(W[c - 1]));

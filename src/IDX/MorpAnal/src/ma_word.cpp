@@ -2,11 +2,11 @@
 // match, longest first, is tried as the stem and accepted when the rest is
 // a particle, an ending, the copula, a predicate-forming suffix or, for an
 // irregular or contracted stem, an ending after the base form is restored.
-#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
+#include "ma_noun_suffix.h"
 #include "ma_result.h"
 
 namespace {
@@ -16,26 +16,9 @@ const tCONST_RULE JosaConst[12] = {
     {1, 1, {0x9F69, 0, 0}, 1}, {1, 1, {0xA165, 0, 0}, 1}, {1, 1, {0xB461, 0, 0}, 2}, {1, 1, {0xB4A1, 0, 0}, 1},
     {1, 1, {0xB5C1, 0, 0}, 1}, {1, 1, {0xB765, 0, 0}, 2}, {1, 1, {0xB769, 0, 0}, 2}, {1, 1, {0xB7A1, 0, 0}, 2}};
 
-const uint16_t JUBMI[29] = {0x93B1, 0x9769, 0x9777, 0x8981, 0x89C1, 0x89C5, 0x8A61, 0x8A82, 0x8A85, 0x8AA5,
-                            0x8B73, 0x9CB7, 0x9D62, 0x9DA5, 0x9F49, 0xA463, 0xAA85, 0xA3B9, 0xB3A1, 0xB3A2,
-                            0xB8E2, 0xBC81, 0xBF71, 0xC362, 0xD097, 0xA569, 0x9881, 0xD177, 0xD1C1};
-const uint16_t JUBMI_Info[29] = {1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr uint16_t kHa = 0xD061, kA = 0xB461, kEo = 0xB4E1, kO = 0xB5A1, kNeo = 0x90E1, kRa = 0x9C61,
+                   kGeo = 0x88E1, kSeu = 0xAF61, kReon = 0x9CE5;
 
-// Asked for nearly every noun stem; a bit per code answers it at once.
-bool IsJubmi(uint16_t c) {
-  static const std::bitset<65536> bits = [] {
-    std::bitset<65536> b;
-    for (uint16_t j : JUBMI) b.set(j);
-    return b;
-  }();
-  return bits[c];
-}
-
-constexpr uint16_t kGwa = 0x89C1, kPpun = 0xAA85, kMan = 0xA065, kDa = 0x9461, kHa = 0xD061, kA = 0xB461,
-                   kEo = 0xB4E1, kO = 0xB5A1, kNeo = 0x90E1, kRa = 0x9C61, kGeo = 0x88E1, kSeu = 0xAF61,
-                   kReon = 0x9CE5;
-
-bool IsNoun(unsigned c) { return (c >= 30 && c <= 41) || (c >= 90 && c <= 94); }
 bool HasCode(const char* info, unsigned c) {
   for (const char* p = info; *p; ++p)
     if (static_cast<unsigned char>(*p) == c) return true;
