@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "bench_stats.h"
 #include "bench_volume.h"
 #include "common/test_files.h"
@@ -69,31 +70,7 @@ struct World {
 };
 World* W = nullptr;
 
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::string w;
-    for (char c : text) {
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        } else if (!w.empty()) {
-            out.push_back(w);
-            w.clear();
-        }
-    }
-    if (!w.empty()) out.push_back(w);
-    return out;
-}
-
-bool load(World& w) {
-    const char* dir = std::getenv("QUARVEL_BENCH_CORPUS");
-    if (!dir) return false;
-    std::ifstream in(std::string(dir) + "/en-large.txt");
-    if (!in) return false;
-    std::size_t cap = 250000;
-    if (const char* c = std::getenv("QUARVEL_BENCH_DOCS")) cap = std::strtoul(c, nullptr, 10);
-    for (std::string line; w.docs.size() < cap && std::getline(in, line);) w.docs.push_back(line);
-    return !w.docs.empty();
-}
+bool load(World& w) { return LoadEnglishCorpus(w.docs); }
 
 int buildEngine(World& w) {
     w.dir = std::make_unique<TempDir>();
@@ -138,17 +115,7 @@ void buildXapian(World& w) {
 
 // Queries drawn from the documents, so that every query finds something.
 void pickQueries(World& w) {
-    std::map<std::string, unsigned> df;
-    for (const std::string& d : w.docs) {
-        std::vector<std::string> ws = words(d);
-        std::sort(ws.begin(), ws.end());
-        ws.erase(std::unique(ws.begin(), ws.end()), ws.end());
-        for (const std::string& x : ws) ++df[x];
-    }
-    // Mid-frequency words: neither stop-word-like nor hapaxes.
-    std::vector<std::string> mid;
-    for (const auto& [x, n] : df)
-        if (x.size() >= 4 && n >= w.docs.size() / 2000 && n <= w.docs.size() / 20) mid.push_back(x);
+    const std::vector<std::string> mid = MidFrequencyWords(w.docs);
     std::mt19937 rng(20261219);
     auto any = [&](const std::vector<std::string>& v) { return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)]; };
     std::uniform_int_distribution<std::size_t> docPick(0, w.docs.size() - 1);

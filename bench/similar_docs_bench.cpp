@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "bench_dictionaries.h"
 #include "bench_stats.h"
 #include "bench_volume.h"
@@ -69,17 +70,7 @@ struct World {
 };
 World* W = nullptr;
 
-bool load(World& w) {
-    const char* dir = std::getenv("QUARVEL_BENCH_CORPUS");
-    if (!dir) return false;
-    std::ifstream in(std::string(dir) + "/ko.txt");
-    if (!in) return false;
-    std::size_t cap = 100000;
-    if (const char* c = std::getenv("QUARVEL_BENCH_DOCS")) cap = std::strtoul(c, nullptr, 10);
-    for (std::string line; w.docs.size() < cap && std::getline(in, line);)
-        if (line.size() >= kMinBytes) w.docs.push_back(line);
-    return w.docs.size() > kModels;
-}
+bool load(World& w) { return LoadCorpusLines("ko.txt", 100000, kMinBytes, w.docs) && w.docs.size() > kModels; }
 
 int buildEngine(World& w) {
     w.dir = std::make_unique<TempDir>();
