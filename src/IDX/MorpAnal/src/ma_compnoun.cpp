@@ -133,7 +133,7 @@ int CheckCompNounWord(HANGUL* hword, uint16_t hword_len, uint16_t h_idx, tCNMORP
     MorpResult_Index = 0;
     return 1;
   }
-  int r = TopicMorpAnal(hword + best.len, uint16_t(hword_len - best.len), 1006, Jong(hword[best.len - 1].j_code));
+  int r = TopicMorpAnal(hword + best.len, uint16_t(hword_len - best.len), kRestOfCompound, Jong(hword[best.len - 1].j_code));
   if (!r) return 0;
   *cn_count = uint16_t(count);
   return 1;

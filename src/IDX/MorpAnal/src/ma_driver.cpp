@@ -148,7 +148,7 @@ int MorpAnal_J(JO_CHAR* w, int len) {
   DIC_RESULT res[kMaxDicResults];
   uint16_t count = 0;
   if (SearchUserDic(w, uint16_t(len), slot, res, &count)) {
-    int r = KAnalysisWord(w, uint16_t(len), res, count, 1000);
+    int r = KAnalysisWord(w, uint16_t(len), res, count, kWholeWord);
     if (r) return r;
   }
   static tCNMORP_RESULT cn[kMaxAnalyses];
@@ -162,7 +162,7 @@ int MorpAnal_J(JO_CHAR* w, int len) {
   MorpResult_Index = 0;
   CheckSusaWord(w, len, text, SusaMorpResult, &SusaMorpResult_Index);
   if (SearchDic(w, uint16_t(len), slot, res, &count)) {
-    int r = KAnalysisWord(w, uint16_t(len), res, count, 1000);
+    int r = KAnalysisWord(w, uint16_t(len), res, count, kWholeWord);
     if (r) return r;
   }
   return KAnalysisUnknownWord(w, uint16_t(len), scratch);

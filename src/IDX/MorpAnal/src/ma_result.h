@@ -119,10 +119,19 @@ void Convert_StrInfo(const char* info, char* info_str);
 int TopicMorpAnal(HANGUL* hword, uint16_t hword_len, int mode, int jong);
 
 // ---- dictionary-matched words (ma_word.cpp) ----
-// Modes of KAnalysisWord: kNounsOnly tries noun stems only; kRestOfCompound
-// (the rest of a compound noun) reads no predicate-forming suffix and no
-// further compound.
-enum : int { kNounsOnly = 1002, kRestOfCompound = 1006 };
+// Modes of KAnalysisWord and TopicMorpAnal: kWholeWord analyses a word;
+// kNounsOnly tries noun stems only; kAfterNumeral reads the rest of a word
+// after a numeral behind a pseudo noun stem; kLongestMatch (TopicMorpAnal
+// only) answers the length of the longest dictionary match without its
+// final consonant; kRestOfCompound (the rest of a compound noun) reads no
+// predicate-forming suffix and no further compound.
+enum : int {
+  kWholeWord = 1000,
+  kNounsOnly = 1002,
+  kAfterNumeral = 1003,
+  kLongestMatch = 1004,
+  kRestOfCompound = 1006
+};
 int KAnalysisWord(HANGUL* h_word, uint16_t h_word_len, DIC_RESULT* dic_result, uint16_t dic_res_idx, int mode);
 int CheckJosa(const HANGUL* h_word, uint16_t j_pos, uint16_t jong);
 // "J" + the categories of the particle results of the longest length, last first.

@@ -184,14 +184,14 @@ int UnitStep(Out& o, const Numeral& num, bool yeo_ok, bool allow_fallback) {
     HANGUL rest[kScratch];
     int rn = N - pos - ulen;
     for (int i = 0; i < rn; ++i) rest[i].j_code = w[pos + ulen + i];
-    if (TopicMorpAnal(rest, uint16_t(rn), 1003, Jong(w[pos + ulen - 1]))) return 1;
+    if (TopicMorpAnal(rest, uint16_t(rn), kAfterNumeral, Jong(w[pos + ulen - 1]))) return 1;
     *o.count = saved;
   }
   if (!allow_fallback) return 0;
   HANGUL rest[kScratch];
   int rn = N - num.end;
   for (int i = 0; i < rn; ++i) rest[i].j_code = w[num.end + i];
-  if (TopicMorpAnal(rest, uint16_t(rn), 1003, Jong(w[num.end - 1])) || TopicMorpAnal(rest, uint16_t(rn), 1002, 1)) {
+  if (TopicMorpAnal(rest, uint16_t(rn), kAfterNumeral, Jong(w[num.end - 1])) || TopicMorpAnal(rest, uint16_t(rn), kNounsOnly, 1)) {
     o.Begin();
     o.Add(w, num.end, "SUSA");
     o.End();
@@ -203,7 +203,7 @@ int UnitStep(Out& o, const Numeral& num, bool yeo_ok, bool allow_fallback) {
 int LongestDicWord(const uint16_t* w, int N) {
   HANGUL copy[kScratch];
   for (int i = 0; i < N; ++i) copy[i].j_code = w[i];
-  return TopicMorpAnal(copy, uint16_t(N), 1004, 1);
+  return TopicMorpAnal(copy, uint16_t(N), kLongestMatch, 1);
 }
 
 int CheckSusa(const uint16_t* w, int N, int mode, const int* rows, int nrows, Out& o) {
@@ -246,7 +246,7 @@ int CheckSusa(const uint16_t* w, int N, int mode, const int* rows, int nrows, Ou
       HANGUL rest[kScratch];
       int rn = N - num.end;
       for (int i = 0; i < rn; ++i) rest[i].j_code = w[num.end + i];
-      if (!TopicMorpAnal(rest, uint16_t(rn), 1003, Jong(w[num.end - 1]))) return 0;
+      if (!TopicMorpAnal(rest, uint16_t(rn), kAfterNumeral, Jong(w[num.end - 1]))) return 0;
       o.Begin();
       o.Add(w, num.end, "SUSA");
       o.End();

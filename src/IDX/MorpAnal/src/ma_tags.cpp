@@ -2,6 +2,7 @@
 // of a word after a known prefix.
 #include <cstring>
 
+#include "ma_noun_suffix.h"
 #include "ma_result.h"
 
 void Convert_NumInfo(uint16_t info, char* out) {
@@ -122,13 +123,13 @@ void Convert_StrInfo(const char* info, char* out) {
 }
 
 int TopicMorpAnal(HANGUL* hword, uint16_t hword_len, int mode, int jong) {
-  if (hword_len == 0) return mode == 1002 ? 1 : 0;
+  if (hword_len == 0) return mode == kNounsOnly ? 1 : 0;
   if (GetJosaHeaderIndex(hword[0].j_code) < 0) return 0;
-  if (mode == 1002 && hword_len == 1) return 0;
+  if (mode == kNounsOnly && hword_len == 1) return 0;
   if (hword_len + 3 >= kScratch) return 0;
   HANGUL w[kScratch];
   memset(w, 0, sizeof w);
-  if (mode == 1003 || mode == 1006) {
+  if (mode == kAfterNumeral || mode == kRestOfCompound) {
     w[0].j_code = 0x8861;
     w[1].j_code = WithJong(0x8861, jong);
     for (int i = 0; i < hword_len; ++i) w[i + 2] = hword[i];
@@ -152,19 +153,19 @@ int TopicMorpAnal(HANGUL* hword, uint16_t hword_len, int mode, int jong) {
   uint16_t n = 0;
   SearchDic(w, hword_len, slot, res, &n);
   if (n == 0) return 0;
-  if (mode == 1004) {
+  if (mode == kLongestMatch) {
     const DIC_RESULT& last = res[n - 1];
     return last.jong ? last.len - 1 : last.len;
   }
-  if (mode == 1002) {
+  if (mode == kNounsOnly) {
     uint16_t kept = 0;
     while (kept < n) {
       unsigned c = static_cast<unsigned char>(res[kept].info[0]);
-      if (res[kept].len == 1 && ((c >= 30 && c <= 41) || (c >= 90 && c <= 94))) break;
+      if (res[kept].len == 1 && IsNoun(c)) break;
       ++kept;
     }
     if (kept == 0) return 0;
-    return KAnalysisWord(w, hword_len, res, kept, 1002) ? 1 : 0;
+    return KAnalysisWord(w, hword_len, res, kept, kNounsOnly) ? 1 : 0;
   }
   return 0;
 }
