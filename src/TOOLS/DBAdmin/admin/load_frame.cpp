@@ -112,7 +112,10 @@ int JobLock::take(const std::string& path, const std::string& text, bool exclusi
         m_fd = fd;
         if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
             std::cout << "failed to create lock file" << std::endl;
-            Finish("file deletion failed: ");
+            if (exclusive)
+                Finish("file deletion failed: ");
+            else
+                FinishShared("file deletion failed: ");
             return -1;
         }
         return 0;
