@@ -73,15 +73,16 @@ inline std::string docsVolumeSchema(const std::string& vol)
 }
 
 #ifdef LOAD_BENCH_SQLITE
-// SQLite's seconds to store the bodies, ids 1, 2, ..., into a plain table
-// (id TEXT PRIMARY KEY, body TEXT) in one transaction, the close included;
+// SQLite's seconds to store the bodies, ids 1, 2, ..., into the table
+// "docs" that `create` makes, in one transaction, the close included;
 // negative when the file cannot be made.
-inline double sqlitePlainSeconds(const std::vector<std::string>& bodies, const std::string& dir)
+inline double sqliteSeconds(const std::vector<std::string>& bodies, const std::string& file, const char* create)
 {
     sqlite3* db = nullptr;
     const auto start = std::chrono::steady_clock::now();
-    if (sqlite3_open((dir + "/plain.db").c_str(), &db) != SQLITE_OK) return -1;
-    sqlite3_exec(db, "CREATE TABLE docs(id TEXT PRIMARY KEY, body TEXT); BEGIN", nullptr, nullptr, nullptr);
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return -1;
+    sqlite3_exec(db, create, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &st, nullptr);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -96,11 +97,39 @@ inline double sqlitePlainSeconds(const std::vector<std::string>& bodies, const s
     sqlite3_close(db);
     return seconds_since(start);
 }
+
+// A plain table (id TEXT PRIMARY KEY, body TEXT).
+inline double sqlitePlainSeconds(const std::vector<std::string>& bodies, const std::string& dir)
+{
+    return sqliteSeconds(bodies, dir + "/plain.db", "CREATE TABLE docs(id TEXT PRIMARY KEY, body TEXT)");
+}
+
+// A full-text table: fts5(id UNINDEXED, body) with the unicode61 tokenizer.
+inline double sqliteFts5Seconds(const std::vector<std::string>& bodies, const std::string& dir)
+{
+    return sqliteSeconds(bodies, dir + "/fts5.db",
+                         "CREATE VIRTUAL TABLE docs USING fts5(id UNINDEXED, body, tokenize='unicode61')");
+}
 #endif
 
-// The iterations of a load benchmark: each makes a fresh volume
-// (docsVolumeSchema), writes the data file `data_name` with `text` and the
-// schema file `schema_text(vol, data path)` and times `load(schema path)`,
+// A fresh volume (docsVolumeSchema) in `dir`, the data file `data_name`
+// holding `text` and the schema file `schema_text(vol, data path)`: the
+// schema's path, or empty when the volume cannot be made.
+template <typename SchemaText>
+std::string prepareLoad(const ScratchDir& dir, const std::string& data_name, const std::string& text,
+                        SchemaText schema_text)
+{
+    const std::string vol = dir.path + "/vol";
+    const std::string data = dir.path + "/" + data_name;
+    write(data, text);
+    const std::string schema = dir.path + "/load.xml";
+    write(schema, schema_text(vol, data));
+    Quiet quiet;
+    return ProcessDatabaseSchemaBuffer(docsVolumeSchema(vol)) == 0 ? schema : std::string();
+}
+
+// The iterations of a load benchmark: each makes a fresh volume with its
+// files (prepareLoad) and times `load(schema path)`,
 // which gives 0 on success; SQLite's time for `bodies` is taken beside when
 // it is built in. Sets the counters docs, MB, MB/s, docs/s and, with
 // SQLite, sqlite_MB/s and vs_sqlite (our rate over SQLite's), which it
@@ -113,20 +142,12 @@ double runLoads(benchmark::State& state, const std::string& data_name, const std
     for (auto _ : state) {
         state.PauseTiming();
         ScratchDir dir;
-        const std::string vol = dir.path + "/vol";
-        const std::string data = dir.path + "/" + data_name;
-        write(data, text);
-        const std::string schema = dir.path + "/load.xml";
-        write(schema, schema_text(vol, data));
-        int rc = 0;
-        {
-            Quiet quiet;
-            rc = ProcessDatabaseSchemaBuffer(docsVolumeSchema(vol));
-        }
-        if (rc != 0) {
+        const std::string schema = prepareLoad(dir, data_name, text, schema_text);
+        if (schema.empty()) {
             state.SkipWithError("volume not created");
             return 0;
         }
+        int rc = 0;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         {

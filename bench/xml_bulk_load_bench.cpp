@@ -12,6 +12,19 @@
 // the same documents in one transaction, the close included. Counters: MB/s
 // of the file, docs/s and vs_sqlite (our MB/s over SQLite's of the same
 // run). Goal: at least half SQLite's rate.
+//
+// Load and index: the same documents loaded with -b and indexed with -x
+// (ProcessXMLBulkLoaderSchema, then ProcessXMLBulkIndexSchema with a 500 MB
+// budget; the dictionaries loaded from the build tree under a key base of
+// this process), beside -l then -i (ProcessLoaderSchema, then
+// ProcessIndexSchema) on the same documents as tagged text, and beside a
+// SQLite FTS5 table (id UNINDEXED, body; unicode61) filled in one
+// transaction, all three in the same run, each on a fresh volume or file.
+// Counters: MB/s of the XML file through -b and -x, li_MB/s of the tagged
+// file through -l and -i, fts5_MB/s of the bodies, and the time ratios
+// vs_fts5 (FTS5's seconds over ours) and vs_li (-l with -i over ours).
+// Goals: vs_fts5 >= 1, and -b with -x within 20% of -l with -i
+// (vs_li >= 1/1.2).
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -24,7 +37,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_dictionaries.h"
 #include "load_bench_support.h"
+#include "admin/index_commands.h"
+#include "admin/load_commands.h"
 #include "admin/schema_commands.h"
 #include "admin/xml_bulk_commands.h"
 
@@ -105,6 +121,99 @@ void BM_XmlBulkLoadKoreanHelpPages(benchmark::State& state)
 }
 
 BENCHMARK(BM_XmlBulkLoadKoreanHelpPages)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const long kIndexBudget = 500 * 1000;  // units of 1,000 bytes
+
+// The seconds of `run(schema path)` on a fresh volume with its files;
+// negative when a step fails.
+template <typename SchemaText, typename Run>
+double timedOnFreshVolume(const std::string& data_name, const std::string& text, SchemaText schema_text, Run run)
+{
+    ScratchDir dir;
+    const std::string schema = prepareLoad(dir, data_name, text, schema_text);
+    if (schema.empty()) return -1;
+    Quiet quiet;
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = run(schema);
+    return rc == 0 ? seconds_since(start) : -1;
+}
+
+void BM_XmlBulkLoadAndIndexKoreanHelpPages(benchmark::State& state)
+{
+    static const Documents docs = readDocuments();
+    if (!docs.error.empty() || docs.bodies.empty()) {
+        state.SkipWithError(docs.error.empty() ? "no documents" : docs.error.c_str());
+        return;
+    }
+    const int base = 0x46000000 + (getpid() % 0x7FFF) * 0x200;
+    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base).c_str(), 1);
+    const std::string root = BenchInstallRoot();
+    const std::string xml = groupFile(docs);
+    std::string tagged;
+    for (std::size_t i = 0; i < docs.bodies.size(); ++i)
+        tagged += "@DOCUMENT\n#ID=" + std::to_string(i + 1) + "\n#BODY=" + docs.bodies[i] + "\n";
+    std::size_t body_bytes = 0;
+    for (const std::string& b : docs.bodies) body_bytes += b.size();
+
+    double bx = 0, li = 0, fts5 = 0;
+    for (auto _ : state) {
+        const double b = timedOnFreshVolume(
+            "docs.xml", xml,
+            [&](const std::string& vol, const std::string& data) {
+                return "<?xml version=\"1.0\"?>\n<XMLBulkLoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
+                       "\" quarvel-root=\"" + root + "\">\n<XMLBulkLoaderMap table=\"docs\" file=\"" + data +
+                       "\"/>\n</XMLBulkLoaderSchema>\n";
+            },
+            [](const std::string& schema) {
+                std::string desc;
+                int rc = ProcessXMLBulkLoaderSchema(schema, true, desc);
+                return rc != 0 ? rc : ProcessXMLBulkIndexSchema(schema, kIndexBudget, desc);
+            });
+        const double l = timedOnFreshVolume(
+            "docs.txt", tagged,
+            [&](const std::string& vol, const std::string& data) {
+                return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
+                       "\" quarvel-root=\"" + root + "\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
+                       "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
+                       "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" + data +
+                       "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
+            },
+            [](const std::string& schema) {
+                std::string desc;
+                int rc = ProcessLoaderSchema(schema, true, desc);
+                return rc != 0 ? rc : ProcessIndexSchema(schema, kIndexBudget, desc, 0);
+            });
+        if (b < 0 || l < 0) {
+            RemoveBenchDicSegments(base);
+            state.SkipWithError(b < 0 ? "-b/-x failed" : "-l/-i failed");
+            return;
+        }
+        bx += b;
+        li += l;
+#ifdef LOAD_BENCH_SQLITE
+        ScratchDir dir;
+        fts5 += sqliteFts5Seconds(docs.bodies, dir.path);
+#endif
+    }
+    RemoveBenchDicSegments(base);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["docs"] = static_cast<double>(docs.bodies.size());
+    state.counters["MB"] = static_cast<double>(xml.size()) / 1e6;
+    state.counters["MB/s"] = static_cast<double>(xml.size()) / 1e6 * n / bx;
+    state.counters["li_MB/s"] = static_cast<double>(tagged.size()) / 1e6 * n / li;
+    state.counters["vs_li"] = li / bx;
+    const double goal_li = 1 / 1.2;
+    std::cout << "goal: -b with -x within 20% of -l with -i (vs_li >= " << goal_li
+              << "): " << (li / bx >= goal_li ? "met" : "NOT met") << std::endl;
+    if (fts5 > 0) {
+        state.counters["fts5_MB/s"] = static_cast<double>(body_bytes) / 1e6 * n / fts5;
+        state.counters["vs_fts5"] = fts5 / bx;
+        std::cout << "goal: -b with -x at least FTS5's rate (vs_fts5 >= 1): " << (fts5 >= bx ? "met" : "NOT met")
+                  << std::endl;
+    }
+}
+
+BENCHMARK(BM_XmlBulkLoadAndIndexKoreanHelpPages)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -164,24 +164,3 @@ TEST(DBAdminCommandLine, UsableMemoryOfAMachine)
     };
     for (const Case& c : cases) EXPECT_EQ(usable_memory_kb(c.total_kb), c.usable_kb) << c.total_kb;
 }
-
-TEST(DBAdminCommandLine, CommandsNotInThisBuildEndNamingThemselves)
-{
-    TempDir dir;
-    std::string schema = dir.file("s.xml");
-    WriteFileBytes(schema, "<X volume-dir=\"" + dir.path() + "\"/>");
-    double dMem = 0;
-    std::string b = banner(dMem);
-    struct Case {
-        std::vector<std::string> args;
-        std::string head, message;
-    };
-    const Case cases[] = {
-        {{"-x", "-s", schema}, b, "The XML bulk index (-x) command is not available in this build."},
-    };
-    for (const Case& c : cases) {
-        std::string out;
-        EXPECT_EQ(RunDBAdmin(c.args, out), 255) << c.message;
-        EXPECT_EQ(out, c.head + framed(c.message));
-    }
-}

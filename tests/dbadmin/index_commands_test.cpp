@@ -9,7 +9,7 @@
 #include "common/test_files.h"
 #include "dm/data_manager.h"
 #include "share/file_util.h"
-#include "support/dictionary_keys.h"
+#include "common/dictionary_keys.h"
 #include "support/run_dbadmin.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/test_files.h"
 #include "dm/data_manager.h"
-#include "support/dictionary_keys.h"
+#include "common/dictionary_keys.h"
 #include "support/load_volume.h"
 
 namespace {
@@ -30,14 +30,7 @@ protected:
                                         "encoding=\"UTF-8\"/>\n" +
                                         extra + "</LoaderSchema>\n");
     }
-    std::uint32_t df(const std::string& term) {
-        DataManager dm(v.vol, false);
-        if (dm.OpenDatabase("lib") != 0 || dm.OpenTable("books", true) != 0) return ~0u;
-        Q_IDXHandler h;
-        if (dm.getIndexDB("TITLE", h) != 0) return ~0u;
-        postsize_t ps;
-        return dm.rm->Exact_ResultLength(h, term, ps) == 0 ? ps.df : 0;
-    }
+    std::uint32_t df(const std::string& term) { return v.df("books", term); }
     LoadVolume v;
 };
 

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
+#include "common/dictionary_keys.h"
 #include "common/test_files.h"
 #include "reconstruct/reconstruct_m.h"
 #include "share/byte_coding.h"
@@ -36,6 +38,10 @@ std::string full_schema(const std::string& stop_file) {
 
 class ReconstructTest : public ::testing::Test {
 protected:
+    // table_index_build loads the dictionaries under this process's key
+    // base.
+    static void SetUpTestSuite() { UseOwnDictionaryKeys(0); }
+    static void TearDownTestSuite() { RemoveOwnDictionarySegments(0); }
     void SetUp() override {
         for (const std::string& d : {src, orphans, target}) ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
         WriteFileBytes(stop, "the\nand\n");
@@ -360,6 +366,22 @@ TEST_F(ReconstructTest, RebuildsADatabaseAroundTheOrphan) {
     o.postings = false;
     o.indexed_marks = false;
     EXPECT_EQ(CompareVolumes(src, "old", target, "newdb", o), "");
+    o.indexed_marks = true;
+    {
+        std::istringstream marks(CompareVolumes(src, "old", target, "newdb", o));
+        int keys = 0;
+        for (std::string line; std::getline(marks, line); ++keys)
+            EXPECT_TRUE(line.ends_with("] indexed 1 | 0")) << line;
+        EXPECT_EQ(keys, 6);
+    }
+
+    // Bulk-built, the indexes hold what the original's online indexing
+    // wrote, and every key is marked indexed.
+    for (const std::string table : {"BLUE01", "BLUE02"}) {
+        ASSERT_EQ(RunTool("table_index_build", {target, QUARVEL_BUILD_DIR, "newdb", table}, out), 0) << out;
+        EXPECT_NE(out.find("\nSuccess !!\n"), std::string::npos) << out;
+    }
+    EXPECT_EQ(CompareVolumes(src, "old", target, "newdb"), "");
 
     // The volume takes an online append in logging mode.
     DataManager dm(target, true);

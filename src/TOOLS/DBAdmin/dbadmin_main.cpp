@@ -124,6 +124,8 @@ const Block kRebuild = {{"=====  ERROR Message =====", "Delete your volume direc
                         "PROCESS REBUILD INDEX SCHEMA FILE", "TOTAL REBUILDING INDEX TIME "};
 const Block kXmlLoad = {{kRebuild.marker[0], kRebuild.marker[1], kRebuild.marker[2]},
                         "PROCESS XML BULK LOADER SCHEMA FILE", "TOTAL XML BULK LOADING TIME"};
+const Block kXmlIndex = {{"=====  ERROR Message  =====", kRebuild.marker[1], kRebuild.marker[2]},
+                         "PROCESS XML BULK INDEX SCHEMA FILE", "TOTAL XML BULK INDEXING TIME"};
 
 // The checks every schema-file command passes before it runs.
 void block_checks(const CommandOptions& o, const Block& block)
@@ -163,11 +165,6 @@ int run_block(const CommandOptions& o, const Block& block, UserTime& timer, Comm
     FileUtil fu;
     fu.AppendFile(log_filename, record);
     return rc;
-}
-
-[[noreturn]] void not_built(const std::string& command)
-{
-    print_msg_exit("The " + command + " command is not available in this build.");
 }
 
 void need_volume_and_name(const CommandOptions& o)
@@ -295,7 +292,13 @@ int main(int argc, char** argv)
         });
         if (rc != 0) return -1;
     }
-    if (o.xml_bulk_index_schema_given) not_built("XML bulk index (-x)");
+    if (o.xml_bulk_index_schema_given) {
+        block_checks(o, kXmlIndex);
+        const int rc = run_block(o, kXmlIndex, timer, [&](std::string& desc) {
+            return ProcessXMLBulkIndexSchema(o.schema_filename, budget(), desc);
+        });
+        if (rc != 0) return -1;
+    }
     if (o.create_db_given) {
         need_volume_and_name(o);
         // Only the named volume's marker is cleared.

@@ -70,6 +70,16 @@ std::vector<std::string> LoadVolume::documents()
     return out;
 }
 
+std::uint32_t LoadVolume::df(const std::string& table, const std::string& term)
+{
+    DataManager dm(vol, false);
+    if (dm.OpenDatabase("lib") != 0 || dm.OpenTable(table, true) != 0) return ~0u;
+    Q_IDXHandler h;
+    if (dm.getIndexDB("TITLE", h) != 0) return ~0u;
+    postsize_t ps;
+    return dm.rm->Exact_ResultLength(h, term, ps) == 0 ? ps.df : 0;
+}
+
 std::string undated(const std::string& s)
 {
     static const std::regex date("^\\[ .{24} \\]", std::regex::multiline);

@@ -4,6 +4,7 @@
 // runs and writes its error files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct LoadVolume {
     // The stored documents of "books" by key: sections "NAME=value" joined
     // by "|" and, last, "indexed" or "not indexed". Empty when unreadable.
     std::vector<std::string> documents();
+    // The document frequency of a term of TITLE in a table: 0 when absent,
+    // ~0u when the index cannot be read.
+    std::uint32_t df(const std::string& table, const std::string& term);
 };
 
 // Dates of the run log ("[ " + 24 characters + " ]" at a line's start) and

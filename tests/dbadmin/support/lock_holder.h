@@ -1,6 +1,7 @@
 // A child process that holds an exclusive lockf lock on a file (as a
-// running server holds "_db.lock", or a load its table's job lock file)
-// until the object is destroyed.
+// running server holds "_db.lock", or a load its table's job lock file),
+// or a shared one (as an index run holds a job lock file), until the
+// object is destroyed.
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@
 
 class LockHolder {
 public:
-    explicit LockHolder(const std::string& path);
+    explicit LockHolder(const std::string& path, bool shared = false);
     ~LockHolder();
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;

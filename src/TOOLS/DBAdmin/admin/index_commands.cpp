@@ -90,6 +90,47 @@ int print_index_info(const index_info_t& idx_info) {
     return 0;
 }
 
+int PrepareIndexing(const std::string& volume, const std::string& root, const std::string& database,
+                    std::int64_t mem_size, VolumeLock& lock, std::unique_ptr<DataManager>& dm) {
+    if (volume_lock(volume, lock) != 0) return -1;
+    dm = std::make_unique<DataManager>(volume, root, false, true);
+    if (int rc = refuse_busy(*dm); rc != 0) return rc;
+    if (dm->OpenDatabase(database) != 0) {
+        QuarvelError::PrintError("Can't open database - " + database);
+        return -1;
+    }
+    if (int rc = dm->SetMaxBulkMemory(mem_size); rc != 0) {
+        std::cout << "we can't set max bulk memory " << std::endl;
+        return rc;
+    }
+    return 0;
+}
+
+int IndexOneTable(DataManager& dm, const std::string& table, std::string& desc) {
+    if (int rc = dm.OpenTable(table, false); rc != 0) {
+        QuarvelError::PrintError(rc);
+        return -2;
+    }
+    UserTime timer;
+    timer.StartTime();
+    const int rc = dm.BulkIndexTable(table);
+    timer.StopTime();
+    std::string elapsed;
+    timer.GetTime(elapsed);
+    desc += dm.m_log_msg + " " + std::string(74, '-') + "\n Time for indexing documents in '" + table +
+            "' table : " + elapsed + "\n";
+    dm.m_log_msg.clear();
+    if (rc != 0) {
+        QuarvelError::PrintError(rc);
+        return -3;
+    }
+    if (int c = dm.CloseTable(); c != 0) {
+        QuarvelError::PrintError(c);
+        return -4;
+    }
+    return 0;
+}
+
 int IndexTables(const index_info_t& info, const std::string& schema_file, std::int64_t mem_size,
                 std::string& _str_desc) {
     FileUtil fu;
@@ -99,17 +140,10 @@ int IndexTables(const index_info_t& info, const std::string& schema_file, std::i
         return -1;
     }
     VolumeLock volume;
-    if (volume_lock(info.m_volume_dir, volume) != 0) return -1;
-    DataManager dm(info.m_volume_dir, info.m_quarvel_root, false, true);
-    if (int rc = refuse_busy(dm); rc != 0) return rc;
-    if (dm.OpenDatabase(info.m_database_name) != 0) {
-        QuarvelError::PrintError("Can't open database - " + info.m_database_name);
-        return -1;
-    }
-    if (int rc = dm.SetMaxBulkMemory(mem_size); rc != 0) {
-        std::cout << "we can't set max bulk memory " << std::endl;
+    std::unique_ptr<DataManager> dm;
+    if (int rc = PrepareIndexing(info.m_volume_dir, info.m_quarvel_root, info.m_database_name, mem_size, volume, dm);
+        rc != 0)
         return rc;
-    }
     for (const std::string& table : info.m_table_names) {
         const std::string lockPath = job_lock_path(info.m_volume_dir, table);
         JobLock job;
@@ -120,35 +154,15 @@ int IndexTables(const index_info_t& info, const std::string& schema_file, std::i
         }
         if (taken > 0) {
             std::cout << "ERROR!! Please check other process ....\n";
-            if (int rc = dm.CloseDatabase(); rc != 0) QuarvelError::PrintError(rc);
+            if (int rc = dm->CloseDatabase(); rc != 0) QuarvelError::PrintError(rc);
             return -1;
         }
-        if (int rc = dm.OpenTable(table, false); rc != 0) {
-            QuarvelError::PrintError(rc);
-            return -2;
-        }
-        UserTime timer;
-        timer.StartTime();
-        const int rc = dm.BulkIndexTable(table);
-        timer.StopTime();
-        std::string elapsed;
-        timer.GetTime(elapsed);
-        _str_desc += dm.m_log_msg + " " + std::string(74, '-') + "\n Time for indexing documents in '" + table +
-                     "' table : " + elapsed + "\n";
-        dm.m_log_msg.clear();
-        if (rc != 0) {
-            QuarvelError::PrintError(rc);
-            return -3;
-        }
-        if (int c = dm.CloseTable(); c != 0) {
-            QuarvelError::PrintError(c);
-            return -4;
-        }
+        if (int rc = IndexOneTable(*dm, table, _str_desc); rc != 0) return rc;
         // The job's last process removes the file; the others leave it for it.
         if (checkOtherProcess(info.m_volume_dir, table) == 0 && ::unlink(lockPath.c_str()) != 0)
             std::cout << "file deletion failed: " << std::strerror(errno) << std::endl;
     }
-    if (int rc = dm.CloseDatabase(); rc != 0) {
+    if (int rc = dm->CloseDatabase(); rc != 0) {
         QuarvelError::PrintError(rc);
         return -5;
     }

@@ -13,10 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "loader/loader_schema.h"
+
+class DataManager;
+class VolumeLock;
 
 // What the commands take from a loader schema.
 struct index_info_t {
@@ -25,6 +29,20 @@ struct index_info_t {
     std::string m_database_name;
     std::vector<std::string> m_table_names;  // each once, ascending
 };
+
+// What every bulk index command does before its first table: the volume
+// lock taken into `lock`, the data manager made with the indexer's
+// dictionaries from `root`, a missing database or one in use in log mode
+// refused, the database opened and the budget set. 0, or the command's
+// result after the message (-1, -5103, -5145, the budget's code).
+int PrepareIndexing(const std::string& volume, const std::string& root, const std::string& database,
+                    std::int64_t mem_size, VolumeLock& lock, std::unique_ptr<DataManager>& dm);
+
+// Bulk-indexes one table of the open database: opened, indexed, closed. The
+// builder's report and the table's timing lines go to `desc` whether the
+// build succeeds or not. 0, or -2 (open), -3 (build), -4 (close) after the
+// code's report.
+int IndexOneTable(DataManager& dm, const std::string& table, std::string& desc);
 
 // The bulk index of every table of `info`: 0, or -1, -2, -3, -4, -5, -5103,
 // -5145 as the failing step says; -3 also when a process of a table's job

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <iostream>
 #include <unistd.h>
 
@@ -15,6 +16,14 @@
 
 namespace {
 const int kCountWidth = 8;
+
+// Whether `path` still names the open file (a removed one does not).
+bool names_file(int fd, const std::string& path)
+{
+    struct stat by_fd {}, by_path {};
+    return fstat(fd, &by_fd) == 0 && lstat(path.c_str(), &by_path) == 0 && by_fd.st_dev == by_path.st_dev &&
+           by_fd.st_ino == by_path.st_ino;
+}
 
 long long now_ms()
 {
@@ -72,24 +81,47 @@ int JobLock::Take(const std::string& volume, const std::string& table, const std
 
 int JobLock::TakePath(const std::string& path, const std::string& text)
 {
+    return take(path, text, true);
+}
+
+int JobLock::TakeShared(const std::string& path, const std::string& text)
+{
+    return take(path, text, false);
+}
+
+int JobLock::take(const std::string& path, const std::string& text, bool exclusive)
+{
     m_path = path;
-    const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::cout << "failed to create lock file" << std::endl;
-        return -1;
+    // The last run of a shared hold may remove the file between this open
+    // and the lock: the lock then holds a file nobody sees, and a new one is
+    // made. A few rounds are plenty; each needs another run to end.
+    for (int round = 0; round < 100; ++round) {
+        const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) break;
+        const bool locked = (exclusive ? quarvel_write_lock(fd, 0, SEEK_SET, 0)
+                                       : quarvel_read_lock(fd, 0, SEEK_SET, 0)) == 0;
+        if (!names_file(fd, m_path)) {
+            close(fd);
+            continue;
+        }
+        if (!locked) {
+            close(fd);
+            std::cout << "ERROR!! Please check other process ....\n";
+            return -1;
+        }
+        m_fd = fd;
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+            std::cout << "failed to create lock file" << std::endl;
+            if (exclusive)
+                Finish("file deletion failed: ");
+            else
+                FinishShared("file deletion failed: ");
+            return -1;
+        }
+        return 0;
     }
-    if (quarvel_write_lock(fd, 0, SEEK_SET, 0) != 0) {
-        close(fd);
-        std::cout << "ERROR!! Please check other process ....\n";
-        return -1;
-    }
-    m_fd = fd;
-    if (ftruncate(fd, 0) != 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        std::cout << "failed to create lock file" << std::endl;
-        Finish("file deletion failed: ");
-        return -1;
-    }
-    return 0;
+    std::cout << "failed to create lock file" << std::endl;
+    return -1;
 }
 
 int JobLock::Finish(const std::string& deletion_prefix)
@@ -103,9 +135,25 @@ int JobLock::Finish(const std::string& deletion_prefix)
         rc = -1;
     }
     quarvel_un_lock(m_fd, 0, SEEK_SET, 0);
+    Keep();
+    return rc;
+}
+
+int JobLock::FinishShared(const std::string& deletion_prefix)
+{
+    if (m_fd < 0) return 0;
+    // The lock turns exclusive at once only when no other run holds the
+    // file: this run is the last.
+    if (quarvel_write_lock(m_fd, 0, SEEK_SET, 0) == 0 && names_file(m_fd, m_path)) return Finish(deletion_prefix);
+    Keep();
+    return 0;
+}
+
+void JobLock::Keep()
+{
+    if (m_fd < 0) return;
     close(m_fd);
     m_fd = -1;
-    return rc;
 }
 
 LoadProgress::LoadProgress() : m_tty(isatty(STDOUT_FILENO) == 1) {}

@@ -97,9 +97,11 @@ int ForEachEntry(const Entries& entries, Load load)
 }
 
 // The job lock file of a table ("_db.load." + table in the volume), which
-// tells the server and other runs that the table is being loaded. Held from
-// Take to Finish; a stop in between leaves the file on disk (its lock ends
-// with the process).
+// tells the server and other runs that the table is being loaded or
+// indexed. Held from Take to Finish; a stop in between leaves the file on
+// disk (its lock ends with the process). A load holds it exclusively; the
+// XML bulk index holds it shared, so that its runs on one table pass each
+// other while a load and an index refuse each other.
 class JobLock {
 public:
     JobLock() = default;
@@ -113,12 +115,21 @@ public:
     // its open database is closed).
     int Take(const std::string& volume, const std::string& table, const std::string& text);
     int TakePath(const std::string& path, const std::string& text);
+    // The same with a shared lock.
+    int TakeShared(const std::string& path, const std::string& text);
     // Removes the file, then releases the lock: 0; -1 when the removal
     // failed (reported, `deletion_prefix` naming it).
     int Finish(const std::string& deletion_prefix);
+    // The end of a shared hold: the file goes as in Finish when no other
+    // run holds it, else it stays for the last of them to remove.
+    int FinishShared(const std::string& deletion_prefix);
+    // Releases the lock and leaves the file on disk.
+    void Keep();
     const std::string& path() const { return m_path; }
 
 private:
+    int take(const std::string& path, const std::string& text, bool exclusive);
+
     std::string m_path;
     int m_fd = -1;
 };

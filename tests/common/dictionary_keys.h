@@ -1,4 +1,4 @@
-// The morphological dictionaries that a test (or the tool it runs) loads go
+// The morphological dictionaries that a test (or a tool it runs) loads go
 // into shared memory under a key base of the test process's own; the suite
 // removes the segments when it ends.
 #pragma once
