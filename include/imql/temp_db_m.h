@@ -91,3 +91,7 @@ private:
     int lock_fd_ = -1;
     int held_ = 0;  // number of the table held for writing, 0 none
 };
+
+// The process's temporary database: made by the server (or a test) and
+// used by the joins and the stored REVO results; null until then.
+extern temp_db_m* tdm;

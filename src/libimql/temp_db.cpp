@@ -70,6 +70,8 @@ int set_lock(int fd, int table, short type, bool wait)
 
 } // namespace
 
+temp_db_m* tdm = nullptr;
+
 temp_table_t temp_db_t::getTempTable(const std::string& name) const
 {
     for (const temp_table_t& t : temp_tables)

@@ -28,7 +28,6 @@
 #include "share/quarvel_error.h"
 
 ServerConfig* config = nullptr;
-temp_db_m* tdm = nullptr;
 int daemon_flag = 0, force_flag = 0, verbose_flag = 0, log_flag = 0, u_log_flag = 0;
 child_t* cptr = nullptr;
 int nchildren = 0, busy_checker = 0, navail = 0;

@@ -159,8 +159,9 @@ TEST(SortKey, FirstAndSecondForms) {
     ASSERT_EQ(redo.IsSortKey(key, {"TI", "N"}, false, false, again, same), 0);
     EXPECT_EQ(again, source + "0;0;TI N ;");
     EXPECT_TRUE(same);
+    // A sort by other sections keeps the order it starts from in its key.
     ASSERT_EQ(redo.IsSortKey(key, {"N"}, false, true, again, same), 0);
-    EXPECT_EQ(again, source + "0;1;N ;");
+    EXPECT_EQ(again, key + "0;1;N ;");
     EXPECT_FALSE(same);
 
     // User keyword weights stay in the sorted set's key.

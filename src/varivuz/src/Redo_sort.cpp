@@ -3,8 +3,10 @@
 // Sorted-set key: the key of the source set followed by the order digit
 // (1 descending, 0 ascending), the type digit (1 numeric, 0 text) and the
 // section names each followed by a blank, each field ending in ';'. A
-// source that is itself sorted has its twelve key fields (and its user
-// keyword weights) written again before the new three.
+// source sorted by the same sections (only the direction changes) has its
+// twelve key fields (and its user keyword weights) written again before the
+// new three; a source sorted by other sections keeps its whole key, since
+// its order decides among equal values.
 //
 // Both value sorts are stable with respect to the order of the hits they are
 // given: equal values keep the set's order, so a sort by a second section
@@ -126,6 +128,15 @@ int Redo::IsSortKey(const std::string& source, const std::vector<std::string>& s
     const std::string& oldOrder = f[sortAt];
     const std::string oldNames = f.size() > sortAt + 2 ? f[sortAt + 2] : std::string();
     sameSections = oldNames == names;
+    if (!sameSections) {
+        // The sort is stable, so a sort by other sections keeps the source's
+        // order among equal values: its key keeps the source's sort fields.
+        key = source;
+        redo_fields::put(key, order);
+        redo_fields::put(key, type);
+        redo_fields::put(key, names);
+        return 0;
+    }
     key.clear();
     for (std::size_t i = 0; i < sortAt; ++i) redo_fields::put(key, f[i]);
     if (oldOrder != "2") {
