@@ -2,17 +2,11 @@
 // operation, taking the request record (read only) and the answer record to
 // fill. On failure a handler sets the answer's errcode to the negative code
 // and errmsg to its text, and returns the code.
-//
-// Handlers whose family is not built yet answer HANDLER_PENDING_CODE (the
-// error table's "Invalid Service Request") through handler_pending.
 #pragma once
 
 #include <string>
 
 #include "protocol/ObjectClasses.h"
-
-inline constexpr int HANDLER_PENDING_CODE = -1103;
-int handler_pending(Cparameter_t& answer);
 
 int DO_DataBaseInfo(const Cparameter_t& request, Cparameter_t& answer);
 int DO_GetTopicInfo(const Cparameter_t& request, Cparameter_t& answer);
@@ -21,6 +15,8 @@ int DO_SetInfo(const Cparameter_t& request, Cparameter_t& answer);
 int DO_Retrieve(const Cparameter_t& request, Cparameter_t& answer);
 int DO_REVORetrieve(const Cparameter_t& request, Cparameter_t& answer);
 int DO_REVOGetDocumentsFromResult(const Cparameter_t& request, Cparameter_t& answer);
+// A page of a REVO result set, aggregated and highlighted.
+int DO_DocumentsFromREVOResult(const Cparameter_t& request, Cparameter_t& answer);
 int DO_MultipleTableRetrieve(const Cparameter_t& request, Cparameter_t& answer);
 int DO_MultipleTableRetrieveInResult(const Cparameter_t& request, Cparameter_t& answer);
 int DO_RetrieveInResult(const Cparameter_t& request, Cparameter_t& answer);

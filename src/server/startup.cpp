@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -271,6 +272,16 @@ int initDBStatFile()
     return reset_environment(dir, ("\tcan't open file[" + stat_path() + "] to update").c_str());
 }
 
+namespace {
+// One table more than there are workers: a worker holds the table of its
+// newest REVO result until it takes its next one, so a free table is always
+// there to take and no worker waits for another's next request.
+int temporary_tables()
+{
+    return std::max(2, config->m_no_of_child + 1);
+}
+} // namespace
+
 int InitTemporaryDatabase()
 {
     char buf[PATH_MAX];
@@ -279,7 +290,7 @@ int InitTemporaryDatabase()
         return -6422;
     }
     tdm = new temp_db_m(std::string(buf) + "/" + TEMP_DB_DIR_NAME);
-    if (int rc = tdm->InitTemporaryDB(2); rc != 0) {
+    if (int rc = tdm->InitTemporaryDB(temporary_tables()); rc != 0) {
         say("InitTemporaryDB error :" + tdm->err_msg(rc));
         return rc;
     }
@@ -344,7 +355,7 @@ int JoinParentStores()
         std::cerr << "summary-db initalize error" << std::endl;
         bsummary_db_checking = false;
     }
-    if (int rc = tdm->JoinTemporaryDB(2); rc != 0) {
+    if (int rc = tdm->JoinTemporaryDB(temporary_tables()); rc != 0) {
         say("InitTemporaryDB error :" + tdm->err_msg(rc));
         return rc;
     }

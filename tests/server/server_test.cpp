@@ -150,7 +150,8 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal)
         // The list lets 127.0.0.2 read but not write.
         {RequestText("APPEND_DOCUMENT"), "127.0.0.2", error_answer(-1104, "Access Denied")},
         {RequestText("DELETE_XML_NODE"), "127.0.0.2", error_answer(-1104, "Access Denied")},
-        {RequestText("REVO_RETRIEVE"), "127.0.0.2", error_answer(-1103, "Invalid Service Request")},
+        // A reader may send a statement; this one is empty.
+        {RequestText("REVO_RETRIEVE"), "127.0.0.2", error_answer(-9021, "syntax error at ")},
     };
     for (const Case& k : cases) EXPECT_EQ(Exchange(v.port, k.request, k.source), k.answer) << k.request;
 
