@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <numeric>
@@ -62,6 +63,17 @@ std::size_t distinct_count(std::vector<T>& values)
 }
 
 std::string number_text(std::int64_t v) { return std::to_string(v); }
+
+double total(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
+
+// Integer sums stop at the limits of 64 bits instead of wrapping.
+std::int64_t total(const std::vector<std::int64_t>& v)
+{
+    std::int64_t sum = 0;
+    for (std::int64_t x : v)
+        if (__builtin_add_overflow(sum, x, &sum)) sum = x < 0 ? INT64_MIN : INT64_MAX;
+    return sum;
+}
 std::string number_text(double v) { return float_text(v); }
 
 // SUM, AVG, MAX or MIN of a group's numbers; with DISTINCT the sum of the
@@ -76,7 +88,7 @@ std::string numeric_aggregate(const Aggregate& a, std::vector<T> v, std::vector<
         n = distinct_count(texts);
         v.resize(distinct_count(v));
     }
-    const T sum = std::accumulate(v.begin(), v.end(), T{0});
+    const T sum = total(v);
     if (a.func == REVO_AGG_SUM) return number_text(sum);
     return float_text(static_cast<double>(sum) / static_cast<double>(n));
 }

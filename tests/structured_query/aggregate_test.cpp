@@ -82,6 +82,7 @@ TEST(Aggregate, Functions)
         {"SUM(big)", {{{"big", "3000000000"}}, {{"big", "1"}}}, "3000000001"},
         {"MAX(big)", {{{"big", "3000000000"}}, {{"big", "5"}}}, "3000000000"},
         {"SUM(pay)", {{{"pay", "x"}}, {{"pay", "4"}}}, "4"},  // no number reads as 0
+        {"SUM(pay)", {{{"pay", "9223372036854775807"}}, {{"pay", "1"}}}, "9223372036854775807"},  // no wrap
     };
     for (const auto& c : cases) {
         const Result r = Aggregate({c.expr}, {}, c.rows);
