@@ -198,6 +198,17 @@ TEST_F(RevoServer, AggregatesAreAnsweredWhole)
     const Answer page = Page(v, a.record, 0, 3);
     EXPECT_EQ(Column(page, "SUM(pay)"), (Texts{"30", "5", "40"}));
     EXPECT_EQ(Column(page, "COUNT(*)"), (Texts{"1", "1", "2"}));
+    // Groups by a number come in numeric order; by two sections, the first
+    // decides.
+    a = Revo(v, "SELECT pay, COUNT(*) FROM emp GROUP BY pay");
+    ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;
+    EXPECT_EQ(Column(Page(v, a.record, 0, 3), "pay"), (Texts{"5", "10", "30"}));
+    EXPECT_EQ(Column(Page(v, a.record, 0, 3), "COUNT(*)"), (Texts{"1", "1", "2"}));
+    a = Revo(v, "SELECT pay, dept, COUNT(*) FROM emp GROUP BY pay, dept");
+    ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;
+    const Answer byTwo = Page(v, a.record, 0, 4);
+    EXPECT_EQ(Column(byTwo, "pay"), (Texts{"5", "10", "30", "30"}));
+    EXPECT_EQ(Column(byTwo, "dept"), (Texts{"b", "a", "a", "c"}));
     a = Revo(v, "SELECT MAX(pay) FROM emp");
     ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;
     EXPECT_EQ(Column(Page(v, a.record, 0, 1), "MAX(pay)"), (Texts{"30"}));
