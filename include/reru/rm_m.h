@@ -68,13 +68,15 @@ public:
     // Schema changes carried into every stored document of a table
     // (reru_section_records.cpp). `schema` is the table's schema as opened,
     // before the change; the documents are walked over the document store,
-    // so documents without a key change too. txn is accepted and unused: the
-    // tools run them in concurrent-store mode, without transactions.
+    // so documents without a key change too, in one pass of one cursor. In
+    // logging mode the pass runs under txn, or under a transaction of its
+    // own when txn is null; in concurrent-store mode (the tools') under none.
     // A fixed record whose length already shows the change (an earlier,
     // interrupted run) is passed over, so a rerun changes each record once.
     // 0, -4119 for a section of the wrong kind or type, the value codes of
     // PackStaticValue for a default that cannot be stored, else Berkeley DB's
-    // code of the failed step; records before a failure stay changed.
+    // code of the failed step; records before a failure stay changed unless
+    // a transaction is aborted.
     //
     // The new section's bytes appended to every fixed record: its default
     // value encoded as a document insert would (a non-empty default other

@@ -18,11 +18,11 @@ const Basic_Section* find_slot(const Q_TABLE_SCHEMA& schema, const std::string& 
     return nullptr;
 }
 
-int document_ids(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<q_rec_t>& ids,
-                 std::vector<std::uint32_t>* lengths) {
+int edit_records(DB_TXN* txn, const Q_TABLEHandler& table, bool cdb,
+                 const std::function<int(q_rec_t did, const char* record, std::uint32_t size, RecordEdit& edit)>& visit) {
     DB* db = table.STATIC_SEC_DB;
     DBC* c = nullptr;
-    if (db == nullptr || db->cursor(db, txn, &c, 0) != 0) return -4140;
+    if (db == nullptr || db->cursor(db, txn, &c, cdb ? DB_WRITECURSOR : 0) != 0) return -4140;
     q_rec_t recno = 0;
     DBT k, d;
     std::memset(&k, 0, sizeof k);
@@ -30,17 +30,34 @@ int document_ids(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<q_rec_t>&
     k.data = &recno;
     k.ulen = sizeof recno;
     k.flags = DB_DBT_USERMEM;
-    // Without lengths the key is all we need; with them the record comes
-    // along (fixed records are small).
-    d.flags = lengths != nullptr ? DB_DBT_REALLOC : DB_DBT_PARTIAL;
+    d.flags = DB_DBT_REALLOC;
+    RecordEdit edit;
     int rc;
     while ((rc = c->get(c, &k, &d, DB_NEXT)) == 0) {
-        ids.push_back(recno);
-        if (lengths != nullptr) lengths->push_back(d.size);
+        edit.change = false;
+        rc = visit(recno, static_cast<const char*>(d.data), d.size, edit);
+        if (rc == 0 && edit.change) {
+            DBT part;
+            std::memset(&part, 0, sizeof part);
+            part.data = edit.bytes.data();
+            part.size = static_cast<std::uint32_t>(edit.bytes.size());
+            part.flags = DB_DBT_PARTIAL;
+            part.doff = edit.offset;
+            part.dlen = edit.dlen;
+            rc = c->put(c, &k, &part, DB_CURRENT);
+        }
+        if (rc != 0) break;
     }
-    if (lengths != nullptr) std::free(d.data);
-    if (c->close(c) != 0) return -4141;
+    std::free(d.data);
+    if (c->close(c) != 0 && (rc == 0 || rc == DB_NOTFOUND)) return -4141;
     return rc == DB_NOTFOUND ? 0 : rc;
+}
+
+int document_ids(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<q_rec_t>& ids) {
+    return edit_records(txn, table, false, [&](q_rec_t did, const char*, std::uint32_t, RecordEdit&) {
+        ids.push_back(did);
+        return 0;
+    });
 }
 
 int splice_record(DB_TXN* txn, const Q_TABLEHandler& table, q_rec_t did, std::uint32_t offset, std::uint32_t dlen,

@@ -1,7 +1,8 @@
 // Sections added to, cut out of and widened in every stored document's
 // fixed record: the bytes each operation writes, documents without a key
 // included, the refusals that change nothing, and a second call with the
-// same schema (an interrupted run done again) that changes no record twice.
+// same schema (an interrupted run done again) that changes no record twice,
+// in both modes.
 #include <cstring>
 #include <map>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-class SectionRecords : public ::testing::Test {
+class SectionRecords : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_EQ(v.status(), 0);
@@ -50,11 +51,11 @@ protected:
         return out;
     }
 
-    PlainVolume v{false};
+    PlainVolume v{GetParam()};
     std::map<q_rec_t, std::string> start;
 };
 
-TEST_F(SectionRecords, AddThenAgainChangesEachRecordOnce) {
+TEST_P(SectionRecords, AddThenAgainChangesEachRecordOnce) {
     const Basic_Section x("X", "QCHAR[3]", "DO_NOT_INDEX", "xyzw");
     ASSERT_EQ(v.q.AddStaticSection(nullptr, v.tbl, v.sc, x), 0);
     const auto added = each([](const std::string& r) { return r + "xyz"; });
@@ -78,7 +79,7 @@ TEST_F(SectionRecords, AddThenAgainChangesEachRecordOnce) {
     EXPECT_EQ(records(), each([](const std::string& r) { return r + "xyz" + std::string(4, '\0'); }));
 }
 
-TEST_F(SectionRecords, DropAndResizeThenAgain) {
+TEST_P(SectionRecords, DropAndResizeThenAgain) {
     // CODE (0..4) cut out; the other values read the same.
     ASSERT_EQ(v.q.DropStaticSection(nullptr, v.tbl, v.sc, "CODE"), 0);
     ASSERT_EQ(v.q.DropStaticSection(nullptr, v.tbl, v.sc, "CODE"), 0);
@@ -112,5 +113,8 @@ TEST_F(SectionRecords, DropAndResizeThenAgain) {
                   return r.substr(8) + "ab" + std::string(3, '\0') + std::string(4, '\0');
               }));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, SectionRecords, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Logging" : "ConcurrentStore"; });
 
 }  // namespace
