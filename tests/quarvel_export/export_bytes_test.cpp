@@ -2,6 +2,8 @@
 // formats, and the data files' numbering and counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "share/iconv_str.h"
 #include "support/export_volume.h"
 
@@ -124,7 +126,9 @@ protected:
 
 TEST_F(ExportBytes, PlainBundle) {
     ASSERT_EQ(v.add("MEMOS", {{{"TEXT", "memo"}}}), 0);
-    const std::string out = run({});
+    // The QBLOB values cannot be carried by tagged text.
+    const std::string out = run({}, 2);
+    EXPECT_NE(out.find("\nWARNING : table[BOOKS] key[b1] section[COVER] is a QBLOB value"), std::string::npos) << out;
     EXPECT_EQ(v.bundle("distdir/create.schema.xml-dist"), euc(kCreateSchema));
     EXPECT_EQ(v.bundle("distdir/load.schema.xml-dist"),
               kLoaderHead + kBookStructure +
@@ -221,7 +225,7 @@ TEST_F(ExportBytes, XmlBundle) {
 }
 
 TEST_F(ExportBytes, DatesFirstWithReuse) {
-    run({"-r", "-t", "BOOKS"});
+    run({"-r", "-t", "BOOKS"}, 2);
     const std::string data = v.bundle("data/BOOKS.export.000000001.dat");
     ASSERT_EQ(data.compare(0, 22, "@DOCUMENT\n#SYS.CDATE=2"), 0) << data;
     EXPECT_EQ(data.compare(35, 13, "\n#SYS.UDATE=2"), 0) << data;
@@ -248,13 +252,30 @@ TEST_F(ExportBytes, CountZeroWritesNoData) {
 
 TEST_F(ExportBytes, CountTakesTheFirstByKey) {
     ASSERT_EQ(v.add("BOOKS", {{{"ID", "a0"}}, {{"ID", "c9"}}}), 0);
-    run({"-c", "2", "-t", "BOOKS", "-t", "XDOC"});
+    run({"-c", "2", "-t", "BOOKS", "-t", "XDOC"}, 2);
     const std::string data = v.bundle("data/BOOKS.export.000000001.dat");
     EXPECT_EQ(data.find("@DOCUMENT\n#ID=a0\n"), 0u) << data;
     EXPECT_NE(data.find("@DOCUMENT\n#ID=b1\n"), std::string::npos) << data;
     EXPECT_EQ(data.find("#ID=b2"), std::string::npos) << data;
     // XML-type tables are exported whole.
     EXPECT_NE(v.bundle("data/XDOC.export.000000001.dat").find("#SYS.RECID=2\n"), std::string::npos);
+}
+
+TEST(ExportFiles, AHundredThousandDocumentsAFile) {
+    ExportVolume v;
+    ASSERT_EQ(v.status, 0);
+    ASSERT_EQ(v.bulk_memos(100001), 0);
+    std::string out;
+    ASSERT_EQ(v.run({"-v", v.vol, "-t", "MEMOS", "-f", "csv"}, out), 0) << out.substr(0, 2000);
+    const std::string first = v.bundle("data/MEMOS.export.000000001.csv");
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 100000);
+    EXPECT_EQ(first.compare(0, 8, "\"1\"\n\"2\"\n"), 0);
+    EXPECT_EQ(v.bundle("data/MEMOS.export.000000002.csv"), "\"100001\"\n");
+    EXPECT_NE(out.find("\rtable[MEMOS:100000] was dumped to file[" + v.base + "/lib/data/MEMOS.export.000000001.csv]\n"
+                       "dumping table[MEMOS] to file[" + v.base + "/lib/data/MEMOS.export.000000002.csv]"),
+              std::string::npos);
+    EXPECT_NE(out.find("\rtable[MEMOS:100001] was dumped to file[" + v.base + "/lib/data/MEMOS.export.000000002.csv]\n"),
+              std::string::npos);
 }
 
 }  // namespace

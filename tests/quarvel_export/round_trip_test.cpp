@@ -81,7 +81,7 @@ protected:
         ADD_FAILURE() << "the server still holds " << volume;
     }
 
-    ExportVolume v;
+    ExportVolume v{false};  // a QBLOB value does not come back from tagged text
     std::string root;
 };
 

@@ -58,7 +58,7 @@ std::string carry_problem(const T_EXPORT& info, const section_t& s, const std::s
             if (v.find('\r') != std::string::npos) return "holds a carriage return";
             if (line_taken_for_markup(v, names)) return "holds a line starting with \"@DOCUMENT\" or a tag";
             if (v.empty() && is_date_section(s.secName)) return "is an empty date (loaded as the time of loading)";
-            if (!v.empty() && dataType == "QBLOB") return "is a QBLOB value (loaded as the name of a file)";
+            if (dataType == "QBLOB") return "is a QBLOB value (loaded as the name of a file)";
             return "";
         case kFormatXml:
             if (v.find("</" + s.secName + ">") != std::string::npos) return "holds the section's end tag";

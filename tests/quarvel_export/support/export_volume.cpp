@@ -21,7 +21,6 @@ const std::string kBookSections =
     "<BasicSection name=\"PRICE\" data-type=\"QINT\" index-type=\"INDEX_AS_NUMERIC\"/>"
     "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\" default-value=\"" +
     kNoneWord + "\" remove-stopword=\"yes\"/>"
-    "<BasicSection name=\"COVER\" data-type=\"QBLOB\" index-type=\"DO_NOT_INDEX\"/>"
     "<VirtualSection name=\"ALL\" source-section=\"TITLE BODY\" index-type=\"INDEX_BY_TOKEN\"/>"
     "<UnionSection name=\"EVERY\" include-sections=\"TITLE BODY\"/>";
 const std::string kMemoSections = "<BasicSection name=\"TEXT\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>";
@@ -42,9 +41,11 @@ CXML_node_t node(const std::vector<std::pair<std::string, std::string>>& secs) {
 
 }  // namespace
 
-ExportVolume::ExportVolume() : vol(dir.file("vol")), base(dir.file("out")) {
+ExportVolume::ExportVolume(bool blob) : vol(dir.file("vol")), base(dir.file("out")) {
     if (::mkdir(vol.c_str(), 0755) != 0 || ::mkdir(base.c_str(), 0755) != 0) return;
-    Q_TABLE_SCHEMA book = SchemaFromText(kBookSections, false, "book");
+    Q_TABLE_SCHEMA book = SchemaFromText(
+        kBookSections + (blob ? "<BasicSection name=\"COVER\" data-type=\"QBLOB\" index-type=\"DO_NOT_INDEX\"/>" : ""),
+        false, "book");
     book.SW = {"the", kAndWord};
     const Q_TABLE_SCHEMA memo = SchemaFromText(kMemoSections, false, "memo");
     const Q_TABLE_SCHEMA xs = SchemaFromText(kNodeSections, true, "xs");
@@ -82,6 +83,18 @@ int ExportVolume::add(const std::string& table,
         q_rec_t id = 0;
         if (rc == 0) rc = dm.OnlineAppendDocument(Doc(d), id);
         if (rc != 0) ADD_FAILURE() << table << ": " << dm.m_errmsg;
+    }
+    const int crc = dm.CloseDatabase();
+    return rc != 0 ? rc : crc;
+}
+
+int ExportVolume::bulk_memos(int n) {
+    DataManager dm(vol, false);
+    int rc = dm.OpenDatabase("lib");
+    if (rc == 0) rc = dm.OpenTable("MEMOS", false);
+    for (int i = 1; rc == 0 && i <= n; ++i) {
+        q_rec_t id = 0;
+        rc = dm.BulkInsertDocument(Doc({{"TEXT", std::to_string(i)}}), id);
     }
     const int crc = dm.CloseDatabase();
     return rc != 0 ? rc : crc;

@@ -16,8 +16,10 @@ extern const std::string kTitleWord, kBookWord, kAndWord, kNoneWord;
 
 class ExportVolume {
 public:
-    // Builds the volume under a fresh directory; `status` 0 when it was made.
-    ExportVolume();
+    // Builds the volume under a fresh directory; `status` 0 when it was
+    // made. With `blob` BOOKS has a QBLOB section, COVER, which tagged text
+    // cannot carry.
+    explicit ExportVolume(bool blob = true);
     int status = -1;
     TempDir dir;
     std::string vol;   // dir/vol
@@ -25,6 +27,10 @@ public:
 
     // Appends documents to a table (sections by name).
     int add(const std::string& table, const std::vector<std::vector<std::pair<std::string, std::string>>>& docs);
+
+    // Stores n small documents in MEMOS through the bulk insertion
+    // (unindexed), "TEXT" numbered from 1.
+    int bulk_memos(int n);
 
     // Runs quarvel_export with the arguments (in `cwd`, default the base
     // directory); its exit status.
