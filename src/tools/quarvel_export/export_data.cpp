@@ -127,19 +127,19 @@ private:
     std::ofstream out_;
 };
 
+bool written(const T_EXPORT& info, const std::string& name) {
+    return info.reuse_date_flag != 0 || (name != "SYS.CDATE" && name != "SYS.UDATE");
+}
+
 // Writes one document; reports the values the loader would not carry.
+// `names`: the sections written, the tags of the tagged-text structure.
 void write_document(const T_EXPORT& info, const std::string& table, const std::string& key,
-                    const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::ostream& out,
-                    long& warnings) {
+                    const Q_TABLE_SCHEMA& schema, const std::set<std::string>& names,
+                    const std::vector<section_t>& doc, std::ostream& out, long& warnings) {
     const bool euc = info.utf8_encoding_flag == 0;
     std::vector<std::size_t> kept;
-    std::set<std::string> names;
-    for (std::size_t i = 0; i < doc.size(); ++i) {
-        const std::string& n = doc[i].secName;
-        if (info.reuse_date_flag == 0 && (n == "SYS.CDATE" || n == "SYS.UDATE")) continue;
-        kept.push_back(i);
-        names.insert(n);
-    }
+    for (std::size_t i = 0; i < doc.size(); ++i)
+        if (written(info, doc[i].secName)) kept.push_back(i);
     std::string text, piece;
     get_document_header(info, text);
     for (std::size_t k = 0; k < kept.size(); ++k) {
@@ -281,6 +281,9 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
         return first;
     };
 
+    std::set<std::string> names;
+    for (const Basic_Section& b : schema.BS)
+        if (written(info, b.secName)) names.insert(b.secName);
     int n = 1;
     DataFile file(info, table);
     if (int rc = file.create(n); rc != 0) {
@@ -319,7 +322,7 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
             }
             std::cout << "\ndumping table[" << table << "] to file[" << file.name() << "]" << std::flush;
         }
-        write_document(info, table, key, schema, doc, file.stream(), warnings);
+        write_document(info, table, key, schema, names, doc, file.stream(), warnings);
         ++i;
         if (info.document_count > 0 && i >= info.document_count) break;
     }
