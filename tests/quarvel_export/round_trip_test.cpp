@@ -64,21 +64,28 @@ protected:
         std::string err;
         const int rc = RunProgramAt("/usr/bin/make", {"all"}, out, "", bundle, &err);
         const std::string volume = bundle + "/volume";
-        wait_detached(volume);
+        wait_detached(volume, port);
         ASSERT_EQ(rc, 0) << out << err;
         EXPECT_NE(out.find("Successful!!!"), std::string::npos) << out;
         EXPECT_EQ(CompareVolumes(v.vol, "lib", volume, "lib", compare), "") << out;
     }
 
-    // The server stopped by the bundle's stop script leaves the volume.
-    static void wait_detached(const std::string& volume) {
+    // The server stopped by the bundle's stop script leaves the volume; one
+    // that a failed step left running is stopped here, by its pid file.
+    static void wait_detached(const std::string& volume, int port) {
+        if (detached(volume, 300)) return;
+        ADD_FAILURE() << "the server still holds " << volume;
+        const int pid = std::atoi(ReadFileBytes(volume + "/quarveld" + std::to_string(port) + ".pid").c_str());
+        if (pid > 1 && ::kill(pid, SIGUSR1) == 0) detached(volume, 100);
+    }
+    static bool detached(const std::string& volume, int tenths) {
         qsm_m q;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < tenths; ++i) {
             env_stat_t st{};
-            if (q.read_env_stat_file(volume, st) != 0 || st.num_of_process == 0) return;
+            if (q.read_env_stat_file(volume, st) != 0 || st.num_of_process == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ADD_FAILURE() << "the server still holds " << volume;
+        return false;
     }
 
     ExportVolume v{false};  // a QBLOB value does not come back from tagged text
