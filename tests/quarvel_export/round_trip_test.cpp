@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/dictionary_keys.h"
 #include "common/test_programs.h"
 #include "qsm/qsm.h"
-#include "support/dictionary_keys.h"
 #include "support/export_volume.h"
 #include "support/volume_compare.h"
 
@@ -54,7 +54,7 @@ protected:
     }
 
     // Exports in the format, rebuilds the bundle with make all and compares.
-    void round_trip(const std::string& format, const VolumeCompareOptions& compare = VolumeCompareOptions()) {
+    void round_trip(const std::string& format) {
         std::string out;
         ASSERT_EQ(v.run({"-v", v.vol, "-r", "-f", format}, out), 0) << out;
         const std::string bundle = v.base + "/lib";
@@ -67,7 +67,7 @@ protected:
         wait_detached(volume, port);
         ASSERT_EQ(rc, 0) << out << err;
         EXPECT_NE(out.find("Successful!!!"), std::string::npos) << out;
-        EXPECT_EQ(CompareVolumes(v.vol, "lib", volume, "lib", compare), "") << out;
+        EXPECT_EQ(CompareVolumes(v.vol, "lib", volume, "lib"), "") << out;
     }
 
     // The server stopped by the bundle's stop script leaves the volume; one
@@ -96,13 +96,6 @@ TEST_F(RoundTrip, Plain) { round_trip("plain"); }
 
 TEST_F(RoundTrip, Csv) { round_trip("csv"); }
 
-// The XML bulk index command (-x) is not built yet: documents and keys
-// only, until it is.
-TEST_F(RoundTrip, Xml) {
-    VolumeCompareOptions loaded;
-    loaded.postings = false;
-    loaded.indexed_marks = false;
-    round_trip("xml", loaded);
-}
+TEST_F(RoundTrip, Xml) { round_trip("xml"); }
 
 }  // namespace
