@@ -54,9 +54,14 @@ public:
                      std::vector<section_t>& sections);
     void PrintSections(const std::vector<section_t>& sections);
     void PrintFields(const std::vector<std::string>& fields, const std::string& encoding);
+    // The line count at which the last record failed for too many fields
+    // (the reader goes on to the record's end, so the count it hands back
+    // may lie further on).
+    unsigned FailedLine() const { return m_failed_line; }
 
 private:
     bool m_first_get = false;
     std::unique_ptr<std::ifstream> csv_file;
     bool m_ended = false;
+    unsigned m_failed_line = 0;
 };

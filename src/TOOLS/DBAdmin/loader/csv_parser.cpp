@@ -76,6 +76,7 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
             std::cout << "\nERROR : Found Too many fields ...\n"
                       << "line : " << line_count << "\n";
             PrintFields(raw, "EUC-KR");
+            m_failed_line = line_count;
             too_many = true;
             raw.clear();
         }
