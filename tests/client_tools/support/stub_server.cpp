@@ -63,6 +63,12 @@ void StubServer::SetAnswer(const std::string& name, const Cparameter_t& answer)
     answers_[name] = answer;
 }
 
+void StubServer::SetResponder(Responder responder)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    responder_ = std::move(responder);
+}
+
 std::vector<std::string> StubServer::Texts()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -103,7 +109,16 @@ void StubServer::serve(int listen_fd)
                 texts_.emplace_back(text);
                 names_.push_back(request.body.process);
                 reply.body.process = request.body.process + "_RESPONSE";
-                reply.AssembleMessage(answers_[request.body.process]);
+                if (responder_) {
+                    Cparameter_t record;
+                    request.GetParameter(record);
+                    const Cparameter_t answer = responder_(request.body.process, record);
+                    // An error goes back as the server sends one.
+                    if (answer.errcode != 0) reply.body.process = "ERROR";
+                    reply.AssembleMessage(answer);
+                } else {
+                    reply.AssembleMessage(answers_[request.body.process]);
+                }
             }
             char* out = nullptr;
             reply.GetOutdata(out);

@@ -5,6 +5,7 @@
 // One accept thread; the recorded requests are read under a lock.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,6 +28,11 @@ public:
 
     // The answer record for a request name.
     void SetAnswer(const std::string& name, const Cparameter_t& answer);
+    // When set, answers are made from each request (its name and parsed
+    // record) instead, an answer with an error code as ERROR; called on the
+    // accept thread under the lock.
+    using Responder = std::function<Cparameter_t(const std::string& name, const Cparameter_t& request)>;
+    void SetResponder(Responder responder);
     // The texts and names received so far, in order.
     std::vector<std::string> Texts();
     std::vector<std::string> Names();
@@ -42,6 +48,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::map<std::string, Cparameter_t> answers_;
+    Responder responder_;
     std::vector<std::string> texts_, names_;
     int connections_ = 0;
 };
