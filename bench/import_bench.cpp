@@ -12,16 +12,12 @@
 //
 // Corpus: QUARVEL_BENCH_CORPUS names a directory holding ko.txt (made by
 // scripts/bench-corpus.sh); its lines are grouped into documents of about
-// 1 KB, kDocs of them. Without it the benchmark skips. The server's
-// dictionaries load under a key base of this benchmark's own, removed at
-// the end.
+// 1 KB, kDocs of them. Without it the benchmark skips. The volume and the
+// server are the server tests' fixture (dictionaries under a key base of
+// the process's own, removed with the server).
 #include <benchmark/benchmark.h>
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,15 +26,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bench_dictionaries.h"
-#include "dm/data_manager.h"
 #include "load_bench_support.h"
-#include "protocol/ClientLIB.h"
-#include "protocol/StdoutRedirect.h"
-#include "schema/database_schema.h"
+#include "support/requests.h"
+#include "support/server_fixture.h"
 
 #ifdef IMPORT_BENCH_SQLITE
 #include <sqlite3.h>
@@ -47,7 +39,6 @@
 namespace {
 
 constexpr std::size_t kDocs = 120;
-constexpr int kKeyBase = 0x5A000;
 
 std::vector<std::string> loadDocs(std::string& error)
 {
@@ -84,50 +75,6 @@ std::string group(const std::vector<std::string>& docs, std::size_t first, const
     return s + "</DOCGRP>\n";
 }
 
-int makeVolume(const std::string& vol)
-{
-    DataManager dm(vol, true);
-    int rc = dm.CreateDatabase("db");
-    if (rc == 0) rc = dm.OpenDatabase("db");
-    std::vector<database_schema_t> cmds;
-    if (rc == 0)
-        rc = ParseSchemaCommandText(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>"
-            "<CreateTableSchema name=\"S\" use-aux-db=\"no\"><PrimaryKey sections=\"ID\"/>"
-            "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" index-type=\"INDEX_AS_IS\"/>"
-            "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/></CreateTableSchema>"
-            "<CreateTable table-name=\"T\" with-schema=\"S\"/></DATABASESCHEMA>",
-            cmds);
-    for (const database_schema_t& c : cmds) {
-        if (rc == 0 && c.type == DS_MAKE_TABLE_SCHEMA)
-            rc = dm.CreateTableSchema(c.table_schema.schema_name, c.table_schema.tschema);
-        if (rc == 0 && c.type == DS_MAKE_TABLE) rc = dm.CreateTable(c.table.table_name, c.table.with_schema, c.table.alias);
-    }
-    const int closed = dm.CloseDatabase();
-    return rc != 0 ? rc : closed;
-}
-
-int freePort()
-{
-    for (int port = 41000 + static_cast<int>(getpid() % 5000);; ++port) {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(s);
-        if (free) return port;
-    }
-}
-
-// A program of the build tree (or of an installation's bin/).
-std::string program(const std::string& root, const std::string& build_path, const std::string& name)
-{
-    const std::string built = root + "/" + build_path;
-    return access(built.c_str(), X_OK) == 0 ? built : root + "/bin/" + name;
-}
-
 pid_t spawn(const std::vector<std::string>& argv)
 {
     const pid_t pid = fork();
@@ -150,20 +97,6 @@ int wait_for(pid_t pid)
     int st = 0;
     if (waitpid(pid, &st, 0) != pid) return -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-bool serverReady(int port)
-{
-    for (int i = 0; i < 600; ++i) {
-        ClientLIB client("127.0.0.1", port, false);
-        Cparameter_t in, out;
-        RedirectStdoutInit();
-        const int rc = client.Request("CHECK_STATUS", in, out);
-        RedirectStdoutClose();
-        if (rc == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
 }
 
 struct Rates {
@@ -247,34 +180,23 @@ void BM_ImportThroughServer(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    const std::string root = BenchInstallRoot();
-    const std::string quarveld = program(root, "src/server/quarveld", "quarveld");
-    const std::string import = program(root, "src/tools/quarvel_import/quarvel_import", "quarvel_import");
-    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(kKeyBase).c_str(), 1);
+    const std::string import = QUARVEL_BUILD_DIR "/src/tools/quarvel_import/quarvel_import";
     for (auto _ : state) {
-        load_bench::ScratchDir dir;
-        const std::string vol = dir.path + "/vol";
-        mkdir(vol.c_str(), 0755);
-        if (makeVolume(vol) != 0) {
+        using namespace server_test;
+        Volume v(5);
+        if (CreateTables(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>") != 0) {
             state.SkipWithError("volume");
             break;
         }
-        load_bench::write(vol + "/VERSION", "3.1.30\n");
-        const int port = freePort();
-        load_bench::write(dir.path + "/server.xml",
-                          "<SERVERCONFIG><SERVER IP_ADDRESS=\"127.0.0.1\" QUARVEL_ROOT=\"" + root + "\" PORT=\"" +
-                              std::to_string(port) + "\" NO_OF_CHILD=\"5\" TIMEOUT=\"30\"/><DATABASE DIRECTORY=\"" +
-                              vol + "\" NAME=\"db\" DESCRIPTION=\"import bench\"/></SERVERCONFIG>");
-        load_bench::write(dir.path + "/ins.xml", group(docs, 0, "insert"));
-        load_bench::write(dir.path + "/upd.xml", group(docs, kDocs, "update"));
-        const pid_t server = spawn({quarveld, dir.path + "/server.xml"});
-        if (!serverReady(port)) {
-            kill(server, SIGKILL);
-            wait_for(server);
+        const std::string dir = v.dir.path();
+        load_bench::write(dir + "/ins.xml", group(docs, 0, "insert"));
+        load_bench::write(dir + "/upd.xml", group(docs, kDocs, "update"));
+        Server server(v);
+        if (!server.WaitReady()) {
             state.SkipWithError("quarveld did not answer");
             break;
         }
-        const std::string ip = "-ip=127.0.0.1", port_arg = "-port=" + std::to_string(port);
+        const std::string ip = "-ip=127.0.0.1", port_arg = "-port=" + std::to_string(v.port);
         auto timed = [&](const std::vector<std::string>& args) {
             const auto start = std::chrono::steady_clock::now();
             std::vector<std::string> argv = {import, ip, port_arg};
@@ -283,23 +205,21 @@ void BM_ImportThroughServer(benchmark::State& state)
             const double seconds = load_bench::seconds_since(start);
             return status == 0 ? static_cast<double>(kDocs) / seconds : 0.0;
         };
-        g_import.insert = timed({"-f=" + dir.path + "/ins.xml", "-EXECUTE"});
-        g_import.check = timed({"-f=" + dir.path + "/upd.xml"});
-        g_import.update = timed({"-f=" + dir.path + "/upd.xml", "-EXECUTE"});
-        kill(server, SIGUSR1);
-        wait_for(server);
+        g_import.insert = timed({"-f=" + dir + "/ins.xml", "-EXECUTE"});
+        g_import.check = timed({"-f=" + dir + "/upd.xml"});
+        g_import.update = timed({"-f=" + dir + "/upd.xml", "-EXECUTE"});
+        server.Stop(SIGUSR1);
         if (g_import.insert == 0 || g_import.update == 0 || g_import.check == 0) {
             state.SkipWithError("quarvel_import failed");
             break;
         }
 #ifdef IMPORT_BENCH_SQLITE
-        if (const std::string e = fts5Run(dir.path, docs, g_fts5); !e.empty()) {
+        if (const std::string e = fts5Run(dir, docs, g_fts5); !e.empty()) {
             state.SkipWithError(e.c_str());
             break;
         }
 #endif
     }
-    RemoveBenchDicSegments(kKeyBase);
     state.counters["insert_docs_s"] = g_import.insert;
     state.counters["update_docs_s"] = g_import.update;
     state.counters["check_docs_s"] = g_import.check;
