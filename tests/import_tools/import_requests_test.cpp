@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -149,12 +148,26 @@ TEST(ImportRequests, AccessListRefusalEndsTheRunAtTheFirstChange)
     }
 }
 
+// Replaces what follows each `marker` up to and including `end` by `with`.
+std::string MaskAfter(std::string s, const std::string& marker, const std::string& end, const std::string& with)
+{
+    for (size_t at = 0; (at = s.find(marker, at)) != std::string::npos;) {
+        at += marker.size();
+        const size_t stop = s.find(end, at);
+        if (stop == std::string::npos) break;
+        s.replace(at, stop + end.size() - at, with);
+        at += with.size();
+    }
+    return s;
+}
+
 // Times and elapsed seconds vary between runs.
 std::string Masked(std::string s)
 {
-    s = std::regex_replace(s, std::regex("[0-9]{4}년 [0-9]{2}월 [0-9]{2}일 \\([0-9]{2}시 [0-9]{2}분 [0-9]{2}초\\)"), "<time>");
-    s = std::regex_replace(s, std::regex("(EXECUTION TIME|execution time) : [0-9]+ seconds \\[avg\\. [^\\]]*\\]"), "$1 : <s>");
-    return std::regex_replace(s, std::regex("log-[0-9]{4}-[0-9]{2}-[0-9]{2}\\.[0-9]{4}\\.txt"), "log-<when>.txt");
+    s = MaskAfter(s, "시간 : ", "초)", "<time>");
+    s = MaskAfter(s, "execution time : ", "]", "<s>");
+    s = MaskAfter(s, "EXECUTION TIME : ", "]", "<s>");
+    return MaskAfter(s, "[log-", ".txt", "<when>.txt");
 }
 
 TEST(ImportRequests, SummariesAndTheLog)
@@ -185,7 +198,8 @@ TEST(ImportRequests, SummariesAndTheLog)
     ASSERT_EQ(out.substr(0, head.size()), head) << out;
     // A file without documents: its averages are float divisions by zero.
     const std::string empty_file = out.substr(head.size(), out.find('\n', head.size()) - head.size());
-    EXPECT_TRUE(std::regex_match(empty_file, std::regex("QUARVEL service time : 0 seconds \\[avg\\. -?nan\\]")))
+    EXPECT_TRUE(empty_file == "QUARVEL service time : 0 seconds [avg. nan]" ||
+                empty_file == "QUARVEL service time : 0 seconds [avg. -nan]")
         << empty_file;
     const std::string tail = "total 0 document(s) processed\n" + kDashes + "\n\n" + kEquals +
                              "\nTOTAL EXECUTION TIME : <s>\nQUARVEL SERVICE TIME : 1.25 seconds [avg. 0.3125]\n"
