@@ -149,6 +149,10 @@ public:
     int IncreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table);
     int DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table);
     int SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned long count);
+    // The bytes (fixed_width of the section) that a document insert stores
+    // for `value` in a fixed-record section: 0, -4322 (a bad date) or -4100
+    // (a value equal to an empty marker, or not a fixed-record section).
+    int PackStaticValue(const Basic_Section& section, const std::string& value, std::string& bytes);
     int defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc);
     int overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& given,
                               std::vector<section_t>& doc);
@@ -265,6 +269,12 @@ public:
     // either file is missing (then nothing is removed); else Berkeley DB's
     // code of a failed removal. Needs the database open.
     int DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_schema, const std::string& secName);
+    // Removes through the open environment whichever of the section's two
+    // store files exists (a build stopped half-way leaves one alone): 0 with
+    // `removed` the number of files removed (0 when neither exists); -4205
+    // when a name cannot be part of a file name or a handle cannot be made;
+    // Berkeley DB's code when a removal fails. The schema is not looked at.
+    int remove_index_files(const std::string& TBLName, const std::string& secName, int& removed);
     int CreateCursor(const Q_IDXHandler& idx, DBC** cursor);
 
     // Posting headers in the term dictionary (qsm_post_store.cpp).

@@ -61,6 +61,44 @@ public:
     int UpdateVariableSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
                               const std::string& secName, const std::string& value);
 
+    // Appends the id of every document of the table in id order, walked
+    // over the document store (documents without a key included).
+    int DocList(const Q_TABLEHandler& table, std::vector<q_rec_t>& ids);
+
+    // Schema changes carried into every stored document of a table
+    // (reru_section_records.cpp). `schema` is the table's schema as opened,
+    // before the change; the documents are walked over the document store,
+    // so documents without a key change too, in one pass of one cursor. In
+    // logging mode the pass runs under txn, or under a transaction of its
+    // own when txn is null; in concurrent-store mode (the tools') under none.
+    // A fixed record whose length already shows the change (an earlier,
+    // interrupted run) is passed over, so a rerun changes each record once.
+    // 0, -4119 for a section of the wrong kind or type, the value codes of
+    // PackStaticValue for a default that cannot be stored, else Berkeley DB's
+    // code of the failed step; records before a failure stay changed unless
+    // a transaction is aborted.
+    //
+    // The new section's bytes appended to every fixed record: its default
+    // value encoded as a document insert would (a non-empty default other
+    // than the now marker), else zero bytes (QINT, QUINT, QFLOAT, QBOOL),
+    // the default cut to the width with zero padding (QCHAR) or the current
+    // time (QDATE).
+    int AddStaticSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                         const Basic_Section& section);
+    // A 4-byte record number 0 (no value) appended for a variable section.
+    int AddVariableSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                           const Basic_Section& section);
+    // A fixed-record section's bytes cut out of every fixed record.
+    int DropStaticSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                          const std::string& secName);
+    // A variable section's records deleted and its 4-byte slots cut out.
+    int DropVariableSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                            const std::string& secName);
+    // A QCHAR section widened to `newSize`: zero bytes inserted after its
+    // old bytes. -4119 for a missing or non-QCHAR section or a smaller width.
+    int ResizeSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                      const std::string& secName, int newSize);
+
     // Copies the document and primary-key files of a table of the open
     // database into the volume's "backup" directory as "T.DOC.N" and
     // "T.PK.N", after a checkpoint (reru_table.cpp). copy_backup copies one

@@ -9,10 +9,14 @@
 // shared between threads.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "qsm/table_schema.h"
+#include "qsm/tbl_handler.h"
+
+class rm_m;
 
 namespace valid_check {
 
@@ -75,5 +79,82 @@ int resolve_existing(const std::string& path, const std::string& what, std::stri
 int str_tokenize(const std::string& text, std::vector<std::string>& tokens, const std::string& delimiters);
 // 50 '-', a line end, and a flush of standard output.
 void print_line();
+
+// ---- Steps shared by the table and section programs (schema_change.cpp).
+// Each prints the texts named with it and returns 0, 1 for a refusal it
+// printed, or the failing storage code.
+
+// The start of a run: `dir` resolved into `volume`, the volume and the
+// database checked and, with a table, the table (" -- Invalid DBDir",
+// " -- Invalid DBName", " -- Invalid TableName"); then the volume refused
+// while a live process has it open ("DB being used by other process"). 0 or
+// 1.
+int check_run(const std::string& dir, const std::string& database, const std::string* table, std::string& volume);
+
+// Opens the database through rm in concurrent-store (not logging) mode;
+// prints the Berkeley DB text of a failure. 0 or the code.
+int open_database(rm_m& rm, const std::string& volume, const std::string& database);
+// The environment re-created (recovery) first, as the table creation and
+// drop programs do ("Init subsystem error..  First run 'db_env_init' .."
+// when that fails), then open_database. 0 or 1.
+int reinit_and_open(rm_m& rm, const std::string& volume, const std::string& database);
+
+// The refusals of a section that cannot be removed or changed: a key
+// section (" is primary key section, can not drop this section.") and a
+// name of no section (" is invalid section name, can not drop this
+// section."). 1 after the text, else 0 with the kind and variable-store
+// flag of sectype_check.
+int refuse_unchangeable(const Q_TABLE_SCHEMA& schema, const std::string& section, int& kind, bool& variable);
+
+// table_backup with the programs' report of its codes: 1 as the volume
+// followed by " -- Invalid DBDir", 5 as the backup argument followed by
+// " -- Invalid BackupDir", any other as its value and " -- Backup Table
+// error". 0 or 1.
+int backup_tables(const std::string& volume, const std::vector<std::string>& tables, const std::string& backup);
+
+// Opens the database (not logging) and the table, runs `work` on the open
+// table and the table's own schema copy, closes the table, runs `closed`
+// (when given; the database still open) and closes the database. Prints the
+// Berkeley DB text when the database cannot be opened or closed, the
+// system's text when the table cannot be opened, "Close table error..:" and
+// the system's text when it cannot be closed; `work` and `closed` print
+// their own. Everything opened is closed after a failure.
+int table_cycle(rm_m& rm, const std::string& volume, const std::string& database, const std::string& table,
+                const std::function<int(const Q_TABLEHandler&, const Q_TABLE_SCHEMA&)>& work,
+                const std::function<int(const Q_TABLE_SCHEMA&)>& closed = nullptr);
+
+// The table's stored schema copy replaced by `schema`, under the table's
+// name and alias: 0 or the failing code.
+int replace_table_schema(rm_m& rm, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema);
+
+// The schema record `name` replaced by `changed` in its own open/close
+// cycle, after every table has its new copy. When storing the changed
+// record fails, the old one (`before`) is stored again, so the schema is
+// never lost. `report` prints a failure (at_close: the database close).
+int schema_cycle(rm_m& rm, const std::string& volume, const std::string& database, const std::string& name,
+                 const Q_TABLE_SCHEMA& before, const Q_TABLE_SCHEMA& changed,
+                 const std::function<void(int code, bool at_close)>& report);
+
+// The database's tables of a schema (DescribeTable), then the schema record
+// (ReadSchema), in one open/close cycle, with the section programs' texts:
+// "Read schema error..:" and the system's text; the system's text, ":",
+// the schema name and " is wrong.."; the Berkeley DB text for the open and
+// close. `schema_first` reads the schema before the list.
+int read_schema_and_tables(rm_m& rm, const std::string& volume, const std::string& database, const std::string& name,
+                           bool schema_first, Q_TABLE_SCHEMA& schema, std::vector<std::string>& tables);
+
+// The refusal of the section removal and widening programs for a section
+// that other sections are built from: the name, " is included the virtual
+// section : ", each name followed by " , ", a line end and " first, drop
+// the virtual section(s) "; the same for union sections. 1 when either list
+// is not empty (both reports printed), else 0.
+int refuse_dependents(const Q_TABLE_SCHEMA& schema, const std::string& section);
+
+// Whether a live process has the volume open (the storage manager's attach
+// lock, read under its gate); also when that cannot be learnt.
+bool volume_in_use(const std::string& volume);
+
+// The Berkeley DB text of a code and a line end (db_strerror).
+void print_db_error(int code);
 
 }  // namespace valid_check

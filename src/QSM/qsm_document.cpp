@@ -245,6 +245,13 @@ int qsm_m::overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector
     return 0;
 }
 
+int qsm_m::PackStaticValue(const Basic_Section& section, const std::string& value, std::string& bytes) {
+    if (!section._static_section || !known_static(section)) return -4100;
+    const int w = fixed_width(section);
+    bytes.assign(static_cast<std::size_t>(w), '\0');
+    return pack_static(*this, section, value, reinterpret_cast<unsigned char*>(bytes.data()), w);
+}
+
 int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc, q_rec_t& did) {
     std::vector<section_t> d;

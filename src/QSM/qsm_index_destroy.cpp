@@ -8,6 +8,8 @@ namespace {
 constexpr int kCannotDestroy = -4205;
 constexpr int kFileNotExist = -4313;
 
+std::string index_base(const std::string& table, const std::string& section) { return "." + table + "." + section; }
+
 }  // namespace
 
 int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_schema, const std::string& secName) {
@@ -17,24 +19,27 @@ int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_sche
     // Both names become part of the file names.
     if (!qsm_internal::name_is_file_safe(TBLName) || !qsm_internal::name_is_file_safe(secName))
         return kCannotDestroy;
-    const std::string base = "." + TBLName + "." + secName;
-    const std::string dir = std::string(QDBH.DBDir) + "/" QSM_DATA_DIR "/";
-    if (!isFileExist(dir + base + ".IDX")) return kFileNotExist;
-    if (!isFileExist(dir + base + ".POST")) return kFileNotExist;
+    const std::string path = std::string(QDBH.DBDir) + "/" QSM_DATA_DIR "/" + index_base(TBLName, secName);
+    if (!isFileExist(path + ".IDX")) return kFileNotExist;
+    if (!isFileExist(path + ".POST")) return kFileNotExist;
+    int removed = 0;
+    return remove_index_files(TBLName, secName, removed);
+}
 
-    DB* idx = nullptr;
-    DB* post = nullptr;
-    if (QDBH.dbenv == nullptr || db_create(&idx, QDBH.dbenv, 0) != 0) return kCannotDestroy;
-    if (db_create(&post, QDBH.dbenv, 0) != 0) {
-        idx->close(idx, 0);
+int qsm_m::remove_index_files(const std::string& TBLName, const std::string& secName, int& removed) {
+    removed = 0;
+    if (!qsm_internal::name_is_file_safe(TBLName) || !qsm_internal::name_is_file_safe(secName))
         return kCannotDestroy;
+    const std::string base = index_base(TBLName, secName);
+    const std::string dir = std::string(QDBH.DBDir) + "/" QSM_DATA_DIR "/";
+    for (const char* suffix : {".IDX", ".POST"}) {
+        if (!isFileExist(dir + base + suffix)) continue;
+        DB* db = nullptr;
+        if (QDBH.dbenv == nullptr || db_create(&db, QDBH.dbenv, 0) != 0) return kCannotDestroy;
+        // The handle is gone after remove, whatever it answers. The
+        // environment finds the file in its data directory.
+        if (int rc = db->remove(db, (base + suffix).c_str(), nullptr, 0); rc != 0) return rc;
+        ++removed;
     }
-    // A handle is gone after remove, whatever it answers; the unused one is
-    // closed. The environment finds the files in its data directory.
-    int rc = idx->remove(idx, (base + ".IDX").c_str(), nullptr, 0);
-    if (rc != 0) {
-        post->close(post, 0);
-        return rc;
-    }
-    return post->remove(post, (base + ".POST").c_str(), nullptr, 0);
+    return 0;
 }

@@ -279,12 +279,14 @@ int qsm_m::destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& sc
     for (const Virtual_Section& v : schema.VS) secs.push_back(v.virsecName);
     for (const std::string& s : secs) {
         if (!qsm_internal::name_is_file_safe(s)) continue;
-        std::string idx = "." + name + "." + s + ".IDX", post = "." + name + "." + s + ".POST";
-        if (!isFileExist(base + idx) || !isFileExist(base + post)) continue;
-        rc = remove_file(idx);
-        if (rc != 0) return rc;
-        rc = remove_file(post);
-        if (rc != 0) return rc;
+        // Each store that exists goes, also one that an interrupted removal
+        // left without the other.
+        for (const char* suffix : {".IDX", ".POST"}) {
+            const std::string file = "." + name + "." + s + suffix;
+            if (!isFileExist(base + file)) continue;
+            rc = remove_file(file);
+            if (rc != 0) return rc;
+        }
     }
     return 0;
 }

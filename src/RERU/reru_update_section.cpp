@@ -12,57 +12,13 @@
 #include <cstring>
 
 #include "reru/rm_m.h"
+#include "reru_internal.h"
 #include "share/index_type.h"
 
+using reru::document_ids;
+using reru::find_slot;
+
 namespace {
-
-// The section named `name` and the offset of its slot in the fixed record;
-// null when the schema has no such basic section.
-const Basic_Section* find_slot(const Q_TABLE_SCHEMA& schema, const std::string& name, std::uint32_t& offset) {
-    offset = 0;
-    for (const Basic_Section& b : schema.BS) {
-        if (name == b.secName) return &b;
-        offset += b._static_section ? static_cast<std::uint32_t>(b._size > 0 ? b._size : 0) : 4;
-    }
-    return nullptr;
-}
-
-// Every document id of the table, in record order: 0, -4140 / -4141 for the
-// cursor, else Berkeley DB's code of the failing step.
-int document_ids(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<q_rec_t>& ids) {
-    DB* db = table.STATIC_SEC_DB;
-    DBC* c = nullptr;
-    if (db == nullptr || db->cursor(db, txn, &c, 0) != 0) return -4140;
-    q_rec_t recno = 0;
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
-    k.data = &recno;
-    k.ulen = sizeof recno;
-    k.flags = DB_DBT_USERMEM;
-    d.flags = DB_DBT_PARTIAL;  // the key is all we need
-    int rc;
-    while ((rc = c->get(c, &k, &d, DB_NEXT)) == 0) ids.push_back(recno);
-    if (c->close(c) != 0) return -4141;
-    return rc == DB_NOTFOUND ? 0 : rc;
-}
-
-// Overwrites `n` bytes of a document's fixed record at `offset`.
-int put_slot(DB_TXN* txn, const Q_TABLEHandler& table, q_rec_t did, std::uint32_t offset, const void* bytes,
-             std::uint32_t n) {
-    DB* db = table.STATIC_SEC_DB;
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
-    k.data = &did;
-    k.size = sizeof did;
-    d.data = const_cast<void*>(bytes);
-    d.size = n;
-    d.flags = DB_DBT_PARTIAL;
-    d.doff = offset;
-    d.dlen = n;
-    return db->put(db, txn, &k, &d, 0);
-}
 
 // A QDATE value: the 14-digit local time text, or the marker for now. The
 // text must read back as itself, which refuses impossible dates and times
@@ -138,7 +94,7 @@ int rm_m::UpdateStaticSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_
     rc = document_ids(txn, table, ids);
     if (rc != 0) return rc;
     for (q_rec_t did : ids) {
-        rc = put_slot(txn, table, did, offset, bytes.data(), n);
+        rc = reru::splice_record(txn, table, did, offset, n, bytes.data(), n);
         if (rc != 0) return rc;
     }
     return 0;
@@ -170,7 +126,7 @@ int rm_m::UpdateVariableSection(DB_TXN* txn, const Q_TABLEHandler& table, const 
             if (rc == 0) rc = updateRecord(txn, table.VARIABLE_SEC_DB, recno, 4 + old, size, rec.data());
         } else {
             rc = putRecord(txn, table.VARIABLE_SEC_DB, size, rec.data(), recno);
-            if (rc == 0) rc = put_slot(txn, table, did, offset, &recno, sizeof recno);
+            if (rc == 0) rc = reru::splice_record(txn, table, did, offset, sizeof recno, &recno, sizeof recno);
         }
         if (rc != 0) return rc;
     }

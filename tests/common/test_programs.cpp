@@ -1,10 +1,14 @@
 #include "common/test_programs.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 
 #include "common/test_files.h"
@@ -74,4 +78,20 @@ int RunProgramAt(const std::string& path, const std::vector<std::string>& args, 
     out = ReadFileBytes(out_path);
     if (err != nullptr) *err = ReadFileBytes(err_path);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int FreeTcpPort() {
+    static std::mt19937 pick(static_cast<unsigned>(getpid()) ^
+                             static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (;;) {
+        const int port = 20000 + static_cast<int>(pick() % 12000);
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (free) return port;
+    }
 }

@@ -17,3 +17,8 @@ bool ProgramOnPath(const std::string& name);
 // -1 when it could not run or was signalled.
 int RunProgramAt(const std::string& path, const std::vector<std::string>& args, std::string& out,
                  const std::string& input = "", const std::string& cwd = "", std::string* err = nullptr);
+
+// A TCP port below the kernel's ephemeral range (32768 and up), free on
+// every address a moment ago: no client connection of this or another test
+// takes it between the choice and a server's bind.
+int FreeTcpPort();

@@ -14,6 +14,7 @@
 #include "common/test_files.h"
 #include "common/test_programs.h"
 #include "qsm/qsm.h"
+#include "support/volume_holder.h"
 
 namespace {
 
@@ -31,43 +32,6 @@ bool exists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
 }
-
-// A child that opens the volume in concurrent-store mode and reports it on
-// a pipe, then waits for its end: killed by the caller, or its stdin pipe
-// closed (then it closes the volume and exits).
-struct Holder {
-    pid_t pid = -1;
-    int release = -1;
-    bool Start(const std::string& dir) {
-        int ready[2], hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return false;
-        pid = ::fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            ::close(ready[0]);
-            ::close(hold[1]);
-            qsm_m q;
-            char ok = q.OpenDatabase("testdb", dir, false) == 0 ? 1 : 0;
-            if (::write(ready[1], &ok, 1) != 1 || !ok) _exit(2);
-            char c;
-            while (::read(hold[0], &c, 1) > 0) {
-            }
-            _exit(q.CloseDatabase(dir) == 0 ? 0 : 3);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        release = hold[1];
-        char ok = 0;
-        const bool opened = ::read(ready[0], &ok, 1) == 1 && ok == 1;
-        ::close(ready[0]);
-        return opened;
-    }
-    int Wait() {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return status;
-    }
-};
 
 class DbEnvInit : public ::testing::Test {
 protected:

@@ -13,8 +13,6 @@
 namespace env_tools {
 namespace {
 
-std::string rule(int width) { return std::string(static_cast<std::size_t>(width), '-'); }
-
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // Whether another process holds a lock on the file (the server keeps a
@@ -35,21 +33,6 @@ bool locked_by_other(const std::string& path) {
 
 void warning(const std::string& text) { std::cout << "\n" << "WARNING !!, " << text << "\n\n"; }
 
-// Removes every entry of `dir` (files or empty directories); 1 after the
-// report when one cannot be removed. A directory that cannot be listed is
-// left alone.
-int empty_directory(qsm_m& q, const std::string& dir) {
-    std::vector<std::string> names;
-    if (q.read_dir(dir, names) != 0) return 0;
-    for (const std::string& n : names) {
-        if (std::remove((dir + "/" + n).c_str()) != 0) {
-            framed_report(52, {"Check the directory : " + dir}, "Cann't remove the set files");
-            return 1;
-        }
-    }
-    return 0;
-}
-
 // The sweep of db_env_init, in listing order; false at the first failed
 // removal or move.
 bool sweep(const std::string& volume, const std::vector<std::string>& names) {
@@ -68,13 +51,15 @@ bool sweep(const std::string& volume, const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::string rule(int width) { return std::string(static_cast<std::size_t>(width), '-'); }
+
 std::string success_line(const std::string& text) { return "[MESSAGE][SUCCESS][0][" + text + "]"; }
 std::string error_line(const std::string& text) { return "[MESSAGE][ERROR][XXX][" + text + "]"; }
 
-void framed_report(int width, const std::vector<std::string>& details, const std::string& result) {
+void framed_report(int width, const std::vector<std::string>& details, const std::string& result, int last_width) {
     std::cout << rule(width) << "\n";
     for (const std::string& d : details) std::cout << d << "\n";
-    std::cout << rule(width) << "\n" << error_line(result) << "\n" << rule(width) << "\n";
+    std::cout << rule(width) << "\n" << error_line(result) << "\n" << rule(last_width > 0 ? last_width : width) << "\n";
 }
 
 int argument_frame(qsm_m& q, int argc, char** argv, int nargs, const std::vector<std::string>& usage,
@@ -88,6 +73,15 @@ int argument_frame(qsm_m& q, int argc, char** argv, int nargs, const std::vector
         return 1;
     }
     return 0;
+}
+
+int framed_main(qsm_m& q, int argc, char** argv, int nargs, const char* name, const std::string& synopsis,
+                const std::vector<std::string>& options, const std::function<int(const std::string& volume)>& run) {
+    std::vector<std::string> usage = {std::string("Usage:") + (argc > 0 ? argv[0] : name) + synopsis};
+    usage.insert(usage.end(), options.begin(), options.end());
+    std::string volume;
+    if (argument_frame(q, argc, argv, nargs, usage, volume) != 0) return 1;
+    return run(volume);
 }
 
 int layout_check(qsm_m& q, const std::string& volume, std::vector<std::string>& names) {
@@ -123,12 +117,62 @@ int rewrite_status(qsm_m& q, const std::string& volume) {
     return 0;
 }
 
-int remove_set_store(qsm_m& q, const std::string& volume) {
+int sweep_region_files(const std::string& volume, const std::vector<std::string>& names, std::string& failed) {
+    for (const std::string& n : names) {
+        if (is_region_file(n) && std::remove((volume + "/" + n).c_str()) != 0) {
+            failed = n;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int remove_entries(qsm_m& q, const std::string& dir, std::string& failed) {
+    std::vector<std::string> names;
+    if (q.read_dir(dir, names) != 0) return -1;
+    for (const std::string& n : names) {
+        if (std::remove((dir + "/" + n).c_str()) != 0) {
+            failed = n;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int remove_set_store(qsm_m& q, const std::string& volume, bool report) {
     const std::string set = volume + "/set";
-    if (empty_directory(q, set + "/log") != 0 || empty_directory(q, set) != 0) return 1;
+    // A directory that cannot be listed is passed over.
+    for (const std::string& dir : {set + "/log", set}) {
+        std::string failed;
+        if (remove_entries(q, dir, failed) == 1) {
+            if (report) framed_report(52, {"Check the directory : " + dir}, "Cann't remove the set files");
+            return 1;
+        }
+    }
     std::vector<std::string> names;
     if (q.read_dir(set, names) == 0 && ::rmdir(set.c_str()) != 0) return 1;
     return 0;
+}
+
+int under_gate(qsm_m& q, const std::string& volume, const std::function<int(bool attached)>& work) {
+    int status = 1;
+    const int rc = q.with_volume_gate(volume, [&](bool attached) { status = work(attached); });
+    if (rc != 0) {
+        std::cout << q.err_msg(rc) << "\n";
+        status = 1;
+    }
+    std::cout.flush();
+    return status;
+}
+
+bool volume_busy(const std::string& volume, bool attached) {
+    return attached || locked_by_other(volume + "/_db.lock");
+}
+
+int refuse_busy(qsm_m& q, const std::string& volume, bool attached) {
+    if (!volume_busy(volume, attached)) return 0;
+    framed_report(53, {"Check the directory : " + volume}, q.err_msg(-5145));
+    return 1;
 }
 
 int refuse_when_in_use(const std::string& volume, bool attached) {
@@ -150,30 +194,27 @@ int refuse_when_in_use(const std::string& volume, bool attached) {
     return 0;
 }
 
+void print_init_success() {
+    std::cout << rule(68) << "\n"
+              << success_line("Initializing a quarvel db environment success") << "\n"
+              << rule(68) << "\n";
+}
+
 int init_environment(qsm_m& q, const std::string& volume) {
-    int status = 1;
     // Under the gate nobody opens the volume while its environment is reset.
-    int rc = q.with_volume_gate(volume, [&](bool attached) {
-        if (refuse_when_in_use(volume, attached) != 0) return;
+    return under_gate(q, volume, [&](bool attached) {
+        if (refuse_when_in_use(volume, attached) != 0) return 1;
         std::vector<std::string> names;
-        if (layout_check(q, volume, names) != 0) return;
+        if (layout_check(q, volume, names) != 0) return 1;
         std::cout << rule(33) << "\n" << "Start Initialize the quarvel db. " << "\n";
-        if (!sweep(volume, names)) return;
-        if (rewrite_status(q, volume) != 0) return;
+        if (!sweep(volume, names)) return 1;
+        if (rewrite_status(q, volume) != 0) return 1;
         std::cout << "- create environment stat file -----> ok\n";
-        if (remove_set_store(q, volume) != 0) return;
+        if (remove_set_store(q, volume) != 0) return 1;
         std::cout << "- delete set files -----------------> ok\n";
-        std::cout << rule(68) << "\n"
-                  << success_line("Initializing a quarvel db environment success") << "\n"
-                  << rule(68) << "\n";
-        status = 0;
+        print_init_success();
+        return 0;
     });
-    if (rc != 0) {
-        std::cout << q.err_msg(rc) << "\n";
-        return 1;
-    }
-    std::cout.flush();
-    return status;
 }
 
 }  // namespace env_tools

@@ -1,6 +1,7 @@
 // The maintenance programs' checks and helpers (include/tools/valid_check.h).
 #include "tools/valid_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -127,11 +128,12 @@ int table_backup(const std::string& volume, const std::vector<std::string>& tabl
         const std::string part = target + ".part." + std::to_string(::getpid());
         ::unlink(part.c_str());
         int rc = copier.copy_backup(vol + "/" QSM_DATA_DIR "/" + name, part);
-        if (rc == 0 && std::rename(part.c_str(), target.c_str()) != 0) {
-            ::unlink(part.c_str());
-            rc = -4601;
-        }
+        // Backups are readable by the operators' group and others, writable
+        // only by the owner, whatever mode the store file has.
+        if (rc == 0 && ::chmod(part.c_str(), 0644) != 0) rc = -4601;
+        if (rc == 0 && std::rename(part.c_str(), target.c_str()) != 0) rc = -4601;
         if (rc != 0) {
+            ::unlink(part.c_str());
             std::cout << "Cann't Backup the table.." << std::endl;
             return rc;
         }

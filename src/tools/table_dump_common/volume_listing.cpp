@@ -21,9 +21,9 @@ const char* const kItems = " \xEA\xB1\xB4) - ";
 
 }  // namespace
 
-int show_each_db_info(const std::string& dir, const std::string& db) {
+int show_each_db_info(const std::string& dir, const std::string& db, bool logging, bool ids) {
     rm_m rm;
-    int rc = rm.OpenDatabase(db, dir, true);
+    int rc = rm.OpenDatabase(db, dir, logging);
     if (rc != 0) {
         std::cout << rm.err_msg(rc) << std::endl;
         return 1;
@@ -47,7 +47,8 @@ int show_each_db_info(const std::string& dir, const std::string& db) {
         rc = rm.DocumentCount(handle, count);
         const int crc = rm.CloseTable(handle);
         if (rc != 0 || crc != 0) return fail(rc != 0 ? rc : crc);
-        std::cout << t << "(" << UECONVCODE(alias) << "," << (xml ? "xml" : "plain") << ","
+        std::cout << t << (ids ? "[" + std::to_string(id) + "] " : std::string()) << "(" << UECONVCODE(alias)
+                  << "," << (xml ? "xml" : "plain") << ","
                   << ToConsole(aux ? kAuxYes : kAuxNo) << "," << count << ToConsole(kItems) << schemaName << "\n";
     }
     if ((rc = rm.CloseDatabase(dir)) != 0) {
@@ -57,7 +58,7 @@ int show_each_db_info(const std::string& dir, const std::string& db) {
     return 0;
 }
 
-int show_database_info(const std::string& given) {
+int show_database_info(const std::string& given, bool logging, bool ids) {
     std::string dir = given;
     if (!dir.empty() && dir[0] != '/') {
         // Relative: resolved whole, so "./v", "../v" and "v" all name it.
@@ -77,7 +78,7 @@ int show_database_info(const std::string& given) {
         const std::string file = slash == std::string::npos ? cat : cat.substr(slash + 1);
         const std::string name = file.substr(0, file.rfind('.'));
         std::cout << "DBNAME : " << name << "\n" << kDashes;
-        show_each_db_info(dir, name);
+        show_each_db_info(dir, name, logging, ids);
         std::cout << kDashes;
     }
     std::cout.flush();

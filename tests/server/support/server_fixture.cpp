@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/test_programs.h"
 #include "dm/data_manager.h"
 #include "protocol/ClientLIB.h"
 #include "protocol/Message.h"
@@ -49,25 +50,7 @@ void RemoveSegments()
     }
 }
 
-// A port below the kernel's ephemeral range (32768 and up), so that no
-// client connection of this or another test takes it between the choice
-// and the server's bind; free on every address, as the server binds it.
-int FreePort()
-{
-    static std::mt19937 pick(static_cast<unsigned>(getpid()) ^
-                             static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (;;) {
-        const int port = 20000 + static_cast<int>(pick() % 12000);
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(s);
-        if (free) return port;
-    }
-}
+int FreePort() { return FreeTcpPort(); }
 
 Volume::Volume(int workers, const std::string& extra)
 {

@@ -1,0 +1,90 @@
+// section_relength: widens a fixed-width text section (QCHAR) of a schema
+// and of every table that uses it; every stored document gets zero bytes
+// inserted after the section's old bytes. Only growth is possible.
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reru/rm_m.h"
+#include "share/index_type.h"
+#include "tools/valid_check.h"
+
+namespace vc = valid_check;
+
+int main(int argc, char** argv) {
+    if (argc != 6 && argc != 7) {
+        std::cout << "Usage:" << argv[0] << " DBDir DBName SchemaName SecName SecLen [backup_dir]" << std::endl
+                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
+                  << "  -DBName : Database Name " << std::endl
+                  << "  -SchemaName : Schema Name " << std::endl
+                  << "  -SecName : Section Name " << std::endl
+                  << "  -SecLen : Section Length " << std::endl
+                  << "  -backup_dir : Backup directory " << std::endl;
+        return 1;
+    }
+    const std::string db = argv[2], schemaName = argv[3], name = argv[4];
+    const int width = std::atoi(argv[5]);
+    std::string vol;
+    if (vc::check_run(argv[1], db, nullptr, vol) != 0) return 1;
+    auto rm = std::make_unique<rm_m>();
+    Q_TABLE_SCHEMA schema;
+    std::vector<std::string> tables;
+    if (vc::read_schema_and_tables(*rm, vol, db, schemaName, false, schema, tables) != 0) return 1;
+    if (argc == 7 && vc::backup_tables(vol, tables, argv[6]) != 0) return 1;
+
+    int kind = vc::kUnknownKind;
+    bool variable = false;
+    if (vc::refuse_unchangeable(schema, name, kind, variable) != 0) return 1;
+    if (kind != vc::kBasicKind) {
+        std::cout << name << " is not basic section name." << std::endl;
+        return 1;
+    }
+    if (vc::refuse_dependents(schema, name) != 0) return 1;
+
+    Q_TABLE_SCHEMA changed = schema;
+    Basic_Section* section = nullptr;
+    for (Basic_Section& b : changed.BS)
+        if (name == b.secName) section = &b;
+    if (section->_type != QTYPE_QCHAR) {
+        std::cout << name << " is not QCHAR data type section.." << std::endl;
+        return 1;
+    }
+    // The width lives in the data-type text too: catalog texts and exports
+    // are rebuilt from it.
+    section->_size = width;
+    const std::string type = "QCHAR[" + std::to_string(width) + "]";
+    qsm_detail::copy_field(section->dataType, sizeof section->dataType, type);
+
+    std::cout << std::endl << "Start " << name << " section resize " << std::endl;
+    vc::print_line();
+    for (const std::string& table : tables) {
+        std::cout << "  - resize " << name << " section in " << table << " table." << std::endl;
+        const int rc = vc::table_cycle(*rm, vol, db, table, [&](const Q_TABLEHandler& h, const Q_TABLE_SCHEMA& own) {
+            // A copy that already has the new width was widened by an
+            // earlier run: its records are not widened twice.
+            bool done = false;
+            for (const Basic_Section& b : own.BS)
+                if (name == b.secName) done = b._size == width;
+            int r = done ? 0 : rm->ResizeSection(nullptr, h, own, name, width);
+            if (r != 0) {
+                std::cout << "resize Section value error..:" << rm->err_msg(r) << std::endl;
+                return r;
+            }
+            r = vc::replace_table_schema(*rm, h, changed);
+            if (r != 0) std::cout << "change table schema error..:" << rm->err_msg(r) << std::endl;
+            return r;
+        });
+        if (rc != 0) return 1;
+    }
+    std::cout << std::endl << "  -" << schemaName << " schema change : " << std::flush;
+    if (vc::schema_cycle(*rm, vol, db, schemaName, schema, changed, [](int, bool) { std::cout << "failure" << std::endl; }) !=
+        0)
+        return 1;
+    rm.reset();
+    std::cout << "ok" << std::endl;
+    vc::print_line();
+    std::cout << "Success !!" << std::endl;
+    return 0;
+}
