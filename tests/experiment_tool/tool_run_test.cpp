@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "common/dictionary_keys.h"
 #include "dm/data_manager.h"
 #include "schema/database_schema.h"
 #include "stores/summary_m.h"
@@ -19,17 +19,14 @@
 namespace {
 
 const std::string kBin = QUARVEL_BUILD_DIR "/src/TOOLS/RedoLynx/";
-const int kDicKeys[] = {16, 32, 48, 80, 96, 112, 128, 144, 256};
-
-int KeyBase() { return 0x3A000000 + (getpid() % 0x3FFF) * 0x200; }
-
 struct ToolRun {
     int status = -1;
     std::string out;
 };
 
 // Runs a build with standard input at its end and the test's dictionary
-// key base; standard output collected.
+// key base (set by the fixture, so the tool inherits it); standard output
+// collected.
 ToolRun Tool(const std::string& build, const std::vector<std::string>& args)
 {
     int pipefd[2];
@@ -42,7 +39,6 @@ ToolRun Tool(const std::string& build, const std::vector<std::string>& args)
         dup2(devnull, 0);
         dup2(devnull, 2);
         close(pipefd[0]);
-        setenv("QUARVEL_SHM_KEY_BASE", std::to_string(KeyBase()).c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -76,6 +72,7 @@ class LynxTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        UseOwnDictionaryKeys(0);
         DataManager dm(dir.path(), false);
         ASSERT_EQ(dm.CreateDatabase("db"), 0);
         ASSERT_EQ(dm.OpenDatabase("db"), 0);
@@ -105,13 +102,7 @@ protected:
         }
         ASSERT_EQ(dm.CloseDatabase(), 0);
     }
-    void TearDown() override
-    {
-        for (int k : kDicKeys) {
-            const int id = shmget(key_t(KeyBase() + k), 0, 0);
-            if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-        }
-    }
+    void TearDown() override { RemoveOwnDictionarySegments(0); }
     std::vector<std::string> Vol(std::vector<std::string> rest) const
     {
         std::vector<std::string> a = {QUARVEL_BUILD_DIR, "db", dir.path()};

@@ -1,7 +1,8 @@
 #include "load_volume.h"
 
-#include <regex>
 #include <sys/stat.h>
+
+#include <stdexcept>
 
 #include "dm/data_manager.h"
 #include "run_dbadmin.h"
@@ -80,9 +81,44 @@ std::uint32_t LoadVolume::df(const std::string& table, const std::string& term)
     return dm.rm->Exact_ResultLength(h, term, ps) == 0 ? ps.df : 0;
 }
 
+namespace {
+
+// The end of a line "... = 1h 2m 3s" (or ": 1h ..."): where the separator
+// stands, or npos when the line does not end so.
+std::size_t elapsed_at(const std::string& line)
+{
+    std::size_t i = line.size();
+    for (const char unit : {'s', 'm', 'h'}) {
+        if (i == 0 || line[i - 1] != unit) return std::string::npos;
+        --i;
+        const std::size_t digits_end = i;
+        while (i > 0 && line[i - 1] >= '0' && line[i - 1] <= '9') --i;
+        if (i == digits_end || i == 0 || line[i - 1] != ' ') return std::string::npos;
+        --i;
+    }
+    if (i == 0 || (line[i - 1] != '=' && line[i - 1] != ':')) return std::string::npos;
+    return i - 1;
+}
+
+} // namespace
+
+// Each line's leading "[ <24 characters> ]" date and trailing elapsed time
+// replaced by placeholders.
 std::string undated(const std::string& s)
 {
-    static const std::regex date("^\\[ .{24} \\]", std::regex::multiline);
-    static const std::regex elapsed("([=:]) [0-9]+h [0-9]+m [0-9]+s$", std::regex::multiline);
-    return std::regex_replace(std::regex_replace(s, date, "[ <date> ]"), elapsed, "$1 <time>");
+    std::string out;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        std::size_t end = s.find('\n', start);
+        if (end == std::string::npos) end = s.size();
+        std::string line = s.substr(start, end - start);
+        if (line.size() >= 28 && line.compare(0, 2, "[ ") == 0 && line.compare(26, 2, " ]") == 0)
+            line = "[ <date> ]" + line.substr(28);
+        if (const std::size_t at = elapsed_at(line); at != std::string::npos) line = line.substr(0, at + 1) + " <time>";
+        out += line;
+        if (end == s.size()) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
 }
