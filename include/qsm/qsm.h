@@ -69,6 +69,10 @@ public:
     // close a database. 0 after `work` ran; -4312 when the directory does
     // not resolve, -4003 when the attach lock cannot be taken.
     int with_volume_gate(const std::string& dir, const std::function<void(bool attached)>& work);
+    // Whether another process has the volume's environment open, asked under
+    // the gate (the attach lock, not the count in "__db.stat", decides). 0 and
+    // the answer in `in_use`; the codes of with_volume_gate.
+    int volume_in_use(const std::string& dir, bool& in_use);
     int create_db_config_file(const std::string& dir);
     int init_subsystem(const std::string& dir);
 

@@ -69,6 +69,10 @@ int dependency_check(const Q_TABLE_SCHEMA& schema, const std::string& section, s
 // copied before it stay copied).
 int table_backup(const std::string& volume, const std::vector<std::string>& tables, const std::string& backup);
 
+// Copies a regular file over `target` (a whole copy or nothing replaces
+// it): 0 or -4601.
+int copy_replacing(const std::string& source, const std::string& target);
+
 // The index build programs' path check: `path` resolved (the -4312
 // resolver) into `resolved` and tested for existence; on failure prints the
 // resolved text (empty when it did not resolve) and `what` (" -- Invalid

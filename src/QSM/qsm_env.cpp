@@ -211,6 +211,10 @@ int qsm_m::with_volume_gate(const std::string& dir, const std::function<void(boo
     return 0;
 }
 
+int qsm_m::volume_in_use(const std::string& dir, bool& in_use) {
+    return with_volume_gate(dir, [&](bool attached) { in_use = attached; });
+}
+
 int qsm_internal::keep_env_stat(const std::string& abs, const env_stat_t& st) {
     return write_stat(abs, kept_path(abs), st);
 }

@@ -142,6 +142,19 @@ int table_backup(const std::string& volume, const std::vector<std::string>& tabl
     return kOk;
 }
 
+int copy_replacing(const std::string& source, const std::string& target) {
+    // Copied beside the target and renamed over it, so that an earlier file
+    // of that name is replaced only by a whole copy.
+    const std::string part = target + ".part." + std::to_string(::getpid());
+    ::unlink(part.c_str());
+    int rc = rm_m().copy_backup(source, part);
+    if (rc == 0 && std::rename(part.c_str(), target.c_str()) != 0) {
+        ::unlink(part.c_str());
+        rc = -4601;
+    }
+    return rc;
+}
+
 int resolve_existing(const std::string& path, const std::string& what, std::string& resolved) {
     resolved.clear();
     if (absolute_path(path, resolved, -4312) != kOk || !exists(resolved)) {

@@ -1,0 +1,78 @@
+// catalog_print DBDir DBName [fileName]: the whole catalog of a database in
+// the tagged catalog text, to standard output or to a file; it only reads
+// the volume. Warnings about values that will not read back intact go to
+// standard error.
+#include <db.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "reru/rm_m.h"
+#include "tools/catalog_text.h"
+
+namespace {
+
+std::unique_ptr<rm_m> rm;
+
+void usage(const char* prog) {
+    std::cout << "Usage:" << prog << " DBDir DBName [fileName] " << "\n"
+              << "  -DBDir  : Directory of quarvel db (=env)" << "\n"
+              << "  -DBName : Database Name " << "\n"
+              << "  -fileName : Output file Name (default - stdout) " << std::endl;
+}
+
+// 0, the storage manager's code of the first failing read, or 1 when the
+// output file could not be written (reported here).
+int Catalog_Print(const std::string& dbName, const std::string& fileName) {
+    catalog_text::CatalogNames names;
+    if (int rc = catalog_text::collect_names(*rm, names); rc != 0) return rc;
+    if (fileName.empty()) return catalog_text::write_catalog(*rm, dbName, names, std::cout, std::cerr);
+
+    std::cout << "Print " << dbName << " DB catalog in the " << fileName << " file" << std::endl;
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        std::cout << "Cann't open the " << fileName << " file: " << std::strerror(errno) << std::endl;
+        return 1;
+    }
+    const int rc = catalog_text::write_catalog(*rm, dbName, names, out, std::cerr);
+    out.close();
+    if (rc != 0) return rc;
+    if (out.fail()) {
+        std::cout << "Cann't write the " << fileName << " file" << std::endl;
+        return 1;
+    }
+    std::cout << "Success.." << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
+        usage(argv[0]);
+        return 1;
+    }
+    const std::string dbName = argv[2];
+    const std::string fileName = argc == 4 ? argv[3] : "";
+    std::string dir;
+    if (catalog_text::resolve_volume(argv[1], dir) != 0) return 1;
+    if (catalog_text::check_database(dir, dbName) != 0) return 1;
+
+    rm = std::make_unique<rm_m>();
+    if (int rc = rm->OpenDatabase(dbName, dir, true); rc != 0) {
+        std::cout << db_strerror(rc) << std::endl;
+        return 1;
+    }
+    const int rc = Catalog_Print(dbName, fileName);
+    if (rc != 0 && rc != 1) std::cout << rm->err_msg(rc) << std::endl;
+    // Closed on every path, so the volume's count of open processes drops.
+    if (int crc = rm->CloseDatabase(dir); crc != 0) {
+        std::cout << db_strerror(crc) << std::endl;
+        return 1;
+    }
+    rm.reset();
+    return rc == 0 ? 0 : 1;
+}
