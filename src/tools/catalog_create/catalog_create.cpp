@@ -1,0 +1,118 @@
+// catalog_create DBDir DBName File: builds a new catalog file for a
+// database from a tagged catalog file and puts it in place of the volume's
+// catalog. The tables' own schema copies are not touched.
+//
+// The new catalog is built as a whole database in the scratch volume
+// "temp/cat" first; only then is the old catalog moved into "backup" and the
+// new one into "data", so a failure before leaves the catalog where it was
+// (and the scratch volume removed). The volume must be idle.
+#include <db.h>
+#include <sys/stat.h>
+
+#include <iostream>
+#include <memory>
+
+#include "qsm/qsm_define.h"
+#include "reru/rm_m.h"
+#include "tools/catalog_text.h"
+
+using namespace catalog_text;
+
+namespace {
+
+const std::string kRule(39, '-');
+
+std::unique_ptr<rm_m> rm;
+
+// Fills the open scratch database: 0, or 1 after a failing store (its
+// Berkeley DB text printed).
+int fill(const std::vector<TABLE_SCHEMA>& schemas, const std::vector<TABLE_INFO>& tables,
+         const std::vector<USER_ENTITY>& users) {
+    int rc = 0;
+    for (std::size_t i = 0; rc == 0 && i < schemas.size(); ++i)
+        rc = rm->CreateSchema(nullptr, schemas[i].schema_name, to_table_schema(*rm, schemas[i]));
+    for (std::size_t i = 0; rc == 0 && i < tables.size(); ++i) rc = store_table_entry(*rm, tables[i]);
+    // The new catalog keeps the version entry its creation wrote.
+    for (std::size_t i = 0; rc == 0 && i < users.size(); ++i)
+        if (users[i].key != QSM_VERSION_KEY) rc = rm->InsertKey_UserDB(nullptr, users[i].key, users[i].data);
+    if (rc == 0) return 0;
+    std::cout << db_strerror(rc) << std::endl;
+    return 1;
+}
+
+// Builds the new catalog in `scratch`: 0, the reader's 1 or 2, or 1 after a
+// failure it reported. A failure after the scratch directory was made
+// removes it again.
+int Catalog_Create(const std::string& scratch, const std::string& db, const std::string& file) {
+    std::vector<TABLE_SCHEMA> schemas;
+    std::vector<TABLE_INFO> tables;
+    std::vector<USER_ENTITY> users;
+    std::string why;
+    if (int rc = readCatalogFile(db, file, schemas, tables, users, &why); rc != 0) {
+        std::cerr << why << std::endl;
+        return rc;
+    }
+    if (::mkdir(scratch.c_str(), 0755) != 0) {
+        std::cout << "cannot temp directory:" << scratch << std::endl;
+        return 1;
+    }
+    rm = std::make_unique<rm_m>();
+    int rc = rm->CreateDatabase(db, scratch);
+    if (rc != 0) std::cout << db_strerror(rc) << std::endl;
+    bool open = false;
+    if (rc == 0) {
+        if ((rc = rm->OpenDatabase(db, scratch, false)) != 0) std::cout << db_strerror(rc) << std::endl;
+        open = rc == 0;
+    }
+    if (rc == 0) rc = fill(schemas, tables, users);
+    if (open) {
+        const int crc = rm->CloseDatabase(scratch);
+        if (crc != 0 && rc == 0) {
+            std::cout << db_strerror(crc) << std::endl;
+            rc = crc;
+        }
+    }
+    rm.reset();
+    if (rc != 0) {
+        remove_tree(scratch);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir, file;
+    if (replace_arguments(argc, argv, dir, file) != 0) return 1;
+    const std::string db = argv[2];
+
+    const std::string scratch = dir + "/temp/cat";
+    std::cout << "\n" << kRule << "\n" << "Create catalog - " << std::flush;
+    if (int rc = Catalog_Create(scratch, db, file); rc != 0) {
+        std::cout << " failure :" << rm_m().err_msg(rc) << std::endl;
+        return 1;
+    }
+    std::cout << " ok " << std::endl;
+
+    const std::string old_cat = catalog_path(dir, QSM_DATA_DIR, db), new_cat = catalog_path(scratch, QSM_DATA_DIR, db);
+    const std::string kept = catalog_path(dir, QSM_BACKUP_DIR, db);
+    if (move_replacing(old_cat, kept) != 0) {
+        std::cout << "Cann't Backup the catalog file.." << std::endl;
+        remove_tree(scratch);
+        return 1;
+    }
+    if (move_replacing(new_cat, old_cat) != 0) {
+        std::cout << "Cann't move the catalog file.." << std::endl;
+        // The old catalog goes back where it was.
+        move_replacing(kept, old_cat);
+        remove_tree(scratch);
+        return 1;
+    }
+    std::cout << kRule << "\n" << "Success.." << std::endl;
+    if (remove_tree(scratch) != 0) {
+        std::cout << "Cann't delete temp catalog file.." << std::endl;
+        return 1;
+    }
+    return 0;
+}
