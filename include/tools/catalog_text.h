@@ -112,7 +112,8 @@ int resolve_volume(const std::string& dir, std::string& resolved);
 // " -- Invalid DBName"; 1 after either, else 0.
 int check_database(const std::string& volume, const std::string& dbName);
 // Refuses (prints the text of -5145, returns 1) while another process has
-// the volume open; 0 when it is idle.
+// the volume open, or the text of the code when that cannot be told; 0
+// when it is idle.
 int refuse_in_use(const std::string& volume);
 // The command line "DBDir DBName File" of catalog_update and catalog_create:
 // the usage text for another count, the volume and the file resolved, the

@@ -1,5 +1,6 @@
 // catalog_update and catalog_create: round trips through the printed text,
 // the refusals that change nothing, and the volume in use.
+#include <db.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,6 +154,30 @@ TEST_F(CatalogReplace, UpdateRefusesBeforeAnyChange) {
         EXPECT_TRUE(v.catalog() == catalog) << c.what;
     }
     EXPECT_EQ(print(), fx);
+}
+
+TEST_F(CatalogReplace, UpdatePutsTheCatalogBackWhenTheReplacementFails) {
+    // A schema record that cannot be removed, listed after S1 and S2: they
+    // are removed before the failure.
+    {
+        DB* db = nullptr;
+        ASSERT_EQ(db_create(&db, nullptr, 0), 0);
+        ASSERT_EQ(db->open(db, nullptr, (v.vol + "/data/db.CAT").c_str(), "SCHEMA_LIST", DB_BTREE, 0, 0), 0);
+        DBT k{}, d{};
+        k.data = const_cast<char*>("ZZZ");
+        k.size = 3;
+        d.data = const_cast<char*>("x");
+        d.size = 1;
+        ASSERT_EQ(db->put(db, nullptr, &k, &d, 0), 0);
+        ASSERT_EQ(db->close(db, 0), 0);
+    }
+    const Images before(v);
+    const std::string catalog = v.catalog();
+    std::string out;
+    EXPECT_EQ(v.run("catalog_update", {v.vol, "db", "cat.txt"}, out), 1);
+    EXPECT_EQ(out, "\n" + kRule + "\nUpdate catalog - " + db_strerror(-4022) + "\n failure :" + std::strerror(1) + "\n");
+    EXPECT_TRUE(v.catalog() == catalog);
+    EXPECT_TRUE(Images(v) == before);
 }
 
 TEST_F(CatalogReplace, CreateFromThePrintGivesTheSameCatalog) {

@@ -9,7 +9,6 @@
 
 #include "qsm/qsm.h"
 #include "qsm/qsm_define.h"
-#include "share/quarvel_error.h"
 #include "tools/catalog_text.h"
 #include "tools/valid_check.h"
 
@@ -47,7 +46,7 @@ int refuse_in_use(const std::string& volume) {
     bool in_use = false;
     const int rc = q.volume_in_use(volume, in_use);
     if (rc != 0 || in_use) {
-        std::cout << QuarvelError::GetErrorMsg(-5145) << std::endl;
+        std::cout << q.err_msg(rc != 0 ? rc : -5145) << std::endl;
         return 1;
     }
     return 0;
