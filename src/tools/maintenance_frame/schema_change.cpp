@@ -18,7 +18,7 @@ bool volume_in_use(const std::string& volume) {
     bool in_use = false;
     // A gate that cannot be taken tells nothing for sure: the volume counts
     // as in use.
-    return probe.with_volume_gate(volume, [&](bool attached) { in_use = attached; }) != 0 || in_use;
+    return probe.volume_in_use(volume, in_use) != 0 || in_use;
 }
 
 int refuse_dependents(const Q_TABLE_SCHEMA& schema, const std::string& section) {
