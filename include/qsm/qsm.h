@@ -69,9 +69,13 @@ public:
     // close a database. 0 after `work` ran; -4312 when the directory does
     // not resolve, -4003 when the attach lock cannot be taken.
     int with_volume_gate(const std::string& dir, const std::function<void(bool attached)>& work);
-    // Whether another process has the volume's environment open, asked under
-    // the gate (the attach lock, not the count in "__db.stat", decides). 0 and
-    // the answer in `in_use`; the codes of with_volume_gate.
+    // Whether a live process (this one included) has the volume's
+    // environment open, asked under the gate so that no open or close is
+    // half done; a count left in "__db.stat" by a dead process does not
+    // count. 0 with `in_use` set; -4312 when the directory does not resolve,
+    // -4003 when the attach lock cannot be taken. A directory without the
+    // attach lock file has never been opened: not in use, and no lock file
+    // is made there. The scoped form is qsm_volume_gate (volume_gate.h).
     int volume_in_use(const std::string& dir, bool& in_use);
     int create_db_config_file(const std::string& dir);
     int init_subsystem(const std::string& dir);

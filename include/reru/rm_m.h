@@ -105,4 +105,12 @@ public:
     // file to a new name that must not exist yet.
     int TableBackup(const std::string& table);
     int copy_backup(const std::string& source, const std::string& destination);
+
+    // Removes the index store files of every basic section of the table
+    // whose index type is not DO_NOT_INDEX (printing "T.S section index db
+    // destroyed." for each one that had a file) and of every virtual section
+    // (rm_drop_index.cpp); a lone dictionary or posting file goes too. 0, or
+    // the first failing code (TableInfo's, or a removal's); the files removed
+    // before it stay removed. Needs the database open.
+    int DropTableIndex(const std::string& table);
 };

@@ -21,6 +21,8 @@
 // and the environment can be recreated or recovered safely. fcntl locks
 // vanish when any descriptor of the file is closed in the process, so each
 // process opens the file once per volume and keeps it open for its lifetime.
+// A thread holds at most one gate at a time: the process mutex under it is
+// not recursive, so a second enter on the same thread is refused.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include <map>
 
 #include "qsm/qsm.h"
+#include "qsm/volume_gate.h"
 #include "qsm_internal.h"
 #include "share/file_util.h"
 
@@ -63,6 +66,9 @@ int set_lock(int fd, short type, off_t start, int cmd) {
     return rc;
 }
 
+// Whether this thread holds a gate.
+thread_local bool t_in_gate = false;
+
 Volume& volume_of(const std::string& dir) {
     Volume& v = volumes()[dir];
     if (v.pid != ::getpid()) {
@@ -78,6 +84,7 @@ Volume& volume_of(const std::string& dir) {
 
 int Gate::enter(const std::string& absdir) {
     leave();
+    if (t_in_gate) return -1;
     lk_ = std::unique_lock<std::mutex>(volumes_mutex());
     Volume& v = volume_of(absdir);
     if (v.fd < 0) {
@@ -95,6 +102,7 @@ int Gate::enter(const std::string& absdir) {
     dir_ = absdir;
     fd_ = v.fd;
     held_ = true;
+    t_in_gate = true;
     return 0;
 }
 
@@ -102,6 +110,7 @@ void Gate::leave() {
     if (held_) {
         set_lock(fd_, F_UNLCK, 1, F_SETLK);
         held_ = false;
+        t_in_gate = false;
     }
     if (lk_.owns_lock()) lk_.unlock();
 }
@@ -205,15 +214,46 @@ int qsm_m::with_volume_gate(const std::string& dir, const std::function<void(boo
     std::string abs;
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    qsm_internal::Gate gate;
-    if (gate.enter(abs) != 0) return -4003;
-    work(gate.anyone_attached());
+    qsm_volume_gate gate;
+    bool attached = false;
+    rc = gate.enter(abs, attached);
+    if (rc != 0) return rc;
+    work(attached);
     return 0;
 }
 
 int qsm_m::volume_in_use(const std::string& dir, bool& in_use) {
-    return with_volume_gate(dir, [&](bool attached) { in_use = attached; });
+    std::string abs;
+    int rc = absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    // Every opener makes the lock file before it attaches.
+    if (!isFileExist(abs + "/" + QSM_ATTACH_LOCK_FILE)) {
+        in_use = false;
+        return 0;
+    }
+    qsm_volume_gate gate;
+    rc = gate.enter(abs, in_use);
+    return rc;
 }
+
+qsm_volume_gate::qsm_volume_gate() : gate_(std::make_unique<qsm_internal::Gate>()) {}
+
+qsm_volume_gate::~qsm_volume_gate() = default;
+
+int qsm_volume_gate::enter(const std::string& dir, bool& in_use) {
+    gate_->leave();
+    std::string abs;
+    qsm_m q;
+    int rc = q.absolute_path(dir, abs, true);
+    if (rc != 0) return rc;
+    if (gate_->enter(abs) != 0) return -4003;
+    in_use = gate_->anyone_attached();
+    return 0;
+}
+
+void qsm_volume_gate::leave() { gate_->leave(); }
+
+bool qsm_volume_gate::held() const { return gate_->held(); }
 
 int qsm_internal::keep_env_stat(const std::string& abs, const env_stat_t& st) {
     return write_stat(abs, kept_path(abs), st);

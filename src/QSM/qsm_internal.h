@@ -125,9 +125,11 @@ public:
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 
-    // 0, or -1 when the lock file cannot be opened or locked.
+    // 0, or -1 when the lock file cannot be opened or locked, or when this
+    // thread holds a gate already (the wait would never end).
     int enter(const std::string& absdir);
     void leave();
+    bool held() const { return held_; }
     // True when some process (this one included) is attached to the volume.
     bool anyone_attached();
     // This process attaches (takes the shared lock on byte 0) or detaches.

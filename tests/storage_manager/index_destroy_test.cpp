@@ -49,3 +49,29 @@ TEST(IndexDestroy, RefusalsRemoveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IndexDestroy, RemoveIndexFilesTakesWhicheverFileExists) {
+    IndexVolume v(false);
+    ASSERT_EQ(v.status(), 0);
+    Q_IDXHandler idx;
+    for (const char* sec : {"TEXT", "NUM"}) {
+        ASSERT_EQ(v.q.OpenIndex(v.table, v.schema, sec, bt_compare_t(3), idx), 0);
+        ASSERT_EQ(v.q.CloseIndex(idx), 0);
+    }
+    const std::string text = v.dataDir() + "/.T.TEXT", num = v.dataDir() + "/.T.NUM";
+    ASSERT_EQ(::unlink((text + ".IDX").c_str()), 0);
+    int removed = -1;
+    EXPECT_EQ(v.q.remove_index_files("T", "TEXT", removed), 0);
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(exists(text + ".POST"));
+    EXPECT_EQ(v.q.remove_index_files("T", "TEXT", removed), 0);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(v.q.remove_index_files("T", "NUM", removed), 0);
+    EXPECT_EQ(removed, 2);
+    EXPECT_FALSE(exists(num + ".IDX") || exists(num + ".POST"));
+    EXPECT_EQ(v.q.remove_index_files("T", "..", removed), -4205);
+}
+
+}  // namespace

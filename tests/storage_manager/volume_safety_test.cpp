@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "common/volume_holder.h"
+#include "qsm/volume_gate.h"
 #include "support/qsm_test_volume.h"
 
 namespace {
@@ -223,4 +225,57 @@ TEST(VolumeSafety, DeadLoggingProcessIsRecoveredForAConcurrentStoreOpen) {
     ASSERT_NE(did, 0u);
     ASSERT_EQ(v.Open(false), 0);
     EXPECT_EQ(section_of(v, did), "stored");
+}
+
+TEST(VolumeSafety, VolumeInUseSeesLiveProcessesOnly) {
+    qsm_m q;
+    bool in_use = true;
+    {
+        // Never opened: no attach lock file, and none is made.
+        TempDir plain;
+        EXPECT_EQ(q.volume_in_use(plain.path(), in_use), 0);
+        EXPECT_FALSE(in_use);
+        EXPECT_TRUE(listing(q, plain.path()).empty());
+        EXPECT_EQ(q.volume_in_use(plain.file("missing"), in_use), -4312);
+    }
+    TestVolume v;
+    ASSERT_EQ(v.Open(false), 0);
+    ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("A", "QSTRING").schema), 0);
+    ASSERT_EQ(v.Close(), 0);
+    ASSERT_EQ(q.volume_in_use(v.dir.path(), in_use), 0);
+    EXPECT_FALSE(in_use);
+    VolumeHolder child(v.dir.path(), "testdb");
+    ASSERT_TRUE(child.ok());
+    EXPECT_EQ(q.volume_in_use(v.dir.path(), in_use), 0);
+    EXPECT_TRUE(in_use);
+    EXPECT_EQ(child.Release(), 0);
+    EXPECT_EQ(q.volume_in_use(v.dir.path(), in_use), 0);
+    EXPECT_FALSE(in_use);
+    // A process that died with the volume open leaves its count, not a use.
+    ASSERT_NE(store_and_vanish(v, true), 0u);
+    EXPECT_EQ(q.volume_in_use(v.dir.path(), in_use), 0);
+    EXPECT_FALSE(in_use);
+    // This process's own open counts.
+    ASSERT_EQ(v.Open(false), 0);
+    EXPECT_EQ(q.volume_in_use(v.dir.path(), in_use), 0);
+    EXPECT_TRUE(in_use);
+    EXPECT_EQ(v.Close(), 0);
+}
+
+TEST(VolumeSafety, HeldGateRefusesOpensOfItsOwnThread) {
+    TestVolume v;
+    qsm_volume_gate gate;
+    bool in_use = true;
+    ASSERT_EQ(gate.enter(v.dir.path(), in_use), 0);
+    EXPECT_TRUE(gate.held());
+    EXPECT_FALSE(in_use);
+    // An open under the gate of the same thread would wait for itself.
+    qsm_m q;
+    EXPECT_EQ(q.OpenDatabase("testdb", v.dir.path(), false), -4003);
+    EXPECT_EQ(q.volume_in_use(v.dir.path(), in_use), -4003);
+    gate.leave();
+    EXPECT_FALSE(gate.held());
+    ASSERT_EQ(q.OpenDatabase("testdb", v.dir.path(), false), 0);
+    EXPECT_EQ(q.CloseDatabase(v.dir.path()), 0);
+    EXPECT_EQ(gate.enter(v.dir.file("missing"), in_use), -4312);
 }

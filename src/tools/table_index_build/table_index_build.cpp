@@ -12,6 +12,7 @@
 #include "reru/rm_m.h"
 #include "share/file_util.h"
 #include "tools/index_build.h"
+#include "tools/key_flag_pass.h"
 #include "tools/valid_check.h"
 
 namespace {
@@ -36,65 +37,6 @@ int read_schema(const std::string& vol, const std::string& db, const std::string
     }
     rc = rm.CloseDatabase(vol);
     return rc != 0 ? fail_text(rc) : 0;
-}
-
-// Sets the indexed flag of every primary key of the table.
-int mark_keys(const std::string& vol, const std::string& db, const std::string& table) {
-    rm_m rm;
-    std::cout << std::endl << "Index flag setting." << std::endl;
-    int rc = rm.OpenDatabase(db, vol, false);
-    if (rc != 0) return fail_text(rc);
-    Q_TABLE_SCHEMA schema;
-    Q_TABLEHandler handler;
-    rc = rm.OpenTable(nullptr, table, schema, handler);
-    if (rc != 0) {
-        fail_text(rc);
-        rm.CloseDatabase(vol);
-        return 1;
-    }
-    DBC* cursor = nullptr;
-    rc = rm.CreateCursor(handler.PK_DB, &cursor);
-    auto close_all = [&] {
-        if (cursor != nullptr) rm.CloseCursor(cursor);
-        cursor = nullptr;
-        rm.CloseTable(handler);
-        rm.CloseDatabase(vol);
-        return 1;
-    };
-    if (rc != 0) {
-        fail_text(rc);
-        return close_all();
-    }
-    std::cout << "        " << std::flush;
-    int count = 0;
-    DBT key{}, value{};
-    while ((rc = cursor->get(cursor, &key, &value, DB_NEXT)) == 0) {
-        const std::string k(static_cast<const char*>(key.data), key.size);
-        if (int s = rm.SetIndexedPKey(nullptr, handler, k); s != 0) {
-            fail_text(s);
-            return close_all();
-        }
-        const std::string n = rm.i2str(++count);
-        std::cout << std::string(8, '\b') << (n.size() < 8 ? std::string(8 - n.size(), ' ') : "") << n;
-    }
-    // A walk that stops on an error has not marked every key.
-    if (rc != DB_NOTFOUND) {
-        fail_text(rc);
-        return close_all();
-    }
-    rc = rm.CloseCursor(cursor);
-    cursor = nullptr;
-    if (rc != 0) {
-        fail_text(rc);
-        return close_all();
-    }
-    if ((rc = rm.CloseTable(handler)) != 0) {
-        fail_text(rc);
-        rm.CloseDatabase(vol);
-        return 1;
-    }
-    if ((rc = rm.CloseDatabase(vol)) != 0) return fail_text(rc);
-    return 0;
 }
 
 }  // namespace
@@ -135,7 +77,10 @@ int main(int argc, char** argv) {
         sections.push_back(v.virsecName);
     }
     if (index_build::build_sections(index_build::Tool::Table, vol, root, db, table, sections) != 0) return 1;
-    if (mark_keys(vol, db, table) != 0) return 1;
+    std::cout << std::endl << "Index flag setting." << std::endl;
+    key_flag_pass::Options pass;
+    pass.counter = true;
+    if (key_flag_pass::run(vol, db, table, pass) != 0) return 1;
     std::cout << std::endl << "Success !!" << std::endl;
     valid_check::print_line();
     return 0;
