@@ -37,10 +37,11 @@ int Exec(const std::string& name, const std::vector<std::string>& args, std::str
     return RunProgramAt(Tool(name), args, out, "", cwd);
 }
 
-IndexVolume::IndexVolume(int a, int b) {
+IndexVolume::IndexVolume(int a, int b, bool indexed_cdate) {
     Q_TABLE_SCHEMA schema;
     std::string detail;
     if ((status_ = ParseTableSchemaText(kSchema, schema, &detail)) != 0) return;
+    if (indexed_cdate) std::strcpy(schema.BS.at(0).idxType, "INDEX_AS_IS");
     {
         DataManager dm(dir(), true);
         if ((status_ = dm.CreateDatabase("db")) != 0) return;
@@ -58,17 +59,18 @@ IndexVolume::IndexVolume(int a, int b) {
             WriteFileBytes(file(std::string("data/.") + t + ".NOTE" + ext), std::string("note of ") + t + ext);
 }
 
-int IndexVolume::Append(const std::string& table, int first, int count) {
-    DataManager dm(dir(), true);
+int IndexVolume::Append(const std::string& table, int first, int count, bool online) {
+    // Bulk inserts run without transactions, as the loader's do.
+    DataManager dm(dir(), online);
     int rc = dm.OpenDatabase("db");
-    if (rc == 0) rc = dm.OpenTable(table, true);
+    if (rc == 0) rc = dm.OpenTable(table, online);
     for (int i = first; rc == 0 && i < first + count; ++i) {
         std::vector<section_t> doc;
         doc.emplace_back("ID", Key(i));
         doc.emplace_back("BODY", "word" + std::to_string(i % 4) + " common " + table);
         doc.emplace_back("NOTE", "note" + std::to_string(i));
         q_rec_t did = 0;
-        rc = dm.OnlineAppendDocument(doc, did);
+        rc = online ? dm.OnlineAppendDocument(doc, did) : dm.BulkInsertDocument(doc, did);
     }
     const int crc = dm.CloseDatabase();
     return rc != 0 ? rc : crc;

@@ -22,13 +22,15 @@ int Exec(const std::string& name, const std::vector<std::string>& args, std::str
 
 class IndexVolume {
 public:
-    // `a` and `b` documents in tables A and B (keys "k000", "k001", ...).
-    IndexVolume(int a = 3, int b = 2);
+    // `a` and `b` documents in tables A and B (keys "k000", "k001", ...);
+    // `indexed_cdate` gives the system section SYS.CDATE an index type.
+    IndexVolume(int a = 3, int b = 2, bool indexed_cdate = false);
     const std::string& dir() const { return dir_.path(); }
     std::string file(const std::string& name) const { return dir_.file(name); }
     int status() const { return status_; }
-    // Appends documents to a table in logging mode, indexed as they come.
-    int Append(const std::string& table, int first, int count);
+    // Appends documents to a table in logging mode, indexed as they come
+    // (`online`) or left for a bulk index run.
+    int Append(const std::string& table, int first, int count, bool online = true);
 
     // Every file of the table in "data" (T.DOC, .T.PK, .T.S.IDX, .T.S.POST)
     // with its bytes.

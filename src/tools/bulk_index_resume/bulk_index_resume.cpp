@@ -1,0 +1,306 @@
+// bulk_index_resume volume_dir [table_name]: prepares a volume whose bulk
+// index run was interrupted so that quarvel_dbadmin can start the run again
+// and go on where it stopped. The volume is initialised with db_env_init;
+// in the table's status file every section the interrupted processes had
+// claimed ("active") becomes "ready" again, its half-built store cleared
+// with section_index_clear, and the attach count goes down to 0; the file
+// goes back into the volume directory and the spill files are removed.
+// With a table name it instead writes a new status file for that table
+// with every indexed section "ready", for the user to edit.
+//
+// The two programs are the ones installed beside this one (in the build
+// tree: in their own folders next to this one's), started directly and
+// waited for. Refuses while another process has the volume open.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "qsm/qsm_define.h"
+#include "reru/rm_m.h"
+#include "share/file_util.h"
+#include "tools/volume_busy.h"
+
+namespace {
+
+const char* const kInfoSuffix = ".IDX.info";
+
+// The directory of the running program, from /proc/self/exe.
+bool own_directory(std::string& dir) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return false;
+    std::string path(buf, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    dir = path.substr(0, slash + 1);
+    return true;
+}
+
+// The program `name` beside this one, or in the build tree's folder of its
+// own next to this one's.
+std::string sibling(const std::string& dir, const std::string& name) {
+    const std::string beside = dir + name;
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+    return dir + "../" + name + "/" + name;
+}
+
+// Runs the program with the arguments and waits for it: its exit status, or
+// -1 when it could not be started or did not exit.
+int run_program(const std::string& path, const std::vector<std::string>& args) {
+    std::cout.flush();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool has_load_file(const std::string& vol) {
+    std::vector<std::string> loads;
+    FileUtil().ExpandPathFile(vol + "_db.load.*", loads);
+    return !loads.empty();
+}
+
+// The status files of the volume directory and its "backup" directory.
+std::vector<std::string> status_files(const std::string& vol) {
+    std::vector<std::string> found;
+    for (const std::string& dir : {vol, vol + QSM_BACKUP_DIR + "/"}) {
+        std::vector<std::string> names;
+        FileUtil().ListDirectory(dir, names);
+        for (const std::string& n : names)
+            if (struct stat st; n.ends_with(kInfoSuffix) && ::stat((dir + n).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                found.push_back(dir + n);
+    }
+    return found;
+}
+
+int create_info_file(const std::string& vol, const std::string& db, const std::string& table) {
+    rm_m rm;
+    std::cout << std::endl << "[Step 2] Creating bulk index information file for[" << table << "]..." << std::endl;
+    int rc = rm.OpenDatabase(db, vol, true);
+    if (rc != 0) {
+        std::cout << db_strerror(rc) << std::endl;
+        return 1;
+    }
+    auto fail = [&](const std::string& what, int code) {
+        std::cout << what << std::endl;
+        if (code != 0) std::cout << "err_no = " << code << std::endl << std::endl;
+        rm.CloseDatabase(vol);
+        return 1;
+    };
+    // The whole catalog must read back before a status file is written.
+    std::vector<std::string> schemas, tables;
+    if ((rc = rm.get_schema_list(schemas)) != 0) return fail("ERROR :: rm->get_schema_list()", rc);
+    for (const std::string& s : schemas) {
+        Q_TABLE_SCHEMA schema;
+        if ((rc = rm.ReadSchema(nullptr, s, schema)) != 0) return fail("ERROR :: rm->ReadSchema(" + s + ")", rc);
+    }
+    if ((rc = rm.DescribeTable(tables)) != 0) return fail("ERROR :: rm->DescribeTable()", rc);
+    for (const std::string& t : tables) {
+        bool xml = false, aux = false;
+        unsigned df = 0;
+        std::string schemaName, alias;
+        short id = 0;
+        if ((rc = rm.TableInfo(nullptr, t, xml, aux, df, schemaName, id, alias)) != 0)
+            return fail("ERROR :: rm->TableInfo(1)", rc);
+    }
+    tables.clear();
+    if ((rc = rm.DescribeTable(tables)) != 0) return fail("ERROR :: rm->DescribeTable()", rc);
+
+    bool xml = false, aux = false;
+    std::string schemaName, alias;
+    short id = 0;
+    if ((rc = rm.TableInfo(nullptr, table, xml, aux, schemaName, id, alias)) != 0)
+        return fail("ERROR :: rm->TableInfo(table_name = " + table + ")", rc);
+    Q_TABLE_SCHEMA schema;
+    if (rm.ReadSchema(nullptr, schemaName, schema) != 0)
+        return fail("ERROR :: rm->ReadSchema(table_name = " + table + ", shcmeaName = " + schemaName + ")", 0);
+
+    std::string text = "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n<Attach count=\"0\"/>\n<IndexStatus>\n";
+    auto line = [&](const std::string& sec) { text += "\t<secname=\"" + sec + "\" status=\"ready\"/>\n"; };
+    for (const Basic_Section& b : schema.BS)
+        if (!std::string(b.secName).starts_with("SYS.") && std::string(b.idxType) != QSM_DO_NOT_INDEX) line(b.secName);
+    for (const Virtual_Section& v : schema.VS)
+        if (std::string(v.idxType) != QSM_DO_NOT_INDEX) line(v.virsecName);
+    text += "</IndexStatus>";
+    const std::string path = vol + table + kInfoSuffix;
+    if (FileUtil().WriteFile(path, text) != 0) {
+        std::cout << "ERROR : couldn't write bulk index file[" << path << "]" << std::endl << std::endl;
+        rm.CloseDatabase(vol);
+        return 1;
+    }
+    if ((rc = rm.CloseDatabase(vol)) != 0) {
+        std::cout << db_strerror(rc) << std::endl;
+        return 1;
+    }
+    std::cout << "Bulk index information file[" << path << "] was created successfully..." << std::endl
+              << "Edit the file & run your job" << std::endl
+              << std::endl;
+    return 0;
+}
+
+// Lowers the attach count by one: the count before, or -1 when the text
+// shows none of 1 to 3.
+int lower_attach_count(std::string& text) {
+    for (int n = 3; n >= 1; --n) {
+        const std::string from = "<Attach count=\"" + std::to_string(n) + "\"/>";
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos) continue;
+        text.replace(at, from.size(), "<Attach count=\"" + std::to_string(n - 1) + "\"/>");
+        return n;
+    }
+    return -1;
+}
+
+int resume(const std::string& self, const std::string& vol, const std::string& db, const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.find(kInfoSuffix, slash == std::string::npos ? 0 : slash);
+    const std::string table =
+        slash == std::string::npos || dot == std::string::npos ? "" : path.substr(slash + 1, dot - slash - 1);
+    if (!IsFileSafeName(table)) {
+        std::cout << "ERROR : invalid bulk index file name[" << path << "]" << std::endl << std::endl;
+        return 1;
+    }
+    std::string text;
+    if (FileUtil().ReadFile2(path, text) != 0) {
+        std::cout << "ERROR : couldn't read bulk index file[" << path << "]" << std::endl << std::endl;
+        return 1;
+    }
+    auto error = [&](const std::string& what) {
+        std::cout << what << std::endl << std::endl;
+        return 1;
+    };
+    if (text.find("<Attach count=\"0\"/>") != std::string::npos) {
+        std::cout << "WARNING !! this volume might have been already resumed ...(Skip [Step 2])" << std::endl
+                  << std::endl;
+    } else {
+        for (;;) {
+            const std::size_t active = text.find("active");
+            if (active == std::string::npos)
+                return error("ERROR : couldn't find \"active\" status in file[" + path + "]");
+            const std::size_t attr = text.rfind("secname=", active);
+            if (attr == std::string::npos)
+                return error("ERROR : couldn't find \"secname\" attribute in file[" + path + "]");
+            const std::size_t blank = text.find(' ', attr);
+            if (blank == std::string::npos) return error("ERROR : couldn't find delimeter[ ] in file[" + path + "]");
+            // The name between the quotes of secname="NAME" status=...
+            const std::string sec = blank > attr + 10 ? text.substr(attr + 9, blank - 1 - (attr + 9)) : "";
+            if (!IsFileSafeName(sec)) return error("ERROR : invalid section name[" + sec + "] in file[" + path + "]");
+            text.replace(active, 6, "ready");
+            std::cout << std::endl << "[Step 2] Clearing index file of '" << sec << "' section" << std::endl;
+            const int rc = run_program(sibling(self, "section_index_clear"), {vol, db, table, sec});
+            const std::string base = vol + QSM_DATA_DIR + "/." + table + "." + sec;
+            FileUtil fu;
+            // A section whose build had not begun has nothing to clear.
+            if (rc != 0 && (rc < 0 || fu.IsExist(base + ".IDX") || fu.IsExist(base + ".POST")))
+                return error("ERROR : section_index_clear failed for '" + sec + "' section (" + std::to_string(rc) +
+                             ")");
+            const int before = lower_attach_count(text);
+            if (before < 0) return error("ERROR : <Attach> element might have some wrong value");
+            if (before == 1) break;
+        }
+    }
+    const std::string target = vol + table + kInfoSuffix;
+    if (FileUtil().WriteFile(target, text) != 0)
+        return error("ERROR : couldn't write bulk index file[" + target + "]");
+    std::cout << std::endl << "[Step 3] Making bulk indexing information file[" << target << "]" << std::endl
+              << std::endl;
+    if (path != target) std::remove(path.c_str());
+    std::cout << "[Step 4] Removing flushing files...." << std::endl << std::endl;
+    const std::string cache = vol + "idx_cache/";
+    std::vector<std::string> names;
+    FileUtil().ListDirectory(cache, names);
+    for (const std::string& n : names)
+        if (n.ends_with(".gz")) std::remove((cache + n).c_str());
+    std::cout << "Bulk indexing status was resumed....OK..." << std::endl
+              << std::endl
+              << "Continue bulk indexing job with 'quarvel_dbadmin'" << std::endl
+              << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cout << "Usage : bulk_index_resume volume_dir [table_name]" << std::endl << std::endl;
+        return 1;
+    }
+    std::cout << std::endl << std::endl;
+    std::string self;
+    if (!own_directory(self)) {
+        std::cout << "ERROR : Invalid command[" << argv[0] << "]" << std::endl;
+        return 1;
+    }
+    char* resolved = ::realpath(argv[1], nullptr);
+    if (resolved == nullptr) {
+        std::cout << "ERROR :: given vol_dir[" << argv[1] << "] was not exist" << std::endl << std::endl;
+        return 1;
+    }
+    std::string vol = resolved;
+    std::free(resolved);
+    if (!vol.ends_with("/")) vol += "/";
+    if (valid_check::refuse_busy_volume(vol) != 0) return 1;
+
+    std::cout << "[Step 1] Initializing volume directory...." << std::endl;
+    if (run_program(sibling(self, "db_env_init"), {vol}) != 0) {
+        // Refused for a load file: the status file then stays in the
+        // volume directory and is rewritten there.
+        if (!has_load_file(vol)) {
+            std::cout << "ERROR : db_env_init failed" << std::endl << std::endl;
+            return 1;
+        }
+        std::cout << "WARNING !! the volume was not initialized: a load file (_db.load.*) is there" << std::endl
+                  << std::endl;
+    }
+    const bool create = argc == 3;
+    std::string info;
+    if (!create) {
+        const std::vector<std::string> found = status_files(vol);
+        if (found.empty()) {
+            std::cout << "WARNING !! : bulk indexing information file was not found..." << std::endl << std::endl;
+            return 0;
+        }
+        if (found.size() > 1) {
+            std::cout << "ERROR : more than one bulk indexing information file was found:" << std::endl;
+            for (const std::string& f : found) std::cout << "        " << f << std::endl;
+            std::cout << "        keep the one to resume and remove the others" << std::endl << std::endl;
+            return 1;
+        }
+        info = found.front();
+    }
+    std::vector<std::string> catalogs;
+    const std::string pattern = vol + QSM_DATA_DIR + "/*" + QSM_CATALOG_SUFFIX;
+    FileUtil().ExpandPathFile(pattern, catalogs);
+    if (catalogs.empty()) {
+        std::cout << "ERROR : ExpandPathfile(db_dir = " << pattern << ")" << std::endl;
+        return 1;
+    }
+    if (catalogs.size() > 1) std::cout << "WARNING !! more than two catalogs in volue directory..." << std::endl;
+    const std::string& cat = catalogs.front();
+    const std::size_t slash = cat.rfind('/'), dot = cat.rfind('.');
+    if (slash == std::string::npos || dot == std::string::npos || dot < slash) {
+        std::cout << "ERROR : invalid catalog file name[" << cat << "]" << std::endl << std::endl;
+        return 1;
+    }
+    const std::string db = cat.substr(slash + 1, dot - slash - 1);
+    if (create) return create_info_file(vol, db, argv[2]);
+    return resume(self, vol, db, info);
+}
