@@ -9,9 +9,9 @@
 
 namespace valid_check {
 
-// 1 after "ERROR(-5145): DB being used by other process" when a live
-// process has the volume's environment open, or after the storage
-// manager's message when that cannot be told; 0 when the volume is idle.
+// 1 after -5145's text "DB being used by other process" when a live
+// process has the volume's environment open (or when that cannot be told,
+// valid_check::volume_in_use); 0 when the volume is idle.
 int refuse_busy_volume(const std::string& volume);
 
 }  // namespace valid_check

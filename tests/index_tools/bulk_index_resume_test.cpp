@@ -161,7 +161,7 @@ TEST(BulkIndexResume, Refusals) {
         ASSERT_TRUE(h.ok());
         out.clear();
         EXPECT_EQ(Resume({v.dir()}, out), 1);
-        EXPECT_EQ(out, "\n\nERROR(-5145): DB being used by other process\n");
+        EXPECT_EQ(out, "\n\nDB being used by other process\n");
         EXPECT_EQ(h.Release(), 0);
     }
     EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")), text);

@@ -160,7 +160,7 @@ TEST(IndexClearTools, RefuseBadArgumentsAndABusyVolume) {
             args.insert(args.begin(), v.dir());
             out.clear();
             EXPECT_EQ(Exec(r[0], args, out), 1) << r[0];
-            EXPECT_EQ(out, "ERROR(-5145): DB being used by other process\n") << r[0];
+            EXPECT_EQ(out, "DB being used by other process\n") << r[0];
         }
         EXPECT_EQ(h.Release(), 0);
     }

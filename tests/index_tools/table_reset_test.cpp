@@ -136,7 +136,7 @@ TEST(TableReset, RefusalsChangeNothing) {
             if (*mode != '\0') args.push_back(mode);
             out.clear();
             EXPECT_EQ(Exec("table_reset", args, out), 1) << mode;
-            EXPECT_EQ(out, "ERROR(-5145): DB being used by other process\n") << mode;
+            EXPECT_EQ(out, "DB being used by other process\n") << mode;
         }
         EXPECT_EQ(h.Release(), 0);
     }
