@@ -33,7 +33,7 @@ std::string euc_kr(const std::string& text)
     return UECONVCODE(text);
 }
 
-// The Part's three-way results: 1 when a goes first under the flag.
+// The comparators' three-way results: 1 when a goes first under the flag.
 int directed(int c, bool ascending)
 {
     if (c == 0) return 0;

@@ -14,7 +14,7 @@
 #include "common/test_files.h"
 #include "common/test_programs.h"
 #include "qsm/qsm.h"
-#include "support/volume_holder.h"
+#include "common/volume_holder.h"
 
 namespace {
 
@@ -44,11 +44,9 @@ protected:
 };
 
 TEST_F(DbEnvInit, VolumeOfAKilledConcurrentStoreWriterOpensAgain) {
-    Holder h;
-    ASSERT_TRUE(h.Start(dir.path()));
-    ::kill(h.pid, SIGKILL);
-    EXPECT_TRUE(WIFSIGNALED(h.Wait()));
-    ::close(h.release);
+    VolumeHolder h(dir.path(), "testdb");
+    ASSERT_TRUE(h.ok());
+    EXPECT_TRUE(WIFSIGNALED(h.Kill()));
     {
         qsm_m q;
         ASSERT_EQ(q.OpenDatabase("testdb", dir.path(), false), -4024);
@@ -89,15 +87,14 @@ TEST_F(DbEnvInit, RefusesWhileTheVolumeIsInUse) {
     const std::string before = ReadFileBytes(dir.file("__db.stat"));
     {
         // A live process has the environment open.
-        Holder h;
-        ASSERT_TRUE(h.Start(dir.path()));
+        VolumeHolder h(dir.path(), "testdb");
+        ASSERT_TRUE(h.ok());
         std::string out;
         EXPECT_EQ(Run(out), 1);
         EXPECT_EQ(out, "\nWARNING !!, check if the database is being used by another process\n\n");
         const std::string held = ReadFileBytes(dir.file("__db.stat"));
         EXPECT_EQ(held[0], 1);  // its count stays
-        ::close(h.release);
-        EXPECT_EQ(h.Wait(), 0);
+        EXPECT_EQ(h.Release(), 0);
     }
     {
         // A load file, whether or not a process runs; nothing is changed.

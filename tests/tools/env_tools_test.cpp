@@ -15,7 +15,7 @@
 #include "qsm/qsm.h"
 #include "share/byte_coding.h"
 #include "support/tool_support.h"
-#include "support/volume_holder.h"
+#include "common/volume_holder.h"
 
 namespace fs = std::filesystem;
 
@@ -228,8 +228,8 @@ TEST_F(EnvTools, QuarvelRecoverRefusals) {
 }
 
 TEST_F(EnvTools, EveryToolRefusesAVolumeInUse) {
-    Holder h;
-    ASSERT_TRUE(h.Start(vol, true));
+    VolumeHolder h(vol, "testdb", true);
+    ASSERT_TRUE(h.ok());
     const std::string stat = ReadFileBytes(dir.file("__db.stat"));
     const std::vector<std::string> entries = Listing(vol), logs = Listing(dir.file("log"));
     const std::string frame = R(53) + "\nCheck the directory : " + vol + "\n" + R(53) +
@@ -253,8 +253,7 @@ TEST_F(EnvTools, EveryToolRefusesAVolumeInUse) {
         EXPECT_EQ(Listing(vol), entries) << c.tool;
         EXPECT_EQ(Listing(dir.file("log")), logs) << c.tool;
     }
-    ::close(h.release);
-    EXPECT_EQ(h.Wait(), 0);
+    EXPECT_EQ(h.Release(), 0);
 }
 
 TEST(EnvToolsArguments, FramedReports) {
