@@ -45,7 +45,9 @@ inline bool LoadCorpusLines(const std::string& file, std::size_t cap, std::size_
 }
 
 // False when the corpus is not there.
-inline bool LoadEnglishCorpus(std::vector<std::string>& docs) { return LoadCorpusLines("en-large.txt", 250000, 0, docs); }
+inline bool LoadEnglishCorpus(std::vector<std::string>& docs) {
+    return LoadCorpusLines("en-large.txt", 250000, 0, docs);
+}
 
 // Mid-frequency words of four letters or more (in 1/2000 to 1/20 of the
 // documents): neither stop-word-like nor hapaxes, so every query finds

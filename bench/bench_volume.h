@@ -12,8 +12,8 @@
 #include "schema/database_schema.h"
 
 // 0 with the volume open in `dm`, or the first failure's code.
-inline int BuildBenchVolume(const std::string& dir, const std::string& indexType,
-                            const std::vector<std::string>& docs, std::unique_ptr<DataManager>& dm) {
+inline int BuildBenchVolume(const std::string& dir, const std::string& indexType, const std::vector<std::string>& docs,
+                            std::unique_ptr<DataManager>& dm) {
     dm = std::make_unique<DataManager>(dir, false);
     int rc = dm->CreateDatabase("db");
     if (rc == 0) rc = dm->OpenDatabase("db");
@@ -29,7 +29,8 @@ inline int BuildBenchVolume(const std::string& dir, const std::string& indexType
             cmds);
     for (const database_schema_t& c : cmds) {
         if (rc != 0) break;
-        if (c.type == DS_MAKE_TABLE_SCHEMA) rc = dm->CreateTableSchema(c.table_schema.schema_name, c.table_schema.tschema);
+        if (c.type == DS_MAKE_TABLE_SCHEMA)
+            rc = dm->CreateTableSchema(c.table_schema.schema_name, c.table_schema.tschema);
         if (c.type == DS_MAKE_TABLE) rc = dm->CreateTable(c.table.table_name, c.table.with_schema, c.table.alias);
     }
     if (rc == 0) rc = dm->OpenTable("t", true);

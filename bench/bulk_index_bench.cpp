@@ -289,8 +289,9 @@ void BM_QuarvelBulk(benchmark::State& state) {
         state.SkipWithError(c.error.c_str());
         return;
     }
-    for (auto _ : state) report(state, "quarvel/" + std::to_string(which) + "/" + std::to_string(type), c,
-                                inChild([&] { return quarvelRun(c, type); }));
+    for (auto _ : state)
+        report(state, "quarvel/" + std::to_string(which) + "/" + std::to_string(type), c,
+               inChild([&] { return quarvelRun(c, type); }));
     auto f = g_results.find("fts5/" + std::to_string(which));
     auto q = g_results.find("quarvel/" + std::to_string(which) + "/" + std::to_string(type));
     if (f != g_results.end() && q != g_results.end()) state.counters["vs_fts5"] = f->second.seconds / q->second.seconds;
@@ -331,13 +332,15 @@ BENCHMARK(BM_QuarvelBulk)
     ->Unit(benchmark::kSecond);
 
 void printSummary() {
-    std::printf("\nGoals: INDEX_BY_TOKEN at least 1.5x FTS5's MB/s; index files no larger than FTS5's database; "
-                "peak memory within the %lld MB budget\n",
-                static_cast<long long>(kBudget / 1000));
+    std::printf(
+        "\nGoals: INDEX_BY_TOKEN at least 1.5x FTS5's MB/s; index files no larger than FTS5's database; "
+        "peak memory within the %lld MB budget\n",
+        static_cast<long long>(kBudget / 1000));
     for (int which = 0; which < 2; ++which) {
         const Corpus& c = corpus(which);
         if (!c.error.empty()) continue;
-        std::printf("%s: %zu documents, %.1f MB\n", kCorpusNames[which], c.docs.size(), static_cast<double>(c.bytes) / 1e6);
+        std::printf("%s: %zu documents, %.1f MB\n", kCorpusNames[which], c.docs.size(),
+                    static_cast<double>(c.bytes) / 1e6);
         auto f = g_results.find("fts5/" + std::to_string(which));
         for (int type = 0; type < 2; ++type) {
             auto q = g_results.find("quarvel/" + std::to_string(which) + "/" + std::to_string(type));
@@ -348,7 +351,8 @@ void printSummary() {
             if (q->second.maxrss_mb > kBudget / 1000.0) std::printf(" (memory NOT met)");
             if (f != g_results.end() && type == 0) {
                 const double ratio = f->second.seconds / q->second.seconds;
-                std::printf("; %.2fx FTS5's MB/s%s; index %.2fx FTS5's database%s", ratio, ratio < 1.5 ? " (NOT met)" : "",
+                std::printf("; %.2fx FTS5's MB/s%s; index %.2fx FTS5's database%s", ratio,
+                            ratio < 1.5 ? " (NOT met)" : "",
                             static_cast<double>(q->second.index_bytes) / static_cast<double>(f->second.index_bytes),
                             q->second.index_bytes > f->second.index_bytes ? " (NOT met)" : "");
             }

@@ -42,8 +42,9 @@ struct BenchVolume {
     ~BenchVolume() {
         delete dm;
         if (!dir.empty())
-            nftw(dir.c_str(), [](const char* f, const struct stat*, int, struct FTW*) { return remove(f); }, 8,
-                 FTW_DEPTH | FTW_PHYS);
+            nftw(
+                dir.c_str(), [](const char* f, const struct stat*, int, struct FTW*) { return remove(f); }, 8,
+                FTW_DEPTH | FTW_PHYS);
     }
 };
 
@@ -81,8 +82,7 @@ void BM_OnlineUpdateDelete(benchmark::State& state) {
     long n = 0;
     for (auto _ : state) {
         q_rec_t did = 0;
-        v.dm->OnlineAppendDocument({section_t("ID", "K" + std::to_string(n++)), section_t("BODY", body(rng, 40))},
-                                   did);
+        v.dm->OnlineAppendDocument({section_t("ID", "K" + std::to_string(n++)), section_t("BODY", body(rng, 40))}, did);
         if (v.dm->OnlineUpdateDocument(did, {section_t("BODY", body(rng, 40))}) != 0 ||
             v.dm->OnlineDeleteDocument(did) != 0)
             state.SkipWithError("update/delete");

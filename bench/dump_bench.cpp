@@ -35,15 +35,15 @@ struct Run {
     double bytes = 0;
 };
 
-Run timed(const char* name, const std::string& path, const std::vector<std::string>& args,
-          const std::string& cwd = "", const std::string& output_file = "") {
+Run timed(const char* name, const std::string& path, const std::vector<std::string>& args, const std::string& cwd = "",
+          const std::string& output_file = "") {
     Run r{name};
     std::string out;
     const auto t0 = Clock::now();
     r.status = RunProgramAt(path, args, out, "", cwd);
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     r.bytes = static_cast<double>(out.size());
-    struct stat st{};
+    struct stat st {};
     if (!output_file.empty() && stat(output_file.c_str(), &st) == 0) r.bytes = static_cast<double>(st.st_size);
     return r;
 }

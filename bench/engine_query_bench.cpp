@@ -117,7 +117,9 @@ void buildXapian(World& w) {
 void pickQueries(World& w) {
     const std::vector<std::string> mid = MidFrequencyWords(w.docs);
     std::mt19937 rng(20261219);
-    auto any = [&](const std::vector<std::string>& v) { return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)]; };
+    auto any = [&](const std::vector<std::string>& v) {
+        return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)];
+    };
     std::uniform_int_distribution<std::size_t> docPick(0, w.docs.size() - 1);
     for (int i = 0; i < 20; ++i) {
         w.queries[SINGLE].push_back({{any(mid)}});
@@ -161,12 +163,12 @@ RureDavar op(QOPERATOR_TYPE t, int distance = 0) {
 unsigned long long runQuarvel(int type, const Query& q) {
     std::vector<RureDavar> nodes;
     switch (type) {
-    case SINGLE: nodes = {term(q.words[0])}; break;
-    case AND2: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_AND)}; break;
-    case OR2: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_OR)}; break;
-    case PHRASE: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_WITHIN, 1)}; break;
-    case NEAR5: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_NEAR, 5)}; break;
-    default: nodes = {term(q.words[0] + "*", QOPERAND_CONTAIN)};
+        case SINGLE: nodes = {term(q.words[0])}; break;
+        case AND2: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_AND)}; break;
+        case OR2: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_OR)}; break;
+        case PHRASE: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_WITHIN, 1)}; break;
+        case NEAR5: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_NEAR, 5)}; break;
+        default: nodes = {term(q.words[0] + "*", QOPERAND_CONTAIN)};
     }
     VectorBoolean m({"t"}, nodes, static_cast<unsigned>(W->docs.size()), false);
     ZEZORerevoVuri_v r;
@@ -181,12 +183,12 @@ unsigned long long runQuarvel(int type, const Query& q) {
 
 std::string ftsText(int type, const Query& q) {
     switch (type) {
-    case SINGLE: return q.words[0];
-    case AND2: return q.words[0] + " AND " + q.words[1];
-    case OR2: return q.words[0] + " OR " + q.words[1];
-    case PHRASE: return "\"" + q.words[0] + " " + q.words[1] + "\"";
-    case NEAR5: return "NEAR(" + q.words[0] + " " + q.words[1] + ", 4)";
-    default: return q.words[0] + "*";
+        case SINGLE: return q.words[0];
+        case AND2: return q.words[0] + " AND " + q.words[1];
+        case OR2: return q.words[0] + " OR " + q.words[1];
+        case PHRASE: return "\"" + q.words[0] + " " + q.words[1] + "\"";
+        case NEAR5: return "NEAR(" + q.words[0] + " " + q.words[1] + ", 4)";
+        default: return q.words[0] + "*";
     }
 }
 
@@ -207,12 +209,12 @@ unsigned long long runXapian(int type, const Query& q) {
     const std::vector<Xapian::Query> two = {Xapian::Query(q.words[0]),
                                             Xapian::Query(q.words.size() > 1 ? q.words[1] : q.words[0])};
     switch (type) {
-    case SINGLE: query = Xapian::Query(q.words[0]); break;
-    case AND2: query = Xapian::Query(Xapian::Query::OP_AND, two.begin(), two.end()); break;
-    case OR2: query = Xapian::Query(Xapian::Query::OP_OR, two.begin(), two.end()); break;
-    case PHRASE: query = Xapian::Query(Xapian::Query::OP_PHRASE, two.begin(), two.end(), 2); break;
-    case NEAR5: query = Xapian::Query(Xapian::Query::OP_NEAR, two.begin(), two.end(), 6); break;
-    default: query = Xapian::Query(Xapian::Query::OP_WILDCARD, q.words[0]);
+        case SINGLE: query = Xapian::Query(q.words[0]); break;
+        case AND2: query = Xapian::Query(Xapian::Query::OP_AND, two.begin(), two.end()); break;
+        case OR2: query = Xapian::Query(Xapian::Query::OP_OR, two.begin(), two.end()); break;
+        case PHRASE: query = Xapian::Query(Xapian::Query::OP_PHRASE, two.begin(), two.end(), 2); break;
+        case NEAR5: query = Xapian::Query(Xapian::Query::OP_NEAR, two.begin(), two.end(), 6); break;
+        default: query = Xapian::Query(Xapian::Query::OP_WILDCARD, q.words[0]);
     }
     Xapian::Enquire enquire(*W->xdb);
     enquire.set_query(query);
@@ -277,8 +279,8 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\n%-8s %12s %12s %12s %12s %12s %12s  goal: quarvel median <= faster other\n", "type",
-                "quarvel med", "quarvel p95", "fts5 med", "fts5 p95", "xapian med", "xapian p95");
+    std::printf("\n%-8s %12s %12s %12s %12s %12s %12s  goal: quarvel median <= faster other\n", "type", "quarvel med",
+                "quarvel p95", "fts5 med", "fts5 p95", "xapian med", "xapian p95");
     bool allMet = true;
     for (int t = 0; t < TYPES; ++t) {
         double med[ENGINES], p95[ENGINES];
@@ -289,10 +291,11 @@ int main(int argc, char** argv) {
         const bool met = med[QUARVEL] <= std::min(med[FTS5], med[XAPIAN]);
         allMet = allMet && met;
         std::printf("%-8s %9.3f ms %9.3f ms %9.3f ms %9.3f ms %9.3f ms %9.3f ms  %s (ratio %.2f)\n", kTypeNames[t],
-                    med[QUARVEL], p95[QUARVEL], med[FTS5], p95[FTS5], med[XAPIAN], p95[XAPIAN],
-                    met ? "met" : "NOT met", med[QUARVEL] / std::min(med[FTS5], med[XAPIAN]));
+                    med[QUARVEL], p95[QUARVEL], med[FTS5], p95[FTS5], med[XAPIAN], p95[XAPIAN], met ? "met" : "NOT met",
+                    med[QUARVEL] / std::min(med[FTS5], med[XAPIAN]));
     }
-    std::printf("goal: every type's median at or below the faster of FTS5 and Xapian: %s\n", allMet ? "met" : "NOT met");
+    std::printf("goal: every type's median at or below the faster of FTS5 and Xapian: %s\n",
+                allMet ? "met" : "NOT met");
     tablesInfo = nullptr;
     rm = nullptr;
     world.reg.reset();

@@ -82,7 +82,8 @@ int make_volume(const std::string& vol, const std::vector<std::string>& docs) {
     if (rc == 0) rc = dm.OpenDatabase("bench");
     for (const database_schema_t& c : cmds) {
         if (rc != 0) break;
-        if (c.type == DS_MAKE_TABLE_SCHEMA) rc = dm.CreateTableSchema(c.table_schema.schema_name, c.table_schema.tschema);
+        if (c.type == DS_MAKE_TABLE_SCHEMA)
+            rc = dm.CreateTableSchema(c.table_schema.schema_name, c.table_schema.tschema);
         if (c.type == DS_MAKE_TABLE) rc = dm.CreateTable(c.table.table_name, c.table.with_schema, c.table.alias);
     }
     if (rc == 0) rc = dm.OpenTable("docs", false);
@@ -215,8 +216,8 @@ void export_corpus(benchmark::State& state, const char* format) {
         const double ratio = theirs / ours;
         state.counters["fts5_docs/s"] = static_cast<double>(docs.size()) * n / theirs;
         state.counters["vs_fts5"] = ratio;
-        std::cout << "quarvel_export -f " << format << ": " << ratio
-                  << " of FTS5's CSV rate; goal at least 0.5" << (ratio < 0.5 ? " NOT met" : " met") << "\n";
+        std::cout << "quarvel_export -f " << format << ": " << ratio << " of FTS5's CSV rate; goal at least 0.5"
+                  << (ratio < 0.5 ? " NOT met" : " met") << "\n";
     }
 }
 

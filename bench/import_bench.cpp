@@ -40,8 +40,7 @@ namespace {
 
 constexpr std::size_t kDocs = 120;
 
-std::vector<std::string> loadDocs(std::string& error)
-{
+std::vector<std::string> loadDocs(std::string& error) {
     std::vector<std::string> docs;
     const char* dir = std::getenv("QUARVEL_BENCH_CORPUS");
     if (dir == nullptr || *dir == '\0') {
@@ -66,8 +65,7 @@ std::vector<std::string> loadDocs(std::string& error)
 
 std::string key(std::size_t i) { return "K" + std::to_string(i); }
 
-std::string group(const std::vector<std::string>& docs, std::size_t first, const char* action)
-{
+std::string group(const std::vector<std::string>& docs, std::size_t first, const char* action) {
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DOCGRP>\n";
     for (std::size_t i = 0; i < kDocs; ++i)
         s += std::string("<DOCUMENT action=\"") + action + "\" table=\"T\">\n<ID>" + key(i) + "</ID>\n<BODY>" +
@@ -75,8 +73,7 @@ std::string group(const std::vector<std::string>& docs, std::size_t first, const
     return s + "</DOCGRP>\n";
 }
 
-pid_t spawn(const std::vector<std::string>& argv)
-{
+pid_t spawn(const std::vector<std::string>& argv) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null_fd = open("/dev/null", O_WRONLY);
@@ -92,8 +89,7 @@ pid_t spawn(const std::vector<std::string>& argv)
 }
 
 // The exit status, -1 for a signal.
-int wait_for(pid_t pid)
-{
+int wait_for(pid_t pid) {
     int st = 0;
     if (waitpid(pid, &st, 0) != pid) return -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -107,8 +103,7 @@ Rates g_import, g_fts5;
 
 #ifdef IMPORT_BENCH_SQLITE
 // "" or the failure.
-std::string fts5Run(const std::string& dir, const std::vector<std::string>& docs, Rates& rates)
-{
+std::string fts5Run(const std::string& dir, const std::vector<std::string>& docs, Rates& rates) {
     sqlite3* db = nullptr;
     if (sqlite3_open((dir + "/fts.db").c_str(), &db) != SQLITE_OK) return "sqlite3_open";
     std::string error;
@@ -172,8 +167,7 @@ std::string fts5Run(const std::string& dir, const std::vector<std::string>& docs
 }
 #endif
 
-void BM_ImportThroughServer(benchmark::State& state)
-{
+void BM_ImportThroughServer(benchmark::State& state) {
     std::string error;
     const std::vector<std::string> docs = loadDocs(error);
     if (!error.empty()) {
@@ -231,8 +225,7 @@ void BM_ImportThroughServer(benchmark::State& state)
 
 BENCHMARK(BM_ImportThroughServer)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-void printSummary()
-{
+void printSummary() {
     if (g_import.insert <= 0) return;
     std::printf("\n%zu documents of about 1 KB, quarveld with 5 workers on loopback\n", kDocs);
     std::printf("quarvel_import -EXECUTE inserts  %8.1f docs/s\n", g_import.insert);
@@ -248,8 +241,7 @@ void printSummary()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     printSummary();

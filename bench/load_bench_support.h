@@ -23,20 +23,15 @@
 
 namespace load_bench {
 
-inline int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return std::remove(path);
-}
+inline int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
 
 struct ScratchDir {
     std::string path;
-    ScratchDir()
-    {
+    ScratchDir() {
         char tmpl[] = "/tmp/quarvel_load_bench_XXXXXX";
         if (mkdtemp(tmpl) != nullptr) path = tmpl;
     }
-    ~ScratchDir()
-    {
+    ~ScratchDir() {
         if (!path.empty()) nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
     ScratchDir(const ScratchDir&) = delete;
@@ -50,22 +45,18 @@ struct Quiet {
     ~Quiet() { std::cout.rdbuf(old); }
 };
 
-inline void write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+inline void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-inline double seconds_since(std::chrono::steady_clock::time_point start)
-{
+inline double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The schema command text of a volume with the database "bench" and its
 // table "docs": ID (QSTRING, the primary key) and BODY (QSTRING, indexed
 // by token).
-inline std::string docsVolumeSchema(const std::string& vol)
-{
-    return "<DatabaseSchema><CreateDatabase database-name=\"bench\" volume-dir=\"" + vol + "\"/>"
+inline std::string docsVolumeSchema(const std::string& vol) {
+    return "<DatabaseSchema><CreateDatabase database-name=\"bench\" volume-dir=\"" + vol +
+           "\"/>"
            "<CreateTableSchema name=\"doc\"><PrimaryKey sections=\"ID\"/>"
            "<BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>"
            "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
@@ -76,8 +67,7 @@ inline std::string docsVolumeSchema(const std::string& vol)
 // SQLite's seconds to store the bodies, ids 1, 2, ..., into the table
 // "docs" that `create` makes, in one transaction, the close included;
 // negative when the file cannot be made.
-inline double sqliteSeconds(const std::vector<std::string>& bodies, const std::string& file, const char* create)
-{
+inline double sqliteSeconds(const std::vector<std::string>& bodies, const std::string& file, const char* create) {
     sqlite3* db = nullptr;
     const auto start = std::chrono::steady_clock::now();
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return -1;
@@ -99,14 +89,12 @@ inline double sqliteSeconds(const std::vector<std::string>& bodies, const std::s
 }
 
 // A plain table (id TEXT PRIMARY KEY, body TEXT).
-inline double sqlitePlainSeconds(const std::vector<std::string>& bodies, const std::string& dir)
-{
+inline double sqlitePlainSeconds(const std::vector<std::string>& bodies, const std::string& dir) {
     return sqliteSeconds(bodies, dir + "/plain.db", "CREATE TABLE docs(id TEXT PRIMARY KEY, body TEXT)");
 }
 
 // A full-text table: fts5(id UNINDEXED, body) with the unicode61 tokenizer.
-inline double sqliteFts5Seconds(const std::vector<std::string>& bodies, const std::string& dir)
-{
+inline double sqliteFts5Seconds(const std::vector<std::string>& bodies, const std::string& dir) {
     return sqliteSeconds(bodies, dir + "/fts5.db",
                          "CREATE VIRTUAL TABLE docs USING fts5(id UNINDEXED, body, tokenize='unicode61')");
 }
@@ -117,8 +105,7 @@ inline double sqliteFts5Seconds(const std::vector<std::string>& bodies, const st
 // schema's path, or empty when the volume cannot be made.
 template <typename SchemaText>
 std::string prepareLoad(const ScratchDir& dir, const std::string& data_name, const std::string& text,
-                        SchemaText schema_text)
-{
+                        SchemaText schema_text) {
     const std::string vol = dir.path + "/vol";
     const std::string data = dir.path + "/" + data_name;
     write(data, text);
@@ -136,8 +123,7 @@ std::string prepareLoad(const ScratchDir& dir, const std::string& data_name, con
 // returns (0 without SQLite or after a failure, which skips the benchmark).
 template <typename SchemaText, typename Load>
 double runLoads(benchmark::State& state, const std::string& data_name, const std::string& text,
-                const std::vector<std::string>& bodies, SchemaText schema_text, Load load)
-{
+                const std::vector<std::string>& bodies, SchemaText schema_text, Load load) {
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -163,7 +163,8 @@ std::string readBlocks(const std::string& dir, DataSet& d) {
     DBC* c = nullptr;
     int rc = q.OpenDatabase("bench", dir, false);
     if (rc != 0) return "open database " + std::to_string(rc);
-    if ((rc = q.OpenTable(nullptr, "pages", sc, t)) == 0 && (rc = q.OpenIndex(t, sc, "BODY", bt_compare_t(0), idx)) == 0) {
+    if ((rc = q.OpenTable(nullptr, "pages", sc, t)) == 0 &&
+        (rc = q.OpenIndex(t, sc, "BODY", bt_compare_t(0), idx)) == 0) {
         if ((rc = q.CreateCursor(idx, &c)) == 0) {
             DBT k{}, v{};
             std::vector<char> buf;
@@ -247,9 +248,7 @@ void BM_Decode(benchmark::State& state, const DataSet* d, bool rank, Method m) {
                                                         static_cast<uLong>(b.zlib6[i].size())));
                     break;
                 }
-                case kMemcpy:
-                    std::memcpy(out.data(), b.raw[i].data(), b.raw[i].size());
-                    break;
+                case kMemcpy: std::memcpy(out.data(), b.raw[i].data(), b.raw[i].size()); break;
             }
             benchmark::ClobberMemory();
         }

@@ -53,8 +53,10 @@ public:
         const std::string keep = saved != nullptr ? saved : "";
         if (cacheMB == 0) ::setenv("QUARVEL_DB_CACHE_MB", "0", 1);
         ok = q.OpenDatabase("bench", dir, false) == 0;
-        if (saved != nullptr) ::setenv("QUARVEL_DB_CACHE_MB", keep.c_str(), 1);
-        else ::unsetenv("QUARVEL_DB_CACHE_MB");
+        if (saved != nullptr)
+            ::setenv("QUARVEL_DB_CACHE_MB", keep.c_str(), 1);
+        else
+            ::unsetenv("QUARVEL_DB_CACHE_MB");
     }
     ~BenchVolume() {
         for (Q_IDXHandler& i : opened) q.CloseIndex(i);
@@ -155,8 +157,7 @@ void BM_PrunedRead(benchmark::State& state) {
     for (auto _ : state) {
         postsize_t ps;
         if (f.v.q.Exact_ResultLength(f.idx, "term", ps) != 0) return state.SkipWithError("header read failed");
-        if (f.v.q.Exact_Result(f.idx, "term", ps, kPruned, rank.data()) != 0)
-            return state.SkipWithError("read failed");
+        if (f.v.q.Exact_Result(f.idx, "term", ps, kPruned, rank.data()) != 0) return state.SkipWithError("read failed");
         benchmark::DoNotOptimize(rank.data());
     }
     state.SetItemsProcessed(state.iterations() * kPruned);

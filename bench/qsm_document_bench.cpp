@@ -35,7 +35,8 @@ struct Volume {
         if (!dir.empty()) ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
     int insert(int i, q_rec_t& did) {
-        std::vector<section_t> doc{{"NO", std::to_string(i)}, {"CODE", "C" + std::to_string(i)},
+        std::vector<section_t> doc{{"NO", std::to_string(i)},
+                                   {"CODE", "C" + std::to_string(i)},
                                    {"BODY", std::string(1000, static_cast<char>('a' + i % 26))}};
         DB_TXN* x = nullptr;
         if (logging && q.BeginXct(nullptr, &x) != 0) return -1;

@@ -54,25 +54,38 @@ struct Query {
 
 // 200 queries from fixed word lists and shapes.
 std::vector<Query> Queries() {
-    const char* en[] = {"retrieval", "database", "korean", "index", "posting", "query", "server", "document",
-                        "morphology", "analysis", "search", "engine", "table", "section", "thesaurus", "network"};
+    const char* en[] = {"retrieval",  "database", "korean", "index",  "posting", "query",   "server",    "document",
+                        "morphology", "analysis", "search", "engine", "table",   "section", "thesaurus", "network"};
     const char* ko[] = {"학교에서", "정보검색시스템을", "형태소분석", "학생이", "공부했다", "검색", "시스템", "학교"};
     std::vector<Query> q;
     for (int i = 0; q.size() < 200; ++i) {
         const std::string a = en[i % 16], b = en[(i * 7 + 3) % 16], c = en[(i * 5 + 1) % 16];
         const std::string k1 = ko[i % 8], k2 = ko[(i * 3 + 1) % 8];
         switch (i % 10) {
-        case 0: q.push_back({"title:" + a, "title:" + a}); break;
-        case 1: q.push_back({"title:" + a + " " + b, "title:" + a + " AND title:" + b}); break;
-        case 2: q.push_back({"body:\"" + a + " " + b + "\"", "body:\"" + a + " " + b + "\""}); break;
-        case 3: q.push_back({"title:" + a + " /W3 " + b, "title:" + a + " NEAR/3 title:" + b}); break;
-        case 4: q.push_back({"(title,body):" + a + " ! body:" + c, "(title:" + a + " OR body:" + a + ") AND NOT body:" + c}); break;
-        case 5: q.push_back({"kor:" + k1, "kor:" + k1}); break;
-        case 6: q.push_back({"kor:" + k1 + " " + k2 + " | title:" + a, "(kor:" + k1 + " AND kor:" + k2 + ") OR title:" + a}); break;
-        case 7: q.push_back({"text:" + a + " & year:2000~2010", "(title:" + a + " OR body:" + a + ") AND year:2000..2010"}); break;
-        case 8: q.push_back({"title:" + a.substr(0, 4) + "* | code=" + b, "title:" + a.substr(0, 4) + "* OR code:" + b}); break;
-        default: q.push_back({"(title:" + a + " | body:" + b + ") & (title:" + c + " /N2 body:the)",
-                              "(title:" + a + " OR body:" + b + ") AND (title:" + c + " NEAR/2 body:the)"});
+            case 0: q.push_back({"title:" + a, "title:" + a}); break;
+            case 1: q.push_back({"title:" + a + " " + b, "title:" + a + " AND title:" + b}); break;
+            case 2: q.push_back({"body:\"" + a + " " + b + "\"", "body:\"" + a + " " + b + "\""}); break;
+            case 3: q.push_back({"title:" + a + " /W3 " + b, "title:" + a + " NEAR/3 title:" + b}); break;
+            case 4:
+                q.push_back(
+                    {"(title,body):" + a + " ! body:" + c, "(title:" + a + " OR body:" + a + ") AND NOT body:" + c});
+                break;
+            case 5: q.push_back({"kor:" + k1, "kor:" + k1}); break;
+            case 6:
+                q.push_back(
+                    {"kor:" + k1 + " " + k2 + " | title:" + a, "(kor:" + k1 + " AND kor:" + k2 + ") OR title:" + a});
+                break;
+            case 7:
+                q.push_back(
+                    {"text:" + a + " & year:2000~2010", "(title:" + a + " OR body:" + a + ") AND year:2000..2010"});
+                break;
+            case 8:
+                q.push_back(
+                    {"title:" + a.substr(0, 4) + "* | code=" + b, "title:" + a.substr(0, 4) + "* OR code:" + b});
+                break;
+            default:
+                q.push_back({"(title:" + a + " | body:" + b + ") & (title:" + c + " /N2 body:the)",
+                             "(title:" + a + " OR body:" + b + ") AND (title:" + c + " NEAR/2 body:the)"});
         }
     }
     return q;

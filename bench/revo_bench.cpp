@@ -37,19 +37,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kOrders = 20000, kCustomers = 2000, kKeys = 4000;
 
-int load_volume(const Volume& v)
-{
-    if (int rc = CreateTables(v, "<CreateTableSchema name=\"o\" use-aux-db=\"no\">"
-                                 "<BasicSection name=\"oid\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
-                                 "<BasicSection name=\"cust\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
-                                 "<BasicSection name=\"amount\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
-                                 "</CreateTableSchema>"
-                                 "<CreateTableSchema name=\"c\" use-aux-db=\"no\">"
-                                 "<BasicSection name=\"cid\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
-                                 "<BasicSection name=\"name\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
-                                 "</CreateTableSchema>"
-                                 "<CreateTable table-name=\"orders\" with-schema=\"o\"/>"
-                                 "<CreateTable table-name=\"customers\" with-schema=\"c\"/>"))
+int load_volume(const Volume& v) {
+    if (int rc = CreateTables(v,
+                              "<CreateTableSchema name=\"o\" use-aux-db=\"no\">"
+                              "<BasicSection name=\"oid\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
+                              "<BasicSection name=\"cust\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
+                              "<BasicSection name=\"amount\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
+                              "</CreateTableSchema>"
+                              "<CreateTableSchema name=\"c\" use-aux-db=\"no\">"
+                              "<BasicSection name=\"cid\" data-type=\"QINT\" index-type=\"DO_NOT_INDEX\"/>"
+                              "<BasicSection name=\"name\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
+                              "</CreateTableSchema>"
+                              "<CreateTable table-name=\"orders\" with-schema=\"o\"/>"
+                              "<CreateTable table-name=\"customers\" with-schema=\"c\"/>"))
         return rc;
     DataManager dm(v.db, false);
     int rc = dm.OpenDatabase("db");
@@ -76,8 +76,7 @@ int load_volume(const Volume& v)
 double g_retrieve = 0;
 
 // A statement and all its rows through the server: the row count, or -1.
-long revo(const Volume& v, const std::string& statement)
-{
+long revo(const Volume& v, const std::string& statement) {
     Cparameter_t r, a;
     r.query = statement;
     const auto t0 = Clock::now();
@@ -101,8 +100,7 @@ long revo(const Volume& v, const std::string& statement)
     return static_cast<long>(rows.documents.size());
 }
 
-sqlite3* sqlite_rows()
-{
+sqlite3* sqlite_rows() {
     sqlite3* db = nullptr;
     if (sqlite3_open(":memory:", &db) != SQLITE_OK) return nullptr;
     sqlite3_exec(db,
@@ -135,8 +133,7 @@ sqlite3* sqlite_rows()
 }
 
 // All rows of a statement, each column read as text: the row count.
-long sqlite(sqlite3* db, const char* sql)
-{
+long sqlite(sqlite3* db, const char* sql) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return -1;
     long n = 0;
@@ -149,8 +146,7 @@ long sqlite(sqlite3* db, const char* sql)
 }
 
 // The median seconds of the runs, and the rows of the last.
-double median_of(int rounds, const std::function<long()>& run, long& rows)
-{
+double median_of(int rounds, const std::function<long()>& run, long& rows) {
     std::vector<double> t;
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = Clock::now();
@@ -161,10 +157,9 @@ double median_of(int rounds, const std::function<long()>& run, long& rows)
     return percentile(t, 0.5);
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
     const char* r = std::getenv("QUARVEL_BENCH_ROUNDS");
     const int rounds = std::max(1, r ? std::atoi(r) : 5);
     Volume v(2, "<RETRIEVE MAX_DOCUMENT_LIST_SIZE=\"20000\"/>");
@@ -184,8 +179,7 @@ int main()
     } statements[] = {
         {"join", "SELECT orders.oid, customers.name FROM orders, customers WHERE orders.cust = customers.cid",
          "SELECT orders.oid, customers.name FROM orders JOIN customers ON orders.cust = customers.cid"},
-        {"group", "SELECT cust, COUNT(*) FROM orders GROUP BY cust",
-         "SELECT cust, COUNT(*) FROM orders GROUP BY cust"},
+        {"group", "SELECT cust, COUNT(*) FROM orders GROUP BY cust", "SELECT cust, COUNT(*) FROM orders GROUP BY cust"},
     };
     bool met = true, failed = false;
     {
@@ -197,13 +191,16 @@ int main()
         }
         for (const auto& st : statements) {
             long rows = 0, sqlRows = 0;
-            const double q = median_of(rounds, [&] { return revo(v, st.revo); }, rows);
-            const double l = median_of(rounds, [&] { return sqlite(db, st.sql); }, sqlRows);
+            const double q = median_of(
+                rounds, [&] { return revo(v, st.revo); }, rows);
+            const double l = median_of(
+                rounds, [&] { return sqlite(db, st.sql); }, sqlRows);
             failed = failed || rows < 0;
             met = met && rows >= 0 && q < 1.0;
-            std::printf("%s: REVO %ld rows, median %.3f s (the statement %.3f s of it, the rest the page); "
-                        "SQLite %ld rows, median %.4f s; ratio %.1fx\n",
-                        st.name, rows, q, g_retrieve, sqlRows, l, l > 0 ? q / l : 0.0);
+            std::printf(
+                "%s: REVO %ld rows, median %.3f s (the statement %.3f s of it, the rest the page); "
+                "SQLite %ld rows, median %.4f s; ratio %.1fx\n",
+                st.name, rows, q, g_retrieve, sqlRows, l, l > 0 ? q / l : 0.0);
         }
         s.Stop(SIGUSR1);
     }

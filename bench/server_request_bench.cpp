@@ -46,9 +46,10 @@ int env_int(const char* name, int fallback) {
 }
 
 int load_volume(const Volume& v, const std::vector<std::string>& docs) {
-    if (int rc = CreateTables(v, "<CreateTableSchema name=\"S\" use-aux-db=\"no\">"
-                                 "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                                 "</CreateTableSchema><CreateTable table-name=\"T\" with-schema=\"S\"/>"))
+    if (int rc = CreateTables(v,
+                              "<CreateTableSchema name=\"S\" use-aux-db=\"no\">"
+                              "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+                              "</CreateTableSchema><CreateTable table-name=\"T\" with-schema=\"S\"/>"))
         return rc;
     DataManager dm(v.db, false);
     int rc = dm.OpenDatabase("db");
@@ -138,8 +139,9 @@ std::vector<double> in_process(const Volume& v, const std::vector<std::string>& 
 int main() {
     std::vector<std::string> docs;
     if (!LoadEnglishCorpus(docs)) {
-        std::printf("server_request_bench: no corpus (set QUARVEL_BENCH_CORPUS, see scripts/bench-corpus-en.sh); "
-                    "skipped\n");
+        std::printf(
+            "server_request_bench: no corpus (set QUARVEL_BENCH_CORPUS, see scripts/bench-corpus-en.sh); "
+            "skipped\n");
         return 0;
     }
     const int clients = std::max(1, env_int("QUARVEL_BENCH_CLIENTS", 8));
@@ -189,13 +191,13 @@ int main() {
     const double rate = static_cast<double>(pairs.size()) / seconds;
     const double p50 = percentile(pairs, 0.5) * 1e3, p99 = percentile(pairs, 0.99) * 1e3;
     const std::vector<double> local = in_process(v, queries);
-    std::printf("%d clients, 8 workers, %d s: %zu pairs (%.0f a second), p50 %.3f ms, p99 %.3f ms; "
-                "%u busy, %u failed\n",
-                clients, seconds, pairs.size(), rate, p50, p99, busy, failed);
+    std::printf(
+        "%d clients, 8 workers, %d s: %zu pairs (%.0f a second), p50 %.3f ms, p99 %.3f ms; "
+        "%u busy, %u failed\n",
+        clients, seconds, pairs.size(), rate, p50, p99, busy, failed);
     std::printf("in process, the same queries: parse and evaluation p50 %.3f ms, p99 %.3f ms\n",
                 percentile(local, 0.5) * 1e3, percentile(local, 0.99) * 1e3);
-    std::printf("goal: p50 <= 1 ms and >= 5,000 pairs a second: %s\n",
-                p50 <= 1.0 && rate >= 5000 ? "met" : "NOT met");
+    std::printf("goal: p50 <= 1 ms and >= 5,000 pairs a second: %s\n", p50 <= 1.0 && rate >= 5000 ? "met" : "NOT met");
     RemoveSegments();
     return 0;
 }

@@ -102,7 +102,8 @@ Fixture& fixture() {
 std::map<std::string, double> g_rate;  // calls/s by run name, filled by the reporter
 
 void record(benchmark::State& state) {
-    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["calls/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_SetFind(benchmark::State& state) {

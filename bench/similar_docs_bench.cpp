@@ -95,7 +95,8 @@ void buildXapian(World& w) {
         Xapian::Document doc;
         if (IndexSection(static_cast<q_rec_t>(i + 1), section_t("B", w.docs[i]), IDX_INDEX_BY_MA, opt, terms) == 0)
             for (const auto& [term, places] : terms.locMap)
-                if (!term.empty() && term.size() <= 240) doc.add_term(term, static_cast<Xapian::termcount>(places.size()));
+                if (!term.empty() && term.size() <= 240)
+                    doc.add_term(term, static_cast<Xapian::termcount>(places.size()));
         w.xdb->replace_document(static_cast<Xapian::docid>(i + 1), doc);
     }
     w.xdb->commit();
@@ -189,12 +190,13 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
 
-    const double med[ENGINES] = {percentile(world.times[QUARVEL], 0.5) * 1e3, percentile(world.times[XAPIAN], 0.5) * 1e3};
+    const double med[ENGINES] = {percentile(world.times[QUARVEL], 0.5) * 1e3,
+                                 percentile(world.times[XAPIAN], 0.5) * 1e3};
     const double p95[ENGINES] = {percentile(world.times[QUARVEL], 0.95) * 1e3,
                                  percentile(world.times[XAPIAN], 0.95) * 1e3};
     const bool met = med[QUARVEL] <= 2 * med[XAPIAN];
-    std::printf("\n%-8s %12s %12s %12s %12s  goal: quarvel median <= 2 x xapian's\n", "", "quarvel med",
-                "quarvel p95", "xapian med", "xapian p95");
+    std::printf("\n%-8s %12s %12s %12s %12s  goal: quarvel median <= 2 x xapian's\n", "", "quarvel med", "quarvel p95",
+                "xapian med", "xapian p95");
     std::printf("%-8s %9.3f ms %9.3f ms %9.3f ms %9.3f ms  %s (ratio %.2f)\n", "similar", med[QUARVEL], p95[QUARVEL],
                 med[XAPIAN], p95[XAPIAN], met ? "met" : "NOT met", med[QUARVEL] / med[XAPIAN]);
     tablesInfo = nullptr;

@@ -41,8 +41,7 @@ struct Corpus {
     std::string error;
 };
 
-Corpus readCorpus(const std::string& name)
-{
+Corpus readCorpus(const std::string& name) {
     Corpus c;
     const char* dir = std::getenv("QUARVEL_BENCH_CORPUS");
     if (dir == nullptr || *dir == '\0') {
@@ -63,9 +62,7 @@ Corpus readCorpus(const std::string& name)
     return c;
 }
 
-
-std::string dataFile(const Corpus& c, std::size_t& bytes)
-{
+std::string dataFile(const Corpus& c, std::size_t& bytes) {
     std::string text;
     for (std::size_t i = 0; i < c.lines.size(); ++i)
         text += "@DOCUMENT\n#ID=" + std::to_string(i + 1) + "\n#BODY=" + c.lines[i] + "\n";
@@ -73,10 +70,7 @@ std::string dataFile(const Corpus& c, std::size_t& bytes)
     return text;
 }
 
-
-
-void loadCorpus(benchmark::State& state, const char* corpus_name)
-{
+void loadCorpus(benchmark::State& state, const char* corpus_name) {
     static std::vector<std::pair<std::string, Corpus>> cache;
     const Corpus* found = nullptr;
     for (const auto& [n, c] : cache)
@@ -96,8 +90,8 @@ void loadCorpus(benchmark::State& state, const char* corpus_name)
         return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
                "\" quarvel-root=\"/\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
                "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
-               "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" + data +
-               "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
+               "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" +
+               data + "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
     };
     runLoads(state, "docs.txt", text, corpus.lines, schema_text, [](const std::string& schema) {
         std::string desc;
@@ -105,14 +99,8 @@ void loadCorpus(benchmark::State& state, const char* corpus_name)
     });
 }
 
-void BM_LoadKoreanHelpPages(benchmark::State& state)
-{
-    loadCorpus(state, "ko.txt");
-}
-void BM_LoadEnglishCorpus(benchmark::State& state)
-{
-    loadCorpus(state, "en-large.txt");
-}
+void BM_LoadKoreanHelpPages(benchmark::State& state) { loadCorpus(state, "ko.txt"); }
+void BM_LoadEnglishCorpus(benchmark::State& state) { loadCorpus(state, "en-large.txt"); }
 
 BENCHMARK(BM_LoadKoreanHelpPages)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadEnglishCorpus)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -55,8 +55,7 @@ struct Documents {
 
 // Paragraphs gathered until a document holds at least 1 KB (at most 4 KB,
 // one over-long paragraph cut there).
-Documents readDocuments()
-{
+Documents readDocuments() {
     Documents d;
     const char* dir = std::getenv("QUARVEL_BENCH_CORPUS");
     if (dir == nullptr || *dir == '\0') {
@@ -86,9 +85,7 @@ Documents readDocuments()
     return d;
 }
 
-
-std::string groupFile(const Documents& d)
-{
+std::string groupFile(const Documents& d) {
     std::string text = "<?xml version=\"1.0\" encoding=\"utf8\"?>\n<DOCGRP>\n";
     for (std::size_t i = 0; i < d.bodies.size(); ++i)
         text += "<DOCUMENT action=\"insert\" table=\"docs\">\n<ID>" + std::to_string(i + 1) + "</ID>\n<BODY>" +
@@ -96,10 +93,7 @@ std::string groupFile(const Documents& d)
     return text + "</DOCGRP>\n";
 }
 
-
-
-void BM_XmlBulkLoadKoreanHelpPages(benchmark::State& state)
-{
+void BM_XmlBulkLoadKoreanHelpPages(benchmark::State& state) {
     static const Documents docs = readDocuments();
     if (!docs.error.empty() || docs.bodies.empty()) {
         state.SkipWithError(docs.error.empty() ? "no documents" : docs.error.c_str());
@@ -127,8 +121,7 @@ const long kIndexBudget = 500 * 1000;  // units of 1,000 bytes
 // The seconds of `run(schema path)` on a fresh volume with its files;
 // negative when a step fails.
 template <typename SchemaText, typename Run>
-double timedOnFreshVolume(const std::string& data_name, const std::string& text, SchemaText schema_text, Run run)
-{
+double timedOnFreshVolume(const std::string& data_name, const std::string& text, SchemaText schema_text, Run run) {
     ScratchDir dir;
     const std::string schema = prepareLoad(dir, data_name, text, schema_text);
     if (schema.empty()) return -1;
@@ -138,8 +131,7 @@ double timedOnFreshVolume(const std::string& data_name, const std::string& text,
     return rc == 0 ? seconds_since(start) : -1;
 }
 
-void BM_XmlBulkLoadAndIndexKoreanHelpPages(benchmark::State& state)
-{
+void BM_XmlBulkLoadAndIndexKoreanHelpPages(benchmark::State& state) {
     static const Documents docs = readDocuments();
     if (!docs.error.empty() || docs.bodies.empty()) {
         state.SkipWithError(docs.error.empty() ? "no documents" : docs.error.c_str());
@@ -173,10 +165,11 @@ void BM_XmlBulkLoadAndIndexKoreanHelpPages(benchmark::State& state)
             "docs.txt", tagged,
             [&](const std::string& vol, const std::string& data) {
                 return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
-                       "\" quarvel-root=\"" + root + "\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
+                       "\" quarvel-root=\"" + root +
+                       "\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
                        "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
-                       "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" + data +
-                       "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
+                       "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" +
+                       data + "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
             },
             [](const std::string& schema) {
                 std::string desc;

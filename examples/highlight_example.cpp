@@ -16,8 +16,7 @@
 
 namespace {
 
-int request(ClientLIB& client, const std::string& name, Cparameter_t& in, Cparameter_t& out)
-{
+int request(ClientLIB& client, const std::string& name, Cparameter_t& in, Cparameter_t& out) {
     const bool silenced = RedirectStdoutInit() == 0;
     const int rc = client.Request(name, in, out);
     if (silenced) RedirectStdoutClose();
@@ -27,8 +26,7 @@ int request(ClientLIB& client, const std::string& name, Cparameter_t& in, Cparam
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::cout << "Usage: " << argv[0] << " <set_id>" << std::endl;
         return 255;

@@ -12,9 +12,18 @@ namespace {
 
 // Names whose contents between them write every element kind.
 const char* const kWriters[] = {
-    "RETRIEVE",           "RETRIEVE_SIMILAR_DOCUMENTS", "GET_XML_NODES_INFO",    "MULTIPLE_RETRIEVE",
-    "DO_SEQUENCE",        "GET_DB_INFO_RESPONSE",       "RETRIEVE_RESPONSE",     "GET_SET_INFO_RESPONSE",
-    "GET_TOPIC_INFO_RESPONSE", "REVO_RETRIEVE_RESPONSE", "CHECK_STATUS_RESPONSE", "ERROR",
+    "RETRIEVE",
+    "RETRIEVE_SIMILAR_DOCUMENTS",
+    "GET_XML_NODES_INFO",
+    "MULTIPLE_RETRIEVE",
+    "DO_SEQUENCE",
+    "GET_DB_INFO_RESPONSE",
+    "RETRIEVE_RESPONSE",
+    "GET_SET_INFO_RESPONSE",
+    "GET_TOPIC_INFO_RESPONSE",
+    "REVO_RETRIEVE_RESPONSE",
+    "CHECK_STATUS_RESPONSE",
+    "ERROR",
 };
 
 void mustReparse(const std::string& process, const Cparameter_t& record) {

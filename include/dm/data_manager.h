@@ -88,8 +88,8 @@ public:
     int OnlineAppendDocument(DB_TXN* global_tid, const std::vector<section_t>& doc, q_rec_t& docid);
     int OnlineUpdateDocument(const q_rec_t& docid, const std::vector<section_t>& doc);
     int OnlineDeleteDocument(const q_rec_t& docid);
-    int OnlineGetDocumentIdTable(const std::string& table_name, const std::vector<section_t>& doc,
-                                 short& tableid, q_rec_t& docid);
+    int OnlineGetDocumentIdTable(const std::string& table_name, const std::vector<section_t>& doc, short& tableid,
+                                 q_rec_t& docid);
     static int AdoptDefaultValueToSections(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc);
     static int OverwriteSections(std::vector<section_t>& sections, const std::vector<section_t>& secs);
     static int OverwriteSectionsWithoutSystemSection(std::vector<section_t>& sections,
@@ -98,10 +98,8 @@ public:
     static bool isProtectedNodeSection(const std::string& name);
 
     // ---- index maintenance (dm_index_maintenance.cpp)
-    int indexBasicSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx,
-                          mapContainer& index_map);
-    int indexVirtualSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx,
-                            mapContainer& index_map);
+    int indexBasicSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx, mapContainer& index_map);
+    int indexVirtualSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx, mapContainer& index_map);
     int insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid);
     int deleteDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid);
     int updateDocumentIndex(DB_TXN* tid, const std::vector<section_t>& orgdoc, const std::vector<section_t>& newdoc,
@@ -183,10 +181,9 @@ public:
                          STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
                          index_map& map, BulkPostings& p, bool loc_info);
     int storeBulkIndices(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
-    int storeBulkIndices2TempFile(const std::string& secname, const std::string& tblname, index_map& map,
-                                  bool loc_info, const BulkPostings& p);
-    int mergeBulkIndicesFromTempFiles(const std::string& secname, index_map& map, bool loc_info,
-                                      const BulkPostings& p);
+    int storeBulkIndices2TempFile(const std::string& secname, const std::string& tblname, index_map& map, bool loc_info,
+                                  const BulkPostings& p);
+    int mergeBulkIndicesFromTempFiles(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
 
     // The status file (dm_bulk_status.cpp). Attach: 0, 3 (three attached
     // already), -1, -5313. Claim: 0 claimed, 1 active elsewhere, 2 finished,
@@ -210,10 +207,10 @@ public:
     int GetDocumentByCursor(q_rec_t& docid, std::vector<section_t>& doc, bool& indexed);
     int GetSectionByCursor(const std::string& secname, q_rec_t& docid, section_t& section, bool& indexed);
 
-    std::int64_t m_max_bulk_memory = 0;  // units of 1,000 bytes
-    std::string m_log_msg;               // run-log text of the bulk work
-    std::uint32_t gFlushingCnt = 0;      // spills of the current section pass
-    std::vector<std::string> gFileNames; // their files, in spill order
+    std::int64_t m_max_bulk_memory = 0;   // units of 1,000 bytes
+    std::string m_log_msg;                // run-log text of the bulk work
+    std::uint32_t gFlushingCnt = 0;       // spills of the current section pass
+    std::vector<std::string> gFileNames;  // their files, in spill order
     std::string m_volume_temp_dir;
 
     // ---- members
@@ -244,8 +241,7 @@ private:
                         BulkPostings& p, bool shared_job);
     // The ids (and keys) of the documents whose indexed flag `take` accepts,
     // in the primary-key store's order: 0 or the cursor's code.
-    int gatherDocuments(const std::function<bool(bool)>& take, std::set<q_rec_t>& ids,
-                        std::vector<std::string>* keys);
+    int gatherDocuments(const std::function<bool(bool)>& take, std::set<q_rec_t>& ids, std::vector<std::string>* keys);
     int liveAttachSlots(int& free_slot);
     void releaseAttachSlot();
     void reportDeadAttach(const std::string& table);
@@ -286,8 +282,8 @@ private:
                       std::string& key);
     // The key of a stored document after an update: 0, -5401, -5406 or
     // -5411 when the update would change it.
-    int updatedPrimaryKey(const std::vector<section_t>& stored, const std::vector<section_t>& newdoc,
-                          q_rec_t docid, std::string& key);
+    int updatedPrimaryKey(const std::vector<section_t>& stored, const std::vector<section_t>& newdoc, q_rec_t docid,
+                          std::string& key);
     // Calls fn(basic, index, name, stop-word flag) for every indexed
     // section, basic sections first, until fn fails.
     template <class Fn>

@@ -32,8 +32,8 @@ std::string dm_term_text(const POSTINFO& term);
 // 0 or -5301 ("Make document map error").
 int IndexSection(q_rec_t docid, const section_t& section, unsigned char code, STRUCT_OPTION_IDX& option,
                  mapContainer& index_map);
-int IndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char code,
-                 STRUCT_OPTION_IDX& option, mapContainer& index_map);
+int IndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option,
+                 mapContainer& index_map);
 // Term-file forms: the extracted records go to doc_map.add.
 int IndexSection(const section_t& section, unsigned char code, STRUCT_OPTION_IDX& option, document_map& doc_map);
 int IndexSection(const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option,

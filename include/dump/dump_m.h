@@ -31,8 +31,7 @@ public:
     // I terms with postings, p primary keys; h, n, x, t, f, r, s: the
     // option with that letter was given.
     bool a_flag = false, c_flag = false, d_flag = false, i_flag = false, I_flag = false, p_flag = false;
-    bool h_flag = false, n_flag = false, x_flag = false, t_flag = false, f_flag = false, r_flag = false,
-         s_flag = false;
+    bool h_flag = false, n_flag = false, x_flag = false, t_flag = false, f_flag = false, r_flag = false, s_flag = false;
     // Option arguments by name: "home" (volume directory), "db" (database
     // name), "schema", "table", "output" (output file name), "recid"
     // (record id of one document), "secname" (section name).

@@ -42,8 +42,8 @@ struct option_letter_t {
 // letter or a missing argument, no word after the program name, or a word
 // left over that is not an option prints the usage text and gives 1; else 0.
 template <class Usage>
-int scan_options(int argc, char** argv, const char* optstring, const std::vector<option_letter_t>& table,
-                 option_t& opt, Usage usage) {
+int scan_options(int argc, char** argv, const char* optstring, const std::vector<option_letter_t>& table, option_t& opt,
+                 Usage usage) {
     optind = 1;
     int c;
     while ((c = getopt(argc, argv, optstring)) != -1) {

@@ -22,55 +22,55 @@ constexpr int IDX_MAX_SWSETS = 100;
 
 // One extracted term. The data manager reads the same layout as idx_postinfo_t.
 struct POSTINFO {
-  char key[IDX_KEY_SIZE];  // UTF-8, NUL-terminated unless keyLen == 256
-  uint32_t keyLen;         // byte length of key
-  uint32_t psgNum;         // kind of the term (see the index-type routines)
-  uint32_t wordNum;        // word position
-  uint16_t c_type;         // character class, highlight mode of 112 only
+    char key[IDX_KEY_SIZE];  // UTF-8, NUL-terminated unless keyLen == 256
+    uint32_t keyLen;         // byte length of key
+    uint32_t psgNum;         // kind of the term (see the index-type routines)
+    uint32_t wordNum;        // word position
+    uint16_t c_type;         // character class, highlight mode of 112 only
 };
 
 // The data manager's name for the same record.
 typedef POSTINFO idx_postinfo_t;
 
 struct INDEX_OFFSET {
-  uint16_t start;  // first character, counted from 0
-  uint16_t len;    // number of characters
+    uint16_t start;  // first character, counted from 0
+    uint16_t len;    // number of characters
 };
 
 // Options of one request, passed by value.
 struct STRUCT_OPTION_IDX {
-  int highlight;    // 112: every character with its class
-  int stem;         // 1: English words are stemmed (106, 113)
-  int hanja;        // variant lists: tens digit $S, hundreds $V, thousands $T
-  int hj_hg;        // 1: Hanja is read as Hangul
-  int idx_bigram;   // word pairs after 104, 105, 106, 112, 113
-  char* dels;       // delimiter characters (104 only), or null
-  char* dCode;      // bytes deleted from the value, or null
-  INDEX_OFFSET idx_offset[10];  // character ranges (102 only)
-  uint16_t off_num;             // valid entries of idx_offset
+    int highlight;                // 112: every character with its class
+    int stem;                     // 1: English words are stemmed (106, 113)
+    int hanja;                    // variant lists: tens digit $S, hundreds $V, thousands $T
+    int hj_hg;                    // 1: Hanja is read as Hangul
+    int idx_bigram;               // word pairs after 104, 105, 106, 112, 113
+    char* dels;                   // delimiter characters (104 only), or null
+    char* dCode;                  // bytes deleted from the value, or null
+    INDEX_OFFSET idx_offset[10];  // character ranges (102 only)
+    uint16_t off_num;             // valid entries of idx_offset
 };
 
 // Request codes of IDX_MainProc: the index-type codes of share/index_type.h,
 // then the Hanja conversion and the stop-word requests.
 enum : unsigned char {
-  IDX_REQ_DO_NOT_INDEX = IDX_DO_NOT_INDEX,
-  IDX_REQ_AS_IS = IDX_INDEX_AS_IS,
-  IDX_REQ_AS_NUMERIC = IDX_INDEX_AS_NUMERIC,
-  IDX_REQ_BY_TOKEN = IDX_INDEX_BY_TOKEN,
-  IDX_REQ_BY_CHAR = IDX_INDEX_BY_CHAR,
-  IDX_REQ_BY_MA = IDX_INDEX_BY_MA,
-  IDX_REQ_AS_IS_MA = IDX_INDEX_AS_IS_MA,
-  IDX_REQ_BY_MIX_CHAR = IDX_INDEX_BY_MIX_CHAR,
-  IDX_REQ_BY_MIX_MA = IDX_INDEX_BY_MIX_MA,
-  IDX_REQ_DNA = IDX_INDEX_DNA,
-  IDX_REQ_TRDNA = IDX_INDEX_TRDNA,
-  IDX_REQ_PROTEIN = IDX_INDEX_PROTEIN,
-  IDX_REQ_AS_COUNT = IDX_INDEX_AS_COUNT,
-  IDX_REQ_HANJA2HANGUL = 130,
-  IDX_REQ_SW_REGISTER = 201,
-  IDX_REQ_SW_DISCARD = 202,
-  IDX_REQ_SW_ACTIVATE = 203,
-  IDX_REQ_SW_DEACTIVATE = 204,
+    IDX_REQ_DO_NOT_INDEX = IDX_DO_NOT_INDEX,
+    IDX_REQ_AS_IS = IDX_INDEX_AS_IS,
+    IDX_REQ_AS_NUMERIC = IDX_INDEX_AS_NUMERIC,
+    IDX_REQ_BY_TOKEN = IDX_INDEX_BY_TOKEN,
+    IDX_REQ_BY_CHAR = IDX_INDEX_BY_CHAR,
+    IDX_REQ_BY_MA = IDX_INDEX_BY_MA,
+    IDX_REQ_AS_IS_MA = IDX_INDEX_AS_IS_MA,
+    IDX_REQ_BY_MIX_CHAR = IDX_INDEX_BY_MIX_CHAR,
+    IDX_REQ_BY_MIX_MA = IDX_INDEX_BY_MIX_MA,
+    IDX_REQ_DNA = IDX_INDEX_DNA,
+    IDX_REQ_TRDNA = IDX_INDEX_TRDNA,
+    IDX_REQ_PROTEIN = IDX_INDEX_PROTEIN,
+    IDX_REQ_AS_COUNT = IDX_INDEX_AS_COUNT,
+    IDX_REQ_HANJA2HANGUL = 130,
+    IDX_REQ_SW_REGISTER = 201,
+    IDX_REQ_SW_DISCARD = 202,
+    IDX_REQ_SW_ACTIVATE = 203,
+    IDX_REQ_SW_DEACTIVATE = 204,
 };
 
 // Loads the morphological dictionaries and the Hanja tables from
@@ -86,12 +86,11 @@ int IDX_CloseIDX();
 // (201-204). Requests 201-203 read the set name from the first 256 bytes of
 // data (up to a blank or NUL); 201 reads its words from byte 256 on, so its
 // data must be at least 256 bytes followed by a NUL-terminated text.
-int IDX_MainProc(unsigned char req, char* data, POSTINFO* PostInfo,
-                 int startWordNum, STRUCT_OPTION_IDX opt);
+int IDX_MainProc(unsigned char req, char* data, POSTINFO* PostInfo, int startWordNum, STRUCT_OPTION_IDX opt);
 // The same with the array's capacity given: at most `capacity` entries are
 // written. Callers with smaller arrays (100,000 entries) use this one.
-int IDX_MainProcN(unsigned char req, char* data, POSTINFO* PostInfo,
-                  int capacity, int startWordNum, STRUCT_OPTION_IDX opt);
+int IDX_MainProcN(unsigned char req, char* data, POSTINFO* PostInfo, int capacity, int startWordNum,
+                  STRUCT_OPTION_IDX opt);
 
 // Registers a stop-word set (words are copied and sorted): 1 registered,
 // 2 a set of that name exists already (left unchanged), 0 no memory or all

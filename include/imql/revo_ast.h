@@ -22,12 +22,22 @@ enum ASTDistOp : int32_t { ASTNullDistOp = 0, ASTAllDistOp = 1, ASTDistinctDistO
 enum ASTOrderOp : int32_t { ASTNullOrderOp = 0, ASTAscOrderOp = 1, ASTDescOrderOp = 2 };
 enum ASTLogicOp : int32_t { ASTNullLogicOp = 0, ASTAndLogicOp = 1, ASTOrLogicOp = 2, ASTNotLogicOp = 3 };
 enum ASTCompOp : int32_t {
-    ASTNullCompOp = 0, ASTEqCompOp = 1, ASTNeqCompOp = 2, ASTLtCompOp = 3,
-    ASTLeCompOp = 4, ASTGtCompOp = 5, ASTGeCompOp = 6
+    ASTNullCompOp = 0,
+    ASTEqCompOp = 1,
+    ASTNeqCompOp = 2,
+    ASTLtCompOp = 3,
+    ASTLeCompOp = 4,
+    ASTGtCompOp = 5,
+    ASTGeCompOp = 6
 };
 enum ASTScalarExpType : int32_t { ASTNullScalar = 0, ASTAtomScalar = 1, ASTColumnScalar = 2, ASTFunctionScalar = 3 };
 enum ASTFunction : int32_t {
-    ASTNullFunc = 0, ASTAvgFunc = 1, ASTMinFunc = 2, ASTMaxFunc = 3, ASTCountFunc = 4, ASTSumFunc = 5
+    ASTNullFunc = 0,
+    ASTAvgFunc = 1,
+    ASTMinFunc = 2,
+    ASTMaxFunc = 3,
+    ASTCountFunc = 4,
+    ASTSumFunc = 5
 };
 enum ASTLiteralType : int32_t { ASTInteger = 0, ASTString = 1, ASTFloat = 2 };
 // TRUE is 0: compare with the names, never with zero.
@@ -89,8 +99,12 @@ struct ASTSelectStatement_ {
     ASTSelection selection;
     ASTTableExp tableExp;
 };
-struct ASTAllDistinct_ { ASTDistOp allDistinct; };
-struct ASTOptOrderBy_ { ASTOrderingSpecList orderingSpecList; };
+struct ASTAllDistinct_ {
+    ASTDistOp allDistinct;
+};
+struct ASTOptOrderBy_ {
+    ASTOrderingSpecList orderingSpecList;
+};
 struct ASTOrderingSpecList_ {
     ASTOrderingSpecList head;
     ASTOrderingSpec orderingSpec;
@@ -100,22 +114,28 @@ struct ASTOrderingSpec_ {
     ASTColumnRef column;
     ASTAscDesc ascDesc;  // null without ASC or DESC
 };
-struct ASTAscDesc_ { ASTOrderOp ascDesc; };
+struct ASTAscDesc_ {
+    ASTOrderOp ascDesc;
+};
 struct ASTColumnRef_ {
     char* column;
     char* tableName;  // the qualifier before the point; null when none
 };
-struct ASTOptWhere_ { ASTWhere where; };
+struct ASTOptWhere_ {
+    ASTWhere where;
+};
 struct ASTSelection_ {
     ASTScalarExpList scalarExpList;  // null for the wildcard
     BOOL wildcard;
 };
 struct ASTTableExp_ {
     ASTFrom from;
-    ASTOptWhere where;    // always present
-    ASTGroupBy groupBy;   // always present
+    ASTOptWhere where;   // always present
+    ASTGroupBy groupBy;  // always present
 };
-struct ASTFrom_ { ASTTableRefList tableList; };
+struct ASTFrom_ {
+    ASTTableRefList tableList;
+};
 struct ASTTableRefList_ {
     ASTTableRefList head;
     ASTTableRef tableRef;
@@ -125,8 +145,12 @@ struct ASTTableRef_ {
     ASTTable table;
     ASTRangeVar rangeVar;  // null without alias
 };
-struct ASTWhere_ { ASTSearchCondition searchCondition; };
-struct ASTGroupBy_ { ASTColumnList columnList; };  // null list without GROUP BY
+struct ASTWhere_ {
+    ASTSearchCondition searchCondition;
+};
+struct ASTGroupBy_ {
+    ASTColumnList columnList;
+};  // null list without GROUP BY
 struct ASTColumnList_ {
     ASTColumnList head;
     ASTColumnRef column;
@@ -160,7 +184,7 @@ struct ASTNormalComparisonPredicate_ {
 struct ASTNormalBetweenPredicate_ {
     BOOL notBetween;
     ASTColumnRef variable;
-    ASTScalarExp leftValue;   // bounds in the written order
+    ASTScalarExp leftValue;  // bounds in the written order
     ASTScalarExp rightValue;
 };
 struct ASTJoinCondition_ {
@@ -169,7 +193,9 @@ struct ASTJoinCondition_ {
     ASTJoinCondition rightJoinCondition;
     ASTJoinPredicate joinPredicate;
 };
-struct ASTJoinPredicate_ { ASTJoinComparisonPredicate joinComparisonPredicate; };
+struct ASTJoinPredicate_ {
+    ASTJoinComparisonPredicate joinComparisonPredicate;
+};
 struct ASTJoinComparisonPredicate_ {
     ASTCompOp comparison;  // always ASTEqCompOp
     ASTColumnRef leftColumn;
@@ -186,13 +212,15 @@ struct ASTScalarExpList_ {
     ASTScalarExp scalarExp;
     ASTScalarExpList next;
 };
-struct ASTAtom_ { ASTLiteral literal; };
+struct ASTAtom_ {
+    ASTLiteral literal;
+};
 struct ASTFunctionRef_ {
     ASTFunction function;
     BOOL wildcard;
     ASTDistOp allDistinct;
-    ASTScalarExp scalarExp;   // null for the star and for DISTINCT
-    ASTColumnRef columnRef;   // the argument of DISTINCT
+    ASTScalarExp scalarExp;  // null for the star and for DISTINCT
+    ASTColumnRef columnRef;  // the argument of DISTINCT
 };
 struct ASTLiteral_ {
     ASTLiteralType literalType;
@@ -200,8 +228,12 @@ struct ASTLiteral_ {
     char* strIntVal;
     char* strFloatVal;
 };
-struct ASTTable_ { char* tableName; };
-struct ASTRangeVar_ { char* name; };
+struct ASTTable_ {
+    char* tableName;
+};
+struct ASTRangeVar_ {
+    char* name;
+};
 
 // ---- builders: each allocates one node in the parse's arena ----
 ASTSql makeASTSql(ASTManiSchStmt, ASTManipulativeStatement, ASTSchemaViewStatement);
@@ -223,8 +255,8 @@ ASTTableRef makeASTTableRef(ASTTable, ASTRangeVar);
 ASTWhere makeASTWhere(ASTSearchCondition);
 ASTGroupBy makeASTGroupBy(ASTColumnList);
 ASTColumnList makeASTColumnList(ASTColumnRef, ASTColumnList soFar);
-ASTSearchCondition makeASTSearchCondition(ASTSearchCondition left, ASTSearchCondition right,
-                                          ASTNormalCondition, ASTJoinCondition);
+ASTSearchCondition makeASTSearchCondition(ASTSearchCondition left, ASTSearchCondition right, ASTNormalCondition,
+                                          ASTJoinCondition);
 ASTNormalCondition makeASTNormalCondition(ASTLogicOp, ASTNormalCondition left, ASTNormalCondition right,
                                           ASTNormalPredicate);
 ASTNormalPredicate makeASTNormalPredicate(ASTNormalComparisonPredicate, ASTNormalBetweenPredicate);
@@ -232,8 +264,7 @@ ASTNormalPredicate makeASTNormalPredicate(ASTNormalComparisonPredicate, ASTNorma
 ASTNormalComparisonPredicate makeASTNormalComparisonPredicate(ASTCompOp, ASTColumnRef, ASTAtom);
 ASTNormalBetweenPredicate makeASTNormalBetweenPredicate(BOOL notBetween, ASTColumnRef variable, ASTAtom lower,
                                                         ASTAtom upper);
-ASTJoinCondition makeASTJoinCondition(ASTLogicOp, ASTJoinCondition left, ASTJoinCondition right,
-                                      ASTJoinPredicate);
+ASTJoinCondition makeASTJoinCondition(ASTLogicOp, ASTJoinCondition left, ASTJoinCondition right, ASTJoinPredicate);
 ASTJoinPredicate makeASTJoinPredicate(ASTJoinComparisonPredicate);
 ASTJoinComparisonPredicate makeASTJoinComparisonPredicate(ASTCompOp, ASTColumnRef left, ASTColumnRef right);
 ASTScalarExp makeASTScalarExp(ASTScalarExpType, ASTAtom, ASTColumnRef, ASTFunctionRef);
@@ -260,7 +291,7 @@ inline constexpr size_t REVO_MESSAGE_SIZE = 8196;
 extern char myinput[REVO_INPUT_SIZE];
 extern char* myinputptr;
 extern char* myinputlim;
-extern int bError;                        // 1 once the statement has failed
+extern int bError;                         // 1 once the statement has failed
 extern char error_msg[REVO_MESSAGE_SIZE];  // the last message, NUL-terminated
 
 int yylex();

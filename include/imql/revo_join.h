@@ -30,8 +30,7 @@ inline constexpr std::size_t REVO_JOIN_ROW_LIMIT = 10000;
 class JoinInfo {
 public:
     JoinInfo(const std::string& left, const std::string& right) : leftTable(left), rightTable(right) {}
-    void AddJoinSection(const std::string& left, const std::string& right)
-    {
+    void AddJoinSection(const std::string& left, const std::string& right) {
         leftSections.push_back(left);
         rightSections.push_back(right);
     }

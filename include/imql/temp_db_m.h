@@ -77,7 +77,7 @@ public:
     int ClearTemporaryTable(const std::string& table);                   // 0, -6412 or Berkeley DB's code
 
     std::string err_msg(int code);
-    int absolute_path(const std::string& path, std::string& out);            // -6422
+    int absolute_path(const std::string& path, std::string& out);           // -6422
     int read_dir(const std::string& dir, std::vector<std::string>& names);  // -6421
     bool check_db_exist(const std::string& dir);
     int get_cwd(std::string& out);  // -6420

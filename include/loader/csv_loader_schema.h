@@ -25,8 +25,7 @@ struct column_t {
     bool do_skip = false;
 
     void clear() { *this = column_t(); }
-    void set(const std::string& section, bool skip)
-    {
+    void set(const std::string& section, bool skip) {
         mapping_section = section;
         do_skip = skip;
     }
@@ -44,8 +43,7 @@ struct csv_loader_map_t {
     std::string encoding;  // upper-cased
 
     void clear() { *this = csv_loader_map_t(); }
-    void set(const std::string& table, const std::string& file, const std::string& enc)
-    {
+    void set(const std::string& table, const std::string& file, const std::string& enc) {
         table_name = table;
         file_name = file;
         encoding = enc;

@@ -27,8 +27,7 @@ struct doc_tag_t {
     doc_tag_t() = default;
     doc_tag_t(const std::string& tag, const std::string& section) : tag_name(tag), mapping_section(section) {}
     void clear() { *this = doc_tag_t(); }
-    void set(const std::string& tag, const std::string& section, bool skip)
-    {
+    void set(const std::string& tag, const std::string& section, bool skip) {
         tag_name = tag;
         mapping_section = section;
         do_skip = skip;
@@ -46,8 +45,7 @@ struct doc_struct_t {
 
     void clear() { *this = doc_struct_t(); }
     // Appends a tag that is not skipped, unless the XML tags were set.
-    void add(const std::string& tag, const std::string& section)
-    {
+    void add(const std::string& tag, const std::string& section) {
         if (!is_set_xml_tag) tag_list.emplace_back(tag, section);
     }
     void set_xml_tag() { is_set_xml_tag = true; }
@@ -62,9 +60,7 @@ struct loader_map_t {
     std::string encoding;  // upper-cased
 
     void clear() { *this = loader_map_t(); }
-    void set(const std::string& table, const std::string& structure, const std::string& file,
-             const std::string& enc)
-    {
+    void set(const std::string& table, const std::string& structure, const std::string& file, const std::string& enc) {
         table_name = table;
         struct_name = structure;
         file_name = file;

@@ -46,8 +46,8 @@ public:
     // Appends the document's sections in the order their tags occur: 0;
     // NO_SPLIT_RESULT when none came out; TOO_MANY_TAGS when a tag occurs
     // twice (`err_log` says which; `sections` is left as it was).
-    int SplitIntoSections(const std::string& document, const doc_struct_t& doc_struct,
-                          std::vector<section_t>& sections, std::string& err_log);
+    int SplitIntoSections(const std::string& document, const doc_struct_t& doc_struct, std::vector<section_t>& sections,
+                          std::string& err_log);
     // Error records, appended to `filename` (created when missing): the
     // border line, "#QUARVEL_ERROR=" + `err_log`, then the document. Values
     // are written in `encoding`, the data file's. Failures are silent; 0.

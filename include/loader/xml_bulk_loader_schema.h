@@ -30,14 +30,12 @@ struct xml_bulk_loader_map_t {
     std::string encoding;
     std::string action;
 
-    void set(const std::string& table, const std::string& file, const std::string& act)
-    {
+    void set(const std::string& table, const std::string& file, const std::string& act) {
         table_name = table;
         file_name = file;
         action = act;
     }
-    void clear()
-    {
+    void clear() {
         table_name.clear();
         file_name.clear();
         action.clear();

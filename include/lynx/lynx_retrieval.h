@@ -20,11 +20,11 @@
 
 // What the build's test-collection run does beyond the plain retrieval.
 struct LynxBuildOptions {
-    bool allTables = false;          // search every table, not "ap" and "patents"
-    int personal = 0;                // 0 when alpha is 100, 1 always, -1 never
+    bool allTables = false;  // search every table, not "ap" and "patents"
+    int personal = 0;        // 0 when alpha is 100, 1 always, -1 never
     std::string categorySection = "CAT";
     std::size_t categories = 5;
-    bool querySizeLine = true;       // "Starting IR Query size:" with the node count
+    bool querySizeLine = true;  // "Starting IR Query size:" with the node count
 };
 extern LynxBuildOptions lynxBuild;
 // The alpha argument of the test-collection run (0 when none).
@@ -36,8 +36,8 @@ public:
     int Retrieval(const std::vector<std::string>& tableList, const int& modelName, const std::string& userQuery,
                   q_rec_t& setNum);
     // Does nothing: 0.
-    int FileRetrieval(const std::vector<std::string>& tableList, const int& modelName,
-                      const std::string& userQueryFile, const std::string& secName, q_rec_t& setNum);
+    int FileRetrieval(const std::vector<std::string>& tableList, const int& modelName, const std::string& userQueryFile,
+                      const std::string& secName, q_rec_t& setNum);
     int FreqRetrieval(const std::vector<std::string>& tblList, const std::string& SecName, const std::uint32_t& maxDF,
                       q_rec_t& setNum);
     // 0, or the code of the classification or retrieval that stopped it;

@@ -20,8 +20,7 @@
 struct REDOHanToken {
     std::uint32_t tokenID = 0;
     std::string tokenValue;
-    void clear()
-    {
+    void clear() {
         tokenID = 0;
         tokenValue.clear();
     }

@@ -72,16 +72,16 @@ class CXML_system_section_t {
 public:
     bool operator==(const CXML_system_section_t&) const = default;
 
-    uint32_t node_id = 0;           // SYS.RECID
-    std::string title;              // SYS.MERGE
-    int32_t level = 0;              // SYS.LEVEL
-    std::string type;               // SYS.TYPE
-    uint32_t parent_node_id = 0;    // SYS.PARENT
-    uint32_t left_node_id = 0;      // SYS.PREVIOUS
-    uint32_t right_node_id = 0;     // SYS.NEXT
+    uint32_t node_id = 0;             // SYS.RECID
+    std::string title;                // SYS.MERGE
+    int32_t level = 0;                // SYS.LEVEL
+    std::string type;                 // SYS.TYPE
+    uint32_t parent_node_id = 0;      // SYS.PARENT
+    uint32_t left_node_id = 0;        // SYS.PREVIOUS
+    uint32_t right_node_id = 0;       // SYS.NEXT
     uint32_t firstchild_node_id = 0;  // SYS.FIRSTCHILD
-    int32_t order = 1;              // SYS.ORDER
-    std::string date;               // SYS.DATE
+    int32_t order = 1;                // SYS.ORDER
+    std::string date;                 // SYS.DATE
 };
 
 // One XML node row.

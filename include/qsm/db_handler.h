@@ -19,10 +19,10 @@ public:
     DB* tbl_db;     // "TABLE_LIST"
     DB* meta_info;  // "META_INFO"
     char DBDir[1024];
-    bool logging;   // true: logging mode, false: concurrent-store mode
+    bool logging;  // true: logging mode, false: concurrent-store mode
 
-    Q_DBHandler() : dbenv(nullptr), cat_db(nullptr), schema_db(nullptr), tbl_db(nullptr), meta_info(nullptr),
-                    logging(true) {
+    Q_DBHandler()
+        : dbenv(nullptr), cat_db(nullptr), schema_db(nullptr), tbl_db(nullptr), meta_info(nullptr), logging(true) {
         std::memset(DBDir, 0, sizeof DBDir);
     }
 };

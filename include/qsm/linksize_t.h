@@ -9,13 +9,13 @@
 #include "qsm/rankinfo_t.h"
 
 struct linksize_t {
-    q_rec_t rank_id = 0;         // record number of the rank block
-    q_rec_t loc_id = 0;          // record number of the location block, 0 = none
-    std::uint32_t df = 0;        // postings in the link
-    std::uint32_t ttf = 0;       // sum of their tf (= location entries)
-    q_rec_t start_did = 0;       // document id of the first posting
-    std::uint32_t rank_size = 0; // always written 0, never read
-    std::uint32_t loc_size = 0;  // always written 0, never read
+    q_rec_t rank_id = 0;          // record number of the rank block
+    q_rec_t loc_id = 0;           // record number of the location block, 0 = none
+    std::uint32_t df = 0;         // postings in the link
+    std::uint32_t ttf = 0;        // sum of their tf (= location entries)
+    q_rec_t start_did = 0;        // document id of the first posting
+    std::uint32_t rank_size = 0;  // always written 0, never read
+    std::uint32_t loc_size = 0;   // always written 0, never read
 
     linksize_t() = default;
     linksize_t(q_rec_t r, q_rec_t l, std::uint32_t d, std::uint32_t t, q_rec_t s)

@@ -134,8 +134,7 @@ public:
     // name that is too long in `bad`. CreateTable refuses such a table with
     // -4030.
     static bool table_files_fit(const std::string& name, const Q_TABLE_SCHEMA& schema, std::string& bad);
-    int make_table_space(DB_TXN* txn, const std::string& name, const std::string& alias,
-                         const Q_TABLE_SCHEMA& schema);
+    int make_table_space(DB_TXN* txn, const std::string& name, const std::string& alias, const Q_TABLE_SCHEMA& schema);
     int make_table_entity(DB_TXN* txn, const std::string& name, bool xml, bool aux, unsigned dfInSegment,
                           const std::string& schemaName, short id, const std::string& alias);
     int open_table_space(const std::string& name, Q_TABLEHandler& table);
@@ -207,8 +206,8 @@ public:
     int sysGenPKey(const q_rec_t& did, std::string& key);
 
     // ---- the table's own schema copy (qsm_table_schema.cpp)
-    int create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string& tableName,
-                                 const std::string& tableAlias, const Q_TABLE_SCHEMA& schema);
+    int create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string& tableName, const std::string& tableAlias,
+                                 const Q_TABLE_SCHEMA& schema);
     int read_schema_from_table(DB_TXN* txn, DB* statsDb, std::string& tableName, std::string& tableAlias,
                                Q_TABLE_SCHEMA& schema);
     int destroy_schema_in_table(DB_TXN* txn, DB* statsDb);
@@ -310,8 +309,7 @@ public:
     int createRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const rankinfo_t& rank, q_rec_t& id);
     int insertRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
                        const std::vector<rankinfo_t>& ranks);
-    int insertRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
-                       const rankinfo_t& rank);
+    int insertRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, const rankinfo_t& rank);
     int deleteRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen);
     int updateRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
                        const std::vector<rankinfo_t>& ranks);
@@ -344,8 +342,8 @@ public:
                    std::uint32_t ttf, const char* rankInfo, const char* locInfo, bool loc_flag);
     int buildIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
                                std::uint32_t ttf, const char* rankInfo, const char* locInfo);
-    int buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
-                                  std::uint32_t df, std::uint32_t ttf, const char* rankInfo);
+    int buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
+                                  std::uint32_t ttf, const char* rankInfo);
 
     // One document's terms added, removed or replaced (qsm_index_maint.cpp).
     // In logging mode every record step commits in its own child transaction
@@ -360,8 +358,8 @@ public:
     int deleteIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
     int updateIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
                                 const mapContainer& map_container);
-    int updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX,
-                                   const std::vector<std::string>& oldTerms, const mapContainer& map_container);
+    int updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
+                                   const mapContainer& map_container);
 
     // Exact and pruned reads (qsm_index_read.cpp); no transaction. Buffers
     // belong to the caller and are sized from ps: df x 12 bytes of rank
@@ -409,8 +407,7 @@ public:
     // keys. Insert and delete refuse the storage manager's keys (document
     // count, schema copy, root-node list, user weights); find and the key
     // list see every key of the store.
-    int InsertKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key,
-                            const std::string& value);
+    int InsertKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, const std::string& value);
     int DeleteKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
     int FindKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, std::string& value);
     int keyList_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<std::string>& keys);
@@ -432,8 +429,7 @@ public:
     // Length form: the value of the byte_count bytes at VB.
     static int DecodeUInt(const unsigned char* VB, int byte_count, std::uint32_t& i);
     static std::uint32_t compressRankInfo(const char* rankInfo, std::uint32_t df, char* out);
-    static std::uint32_t decompressRankInfo(const char* in, std::uint32_t rank_size, char* out,
-                                            std::size_t out_size);
+    static std::uint32_t decompressRankInfo(const char* in, std::uint32_t rank_size, char* out, std::size_t out_size);
     static std::uint32_t compressLocInfo(const char* locInfo, std::uint32_t tf, char* out);
     static std::uint32_t decompressLocInfo(const char* in, std::uint32_t loc_size, char* out, std::size_t out_size);
 
@@ -455,4 +451,3 @@ private:
 namespace qsm_test {
 extern void (*open_step)(int step);
 }
-

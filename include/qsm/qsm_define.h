@@ -58,7 +58,7 @@ constexpr std::uint32_t QSM_EMPTY_UINT = 0x7FFFFFFFu;
 constexpr float QSM_EMPTY_FLOAT = 2147483648.0f;
 
 // Sizes of stored records.
-constexpr int QSM_SCHEMA_ID_SIZE = 284;     // SCHEMA_LIST value
+constexpr int QSM_SCHEMA_ID_SIZE = 284;      // SCHEMA_LIST value
 constexpr int QSM_TABLE_RECORD_FIXED = 264;  // TABLE_LIST value before the schema name
 constexpr int QSM_NAME_FIELD = 256;
 constexpr int QSM_CHARS_FIELD = 128;

@@ -81,8 +81,8 @@ public:
 
     Basic_Section(const std::string& _secName, const std::string& _alias, const std::string& _dataType,
                   const std::string& _idxType, const std::string& _defValue, const std::string& _delimstring,
-                  const std::string& _delstring, bool _stemming, bool _hanja, bool _stopword,
-                  bool _removeElementTag, bool _indexBigram, int _idxStartPosition, int _idxEndPosition) {
+                  const std::string& _delstring, bool _stemming, bool _hanja, bool _stopword, bool _removeElementTag,
+                  bool _indexBigram, int _idxStartPosition, int _idxEndPosition) {
         clear();
         qsm_detail::copy_field(secName, sizeof secName, _secName);
         qsm_detail::copy_field(alias, sizeof alias, _alias);
@@ -119,28 +119,27 @@ public:
         _size = 0;
         _static_section = false;
         switch (_type) {
-        case QTYPE_QINT:
-        case QTYPE_QUINT:
-        case QTYPE_QFLOAT:
-        case QTYPE_QDATE:
-            _size = 4;
-            _static_section = true;
-            break;
-        case QTYPE_QBOOL:
-            _size = 1;
-            _static_section = true;
-            break;
-        case QTYPE_QCHAR: {
-            _static_section = true;
-            const char* lb = std::strchr(dataType, '[');
-            if (lb != nullptr) {
-                long v = std::strtol(lb + 1, nullptr, 10);
-                _size = (v > 0 && v < 0x7FFFFFFF) ? static_cast<std::int32_t>(v) : 0;
+            case QTYPE_QINT:
+            case QTYPE_QUINT:
+            case QTYPE_QFLOAT:
+            case QTYPE_QDATE:
+                _size = 4;
+                _static_section = true;
+                break;
+            case QTYPE_QBOOL:
+                _size = 1;
+                _static_section = true;
+                break;
+            case QTYPE_QCHAR: {
+                _static_section = true;
+                const char* lb = std::strchr(dataType, '[');
+                if (lb != nullptr) {
+                    long v = std::strtol(lb + 1, nullptr, 10);
+                    _size = (v > 0 && v < 0x7FFFFFFF) ? static_cast<std::int32_t>(v) : 0;
+                }
+                break;
             }
-            break;
-        }
-        default:
-            break;
+            default: break;
         }
     }
 };
@@ -235,8 +234,7 @@ public:
         std::memset(unisecName, 0, sizeof unisecName);
         std::memset(alias, 0, sizeof alias);
     }
-    Union_Section(const std::string& _unisecName, const std::string& _alias,
-                  const std::vector<std::string>& _secList)
+    Union_Section(const std::string& _unisecName, const std::string& _alias, const std::vector<std::string>& _secList)
         : secList(_secList) {
         qsm_detail::copy_field(unisecName, sizeof unisecName, _unisecName);
         qsm_detail::copy_field(alias, sizeof alias, _alias);

@@ -41,10 +41,8 @@ public:
         : BS(bs), VS(vs), US(us), PK(pk), SW(sw), type(xml), aux_flag(aux), schema_name(name) {}
     Q_TABLE_SCHEMA(const std::vector<Basic_Section>& bs, const std::vector<Virtual_Section>& vs,
                    const std::vector<Union_Section>& us, const std::vector<std::string>& pk,
-                   const std::set<std::string>& sw, bool xml, bool aux, std::uint32_t segment,
-                   const std::string& name)
-        : BS(bs), VS(vs), US(us), PK(pk), SW(sw), type(xml), aux_flag(aux), df_in_segment(segment),
-          schema_name(name) {}
+                   const std::set<std::string>& sw, bool xml, bool aux, std::uint32_t segment, const std::string& name)
+        : BS(bs), VS(vs), US(us), PK(pk), SW(sw), type(xml), aux_flag(aux), df_in_segment(segment), schema_name(name) {}
 
     Q_TABLE_SCHEMA(const Q_TABLE_SCHEMA&) = default;
     Q_TABLE_SCHEMA& operator=(const Q_TABLE_SCHEMA&) = default;

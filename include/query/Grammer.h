@@ -51,10 +51,22 @@ public:
     explicit Grammer(const Lexer& lexer) : mInfix(lexer.tokens()) {}
     Grammer(const Lexer& lexer, MetaReru* meta) : mMeta(meta), mInfix(lexer.tokens()) {}
 
-    int SetOperatorForSpace(TY_TOKENTYPE t) { mSpaceOp = t; return 0; }
-    int SetRemoveSingleCharWord(bool on) { mRemoveSingleCharWord = on; return 0; }
-    int SetUseTermExpansion(int level) { mTermExpansion = level; return 0; }
-    int SetUseThesaurusExpansion(bool on) { mThesaurus = on; return 0; }
+    int SetOperatorForSpace(TY_TOKENTYPE t) {
+        mSpaceOp = t;
+        return 0;
+    }
+    int SetRemoveSingleCharWord(bool on) {
+        mRemoveSingleCharWord = on;
+        return 0;
+    }
+    int SetUseTermExpansion(int level) {
+        mTermExpansion = level;
+        return 0;
+    }
+    int SetUseThesaurusExpansion(bool on) {
+        mThesaurus = on;
+        return 0;
+    }
 
     // 0, -3201 (parentheses), -3202 (operands and operators), -3203.
     int CheckSyntaxs();

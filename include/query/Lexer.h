@@ -63,4 +63,4 @@ private:
 namespace FormatPrint {
 // fill x4, "[ ", text, " ]", fill x(72 - text length).
 void PrintRepMsg(const std::string& text, const std::string& fill);
-}
+}  // namespace FormatPrint

@@ -19,7 +19,7 @@ enum TY_TOKENTYPE : std::int32_t {
     TY_NOT = 4,
     TY_WITHIN = 5,
     TY_NEAR = 6,
-    TY_SET = 7,      // a stored result set; the lexer never makes one
+    TY_SET = 7,  // a stored result set; the lexer never makes one
     TY_LPAREN = 8,
     TY_RPAREN = 9,
 };
@@ -41,7 +41,7 @@ enum SW_SWORDTYPE : std::int32_t {
     SW_UNDEF = 0,  // not examined yet
     SW_YES = 1,    // a stop word of its section
     SW_NO = 2,
-    SW_FREE = 3,   // exempt from the stop-word test; written with a leading "+"
+    SW_FREE = 3,  // exempt from the stop-word test; written with a leading "+"
 };
 
 enum QT_QUOTETYPE : std::int32_t {

@@ -47,8 +47,7 @@ int LoadThesaurus(const std::string& fileList);
 int ParseThesaurusText(std::string text, ThesaurusPool& pool);
 // The word with its related words of the levels: "(w|V1|V2)" in boolean
 // form, "w V1 V2" in vector form; quoted words keep their quotes.
-std::string ExpandThesaurus(const std::string& word, const std::vector<int>& levels, QT_QUOTETYPE qt,
-                            bool booleanForm);
+std::string ExpandThesaurus(const std::string& word, const std::vector<int>& levels, QT_QUOTETYPE qt, bool booleanForm);
 // A word pair a^b: every left word with every right word.
-std::string expandBigramThesaurus(const std::string& first, const std::string& second,
-                                  const std::vector<int>& levels, bool booleanForm);
+std::string expandBigramThesaurus(const std::string& first, const std::string& second, const std::vector<int>& levels,
+                                  bool booleanForm);

@@ -31,14 +31,14 @@ enum QOPERATOR_TYPE : std::int32_t {
 
 enum QOPERAND_TYPE : std::int32_t {
     QOPERAND_UNDEF = 0,
-    QOPERAND_CONTAIN = 1,       // right truncation: a term ends in "*"
+    QOPERAND_CONTAIN = 1,  // right truncation: a term ends in "*"
     QOPERAND_LESSTHAN = 2,
     QOPERAND_LESSEQUAL = 3,
     QOPERAND_GREATERTHAN = 4,
     QOPERAND_GREATEREQUAL = 5,
-    QOPERAND_EQUAL = 6,         // exact term match
-    QOPERAND_RANGE = 7,         // exactly two terms: lower and upper bound
-    QOPERAND_LIKE = 8,          // a term holds "%"
+    QOPERAND_EQUAL = 6,  // exact term match
+    QOPERAND_RANGE = 7,  // exactly two terms: lower and upper bound
+    QOPERAND_LIKE = 8,   // a term holds "%"
 };
 
 enum VECTOR_OPTION : std::int32_t {
@@ -59,7 +59,7 @@ public:
     std::vector<std::string> Terms;
     std::vector<bool> Stopword;  // parallel to Terms: true for a stop word
     std::int32_t SetNum = 0;
-    bool bUserQuery = false;     // added by the engine from user keyword weights
+    bool bUserQuery = false;  // added by the engine from user keyword weights
     double bUserWeight = 0.0;
     VECTOR_OPTION VectorOption = VECTOR_UNDEF;
 

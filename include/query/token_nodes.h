@@ -27,19 +27,28 @@ inline QOPERAND_TYPE ComparisonOperand(const std::string& q) {
 template <class Node>
 bool OperatorNodeFromToken(const NToken& t, Node& node) {
     switch (t.tokenType) {
-    case TY_AND: node.NodeType = QNODE_OPERATOR; node.OperatorType = QOPERATOR_AND; return true;
-    case TY_OR: node.NodeType = QNODE_OPERATOR; node.OperatorType = QOPERATOR_OR; return true;
-    case TY_NOT: node.NodeType = QNODE_OPERATOR; node.OperatorType = QOPERATOR_NOT; return true;
-    case TY_WITHIN:
-    case TY_NEAR:
-        node.NodeType = QNODE_OPERATOR;
-        node.OperatorType = t.tokenType == TY_WITHIN ? QOPERATOR_WITHIN : QOPERATOR_NEAR;
-        node.Distance = Conversion::StrToInt(t.tokenValue);
-        return true;
-    case TY_SET:
-        node.NodeType = QNODE_SET;
-        node.SetNum = Conversion::StrToInt(t.tokenValue);
-        return true;
-    default: return false;
+        case TY_AND:
+            node.NodeType = QNODE_OPERATOR;
+            node.OperatorType = QOPERATOR_AND;
+            return true;
+        case TY_OR:
+            node.NodeType = QNODE_OPERATOR;
+            node.OperatorType = QOPERATOR_OR;
+            return true;
+        case TY_NOT:
+            node.NodeType = QNODE_OPERATOR;
+            node.OperatorType = QOPERATOR_NOT;
+            return true;
+        case TY_WITHIN:
+        case TY_NEAR:
+            node.NodeType = QNODE_OPERATOR;
+            node.OperatorType = t.tokenType == TY_WITHIN ? QOPERATOR_WITHIN : QOPERATOR_NEAR;
+            node.Distance = Conversion::StrToInt(t.tokenValue);
+            return true;
+        case TY_SET:
+            node.NodeType = QNODE_SET;
+            node.SetNum = Conversion::StrToInt(t.tokenValue);
+            return true;
+        default: return false;
     }
 }

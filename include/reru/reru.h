@@ -38,49 +38,46 @@ struct merged_row_t {
 class Reru : public rm_m {
 public:
     // ---- navigation (one section read each) --------------------------------
-    int getParent(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& node, q_rec_t& id);
-    int getNext(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                const q_rec_t& node, q_rec_t& id);
-    int getPrevious(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& node, q_rec_t& id);
+    int getParent(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                  q_rec_t& id);
+    int getNext(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node, q_rec_t& id);
+    int getPrevious(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                    q_rec_t& id);
     // Node 0 is refused with -4811.
-    int getChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                 const q_rec_t& node, q_rec_t& id);
-    int getOrder(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                 const q_rec_t& node, int& order);
-    int getLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                 const q_rec_t& node, int& level);
-    int getDate(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                const q_rec_t& node, std::string& text);
-    int getMerge(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                 const q_rec_t& node, std::string& text);
-    int getHeader(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& node, std::string& text);
-    int getTail(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                const q_rec_t& node, std::string& text);
+    int getChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                 q_rec_t& id);
+    int getOrder(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node, int& order);
+    int getLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node, int& level);
+    int getDate(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                std::string& text);
+    int getMerge(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                 std::string& text);
+    int getHeader(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                  std::string& text);
+    int getTail(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                std::string& text);
 
     // Children in chain order; node 0 gives the root list.
-    int getChildren(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& node, std::vector<q_rec_t>& ids);
+    int getChildren(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                    std::vector<q_rec_t>& ids);
     // All children of the node's parent (the node included); nothing for a root.
-    int getSibling(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   const q_rec_t& node, std::vector<q_rec_t>& ids);
+    int getSibling(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                   std::vector<q_rec_t>& ids);
     // Ancestors, root first, ending with the parent.
-    int getAncestor(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& node, std::vector<q_rec_t>& ids);
+    int getAncestor(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                    std::vector<q_rec_t>& ids);
     // -4811 when a stored value does not fit its field (a damaged row).
-    int getSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   const q_rec_t& node, sys_section_t& info);
-    int getSystemInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const q_rec_t& node, system_section_t& info);
+    int getSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                   sys_section_t& info);
+    int getSystemInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                      system_section_t& info);
     int getretFlag(const std::vector<q_rec_t>& ids, const q_rec_t& id, bool& flag);
     static std::string getSecVal(const std::vector<section_t>& doc, const std::string& name);
 
     // Writes one section of one stored node; -4832 when the value would link
     // the node to itself, is not a node id, or the node cannot be written.
-    int updateLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   const q_rec_t& node, const std::string& secName, const std::string& value);
+    int updateLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                   const std::string& secName, const std::string& value);
 
     // The id the next insertion draws (stored value + 1; 1 on a table whose
     // sequence was never created, which is left uncreated).
@@ -96,8 +93,8 @@ public:
     // ---- root list ---------------------------------------------------------
     int getRoot(DB_TXN* txn, const Q_TABLEHandler& tbl, std::vector<q_rec_t>& ids);
     int insertRootNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const q_rec_t& id);
-    int insertRootNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const q_rec_t& pivot,
-                       const position_t& position, const q_rec_t& id);
+    int insertRootNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const q_rec_t& pivot, const position_t& position,
+                       const q_rec_t& id);
     int deleteRootNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const q_rec_t& id);
 
     // ---- insertion ---------------------------------------------------------
@@ -106,9 +103,8 @@ public:
     // `pivot`. With pREPLACE the node brings its own links, which are checked
     // against the stored tree, and its "SYS.RECID" is set to the new id.
     int InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                          std::vector<section_t>& doc, const q_rec_t& pivot,
-                          const position_t& position, q_rec_t& did, const int& nodeNum,
-                          int& idsize, q_rec_t& sequence);
+                          std::vector<section_t>& doc, const q_rec_t& pivot, const position_t& position, q_rec_t& did,
+                          const int& nodeNum, int& idsize, q_rec_t& sequence);
     // Points the neighbours named in a node's own link sections at the node.
     int UpdateXmlLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                       const std::vector<section_t>& doc, const q_rec_t& node);
@@ -123,19 +119,17 @@ public:
     int UpdateXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc, const q_rec_t& node);
     int UpdateXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                          const std::vector<section_t>& doc, const q_rec_t& node,
-                          q_rec_t& sequence);
+                          const std::vector<section_t>& doc, const q_rec_t& node, q_rec_t& sequence);
     int BulkXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                         const std::vector<section_t>& doc, q_rec_t& did);
     // Renumbers a node's id to base*factor and moves its links alike; a link
     // that would fall to 0 or below, or beyond 32 bits, gives -4833.
-    int XmlIDConversion(const std::vector<section_t>& doc, const q_rec_t& base,
-                               const q_rec_t& factor, std::vector<section_t>& out);
+    int XmlIDConversion(const std::vector<section_t>& doc, const q_rec_t& base, const q_rec_t& factor,
+                        std::vector<section_t>& out);
 
     // ---- reproduction ------------------------------------------------------
-    int ReproduceXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl,
-                             const Q_TABLE_SCHEMA& schema, const q_rec_t& node, std::string& text,
-                             const std::string& element, const std::string& attribute,
+    int ReproduceXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                             std::string& text, const std::string& element, const std::string& attribute,
                              const std::string& sysSection);
 
     // ---- regeneration as tagged text (reru_generate.cpp) ---------------------
@@ -158,49 +152,46 @@ public:
                                 const std::string& date, const std::string& content);
 
     // ---- deletion ----------------------------------------------------------
-    int DeleteXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                          const q_rec_t& node, std::vector<q_rec_t>& ids);
-    int DeleteXmlLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const q_rec_t& node, std::vector<q_rec_t>& ids);
-    int GatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                         const q_rec_t& start, std::vector<q_rec_t>& ids);
-    int UpdateTypeIndex(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                        const q_rec_t& node, std::string oldType, std::string newType);
+    int DeleteXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                          std::vector<q_rec_t>& ids);
+    int DeleteXmlLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                      std::vector<q_rec_t>& ids);
+    int GatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& start,
+                         std::vector<q_rec_t>& ids);
+    int UpdateTypeIndex(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                        std::string oldType, std::string newType);
 
     // ---- move --------------------------------------------------------------
-    int MoveXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                        const q_rec_t& node, const q_rec_t& pivot, const position_t& position);
-    int insertSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const sys_section_t& snap, const q_rec_t& pivot, const position_t& position);
-    int deleteSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const sys_section_t& snap, const q_rec_t& node);
+    int MoveXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                        const q_rec_t& pivot, const position_t& position);
+    int insertSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const sys_section_t& snap,
+                      const q_rec_t& pivot, const position_t& position);
+    int deleteSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const sys_section_t& snap,
+                      const q_rec_t& node);
     // Rewrites the levels below a moved node (and their level-index terms
     // when the table has a level index).
-    int UpdateDescendantIndex(DB_TXN* txn, const Q_TABLEHandler& tbl,
-                              const Q_TABLE_SCHEMA& schema, const std::string& firstChild,
-                              const std::string& level);
+    int UpdateDescendantIndex(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                              const std::string& firstChild, const std::string& level);
     // `index` may be null: then only the stored levels are rewritten.
-    int ChangeDescendantLevel(DB_TXN* txn, const Q_TABLEHandler& tbl,
-                              const Q_TABLE_SCHEMA& schema, const Q_IDXHandler* index,
-                              const q_rec_t& start, const std::string& level);
+    int ChangeDescendantLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                              const Q_IDXHandler* index, const q_rec_t& start, const std::string& level);
 
     // ---- result trees ------------------------------------------------------
     int BuildTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                   const std::vector<q_rec_t>& hits, std::vector<q_rec_t>& tree);
-    int iterMap(searchTree_t* maps, const q_rec_t& node, const int& level,
-                std::vector<q_rec_t>& tree);
-    int SortNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                 const std::vector<q_rec_t>& ids, std::vector<q_rec_t>& out);
+    int iterMap(searchTree_t* maps, const q_rec_t& node, const int& level, std::vector<q_rec_t>& tree);
+    int SortNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const std::vector<q_rec_t>& ids,
+                 std::vector<q_rec_t>& out);
     int BuildFlatSysTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                          const std::vector<q_rec_t>& hits, const std::vector<q_rec_t>& tree,
                          std::vector<result_sys_node_t>& out);
     int BuildFlatTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                       const std::vector<q_rec_t>& hits, const std::vector<q_rec_t>& tree,
                       std::vector<result_node_t>& out);
-    int IterTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                 const q_rec_t& node, q_rec_t& next);
-    int IterTreeDFS(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& start, std::vector<q_rec_t>& ids);
+    int IterTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                 q_rec_t& next);
+    int IterTreeDFS(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& start,
+                    std::vector<q_rec_t>& ids);
 
     // ---- merge -------------------------------------------------------------
     int MergeTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
@@ -211,39 +202,35 @@ public:
     int MergeTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                   const std::vector<q_rec_t>& candidates, const q_rec_t& newRoot, int unused,
                   std::vector<std::string>& keys, std::vector<merged_row_t>& rows);
-    int mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& target, const q_rec_t& source, int unused,
-                  std::vector<std::string>& keys);
+    int mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& target,
+                  const q_rec_t& source, int unused, std::vector<std::string>& keys);
 
 private:
-    int mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& target, const q_rec_t& source, std::vector<std::string>& keys,
-                  std::vector<merged_row_t>* rows, int depth);
-    int gatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                         const q_rec_t& start, std::vector<q_rec_t>& ids, int depth,
-                         reru::NodeGuard& guard);
+    int mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& target,
+                  const q_rec_t& source, std::vector<std::string>& keys, std::vector<merged_row_t>* rows, int depth);
+    int gatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& start,
+                         std::vector<q_rec_t>& ids, int depth, reru::NodeGuard& guard);
     int generate(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                 std::vector<_QuarvelRecord>& records, q_rec_t node, unsigned& counter, unsigned level,
-                 unsigned parent, unsigned& firstChild, reru::NodeGuard& guard, int depth);
-    int reproduce(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& node, std::string& text, const std::string& element,
-                  const std::string& attribute, const std::string& sysSection, int depth);
-    int changeLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const Q_IDXHandler* index, const q_rec_t& start, const std::string& level,
-                    int depth);
-    int readIdSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const q_rec_t& node, const char* secName, q_rec_t& id);
-    int readTextSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                        const q_rec_t& node, const char* secName, std::string& text);
+                 std::vector<_QuarvelRecord>& records, q_rec_t node, unsigned& counter, unsigned level, unsigned parent,
+                 unsigned& firstChild, reru::NodeGuard& guard, int depth);
+    int reproduce(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                  std::string& text, const std::string& element, const std::string& attribute,
+                  const std::string& sysSection, int depth);
+    int changeLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const Q_IDXHandler* index,
+                    const q_rec_t& start, const std::string& level, int depth);
+    int readIdSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                      const char* secName, q_rec_t& id);
+    int readTextSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                        const char* secName, std::string& text);
     int drawNodeId(DB_TXN* txn, const Q_TABLEHandler& tbl, q_rec_t& id);
-    int renumberFrom(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                     q_rec_t start, std::string order, const q_rec_t& stopAt);
-    int lastChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& firstChild, q_rec_t& last);
+    int renumberFrom(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, q_rec_t start,
+                     std::string order, const q_rec_t& stopAt);
+    int lastChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& firstChild,
+                  q_rec_t& last);
     // Closes the gap a node leaves among its siblings (and a parent's
     // first-child link and type); a failed link write gives `linkFailure`.
-    int closeGap(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                 q_rec_t parent, q_rec_t prev, q_rec_t next, int linkFailure);
+    int closeGap(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, q_rec_t parent, q_rec_t prev,
+                 q_rec_t next, int linkFailure);
     int checkReplaceLinks(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc);
 };

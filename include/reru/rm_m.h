@@ -46,9 +46,8 @@ public:
 
     // MIN, MAX, SUM, AVG or COUNT over the term store of one section index,
     // without reading documents. The caller passes a new result.
-    int REVO_Aggregation_Function(DB_TXN* txn, const Q_TABLEHandler& table,
-                                  const Q_TABLE_SCHEMA& schema, const std::string& secName,
-                                  const revo_function_t& function, revo_result_t& result);
+    int REVO_Aggregation_Function(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                                  const std::string& secName, const revo_function_t& function, revo_result_t& result);
 
     // One basic section of every stored document set to `value`, with no
     // index touched (reru_update_section.cpp): UpdateStaticSection for a

@@ -76,8 +76,8 @@ struct sys_section_t {
     bool set_date(const std::string& d);
     bool set_path(const std::string& h, const std::string& t);
     bool set_vocation(const std::string& ty, const std::string& lv);
-    bool set_affinity(const std::string& p, const std::string& prev, const std::string& nx,
-                      const std::string& fc, const std::string& ord);
+    bool set_affinity(const std::string& p, const std::string& prev, const std::string& nx, const std::string& fc,
+                      const std::string& ord);
 
     // The field of one of the twelve system sections; "NO.SYS.SECTION" for
     // any other name.

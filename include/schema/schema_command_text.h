@@ -18,5 +18,4 @@ std::string schema_xml_attribute_value(const std::string& text);
 // `<?xml ...?><DATABASESCHEMA><CreateDatabase database-name=".." volume-dir=".."/></DATABASESCHEMA>`
 // for DS_CREATE_DATABSE, and likewise UseDatabase and DeleteDatabase; an
 // empty text for any other kind.
-std::string schema_database_command_text(DS_TYPE kind, const std::string& database_name,
-                                         const std::string& volume_dir);
+std::string schema_database_command_text(DS_TYPE kind, const std::string& database_name, const std::string& volume_dir);

@@ -104,8 +104,8 @@ public:
     // to their data types; `m_data_types` is accepted for symmetry with the
     // basic check and not consulted.
     int check(const std::set<std::string>& m_data_types, const std::set<std::string>& m_index_types,
-              const std::set<std::string>& m_blob_sections,
-              const std::map<std::string, std::string>& m_basic_sections, std::string& m_errmsg);
+              const std::set<std::string>& m_blob_sections, const std::map<std::string, std::string>& m_basic_sections,
+              std::string& m_errmsg);
     // The virtual section's index type against the data type of one source.
     int check_index_type(const std::set<std::string>& m_index_types, const std::string& lc_data_type,
                          const std::string& lc_index_type, std::string& m_errmsg);

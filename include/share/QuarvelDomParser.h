@@ -85,13 +85,11 @@ public:
     // Clears the bag and fills it with the element's attributes (names
     // upper-cased); -1 when the node has no attribute map.
     int GetAttributes(const xercesc::DOMNode* node, DUAttribute& bag);
-    int GetAttributes(const xercesc::DOMNode* node, DUAttribute& bag,
-                      const std::string& encoding);
+    int GetAttributes(const xercesc::DOMNode* node, DUAttribute& bag, const std::string& encoding);
 
     // First child whose upper-cased name equals name byte for byte: 0 and
     // the child; 1 when none (child untouched). name is not upper-cased.
-    int GetNodewithName(const xercesc::DOMNode* node, std::string name,
-                        xercesc::DOMNode*& child);
+    int GetNodewithName(const xercesc::DOMNode* node, std::string name, xercesc::DOMNode*& child);
 
     bool isParserCreated;
     DOMTreeErrorReporter* errReporter;

@@ -43,7 +43,10 @@ class ByteWriter {
 public:
     std::string buf;
     void u8(unsigned v) { buf.push_back(static_cast<char>(v & 0xFF)); }
-    void u16(std::uint16_t v) { u8(v); u8(v >> 8); }
+    void u16(std::uint16_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
     void u32(std::uint32_t v) {
         for (int i = 0; i < 4; ++i) u8((v >> (8 * i)) & 0xFF);
     }

@@ -72,8 +72,8 @@ public:
 
 // fcntl record locks; each returns fcntl's result (0, or -1 with errno).
 int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t len);
-int quarvel_read_lock(int fd, off_t offset, int whence, off_t len);   // F_SETLK  F_RDLCK
-int quarvel_readw_lock(int fd, off_t offset, int whence, off_t len);  // F_SETLKW F_RDLCK
-int quarvel_write_lock(int fd, off_t offset, int whence, off_t len);  // F_SETLK  F_WRLCK
-int quarvel_writew_lock(int fd, off_t offset, int whence, off_t len); // F_SETLKW F_WRLCK
-int quarvel_un_lock(int fd, off_t offset, int whence, off_t len);     // F_SETLK  F_UNLCK
+int quarvel_read_lock(int fd, off_t offset, int whence, off_t len);    // F_SETLK  F_RDLCK
+int quarvel_readw_lock(int fd, off_t offset, int whence, off_t len);   // F_SETLKW F_RDLCK
+int quarvel_write_lock(int fd, off_t offset, int whence, off_t len);   // F_SETLK  F_WRLCK
+int quarvel_writew_lock(int fd, off_t offset, int whence, off_t len);  // F_SETLKW F_WRLCK
+int quarvel_un_lock(int fd, off_t offset, int whence, off_t len);      // F_SETLK  F_UNLCK

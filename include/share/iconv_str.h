@@ -14,12 +14,10 @@
 // conversion goes on. 0 after a conversion, 1 (with a line on the diagnostics
 // error stream, share/diagnostics.h)
 // when no converter exists for the pair; the output is then untouched.
-int IconvString(const std::string& fromcode, const std::string& tocode,
-                const std::string& input, std::string& output);
+int IconvString(const std::string& fromcode, const std::string& tocode, const std::string& input, std::string& output);
 
 // iconv_string over the whole input; 0, or -1 after the line "iconv_string: <reason>".
-int IconvString2(const std::string& input, const std::string& fromcode,
-                 std::string& output, const std::string& tocode);
+int IconvString2(const std::string& input, const std::string& fromcode, std::string& output, const std::string& tocode);
 
 int EUCKR_TO_UTF8(const std::string& input, std::string& output);
 int UTF8_TO_EUCKR(const std::string& input, std::string& output);
@@ -39,8 +37,8 @@ void UEPRINT(const std::string& text);
 // holds a block). The from-codes "autodetect_utf8", "autodetect_jp" and
 // "autodetect_kr" try a fixed list of real encodings. 0, or -1 with errno
 // (EINVAL unknown encoding, EILSEQ invalid input, ENOMEM).
-int iconv_string(const char* tocode, const char* fromcode, const char* start,
-                 const char* end, char** resultp, size_t* lengthp);
+int iconv_string(const char* tocode, const char* fromcode, const char* start, const char* end, char** resultp,
+                 size_t* lengthp);
 
 // When the first line of an XML definition text names "EUC-KR", "EUCKR",
 // "euc-kr" or "euckr" (tried in that order), that occurrence in the source

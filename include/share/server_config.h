@@ -23,7 +23,6 @@
 
 #include <xercesc/dom/DOMNode.hpp>
 
-
 // ParseServerConfig: the reading stopped at a bad element, a missing
 // required attribute or a bad MEMORYDB child (its message was printed).
 inline constexpr int SERVER_CONFIG_STOPPED = 3;

@@ -36,14 +36,13 @@ public:
     static std::string MarkupEscape(const std::string& text);
 
     // Appends the maximal runs of non-delimiter bytes (no empty tokens).
-    static void SplitString(const std::string& text, const std::string& delimiters,
-                            std::vector<std::string>& tokens);
+    static void SplitString(const std::string& text, const std::string& delimiters, std::vector<std::string>& tokens);
 
     // Replaces the quoted value of the attribute inside the first start tag
     // that begins "<" + element; leaves the text unchanged when any argument
     // is empty or the tag, attribute or quotes are not found.
-    static void ReplaceValue(std::string& text, const std::string& element,
-                             const std::string& attribute, const std::string& value);
+    static void ReplaceValue(std::string& text, const std::string& element, const std::string& attribute,
+                             const std::string& value);
 };
 
 // A value as a CSV field holds it: every double quote doubled, nothing else

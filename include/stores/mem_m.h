@@ -47,8 +47,13 @@ struct memory_section_info_t {
     memory_section_info_t(const std::string& table, const std::string& section, const std::string& type,
                           std::uint32_t valueSize, std::uint32_t maxId, std::uint32_t docCount,
                           std::uint32_t spareCount)
-        : tableName(table), secName(section), dataType(type), max_value_size(valueSize), max_id(maxId),
-          total_doc_count(docCount), reserved_doc_count(spareCount) {}
+        : tableName(table),
+          secName(section),
+          dataType(type),
+          max_value_size(valueSize),
+          max_id(maxId),
+          total_doc_count(docCount),
+          reserved_doc_count(spareCount) {}
     memory_section_info_t(const memory_section_info_t&) = default;
     memory_section_info_t& operator=(const memory_section_info_t&) = default;
 };
@@ -64,7 +69,7 @@ public:
     std::uint32_t max_value_size = 0;
     q_rec_t max_id = 0;
     std::uint32_t total_doc_count = 0;
-    std::uint32_t append_doc_count = 0;   // values inserted since loading
+    std::uint32_t append_doc_count = 0;    // values inserted since loading
     std::uint32_t reserved_doc_count = 0;  // spare slots beyond max_id
     char* secMap = nullptr;                // value area and one zero byte; null until loaded
 
@@ -113,8 +118,8 @@ public:
 };
 
 struct memory_db_t {
-    std::string DBName;  // the database name
-    std::string DBDir;   // the volume directory
+    std::string DBName;                          // the database name
+    std::string DBDir;                           // the volume directory
     std::vector<memory_table_t*> MEMORY_TABLES;  // owned by the store
 
     void push_tableMap(memory_table_t* table) { MEMORY_TABLES.push_back(table); }

@@ -131,7 +131,7 @@ public:
     // path joined to the working directory (-8107 when that cannot be read).
     int absolute_path(const std::string& path, std::string& result, bool resolve);
     int read_dir(const std::string& dir, std::vector<std::string>& names);  // -8109
-    int get_cwd(std::string& dir);                                           // -8107
+    int get_cwd(std::string& dir);                                          // -8107
 
 private:
     std::string m_home;  // the store directory made absolute by OpenSetDB
@@ -140,4 +140,3 @@ private:
     int put_counter(const char* name, const unsigned& value);
     std::string lock_file() const;
 };
-

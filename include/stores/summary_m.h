@@ -72,8 +72,8 @@ public:
 
     // Stores n, df and the first `bytes` entry bytes under the term: 0 or
     // -6210 (also for a term already stored).
-    int summaryInsert(const summary_section_t& handle, const std::string& term, const unsigned& n,
-                      const unsigned& df, const unsigned& bytes, const char* entries);
+    int summaryInsert(const summary_section_t& handle, const std::string& term, const unsigned& n, const unsigned& df,
+                      const unsigned& bytes, const char* entries);
     // n, df and into `buffer` the first min(limit, n) entries (and the
     // trailing byte when limit >= n): `buffer` holds 12 * limit + 1 bytes.
     // 0, DB_NOTFOUND, or -6211 (also for a record shorter than its n).
@@ -81,8 +81,7 @@ public:
                     unsigned& df, char* buffer);
     // The same for all n entries and the trailing byte: `buffer` holds
     // 12 * n + 1 bytes (summarySize gives n).
-    int summaryFind(const summary_section_t& handle, const std::string& term, unsigned& n, unsigned& df,
-                    char* buffer);
+    int summaryFind(const summary_section_t& handle, const std::string& term, unsigned& n, unsigned& df, char* buffer);
     // n alone: 0, DB_NOTFOUND or -6212.
     int summarySize(const summary_section_t& handle, const std::string& term, unsigned& n);
 

@@ -40,8 +40,7 @@ public:
     // The first token as the id, the second as the address, the rest of the
     // line as the port; each starts empty or 0, and the address and port
     // stay so when the line has fewer tokens.
-    void Tokenize(const std::string& line, int16_t& id, std::string& address, int& port,
-                  const std::string& delimiters);
+    void Tokenize(const std::string& line, int16_t& id, std::string& address, int& port, const std::string& delimiters);
     // Asks every server (with refresh false only those without schemas)
     // with GET_DB_INFO and keeps the schemas of its answer: 0, or -1 for an
     // empty list.

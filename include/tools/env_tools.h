@@ -30,8 +30,7 @@ std::string error_line(const std::string& text);
 
 // A rule of `width` hyphens, the detail lines, the rule, the error line of
 // `result`, and a last rule of `last_width` hyphens (0: `width`).
-void framed_report(int width, const std::vector<std::string>& details, const std::string& result,
-                   int last_width = 0);
+void framed_report(int width, const std::vector<std::string>& details, const std::string& result, int last_width = 0);
 
 // Exactly `nargs` arguments after the program name, else the wrong-argument
 // report with `usage` as its detail lines; then argv[1] resolved into
@@ -149,7 +148,7 @@ struct LogReset {
     std::function<bool(const std::string&)> wanted;
     const char* reset_done;  // the line after the files' lines
     bool remove_log;
-    const char* completed;   // the last line
+    const char* completed;  // the last line
 };
 int reset_log(qsm_m& q, const std::string& volume, const LogReset& how);
 

@@ -29,7 +29,7 @@ struct hashtable {
     double weight = 0.0;
     std::int16_t hitting = 0;
     hashtable* next = nullptr;
-    double userWeight = 0.0;       // user-weighting section weights, kept apart
+    double userWeight = 0.0;        // user-weighting section weights, kept apart
     std::uint8_t userSections = 0;  // which of the three user sections added theirs
 
     // A fresh entry of the document.

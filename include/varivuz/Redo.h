@@ -64,13 +64,11 @@ public:
     int CheckingLimitedDocListSize(const std::uint32_t& count);
     int MakeQuery(const int& modelName, const std::vector<std::string>& tables, const int& spaceOption,
                   const int& expansion, const int& singleChar, const std::string& query, std::vector<RureDavar>& nodes,
-                  std::string& extendQuery, std::vector<high_section_t>& highTerms,
-                  std::vector<section_t>& stopWords);
+                  std::string& extendQuery, std::vector<high_section_t>& highTerms, std::vector<section_t>& stopWords);
     // Every repeated table is removed (the first stays); out replaced.
     int CheckingDuplicateTableList(const std::vector<std::string>& request, std::vector<std::string>& tables);
     bool CheckingSpecialSectionName(const std::string& text, RedoSpecialGrp_t& grp);
-    int SpecialSectionParsing(const std::string& value, const RedoSpecialGrp_t& grp,
-                              std::vector<std::string>& pieces);
+    int SpecialSectionParsing(const std::string& value, const RedoSpecialGrp_t& grp, std::vector<std::string>& pieces);
     // Terms of kind 1..100 that are neither verbs nor adverbs, in the
     // indexer's order: -2500 no term, -2502 more than REDO_MAX_TERMS,
     // -2907 no room for the terms.
@@ -97,11 +95,11 @@ public:
     // ---- result pages and documents (Redo_pages.cpp, Redo_texts.cpp)
     int DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const std::uint32_t& count,
                      const std::vector<std::string>& sections, const bool& sys, std::vector<Document_t>& docs);
-    int GetTopDocList(const q_rec_t& setNum, const std::vector<std::string>& sections,
-                      std::vector<Document_t>& docs, const std::uint32_t& maxCount);
+    int GetTopDocList(const q_rec_t& setNum, const std::vector<std::string>& sections, std::vector<Document_t>& docs,
+                      const std::uint32_t& maxCount);
     int CR(const short& tid, const q_rec_t& did, std::vector<section_t>& doc, std::string& pk, const bool& sys);
-    int CR(const std::vector<set_post_t>& hits, const std::vector<std::string>& sections,
-           std::vector<section_t>& doc, const bool& sys);
+    int CR(const std::vector<set_post_t>& hits, const std::vector<std::string>& sections, std::vector<section_t>& doc,
+           const bool& sys);
     int SectionInfo(const short& tid, const q_rec_t& did, const std::vector<std::string>& sections, const bool& sys,
                     std::vector<section_t>& doc, std::string& pk);
     int FindTableInfo(const short& tid, const std::string& section, std::string& idxType, bool& stem, bool& hanja,
@@ -116,8 +114,8 @@ public:
                  std::string& extendQuery, std::vector<section_t>& stopWords, std::vector<high_section_t>& highTerms,
                  int& spaceOption, int& expansion, int& singleChar, bool& recent, std::uint32_t& total,
                  std::uint32_t& estimated);
-    int MetaInfo(const q_rec_t& setNum, std::string& query, std::string& extendQuery,
-                 std::vector<section_t>& stopWords, std::vector<high_section_t>& highTerms, int& spaceOption);
+    int MetaInfo(const q_rec_t& setNum, std::string& query, std::string& extendQuery, std::vector<section_t>& stopWords,
+                 std::vector<high_section_t>& highTerms, int& spaceOption);
     // Request types 0 first page, 1 last page, 2 before the key, 3 after the
     // key, 4 the key alone; another type gives -2904.
     int PrimaryKey(const int& type, const std::string& table, const std::string& key, const int& count,
@@ -144,8 +142,8 @@ public:
     // first. A text without index terms answers 0 and nothing else.
     int Classify(const std::vector<std::string>& tables, const std::string& section, const std::string& query,
                  const std::uint32_t& minDF, const std::uint32_t& maxDF, const std::string& categorySection,
-                 const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum,
-                 std::uint32_t& hitCount, std::vector<QDocument_t>& categories);
+                 const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum, std::uint32_t& hitCount,
+                 std::vector<QDocument_t>& categories);
     // The set key of a classification; termText as ClassifyTermText gives
     // it. Always 0.
     int ClassifyKey(const std::vector<std::string>& tables, const std::string& section, const std::uint32_t& maxDF,
@@ -162,8 +160,8 @@ public:
     // given section values, or of a parsed user profile, stored as a result
     // set under their key; a stored clean set answers without evaluation.
     int SIR(const short& tid, const q_rec_t& did, const std::vector<std::string>& tables,
-            const std::vector<std::string>& sections, const double& simValue, q_rec_t& setNum,
-            std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum);
+            const std::vector<std::string>& sections, const double& simValue, q_rec_t& setNum, std::uint32_t& total,
+            std::uint32_t& estimated, const q_rec_t& oldSetNum);
     int SIR(const std::vector<section_t>& sections, const std::vector<std::string>& tables, const double& simValue,
             q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum);
     int USIR(const std::vector<RureDavar>& nodes, const std::string& extendQuery,
@@ -188,9 +186,8 @@ public:
     int IndexingDocument(const std::vector<section_t>& sections, const std::vector<std::string>& tables,
                          std::vector<high_section_t>& highs, std::vector<RureDavar>& nodes);
     // Key texts of a similar-document request; always 0.
-    int SimilarKey(const q_rec_t& did, const std::vector<std::string>& tables,
-                   const std::vector<std::string>& sections, const double& simValue, const q_rec_t& oldSetNum,
-                   std::string& key);
+    int SimilarKey(const q_rec_t& did, const std::vector<std::string>& tables, const std::vector<std::string>& sections,
+                   const double& simValue, const q_rec_t& oldSetNum, std::string& key);
     int SimilarKey(const std::string& text, const std::vector<std::string>& tables,
                    const std::vector<std::string>& sections, const double& simValue, const q_rec_t& oldSetNum,
                    std::string& key);
@@ -205,9 +202,8 @@ public:
 
     // The leading topics of a query from classification over the topic
     // sections and the topic values of a set's best documents (appended).
-    int GetTopicInfo(const std::uint32_t& method, const std::vector<std::string>& tables,
-                     const std::string& target, const std::string& query,
-                     const std::vector<std::string>& topicSections, const q_rec_t& setNum,
+    int GetTopicInfo(const std::uint32_t& method, const std::vector<std::string>& tables, const std::string& target,
+                     const std::string& query, const std::vector<std::string>& topicSections, const q_rec_t& setNum,
                      std::vector<QDocument_t>& topics);
 
     // ---- grouping (Redo_group.cpp)
@@ -216,9 +212,9 @@ public:
     // ---- retrieval (Redo_ir.cpp)
     int IR(const int& modelName, const std::vector<std::string>& tables, const std::vector<RureDavar>& nodes,
            const std::string& query, const std::string& extendQuery, const std::vector<high_section_t>& highTerms,
-           const std::vector<section_t>& stopWords, const int& spaceOption, const int& expansion,
-           const int& singleChar, const std::uint32_t& topN, const bool& recent, ZEZORerevoVuri_v& result,
-           const bool& useSetStore, const bool& firstPage, const REDOFirstPage_t& page, const bool& inResult);
+           const std::vector<section_t>& stopWords, const int& spaceOption, const int& expansion, const int& singleChar,
+           const std::uint32_t& topN, const bool& recent, ZEZORerevoVuri_v& result, const bool& useSetStore,
+           const bool& firstPage, const REDOFirstPage_t& page, const bool& inResult);
     // The evaluation step: the models' groups in the result.
     int IR(const int& modelName, const std::vector<std::string>& tables, const std::vector<RureDavar>& nodes,
            const std::uint32_t& topN, const int& spaceOption, ZEZORerevoVuri_v& result, const bool& recent);
@@ -255,8 +251,8 @@ public:
                   std::uint32_t& total);
     // The stored set intersected with the hits of the added query (weights
     // summed), stored as a new set; the same query as the set's answers it.
-    int IRInResult(const q_rec_t& setNum, const std::string& query, ZEZORerevoVuri_v& result,
-                   const std::uint32_t& topN, const bool& useSetStore);
+    int IRInResult(const q_rec_t& setNum, const std::string& query, ZEZORerevoVuri_v& result, const std::uint32_t& topN,
+                   const bool& useSetStore);
     // Boolean model only (-2106): one stored set per group of tables, the
     // tables split by the group sizes (-2107 when they do not add up).
     int MIR(const int& modelName, const std::vector<std::string>& tables, const std::vector<std::uint32_t>& sizes,

@@ -55,8 +55,8 @@ public:
                            REDOSimHash_t& simHash);
     // The term lists of every document from the rank postings of the terms
     // (stored-weight lists carry no term frequency and are passed over).
-    static int MakeSimilarHash(const unsigned& tblSize, const std::vector<REDOVector_t>& terms,
-                               REDOSimHash_t& simHash, const bool& bPruning);
+    static int MakeSimilarHash(const unsigned& tblSize, const std::vector<REDOVector_t>& terms, REDOSimHash_t& simHash,
+                               const bool& bPruning);
     // Cosine of each document's log(tf + 1) * idf vector with a query of
     // querySize equal components; 0.0 where it is undefined.
     static int VectorSimilarity(const unsigned& querySize, const REDOSimHash_t& simHash, REDOHash_t& out);

@@ -44,8 +44,7 @@ public:
     // Appends the hits of the first map (at most limitedSetSize unless it is
     // 0), best first; totalDF = the hits that reach the threshold. 0 or
     // -2907. TID and DID are not used.
-    int Result(short TID, unsigned DID, std::vector<set_post_t>& ResultSet, unsigned& totalDF,
-               unsigned limitedSetSize);
+    int Result(short TID, unsigned DID, std::vector<set_post_t>& ResultSet, unsigned& totalDF, unsigned limitedSetSize);
 
     std::vector<RureDavar> Info;
     std::vector<REDOVector_t> m_midVectorPostingInfo;

@@ -110,8 +110,7 @@ public:
     // fallbacks: "QINT" here, "QSTRING" in the form with the count (the
     // count is set only when the table exists).
     int FindTable(const std::string& name, const std::string& secName, std::string& dataType);
-    int FindTable(const std::string& name, const std::string& secName, std::string& dataType,
-                  std::uint64_t& count);
+    int FindTable(const std::string& name, const std::string& secName, std::string& dataType, std::uint64_t& count);
     int FindSchemaName(const short& tid, std::string& schemaName);
     int FindSchema(const std::string& schemaName, std::vector<std::string>& tables);
     int FindSchema(const std::string& schemaName, Q_TABLE_SCHEMA& schema);

@@ -38,8 +38,8 @@ public:
     // Fetches one term into oneTerm (a filter condition leaves it empty).
     int GetSectionVectorHashInfoList(const std::string& secName, const std::string& Key, const QOPERAND_TYPE& op,
                                      REDOVector_t& oneTerm);
-    int GetSectionVectorHashInfoList(const std::string& secName, const std::string& from_key,
-                                     const std::string& to_key, const QOPERAND_TYPE& op, REDOVector_t& oneTerm);
+    int GetSectionVectorHashInfoList(const std::string& secName, const std::string& from_key, const std::string& to_key,
+                                     const QOPERAND_TYPE& op, REDOVector_t& oneTerm);
     static int DeleteMemoryPost(REDOVector_t& Post);
     static int DeleteMemoryPost(std::vector<REDOVector_t>& Posting);
     static rel_op_t CnvtOp(const QOPERAND_TYPE& op);

@@ -30,8 +30,7 @@ int CheckingOperands(const std::vector<RureDavar>& q);
 // condition (appended to `conditions`) on its first term (on both for a
 // RANGE); the query without them is returned. A right truncation
 // shorter than the configured minimum gives -2910 in `rc`.
-std::vector<RureDavar> LiftFilterConditions(const std::vector<RureDavar>& q,
-                                            const std::vector<std::string>& tableList,
+std::vector<RureDavar> LiftFilterConditions(const std::vector<RureDavar>& q, const std::vector<std::string>& tableList,
                                             const std::function<bool(std::size_t)>& eligible,
                                             std::vector<RureDavar>& conditions, int& rc);
 
@@ -45,8 +44,7 @@ std::vector<RureDavar> BooleanWalkQuery(const std::vector<RureDavar>& info, cons
 // Replaces the groups of a result by the ones whose hits pass every
 // condition; `total` becomes the number of hits kept. 0 or the filter's
 // code (the groups then stay as they were).
-int ApplyFilterConditions(const std::vector<RureDavar>& conditions, ZEZORerevoVuri_v& resultIR,
-                          std::uint32_t& total);
+int ApplyFilterConditions(const std::vector<RureDavar>& conditions, ZEZORerevoVuri_v& resultIR, std::uint32_t& total);
 
 // The groups of a result, one per table id up to the largest registered
 // one; -2100 when no table is registered.

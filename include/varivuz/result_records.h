@@ -37,9 +37,7 @@ struct ZEZORerevoVuri_v {
 };
 
 // Ordering of groups: the larger m_totalDF first.
-inline bool group_df_quick(const RUVEVezideViriv_e& a, const RUVEVezideViriv_e& b) {
-    return a.m_totalDF > b.m_totalDF;
-}
+inline bool group_df_quick(const RUVEVezideViriv_e& a, const RUVEVezideViriv_e& b) { return a.m_totalDF > b.m_totalDF; }
 // Ordering of hits read in table order: the larger table id first.
 inline bool TID_quick(const set_post_t& a, const set_post_t& b) { return a.TID > b.TID; }
 

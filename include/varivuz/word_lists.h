@@ -1,8 +1,8 @@
 // The built-in word lists of the retrieval engine: Korean verbs and adverbs
 // that the term extraction of similar-document search and classification
 // leaves out, and the manual stop words, verbal nouns and stem usages that
-// the term listing (varivuz/get_terms.h) leaves out as well. The words are data (data/varivuz/*.txt), compiled in at build
-// time as sorted arrays (byte order, as strcmp orders, no duplicates).
+// the term listing (varivuz/get_terms.h) leaves out as well. The words are data (data/varivuz/*.txt), compiled in at
+// build time as sorted arrays (byte order, as strcmp orders, no duplicates).
 //
 // Constant tables; the lookups are stateless and thread-safe.
 #pragma once

@@ -111,9 +111,7 @@ int compare_byte_keys(const void* a, std::size_t alen, const void* b, std::size_
 
 int compare_int(DB*, const DBT* a, const DBT* b) { return compare_int_bytes(a->data, a->size, b->data, b->size); }
 
-int compare_float(DB*, const DBT* a, const DBT* b) {
-    return compare_float_bytes(a->data, a->size, b->data, b->size);
-}
+int compare_float(DB*, const DBT* a, const DBT* b) { return compare_float_bytes(a->data, a->size, b->data, b->size); }
 
 qsm_bt_compare_fn bt_compare_for_type(int dataType) {
     if (dataType == QTYPE_QINT || dataType == QTYPE_QUINT) return compare_int;

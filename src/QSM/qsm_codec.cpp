@@ -50,8 +50,7 @@ bool get_basic(ByteReader& r, Basic_Section& bs) {
     bs.delimstring[sizeof bs.delimstring - 1] = '\0';
     bs.delstring[sizeof bs.delstring - 1] = '\0';
     // bool members must hold 0 or 1.
-    bool* flags[] = {&bs.stemming, &bs.hanja, &bs.stopword, &bs.removeElementTag, &bs.indexBigram,
-                     &bs._static_section};
+    bool* flags[] = {&bs.stemming, &bs.hanja, &bs.stopword, &bs.removeElementTag, &bs.indexBigram, &bs._static_section};
     for (bool* f : flags) {
         unsigned char b;
         std::memcpy(&b, f, 1);

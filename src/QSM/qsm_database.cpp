@@ -65,8 +65,7 @@ int set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
     return 0;
 }
 
-int open_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type,
-               std::uint32_t flags) {
+int open_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type, std::uint32_t flags) {
     if (qsm_internal::store_handle(env, db) != 0) return -1;
     if ((*db)->open(*db, nullptr, file.c_str(), store, type, flags, 0) != 0) {
         (*db)->close(*db, 0);
@@ -127,8 +126,10 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
         QDBH.dbenv = nullptr;
         if (env != nullptr) env->close(env, 0);
         if (env_opened && db_env_create(&env, 0) == 0) {
-            if (set_dirs(env, abs, false) == 0) env->remove(env, abs.c_str(), DB_FORCE);
-            else env->close(env, 0);
+            if (set_dirs(env, abs, false) == 0)
+                env->remove(env, abs.c_str(), DB_FORCE);
+            else
+                env->close(env, 0);
         }
         for (auto it = made.rbegin(); it != made.rend(); ++it) remove_flat_dir(*this, *it);
         return code;
@@ -144,7 +145,11 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
     if (env->open(env, abs.c_str(), kCdbFlags, 0) != 0) return undo(-4002);
     QDBH.dbenv = env;
     std::string file = name + QSM_CATALOG_SUFFIX;
-    struct Store { DB** db; const char* name; DBTYPE type; };
+    struct Store {
+        DB** db;
+        const char* name;
+        DBTYPE type;
+    };
     Store stores[] = {{&QDBH.cat_db, QSM_CATALOG_DB, DB_RECNO},
                       {&QDBH.schema_db, QSM_SCHEMA_LIST, DB_BTREE},
                       {&QDBH.tbl_db, QSM_TABLE_LIST, DB_BTREE},
@@ -406,8 +411,10 @@ int qsm_m::DestroyDatabase(const std::string& name, const std::string& dir) {
     const std::string catalog = name + QSM_CATALOG_SUFFIX;
     bool mine = false, others = false;
     for (const std::string& e : entries) {
-        if (e == catalog) mine = true;
-        else if (e.ends_with(QSM_CATALOG_SUFFIX)) others = true;
+        if (e == catalog)
+            mine = true;
+        else if (e.ends_with(QSM_CATALOG_SUFFIX))
+            others = true;
     }
     if (others) {
         // The environment, "__db.stat", "DB_CONFIG" and "log" serve the

@@ -25,8 +25,8 @@
 
 using qsm_internal::dbt;
 using qsm_internal::dbt_out;
-using qsm_internal::get_u32;
 using qsm_internal::fixed_width;
+using qsm_internal::get_u32;
 using qsm_internal::put_u32;
 
 namespace {
@@ -111,8 +111,7 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
             put_u32(at, t);
             return 0;
         }
-        default:
-            return 0;  // no stored form: the bytes stay zero
+        default: return 0;  // no stored form: the bytes stay zero
     }
 }
 
@@ -136,17 +135,12 @@ static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* 
             v = f == QSM_EMPTY_FLOAT ? std::string() : q.f2str(f);
             return 0;
         }
-        case QTYPE_QBOOL:
-            v = at[0] != 0 ? "TRUE" : "FALSE";
-            return 0;
+        case QTYPE_QBOOL: v = at[0] != 0 ? "TRUE" : "FALSE"; return 0;
         case QTYPE_QCHAR:
             v.assign(reinterpret_cast<const char*>(at), ::strnlen(reinterpret_cast<const char*>(at), fixed_width(b)));
             return 0;
-        case QTYPE_QDATE:
-            v = q.conv_time(get_u32(at));
-            return 0;
-        default:
-            return -1;
+        case QTYPE_QDATE: v = q.conv_time(get_u32(at)); return 0;
+        default: return -1;
     }
 }
 
@@ -188,8 +182,8 @@ static int read_fixed(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, const 
 
 // True for a static section whose type has a stored form.
 static bool known_static(const Basic_Section& b) {
-    return b._type == QTYPE_QINT || b._type == QTYPE_QUINT || b._type == QTYPE_QFLOAT || b._type == QTYPE_QBOOL || b._type == QTYPE_QCHAR ||
-           b._type == QTYPE_QDATE;
+    return b._type == QTYPE_QINT || b._type == QTYPE_QUINT || b._type == QTYPE_QFLOAT || b._type == QTYPE_QBOOL ||
+           b._type == QTYPE_QCHAR || b._type == QTYPE_QDATE;
 }
 
 // The section named `secName` and its offset in the fixed record (`found`

@@ -50,8 +50,8 @@ int write_header(DB* db, DB_TXN* tid, const std::string& term, const postsize_t&
     return db->put(db, tid, &key, &val, 0) == 0 ? 0 : kInsertLinkError;
 }
 
-int build(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const std::string& term, std::uint32_t df,
-          std::uint32_t ttf, const char* rank, const char* loc, bool withLoc) {
+int build(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const std::string& term, std::uint32_t df, std::uint32_t ttf,
+          const char* rank, const char* loc, bool withLoc) {
     if (df == 0) return 0;
     bool exists = false;
     if (q.existPostSize(tid, idx, term, exists) != 0) return kCannotAppend;
@@ -70,7 +70,8 @@ int build(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const std::string& ter
         if (take > 0) {
             const std::uint32_t takeTtf = take == df ? ttf : tf_sum(rank, take);
             int rc = extend_block(idx.POST_DB, tid, last.rank_id, rank, take * kRankBytes);
-            if (rc == 0 && withLoc && last.loc_id != 0) rc = extend_block(idx.POST_DB, tid, last.loc_id, loc, takeTtf * kLocBytes);
+            if (rc == 0 && withLoc && last.loc_id != 0)
+                rc = extend_block(idx.POST_DB, tid, last.loc_id, loc, takeTtf * kLocBytes);
             if (rc != 0) return rc;
             last.df += take;
             last.ttf += takeTtf;
@@ -114,12 +115,12 @@ int qsm_m::BuildIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string
                     : buildIndexWithOutLocation(tid, secIDX, term, df, ttf, rankInfo);
 }
 
-int qsm_m::buildIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
-                                  std::uint32_t df, std::uint32_t ttf, const char* rankInfo, const char* locInfo) {
+int qsm_m::buildIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
+                                  std::uint32_t ttf, const char* rankInfo, const char* locInfo) {
     return build(*this, tid, secIDX, term, df, ttf, rankInfo, locInfo, true);
 }
 
-int qsm_m::buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
-                                     std::uint32_t df, std::uint32_t ttf, const char* rankInfo) {
+int qsm_m::buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
+                                     std::uint32_t ttf, const char* rankInfo) {
     return build(*this, tid, secIDX, term, df, ttf, rankInfo, nullptr, false);
 }

@@ -17,8 +17,7 @@ int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_sche
     if (get_idxType(q_schema, secName, idxType) != 0) return kCannotDestroy;
     if (idxType == QSM_DO_NOT_INDEX) return 0;
     // Both names become part of the file names.
-    if (!qsm_internal::name_is_file_safe(TBLName) || !qsm_internal::name_is_file_safe(secName))
-        return kCannotDestroy;
+    if (!qsm_internal::name_is_file_safe(TBLName) || !qsm_internal::name_is_file_safe(secName)) return kCannotDestroy;
     const std::string path = std::string(QDBH.DBDir) + "/" QSM_DATA_DIR "/" + index_base(TBLName, secName);
     if (!isFileExist(path + ".IDX")) return kFileNotExist;
     if (!isFileExist(path + ".POST")) return kFileNotExist;
@@ -28,8 +27,7 @@ int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_sche
 
 int qsm_m::remove_index_files(const std::string& TBLName, const std::string& secName, int& removed) {
     removed = 0;
-    if (!qsm_internal::name_is_file_safe(TBLName) || !qsm_internal::name_is_file_safe(secName))
-        return kCannotDestroy;
+    if (!qsm_internal::name_is_file_safe(TBLName) || !qsm_internal::name_is_file_safe(secName)) return kCannotDestroy;
     const std::string base = index_base(TBLName, secName);
     const std::string dir = std::string(QDBH.DBDir) + "/" QSM_DATA_DIR "/";
     for (const char* suffix : {".IDX", ".POST"}) {

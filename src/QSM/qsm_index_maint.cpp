@@ -65,9 +65,9 @@ std::uint32_t tfOf(const std::vector<locinfo_t>& locs) { return static_cast<std:
 
 // Position of a document in a link's rank entries.
 struct Place {
-    std::size_t pos = 0;    // entry index of the document, or where it goes
-    std::uint64_t s = 0;    // location entries before it
-    std::uint32_t f = 0;    // its old tf (0 when absent)
+    std::size_t pos = 0;  // entry index of the document, or where it goes
+    std::uint64_t s = 0;  // location entries before it
+    std::uint32_t f = 0;  // its old tf (0 when absent)
     bool found = false;
 };
 
@@ -188,8 +188,8 @@ public:
         int rc;
         if (k.df < idx_.df_in_segment) {
             if (withLoc_ && (rc = steps_.run(c_.place, [&](DB_TXN* t) {
-                                 return q_.insertLocInfo(t, idx_, k.loc_id, k.ttf * 4u, locs);
-                             })))
+                    return q_.insertLocInfo(t, idx_, k.loc_id, k.ttf * 4u, locs);
+                })))
                 return rc;
             if ((rc = steps_.run(c_.place,
                                  [&](DB_TXN* t) { return q_.insertRankInfo(t, idx_, k.rank_id, k.df * 12u, e); })))
@@ -232,14 +232,13 @@ public:
         Place p = locate(ranks, e.did);
         if (p.found && refuseExisting) return kAppendError;
         if ((rc = steps_.run(c_.place, [&](DB_TXN* t) {
-                 return q_.updateRankInfo(t, idx_, k.rank_id, static_cast<std::uint32_t>(p.pos * 12),
-                                          p.found ? 12u : 0u, e);
-             })))
+                return q_.updateRankInfo(t, idx_, k.rank_id, static_cast<std::uint32_t>(p.pos * 12), p.found ? 12u : 0u,
+                                         e);
+            })))
             return rc;
         if (withLoc_ && (rc = steps_.run(c_.place, [&](DB_TXN* t) {
-                             return q_.updateLocInfo(t, idx_, k.loc_id, static_cast<std::uint32_t>(p.s * 4),
-                                                     p.f * 4u, locs);
-                         })))
+                return q_.updateLocInfo(t, idx_, k.loc_id, static_cast<std::uint32_t>(p.s * 4), p.f * 4u, locs);
+            })))
             return rc;
         if (!p.found) k.df += 1;
         if (newStart) k.start_did = e.did;
@@ -274,12 +273,12 @@ public:
         }
         const q_rec_t newStart = (p.pos == 0) ? ranks[1].did : k.start_did;
         if ((rc = steps_.run(c_.remove, [&](DB_TXN* t) {
-                 return q_.deleteRankInfo(t, idx_, k.rank_id, static_cast<std::uint32_t>(p.pos * 12), 12u);
-             })))
+                return q_.deleteRankInfo(t, idx_, k.rank_id, static_cast<std::uint32_t>(p.pos * 12), 12u);
+            })))
             return rc;
         if (withLoc_ && (rc = steps_.run(c_.remove, [&](DB_TXN* t) {
-                             return q_.deleteLocInfo(t, idx_, k.loc_id, static_cast<std::uint32_t>(p.s * 4), p.f * 4u);
-                         })))
+                return q_.deleteLocInfo(t, idx_, k.loc_id, static_cast<std::uint32_t>(p.s * 4), p.f * 4u);
+            })))
             return rc;
         linksize_t nk(k.rank_id, withLoc_ ? k.loc_id : 0, k.df - 1, k.ttf - p.f, newStart);
         return replaceLink(term, ps, n, nk);
@@ -416,7 +415,7 @@ int qsm_m::updateIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, cons
     return updateDoc(*this, tid, secIDX, oldTerms, map_container, true);
 }
 
-int qsm_m::updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX,
-                                      const std::vector<std::string>& oldTerms, const mapContainer& map_container) {
+int qsm_m::updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
+                                      const mapContainer& map_container) {
     return updateDoc(*this, tid, secIDX, oldTerms, map_container, false);
 }

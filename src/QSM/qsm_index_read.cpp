@@ -126,8 +126,7 @@ int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const std::string& key, cons
     return settle(secIDX, &key, ps, copy(), copy);
 }
 
-int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const postsize_t& ps, std::uint32_t pruning_size,
-                        char* locInfo) {
+int qsm_m::Exact_Result(const Q_IDXHandler& secIDX, const postsize_t& ps, std::uint32_t pruning_size, char* locInfo) {
     auto copy = [&] { return copyFirst(secIDX.POST_DB, ps, pruning_size, true, locInfo); };
     return settle(secIDX, nullptr, ps, copy(), copy);
 }
@@ -157,7 +156,6 @@ int qsm_m::fetch_result(const Q_IDXHandler& secIDX, const std::string& key, cons
     return Exact_Result(secIDX, key, ps, pruning_size, rankInfo);
 }
 
-int qsm_m::fetch_result(const Q_IDXHandler& secIDX, const postsize_t& ps, std::uint32_t pruning_size,
-                        char* locInfo) {
+int qsm_m::fetch_result(const Q_IDXHandler& secIDX, const postsize_t& ps, std::uint32_t pruning_size, char* locInfo) {
     return Exact_Result(secIDX, ps, pruning_size, locInfo);
 }

@@ -183,9 +183,7 @@ int qsm_m::Rtrunc_Result(DBC* cursor, const std::string& pkey, std::vector<resul
     int rc = r.setRange(pkey);
     if (rc == DB_NOTFOUND) return 0;
     if (rc != 0) return kTruncError;
-    auto matches = [&]() {
-        return r.keySize() >= pkey.size() && std::memcmp(r.key(), pkey.data(), pkey.size()) == 0;
-    };
+    auto matches = [&]() { return r.keySize() >= pkey.size() && std::memcmp(r.key(), pkey.data(), pkey.size()) == 0; };
     while (rc == 0 && matches()) {
         result_t res;
         if (!r.result(res)) return kTruncError;

@@ -62,7 +62,6 @@ using coding::put_u32;
 // when static, else the 4-byte number of its variable record.
 inline int fixed_width(const Basic_Section& b) { return b._static_section ? (b._size > 0 ? b._size : 0) : 4; }
 
-
 // The counted lists of a schema (int32 count, then the elements; layouts in
 // qsm_codec.cpp), shared by the catalog records and the table's schema copy.
 // Readers append to `out` and return false on a short or damaged image.

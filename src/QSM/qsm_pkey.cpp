@@ -100,8 +100,8 @@ int edge_key(qsm_m& q, const Q_TABLEHandler& table, std::string& key, u_int32_t 
     return 0;
 }
 
-int page(qsm_m& q, const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
-         u_int32_t step, int err, std::vector<std::string>& keys, std::vector<pkentity_t>& ents) {
+int page(qsm_m& q, const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include, u_int32_t step,
+         int err, std::vector<std::string>& keys, std::vector<pkentity_t>& ents) {
     DBC* c = nullptr;
     if (q.CreateCursor(table.PK_DB, &c) != 0) return -4140;
     DBT k = dbt(key), v = dbt_out();
@@ -128,7 +128,9 @@ int page(qsm_m& q, const Q_TABLEHandler& table, const std::string& key, int page
 
 }  // namespace
 
-int qsm_m::FirstPK(const Q_TABLEHandler& table, std::string& key) { return edge_key(*this, table, key, DB_FIRST, -4121); }
+int qsm_m::FirstPK(const Q_TABLEHandler& table, std::string& key) {
+    return edge_key(*this, table, key, DB_FIRST, -4121);
+}
 
 int qsm_m::LastPK(const Q_TABLEHandler& table, std::string& key) { return edge_key(*this, table, key, DB_LAST, -4122); }
 
@@ -190,20 +192,11 @@ int qsm_m::genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& d
         for (const Basic_Section& b : schema.BS) {
             if (name != b.secName) continue;
             switch (b._type) {
-                case QTYPE_QCHAR:
-                    w = b._size > 0 ? static_cast<std::size_t>(b._size) : 0;
-                    break;
-                case QTYPE_QINT:
-                    v = i2str(str2i(v));
-                    break;
-                case QTYPE_QUINT:
-                    v = ui2str(str2ui(v));
-                    break;
-                case QTYPE_QFLOAT:
-                    v = f2str(str2f(v));
-                    break;
-                default:
-                    break;  // QDATE and variable types: the whole value
+                case QTYPE_QCHAR: w = b._size > 0 ? static_cast<std::size_t>(b._size) : 0; break;
+                case QTYPE_QINT: v = i2str(str2i(v)); break;
+                case QTYPE_QUINT: v = ui2str(str2ui(v)); break;
+                case QTYPE_QFLOAT: v = f2str(str2f(v)); break;
+                default: break;  // QDATE and variable types: the whole value
             }
             if (b._type == QTYPE_QINT || b._type == QTYPE_QUINT || b._type == QTYPE_QFLOAT) {
                 if (v.size() < 10) v.insert(0, 10 - v.size(), '0');
@@ -237,8 +230,7 @@ const section_t* find_section(const std::vector<section_t>& doc, const std::stri
 
 }  // namespace
 
-bool qsm_m::pkeyValuesSeparable(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc,
-                                std::string* section) {
+bool qsm_m::pkeyValuesSeparable(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::string* section) {
     if (schema.PK.size() < 2) return true;
     for (const std::string& name : schema.PK) {
         const section_t* s = find_section(doc, name);

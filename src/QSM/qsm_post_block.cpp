@@ -28,8 +28,7 @@ int readEntries(DB* db, DB_TXN* tid, q_rec_t id, std::uint32_t count, std::vecto
 
 }  // namespace
 
-int qsm_m::createRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<rankinfo_t>& ranks,
-                          q_rec_t& id) {
+int qsm_m::createRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<rankinfo_t>& ranks, q_rec_t& id) {
     return qsm_post::appendBlock(secIDX.POST_DB, tid, ranks.data(), bytesOf(ranks), id);
 }
 
@@ -47,18 +46,17 @@ int qsm_m::insertRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, s
     return qsm_post::spliceBlock(secIDX.POST_DB, tid, id, loff, 0, &rank, sizeof rank);
 }
 
-int qsm_m::deleteRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
-                          std::uint32_t llen) {
+int qsm_m::deleteRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen) {
     return qsm_post::spliceBlock(secIDX.POST_DB, tid, id, loff, llen, nullptr, 0);
 }
 
-int qsm_m::updateRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
-                          std::uint32_t llen, const std::vector<rankinfo_t>& ranks) {
+int qsm_m::updateRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
+                          const std::vector<rankinfo_t>& ranks) {
     return qsm_post::spliceBlock(secIDX.POST_DB, tid, id, loff, llen, ranks.data(), bytesOf(ranks));
 }
 
-int qsm_m::updateRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
-                          std::uint32_t llen, const rankinfo_t& rank) {
+int qsm_m::updateRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
+                          const rankinfo_t& rank) {
     return qsm_post::spliceBlock(secIDX.POST_DB, tid, id, loff, llen, &rank, sizeof rank);
 }
 
@@ -85,13 +83,12 @@ int qsm_m::insertLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, st
     return qsm_post::spliceBlock(secIDX.POST_DB, tid, id, loff, 0, locs.data(), bytesOf(locs));
 }
 
-int qsm_m::deleteLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
-                         std::uint32_t llen) {
+int qsm_m::deleteLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen) {
     return qsm_post::spliceBlock(secIDX.POST_DB, tid, id, loff, llen, nullptr, 0);
 }
 
-int qsm_m::updateLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
-                         std::uint32_t llen, const std::vector<locinfo_t>& locs) {
+int qsm_m::updateLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
+                         const std::vector<locinfo_t>& locs) {
     return qsm_post::spliceBlock(secIDX.POST_DB, tid, id, loff, llen, locs.data(), bytesOf(locs));
 }
 

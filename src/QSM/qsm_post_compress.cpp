@@ -116,7 +116,8 @@ std::uint32_t qsm_m::compressLocInfo(const char* locInfo, std::uint32_t tf, char
         std::int16_t f[2];
         std::memcpy(f, locInfo + 4 * static_cast<std::size_t>(r), sizeof f);
         for (std::int16_t v : f)
-            n += static_cast<std::uint32_t>(EncodeUInt(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)), o + n));
+            n +=
+                static_cast<std::uint32_t>(EncodeUInt(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)), o + n));
     }
     return n;
 }

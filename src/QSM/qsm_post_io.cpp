@@ -26,9 +26,7 @@ int partialPut(DB* db, DB_TXN* txn, DBT& key, std::uint32_t doff, std::uint32_t 
 
 }  // namespace
 
-int parseHeader(const DBT& value, postsize_t& ps) {
-    return ps.parse(value.data, value.size) ? 0 : kDamaged;
-}
+int parseHeader(const DBT& value, postsize_t& ps) { return ps.parse(value.data, value.size) ? 0 : kDamaged; }
 
 namespace {
 
@@ -68,8 +66,8 @@ int readHeaderAt(DBC* cur, const std::string& term, postsize_t& ps, bool& exist)
     return readHeaderWith([&](DBT& data) { return cur->get(cur, &key, &data, DB_SET); }, ps, exist);
 }
 
-int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen,
-                 const void* data, std::uint32_t size) {
+int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen, const void* data,
+                 std::uint32_t size) {
     DBT key = termKey(term);
     return partialPut(db, txn, key, doff, dlen, data, size);
 }

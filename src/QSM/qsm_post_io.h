@@ -50,8 +50,8 @@ int readHeaderAt(DBC* cur, const std::string& term, postsize_t& ps, bool& exist)
 int parseHeader(const DBT& value, postsize_t& ps);
 // Partial write of the header record: replaces dlen bytes at doff by size
 // bytes of data.
-int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen,
-                 const void* data, std::uint32_t size);
+int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen, const void* data,
+                 std::uint32_t size);
 
 // Header writes. With cur (a write cursor of the dictionary that
 // readHeaderAt left on the term's record, or that found no record) the

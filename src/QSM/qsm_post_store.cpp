@@ -80,8 +80,8 @@ int qsm_post::createHeader(DB* db, DB_TXN* tid, DBC* cur, const std::string& ter
     return cur != nullptr ? cur->put(cur, &key, &val, DB_KEYFIRST) : db->put(db, tid, &key, &val, DB_NOOVERWRITE);
 }
 
-int qsm_post::replaceLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const postsize_t& ps,
-                          std::size_t n, const linksize_t& link) {
+int qsm_post::replaceLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const postsize_t& ps, std::size_t n,
+                          const linksize_t& link) {
     const linksize_t& old = ps.linkList[n];
     std::vector<char>& buf = packPrefix(ps, ps.df + link.df - old.df, ps.ttf + link.ttf - old.ttf, ps.lf, n, 1);
     putLink(link, buf.data() + postsize_t::storedSize(n));
@@ -93,14 +93,12 @@ int qsm_post::addLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, co
                       const linksize_t& link) {
     const std::size_t n = ps.linkList.size();
     if (n >= static_cast<std::size_t>(postsize_t::kMaxLinks)) return kInsertLinkError;
-    std::vector<char>& buf =
-        packPrefix(ps, ps.df + link.df, ps.ttf + link.ttf, static_cast<std::int16_t>(n + 1), n, 1);
+    std::vector<char>& buf = packPrefix(ps, ps.df + link.df, ps.ttf + link.ttf, static_cast<std::int16_t>(n + 1), n, 1);
     putLink(link, buf.data() + postsize_t::storedSize(n));
     return putWhole(db, tid, cur, term, buf) == 0 ? 0 : kInsertLinkError;
 }
 
-int qsm_post::removeLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const postsize_t& ps,
-                         std::size_t n) {
+int qsm_post::removeLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const postsize_t& ps, std::size_t n) {
     const std::size_t count = ps.linkList.size();
     if (count == 1) {
         if (cur != nullptr) return cur->del(cur, 0);
@@ -138,13 +136,11 @@ int qsm_m::existPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::str
     return 0;
 }
 
-int qsm_m::createPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
-                          const postsize_t& header) {
+int qsm_m::createPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, const postsize_t& header) {
     return qsm_post::createHeader(secIDX.IDX_DB, tid, nullptr, term, header);
 }
 
-int qsm_m::insertLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
-                          const linksize_t& link) {
+int qsm_m::insertLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, const linksize_t& link) {
     postsize_t ps;
     bool exist = false;
     int rc = getPostSize(tid, secIDX, term, ps, exist);
@@ -153,8 +149,7 @@ int qsm_m::insertLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
     return qsm_post::addLink(secIDX.IDX_DB, tid, nullptr, term, ps, link);
 }
 
-int qsm_m::deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
-                          std::int16_t link_number) {
+int qsm_m::deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::int16_t link_number) {
     postsize_t ps;
     bool exist = false;
     int rc = getPostSize(tid, secIDX, term, ps, exist);
@@ -164,8 +159,8 @@ int qsm_m::deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
     return qsm_post::removeLink(secIDX.IDX_DB, tid, nullptr, term, ps, static_cast<std::size_t>(link_number));
 }
 
-int qsm_m::updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term,
-                          std::int16_t link_number, const linksize_t& link) {
+int qsm_m::updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::int16_t link_number,
+                          const linksize_t& link) {
     postsize_t ps;
     bool exist = false;
     int rc = getPostSize(tid, secIDX, term, ps, exist);

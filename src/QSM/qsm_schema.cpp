@@ -93,8 +93,8 @@ int qsm_m::CreateSchema(DB_TXN* txn, const std::string& name, const Q_TABLE_SCHE
     id.u8(schema.type);
     id.u8(schema.aux_flag);
     id.u16(0);
-    std::uint32_t df = schema.aux_flag ? (schema.df_in_segment == 0 ? QSM_DF_AUX_DEFAULT : schema.df_in_segment)
-                                       : QSM_DF_NO_AUX;
+    std::uint32_t df =
+        schema.aux_flag ? (schema.df_in_segment == 0 ? QSM_DF_AUX_DEFAULT : schema.df_in_segment) : QSM_DF_NO_AUX;
     id.u32(df);
     for (q_rec_t i : ids) id.u32(i);
     id.text(schema.alias, 256);

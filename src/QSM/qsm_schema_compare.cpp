@@ -37,7 +37,7 @@ bool differs(std::string& out, const std::string& what, const std::vector<std::s
     return differs(out, what, join(a), join(b));
 }
 
-#define TEXT(x, y, f) field((x).f, sizeof (x).f), field((y).f, sizeof (y).f)
+#define TEXT(x, y, f) field((x).f, sizeof(x).f), field((y).f, sizeof(y).f)
 
 // The index options that basic and virtual sections share.
 template <class S>
@@ -57,7 +57,8 @@ bool basic_differs(std::string& out, const std::string& at, const Basic_Section&
     return differs(out, at + " name", TEXT(a, b, secName)) || options_differ(out, at, a, b) ||
            differs(out, at + " data type", TEXT(a, b, dataType)) ||
            differs(out, at + " default value", TEXT(a, b, defValue)) || differs(out, at + " size", a._size, b._size) ||
-           differs(out, at + " type", a._type, b._type) || differs(out, at + " fixed", a._static_section, b._static_section);
+           differs(out, at + " type", a._type, b._type) ||
+           differs(out, at + " fixed", a._static_section, b._static_section);
 }
 
 bool virtual_differs(std::string& out, const std::string& at, const Virtual_Section& a, const Virtual_Section& b) {
@@ -91,7 +92,7 @@ std::string qsm_m::schema_difference(const Q_TABLE_SCHEMA& a, const Q_TABLE_SCHE
            differs(out, "segment", a.df_in_segment, b.df_in_segment) ||
            list_differs(out, "basic section", a.BS, b.BS, basic_differs) ||
            list_differs(out, "virtual section", a.VS, b.VS, virtual_differs) ||
-           list_differs(out, "union section", a.US, b.US, union_differs) ||
-           differs(out, "primary key", a.PK, b.PK) || differs(out, "stop words", words(a.SW), words(b.SW)));
+           list_differs(out, "union section", a.US, b.US, union_differs) || differs(out, "primary key", a.PK, b.PK) ||
+           differs(out, "stop words", words(a.SW), words(b.SW)));
     return out;
 }

@@ -53,8 +53,7 @@ int read_table_record(DB* db, DB_TXN* txn, const std::string& name, TableRecord&
     return r.ok ? 0 : DB_NOTFOUND;
 }
 
-int create_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type,
-                 std::uint32_t flags) {
+int create_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type, std::uint32_t flags) {
     int rc = qsm_internal::store_handle(env, db);
     if (rc != 0) return rc;
     rc = (*db)->open(*db, nullptr, file.c_str(), store, type, flags, 0);
@@ -115,9 +114,12 @@ int qsm_m::make_table_space(DB_TXN* txn, const std::string& name, const std::str
                             const Q_TABLE_SCHEMA& schema) {
     std::uint32_t flags = store_open_flags();
     std::string doc = name + QSM_TABLE_SUFFIX, pk = "." + name + QSM_PK_SUFFIX;
-    struct Store { const char* name; DBTYPE type; };
-    const Store stores[] = {{QSM_STATIC_SECTION_TABLE, DB_RECNO}, {QSM_VARIABLE_SECTION_TABLE, DB_RECNO},
-                            {QSM_SEQ_TABLE, DB_BTREE}};
+    struct Store {
+        const char* name;
+        DBTYPE type;
+    };
+    const Store stores[] = {
+        {QSM_STATIC_SECTION_TABLE, DB_RECNO}, {QSM_VARIABLE_SECTION_TABLE, DB_RECNO}, {QSM_SEQ_TABLE, DB_BTREE}};
     for (const Store& s : stores) {
         DB* db = nullptr;
         int rc = create_store(QDBH.dbenv, &db, doc, s.name, s.type, flags);
@@ -199,7 +201,12 @@ int qsm_m::OpenTable(DB_TXN* txn, const std::string& name, Q_TABLE_SCHEMA& schem
 int qsm_m::open_table_space(const std::string& name, Q_TABLEHandler& table) {
     std::uint32_t flags = store_open_flags();
     std::string doc = name + QSM_TABLE_SUFFIX, pk = "." + name + QSM_PK_SUFFIX;
-    struct Store { DB** db; const std::string* file; const char* name; DBTYPE type; };
+    struct Store {
+        DB** db;
+        const std::string* file;
+        const char* name;
+        DBTYPE type;
+    };
     Store stores[] = {{&table.STATIC_SEC_DB, &doc, QSM_STATIC_SECTION_TABLE, DB_RECNO},
                       {&table.VARIABLE_SEC_DB, &doc, QSM_VARIABLE_SECTION_TABLE, DB_RECNO},
                       {&table.SEQ_DB, &doc, QSM_SEQ_TABLE, DB_BTREE},
@@ -341,8 +348,7 @@ int qsm_m::DescribeTable(std::vector<std::string>& names) {
         if (read_table_record(QDBH.tbl_db, nullptr, n, t) != 0) return -4041;
         tables.emplace_back(t.id, n);
     }
-    std::stable_sort(tables.begin(), tables.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& t : tables) names.push_back(t.second);
     return 0;
 }

@@ -47,7 +47,9 @@ std::uint32_t qsm_m::conv_time(const std::string& text) {
     std::time_t now = std::time(nullptr);
     struct tm tmv;
     ::localtime_r(&now, &tmv);
-    auto part = [&](std::size_t pos, std::size_t len) { return str2i(text.size() >= pos ? text.substr(pos, len) : ""); };
+    auto part = [&](std::size_t pos, std::size_t len) {
+        return str2i(text.size() >= pos ? text.substr(pos, len) : "");
+    };
     tmv.tm_year = part(0, 4) - 1900;
     tmv.tm_mon = part(4, 2) - 1;
     tmv.tm_mday = part(6, 2);

@@ -33,8 +33,7 @@ int qsm_m::DeleteKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const s
     return db->del(db, txn, &k, 0) == 0 ? 0 : -4227;
 }
 
-int qsm_m::FindKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key,
-                             std::string& value) {
+int qsm_m::FindKey_UserTable(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, std::string& value) {
     return qsm_internal::read_value(table.STATS_DB, txn, key, value) == 0 ? 0 : -4228;
 }
 

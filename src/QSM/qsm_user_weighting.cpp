@@ -118,8 +118,7 @@ int qsm_m::Update_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsig
     return change(*this, txn, table, Change::Update, did, weight);
 }
 
-int qsm_m::Find_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did, double& weight,
-                               bool& found) {
+int qsm_m::Find_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did, double& weight, bool& found) {
     found = false;
     weight = 0.0;
     std::string rec;

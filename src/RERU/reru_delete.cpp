@@ -18,17 +18,15 @@ int Reru::DeleteXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
     return DeleteDocument(txn, tbl, schema, node) == 0 ? 0 : -4801;
 }
 
-int Reru::DeleteXmlLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                        const q_rec_t& nodeRef, std::vector<q_rec_t>& ids) {
+int Reru::DeleteXmlLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& nodeRef,
+                        std::vector<q_rec_t>& ids) {
     const q_rec_t node = nodeRef;
     std::vector<section_t> doc;
     const int rc = ReadDocument(txn, tbl, schema, node, doc);
     if (rc != 0) return rc;
     q_rec_t parent = 0, prev = 0, next = 0, fc = 0;
-    if (!parse_id(getSecVal(doc, SYS_PARENT), parent) ||
-        !parse_id(getSecVal(doc, SYS_PREVIOUS), prev) ||
-        !parse_id(getSecVal(doc, SYS_NEXT), next) ||
-        !parse_id(getSecVal(doc, SYS_FIRSTCHILD), fc))
+    if (!parse_id(getSecVal(doc, SYS_PARENT), parent) || !parse_id(getSecVal(doc, SYS_PREVIOUS), prev) ||
+        !parse_id(getSecVal(doc, SYS_NEXT), next) || !parse_id(getSecVal(doc, SYS_FIRSTCHILD), fc))
         return -4801;
     if (fc != 0) {
         NodeGuard guard;
@@ -42,8 +40,8 @@ int Reru::DeleteXmlLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     return closeGap(txn, tbl, schema, parent, prev, next, -4801);
 }
 
-int Reru::closeGap(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   q_rec_t parent, q_rec_t prev, q_rec_t next, int linkFailure) {
+int Reru::closeGap(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, q_rec_t parent, q_rec_t prev,
+                   q_rec_t next, int linkFailure) {
     auto link = [&](q_rec_t n, const char* sec, q_rec_t v) {
         return updateLink(txn, tbl, schema, n, sec, id_text(v)) == 0;
     };
@@ -69,16 +67,15 @@ int Reru::closeGap(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA&
     return 0;
 }
 
-int Reru::GatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                           const q_rec_t& start, std::vector<q_rec_t>& ids) {
+int Reru::GatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& start,
+                           std::vector<q_rec_t>& ids) {
     NodeGuard guard;
     const q_rec_t first = start;
     return gatherDescendant(txn, tbl, schema, first, ids, 0, guard);
 }
 
 int Reru::gatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                           const q_rec_t& startRef, std::vector<q_rec_t>& ids, int depth,
-                           NodeGuard& guard) {
+                           const q_rec_t& startRef, std::vector<q_rec_t>& ids, int depth, NodeGuard& guard) {
     const q_rec_t start = startRef;
     if (depth > MAX_WALK_DEPTH) return -4801;
     q_rec_t cur = start;
@@ -89,18 +86,15 @@ int Reru::gatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE
         std::vector<section_t> doc;
         if (ReadDocument(txn, tbl, schema, cur, doc) != 0) return -4801;
         q_rec_t fc = 0, next = 0;
-        if (!parse_id(getSecVal(doc, SYS_FIRSTCHILD), fc) ||
-            !parse_id(getSecVal(doc, SYS_NEXT), next))
-            return -4801;
-        if (fc != 0 && gatherDescendant(txn, tbl, schema, fc, ids, depth + 1, guard) != 0)
-            return -4801;
+        if (!parse_id(getSecVal(doc, SYS_FIRSTCHILD), fc) || !parse_id(getSecVal(doc, SYS_NEXT), next)) return -4801;
+        if (fc != 0 && gatherDescendant(txn, tbl, schema, fc, ids, depth + 1, guard) != 0) return -4801;
         if (next == 0) return 0;
         cur = next;
     }
 }
 
-int Reru::UpdateTypeIndex(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                          const q_rec_t& node, std::string oldType, std::string newType) {
+int Reru::UpdateTypeIndex(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                          std::string oldType, std::string newType) {
     const Virtual_Section* vs = index_over(schema, SYS_TYPE);
     if (vs == nullptr) return 0;
     Q_IDXHandler idx;

@@ -18,8 +18,9 @@ const Basic_Section* find_slot(const Q_TABLE_SCHEMA& schema, const std::string& 
     return nullptr;
 }
 
-int edit_records(DB_TXN* txn, const Q_TABLEHandler& table, bool cdb,
-                 const std::function<int(q_rec_t did, const char* record, std::uint32_t size, RecordEdit& edit)>& visit) {
+int edit_records(
+    DB_TXN* txn, const Q_TABLEHandler& table, bool cdb,
+    const std::function<int(q_rec_t did, const char* record, std::uint32_t size, RecordEdit& edit)>& visit) {
     DB* db = table.STATIC_SEC_DB;
     DBC* c = nullptr;
     if (db == nullptr || db->cursor(db, txn, &c, cdb ? DB_WRITECURSOR : 0) != 0) return -4140;

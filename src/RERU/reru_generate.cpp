@@ -92,8 +92,8 @@ int Reru::generate(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA&
         unsigned newFirstChild = 0;
         if (fc != 0) {
             ++counter;
-            const int rc = generate(txn, tbl, schema, records, fc, counter, level + 1, number, newFirstChild,
-                                    guard, depth + 1);
+            const int rc =
+                generate(txn, tbl, schema, records, fc, counter, level + 1, number, newFirstChild, guard, depth + 1);
             if (rc != 0) return rc;
         }
         unsigned previous = chainPrevious;
@@ -112,8 +112,8 @@ int Reru::generate(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA&
         _QuarvelRecord rec;
         rec.id = static_cast<std::int32_t>(number);
         GeneratePartialDocument(rec.text, doc, number, getSecVal(doc, SYS_MERGE), getSecVal(doc, SYS_HEADER),
-                                getSecVal(doc, SYS_TAIL), level, parent, previous, nextNumber, newFirstChild,
-                                order, getSecVal(doc, SYS_DATE), getSecVal(doc, NODE_DOCUMENT));
+                                getSecVal(doc, SYS_TAIL), level, parent, previous, nextNumber, newFirstChild, order,
+                                getSecVal(doc, SYS_DATE), getSecVal(doc, NODE_DOCUMENT));
         ++order;
         records.push_back(std::move(rec));
         number = counter;

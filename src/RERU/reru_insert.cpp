@@ -50,8 +50,8 @@ int Reru::drawNodeId(DB_TXN* txn, const Q_TABLEHandler& tbl, q_rec_t& id) {
     return 0;
 }
 
-int Reru::renumberFrom(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                       q_rec_t s, std::string order, const q_rec_t& stopAt) {
+int Reru::renumberFrom(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, q_rec_t s,
+                       std::string order, const q_rec_t& stopAt) {
     NodeGuard guard;
     while (s != 0 && s != stopAt) {
         if (!guard.visit(s)) return -4820;
@@ -68,8 +68,8 @@ int Reru::renumberFrom(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCH
     return 0;
 }
 
-int Reru::lastChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& firstChild, q_rec_t& last) {
+int Reru::lastChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& firstChild,
+                    q_rec_t& last) {
     NodeGuard guard;
     q_rec_t cur = firstChild;
     for (;;) {
@@ -84,8 +84,8 @@ int Reru::lastChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA
     return 0;
 }
 
-int Reru::checkReplaceLinks(DB_TXN* txn, const Q_TABLEHandler& tbl,
-                            const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc) {
+int Reru::checkReplaceLinks(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                            const std::vector<section_t>& doc) {
     const NodeRow r = row_of(doc);
     q_rec_t parent = 0, prev = 0, next = 0, fc = 0;
     int level = 0;
@@ -101,19 +101,15 @@ int Reru::checkReplaceLinks(DB_TXN* txn, const Q_TABLEHandler& tbl,
         if (prev == 0 && s.firstchild != next) return -4800;
     }
     if (prev != 0) {
-        if (getSystemInfo(txn, tbl, schema, prev, s) != 0 || s.parent != parent || s.next != next)
-            return -4800;
+        if (getSystemInfo(txn, tbl, schema, prev, s) != 0 || s.parent != parent || s.next != next) return -4800;
     }
     if (next != 0) {
-        if (getSystemInfo(txn, tbl, schema, next, s) != 0 || s.parent != parent ||
-            s.previous != prev)
-            return -4800;
+        if (getSystemInfo(txn, tbl, schema, next, s) != 0 || s.parent != parent || s.previous != prev) return -4800;
     }
     if (fc != 0) {
         // Only an orphaned chain (its parent row gone) may be adopted; taking
         // the children of a living node would leave that node pointing at them.
-        if (getSystemInfo(txn, tbl, schema, fc, s) != 0 || s.previous != 0 || s.parent == 0)
-            return -4800;
+        if (getSystemInfo(txn, tbl, schema, fc, s) != 0 || s.previous != 0 || s.parent == 0) return -4800;
         section_t probe;
         if (ReadSection(txn, tbl, schema, s.parent, SYS_RECID, probe) == 0) return -4800;
     }
@@ -126,8 +122,7 @@ int Reru::UpdateXmlLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     const q_rec_t self = str2qrec(r.recid);
     const std::string id = id_text(self);
     if (r.parent != "0" && r.previous == "0") {
-        if (updateLink(txn, tbl, schema, str2qrec(r.parent), SYS_FIRSTCHILD, id) != 0)
-            return -4802;
+        if (updateLink(txn, tbl, schema, str2qrec(r.parent), SYS_FIRSTCHILD, id) != 0) return -4802;
     }
     if (r.previous != "0") {
         if (updateLink(txn, tbl, schema, str2qrec(r.previous), SYS_NEXT, id) != 0) return -4802;
@@ -163,9 +158,7 @@ int Reru::CheckXmlBatch(const std::vector<std::vector<section_t>>& nodes) {
         if (!parse_id(r.firstchild, x.fc) || x.fc > n || x.fc == i) return -4833;
         if (!parse_level(r.level, x.level)) return -4833;
         if (i == 1) continue;  // the top node's place comes from the pivot
-        if (!parse_id(r.parent, x.parent) || !parse_id(r.previous, x.prev) ||
-            !parse_id(r.next, x.next))
-            return -4833;
+        if (!parse_id(r.parent, x.parent) || !parse_id(r.previous, x.prev) || !parse_id(r.next, x.next)) return -4833;
         if (x.parent == 0 || x.parent > n || x.prev > n || x.next > n) return -4833;
         if (x.parent == i || x.prev == i || x.next == i) return -4833;
     }
@@ -177,8 +170,7 @@ int Reru::CheckXmlBatch(const std::vector<std::vector<section_t>>& nodes) {
         if (x.prev == 0 && rel[x.parent].fc != i) return -4833;
     }
     for (std::size_t i = 1; i <= n; ++i)
-        if (rel[i].fc != 0 && (rel[rel[i].fc].parent != i || rel[rel[i].fc].prev != 0))
-            return -4833;
+        if (rel[i].fc != 0 && (rel[rel[i].fc].parent != i || rel[rel[i].fc].prev != 0)) return -4833;
     // Every further node must hang below the top node.
     std::vector<bool> seen(n + 1, false);
     std::vector<q_rec_t> stack{1};
@@ -198,9 +190,8 @@ int Reru::CheckXmlBatch(const std::vector<std::vector<section_t>>& nodes) {
 }
 
 int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                            std::vector<section_t>& doc, const q_rec_t& pivot,
-                            const position_t& position, q_rec_t& did, const int& nodeNum,
-                            int& idsize, q_rec_t& sequence) {
+                            std::vector<section_t>& doc, const q_rec_t& pivot, const position_t& position, q_rec_t& did,
+                            const int& nodeNum, int& idsize, q_rec_t& sequence) {
     idsize = 1;
     if (position < pLEFT || position > pREPLACE) return -4810;
     if (nodeNum < 0 || static_cast<q_rec_t>(nodeNum) >= MAX_NODE_ID) return -4800;
@@ -209,9 +200,7 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
     // Everything that can be refused is checked before the sequence moves.
     q_rec_t relChild = 0;
     if (further > 0) {
-        if (!parse_id(getSecVal(doc, SYS_FIRSTCHILD), relChild) || relChild < 2 ||
-            relChild > further + 1)
-            return -4800;
+        if (!parse_id(getSecVal(doc, SYS_FIRSTCHILD), relChild) || relChild < 2 || relChild > further + 1) return -4800;
     }
     section_t* recidSec = nullptr;
     if (position == pREPLACE) {
@@ -301,16 +290,14 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
     if (!besidePivot || (p.parent == "0" && position != pDOWN)) {
         sys.set_vocation(typeText, "1");
         if (!sys.set_affinity("0", "0", "0", fcText, "1") || store() != 0) return -4800;
-        rc = besidePivot ? insertRootNode(txn, tbl, pivot, position, id)
-                         : insertRootNode(txn, tbl, id);
+        rc = besidePivot ? insertRootNode(txn, tbl, pivot, position, id) : insertRootNode(txn, tbl, id);
         return rc == 0 ? 0 : -4800;
     }
 
     const std::string pivotText = id_text(pivot);
     if (position == pLEFT) {
         sys.set_vocation(typeText, p.level);
-        if (!sys.set_affinity(p.parent, p.previous, pivotText, fcText, p.order) || store() != 0)
-            return -4800;
+        if (!sys.set_affinity(p.parent, p.previous, pivotText, fcText, p.order) || store() != 0) return -4800;
         if (!link(pivotText, SYS_PREVIOUS, idText)) return -4800;
         if (p.previous == "0") {
             if (!link(p.parent, SYS_FIRSTCHILD, idText)) return -4800;
@@ -325,8 +312,7 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
         const std::string k = getNextSequence(p.order);
         sys.set_vocation(typeText, p.level);
         // An order past the eight-character field would be stored cut.
-        if (!sys.set_affinity(p.parent, pivotText, p.next, fcText, k) || store() != 0)
-            return -4800;
+        if (!sys.set_affinity(p.parent, pivotText, p.next, fcText, k) || store() != 0) return -4800;
         if (!link(pivotText, SYS_NEXT, idText)) return -4800;
         if (p.next != "0") {
             if (!link(p.next, SYS_PREVIOUS, idText)) return -4800;
@@ -352,8 +338,7 @@ int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
         std::string lastOrder;
         if (readTextSection(txn, tbl, schema, last, SYS_ORDER, lastOrder) != 0) return -4800;
         sys.set_vocation(typeText, level);
-        if (!sys.set_affinity(pivotText, lastText, "0", fcText, getNextSequence(lastOrder)))
-            return -4800;
+        if (!sys.set_affinity(pivotText, lastText, "0", fcText, getNextSequence(lastOrder))) return -4800;
     }
     return store();
 }

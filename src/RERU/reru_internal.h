@@ -65,8 +65,9 @@ struct RecordEdit {
 // `visit` asks for through it. `visit` gets the id and the record and
 // returns 0 or a code that ends the walk. 0, -4140 / -4141 for the cursor,
 // else the failing code.
-int edit_records(DB_TXN* txn, const Q_TABLEHandler& table, bool cdb,
-                 const std::function<int(q_rec_t did, const char* record, std::uint32_t size, RecordEdit& edit)>& visit);
+int edit_records(
+    DB_TXN* txn, const Q_TABLEHandler& table, bool cdb,
+    const std::function<int(q_rec_t did, const char* record, std::uint32_t size, RecordEdit& edit)>& visit);
 // Replaces `dlen` bytes of a document's fixed record at `offset` by the `n`
 // bytes given (a partial put: dlen 0 inserts, n 0 deletes); Berkeley DB's code.
 int splice_record(DB_TXN* txn, const Q_TABLEHandler& table, q_rec_t did, std::uint32_t offset, std::uint32_t dlen,

@@ -40,15 +40,13 @@ int Reru::MergeTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA
     return 0;
 }
 
-int Reru::mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& target, const q_rec_t& source, int /*unused*/,
-                    std::vector<std::string>& keys) {
+int Reru::mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& target,
+                    const q_rec_t& source, int /*unused*/, std::vector<std::string>& keys) {
     return mergeNode(txn, tbl, schema, target, source, keys, nullptr, 0);
 }
 
-int Reru::mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& target, const q_rec_t& source, std::vector<std::string>& keys,
-                    std::vector<merged_row_t>* rows, int depth) {
+int Reru::mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& target,
+                    const q_rec_t& source, std::vector<std::string>& keys, std::vector<merged_row_t>* rows, int depth) {
     if (target == source || target == 0 || depth > MAX_WALK_DEPTH) return -4805;
     std::vector<section_t> sdoc;
     if (ReadDocument(txn, tbl, schema, source, sdoc) != 0) return -4805;
@@ -84,8 +82,7 @@ int Reru::mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA
     if (rows != nullptr) rows->push_back(merged_row_t{source, sdoc});
 
     q_rec_t p = 0, n = 0;
-    if (!parse_id(getSecVal(sdoc, SYS_PREVIOUS), p) || !parse_id(getSecVal(sdoc, SYS_NEXT), n))
-        return -4805;
+    if (!parse_id(getSecVal(sdoc, SYS_PREVIOUS), p) || !parse_id(getSecVal(sdoc, SYS_NEXT), n)) return -4805;
     if (p == 0 && n != 0) {
         if (!link(n, SYS_PREVIOUS, "0")) return -4805;
     } else if (p != 0 && n == 0) {

@@ -10,12 +10,11 @@
 
 using namespace reru;
 
-int Reru::MoveXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                          const q_rec_t& node, const q_rec_t& pivot, const position_t& position) {
+int Reru::MoveXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                          const q_rec_t& pivot, const position_t& position) {
     if (node == pivot) return -4810;
     // A replacement brings no place to move to: the node would end in no tree.
-    if (position != pLEFT && position != pRIGHT && position != pDOWN && position != pNONE)
-        return -4810;
+    if (position != pLEFT && position != pRIGHT && position != pDOWN && position != pNONE) return -4810;
     sys_section_t n, p;
     if (getSysInfo(txn, tbl, schema, node, n) != 0) return -4803;
     if (getSysInfo(txn, tbl, schema, pivot, p) != 0) return -4803;
@@ -53,11 +52,9 @@ int Reru::MoveXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_
     return 0;
 }
 
-int Reru::insertSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                        const sys_section_t& snap, const q_rec_t& pivot,
-                        const position_t& position) {
-    if (pivot == 0 || (position != pLEFT && position != pRIGHT && position != pDOWN))
-        return -4810;
+int Reru::insertSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const sys_section_t& snap,
+                        const q_rec_t& pivot, const position_t& position) {
+    if (pivot == 0 || (position != pLEFT && position != pRIGHT && position != pDOWN)) return -4810;
     std::vector<section_t> pdoc;
     if (ReadDocument(txn, tbl, schema, pivot, pdoc) != 0) return -4850;
     const std::string pLevel = getSecVal(pdoc, SYS_LEVEL);
@@ -116,9 +113,8 @@ int Reru::insertSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
             order = getNextSequence(lastOrder);
         }
     }
-    if (!link(nText, SYS_PARENT, parent) || !link(nText, SYS_PREVIOUS, prev) ||
-        !link(nText, SYS_NEXT, next) || !link(nText, SYS_ORDER, order) ||
-        !link(nText, SYS_LEVEL, level))
+    if (!link(nText, SYS_PARENT, parent) || !link(nText, SYS_PREVIOUS, prev) || !link(nText, SYS_NEXT, next) ||
+        !link(nText, SYS_ORDER, order) || !link(nText, SYS_LEVEL, level))
         return -4850;
     if (std::string(snap.firstchild) != "0" && levelChanges) {
         const int rc = UpdateDescendantIndex(txn, tbl, schema, snap.firstchild, level);
@@ -150,8 +146,8 @@ int Reru::insertSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     return 0;
 }
 
-int Reru::deleteSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                        const sys_section_t& snap, const q_rec_t& node) {
+int Reru::deleteSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const sys_section_t& snap,
+                        const q_rec_t& node) {
     const std::string parent = snap.parent, prev = snap.previous, next = snap.next;
     if (parent == "0") {
         const int rc = deleteRootNode(txn, tbl, node);
@@ -160,9 +156,8 @@ int Reru::deleteSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     return closeGap(txn, tbl, schema, str2qrec(parent), str2qrec(prev), str2qrec(next), -4851);
 }
 
-int Reru::UpdateDescendantIndex(DB_TXN* txn, const Q_TABLEHandler& tbl,
-                                const Q_TABLE_SCHEMA& schema, const std::string& firstChild,
-                                const std::string& level) {
+int Reru::UpdateDescendantIndex(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                                const std::string& firstChild, const std::string& level) {
     const Virtual_Section* vs = index_over(schema, SYS_LEVEL);
     const q_rec_t start = str2qrec(firstChild);
     const std::string below = getNextSequence(level);
@@ -178,15 +173,13 @@ int Reru::UpdateDescendantIndex(DB_TXN* txn, const Q_TABLEHandler& tbl,
     return rc;
 }
 
-int Reru::ChangeDescendantLevel(DB_TXN* txn, const Q_TABLEHandler& tbl,
-                                const Q_TABLE_SCHEMA& schema, const Q_IDXHandler* index,
-                                const q_rec_t& start, const std::string& level) {
+int Reru::ChangeDescendantLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                                const Q_IDXHandler* index, const q_rec_t& start, const std::string& level) {
     return changeLevel(txn, tbl, schema, index, start, level, 0);
 }
 
-int Reru::changeLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const Q_IDXHandler* index, const q_rec_t& start, const std::string& level,
-                      int depth) {
+int Reru::changeLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const Q_IDXHandler* index,
+                      const q_rec_t& start, const std::string& level, int depth) {
     if (depth > MAX_WALK_DEPTH) return -4850;
     // Without logging there are no transactions; the steps then run bare.
     DB_TXN* child = nullptr;
@@ -212,15 +205,10 @@ int Reru::changeLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHE
         if (ReadDocument(t, tbl, schema, s, doc) != 0) return fail();
         const std::string old = getSecVal(doc, SYS_LEVEL);
         q_rec_t fc = 0, next = 0;
-        if (!parse_id(getSecVal(doc, SYS_FIRSTCHILD), fc) ||
-            !parse_id(getSecVal(doc, SYS_NEXT), next))
-            return fail();
+        if (!parse_id(getSecVal(doc, SYS_FIRSTCHILD), fc) || !parse_id(getSecVal(doc, SYS_NEXT), next)) return fail();
         if (updateLink(t, tbl, schema, s, SYS_LEVEL, level) != 0) return fail();
-        if (index != nullptr && UpdateIndex(t, *index, {old}, single_term(s, level)) != 0)
-            return fail();
-        if (fc != 0 &&
-            changeLevel(t, tbl, schema, index, fc, getNextSequence(level), depth + 1) != 0)
-            return fail();
+        if (index != nullptr && UpdateIndex(t, *index, {old}, single_term(s, level)) != 0) return fail();
+        if (fc != 0 && changeLevel(t, tbl, schema, index, fc, getNextSequence(level), depth + 1) != 0) return fail();
         s = next;
     }
     if (child != nullptr) return CommitXct(child);

@@ -51,8 +51,8 @@ const Virtual_Section* index_over(const Q_TABLE_SCHEMA& schema, const char* sour
 
 using namespace reru;
 
-int Reru::readTextSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                          const q_rec_t& node, const char* secName, std::string& text) {
+int Reru::readTextSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                          const char* secName, std::string& text) {
     section_t sec;
     const int rc = ReadSection(txn, tbl, schema, node, secName, sec);
     if (rc != 0) return rc;
@@ -60,8 +60,8 @@ int Reru::readTextSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_
     return 0;
 }
 
-int Reru::readIdSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                        const q_rec_t& node, const char* secName, q_rec_t& id) {
+int Reru::readIdSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                        const char* secName, q_rec_t& id) {
     std::string text;
     const int rc = readTextSection(txn, tbl, schema, node, secName, text);
     if (rc != 0) return rc;
@@ -69,65 +69,65 @@ int Reru::readIdSection(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     return 0;
 }
 
-int Reru::getParent(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& node, q_rec_t& id) {
+int Reru::getParent(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                    q_rec_t& id) {
     return readIdSection(txn, tbl, schema, node, SYS_PARENT, id);
 }
 
-int Reru::getNext(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& node, q_rec_t& id) {
+int Reru::getNext(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                  q_rec_t& id) {
     return readIdSection(txn, tbl, schema, node, SYS_NEXT, id);
 }
 
-int Reru::getPrevious(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const q_rec_t& node, q_rec_t& id) {
+int Reru::getPrevious(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                      q_rec_t& id) {
     return readIdSection(txn, tbl, schema, node, SYS_PREVIOUS, id);
 }
 
-int Reru::getChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   const q_rec_t& node, q_rec_t& id) {
+int Reru::getChild(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                   q_rec_t& id) {
     if (node == 0) return -4811;
     return readIdSection(txn, tbl, schema, node, SYS_FIRSTCHILD, id);
 }
 
-int Reru::getOrder(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   const q_rec_t& node, int& order) {
+int Reru::getOrder(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                   int& order) {
     std::string text;
     const int rc = readTextSection(txn, tbl, schema, node, SYS_ORDER, text);
     if (rc == 0) order = str2i(text);
     return rc;
 }
 
-int Reru::getLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   const q_rec_t& node, int& level) {
+int Reru::getLevel(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                   int& level) {
     std::string text;
     const int rc = readTextSection(txn, tbl, schema, node, SYS_LEVEL, text);
     if (rc == 0) level = str2i(text);
     return rc;
 }
 
-int Reru::getDate(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& node, std::string& text) {
+int Reru::getDate(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                  std::string& text) {
     return readTextSection(txn, tbl, schema, node, SYS_DATE, text);
 }
 
-int Reru::getMerge(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   const q_rec_t& node, std::string& text) {
+int Reru::getMerge(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                   std::string& text) {
     return readTextSection(txn, tbl, schema, node, SYS_MERGE, text);
 }
 
-int Reru::getHeader(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& node, std::string& text) {
+int Reru::getHeader(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                    std::string& text) {
     return readTextSection(txn, tbl, schema, node, SYS_HEADER, text);
 }
 
-int Reru::getTail(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                  const q_rec_t& node, std::string& text) {
+int Reru::getTail(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                  std::string& text) {
     return readTextSection(txn, tbl, schema, node, SYS_TAIL, text);
 }
 
-int Reru::getChildren(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const q_rec_t& nodeRef, std::vector<q_rec_t>& ids) {
+int Reru::getChildren(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& nodeRef,
+                      std::vector<q_rec_t>& ids) {
     const q_rec_t node = nodeRef;
     if (node == 0) return getRoot(txn, tbl, ids);
     q_rec_t child = 0;
@@ -144,8 +144,8 @@ int Reru::getChildren(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHE
     return 0;
 }
 
-int Reru::getSibling(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                     const q_rec_t& node, std::vector<q_rec_t>& ids) {
+int Reru::getSibling(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                     std::vector<q_rec_t>& ids) {
     q_rec_t parent = 0;
     const int rc = getParent(txn, tbl, schema, node, parent);
     if (rc != 0) return rc;
@@ -153,8 +153,8 @@ int Reru::getSibling(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEM
     return getChildren(txn, tbl, schema, parent, ids);
 }
 
-int Reru::getAncestor(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const q_rec_t& nodeRef, std::vector<q_rec_t>& ids) {
+int Reru::getAncestor(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& nodeRef,
+                      std::vector<q_rec_t>& ids) {
     const q_rec_t node = nodeRef;
     std::vector<q_rec_t> up;
     NodeGuard guard;
@@ -165,8 +165,7 @@ int Reru::getAncestor(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHE
         const int rc = getParent(txn, tbl, schema, cur, parent);
         if (rc != 0) return rc;
         if (parent == 0) break;
-        if (!guard.visit(parent) || up.size() >= static_cast<std::size_t>(MAX_WALK_DEPTH))
-            return -4820;
+        if (!guard.visit(parent) || up.size() >= static_cast<std::size_t>(MAX_WALK_DEPTH)) return -4820;
         up.push_back(parent);
         cur = parent;
     }
@@ -174,8 +173,8 @@ int Reru::getAncestor(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHE
     return 0;
 }
 
-int Reru::getSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                     const q_rec_t& node, sys_section_t& info) {
+int Reru::getSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                     sys_section_t& info) {
     std::vector<section_t> doc;
     const int rc = ReadDocument(txn, tbl, schema, node, doc);
     if (rc != 0) return rc;
@@ -184,16 +183,15 @@ int Reru::getSysInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEM
     ok = info.set_date(getSecVal(doc, SYS_DATE)) && ok;
     ok = info.set_path(getSecVal(doc, SYS_HEADER), getSecVal(doc, SYS_TAIL)) && ok;
     ok = info.set_vocation(getSecVal(doc, SYS_TYPE), getSecVal(doc, SYS_LEVEL)) && ok;
-    ok = info.set_affinity(getSecVal(doc, SYS_PARENT), getSecVal(doc, SYS_PREVIOUS),
-                           getSecVal(doc, SYS_NEXT), getSecVal(doc, SYS_FIRSTCHILD),
-                           getSecVal(doc, SYS_ORDER)) &&
+    ok = info.set_affinity(getSecVal(doc, SYS_PARENT), getSecVal(doc, SYS_PREVIOUS), getSecVal(doc, SYS_NEXT),
+                           getSecVal(doc, SYS_FIRSTCHILD), getSecVal(doc, SYS_ORDER)) &&
          ok;
     // A value cut to its field would name another node or level.
     return ok ? 0 : -4811;
 }
 
-int Reru::getSystemInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                        const q_rec_t& node, system_section_t& info) {
+int Reru::getSystemInfo(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                        system_section_t& info) {
     std::vector<section_t> doc;
     const int rc = ReadDocument(txn, tbl, schema, node, doc);
     if (rc != 0) return rc;
@@ -221,8 +219,8 @@ std::string Reru::getSecVal(const std::vector<section_t>& doc, const std::string
     return std::string();
 }
 
-int Reru::updateLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                     const q_rec_t& node, const std::string& secName, const std::string& value) {
+int Reru::updateLink(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                     const std::string& secName, const std::string& value) {
     if (is_link_section(secName)) {
         q_rec_t target = 0;
         // A link is a plain node id; a negative or garbled text would be

@@ -56,30 +56,27 @@ int nest(std::string& parent, std::string a, const std::string& h, const std::st
     if (matched == 0) return -4804;
     cut_after_header(a, firstHeader);
     cut_before_tail(a, t);
-    for (std::size_t k = tags.size(); k-- > matched;)
-        a = "<" + tags[k] + ">" + a + "</" + element_name(tags[k]) + ">";
+    for (std::size_t k = tags.size(); k-- > matched;) a = "<" + tags[k] + ">" + a + "</" + element_name(tags[k]) + ">";
     parent.insert(point, a);
     return 0;
 }
 
 }  // namespace
 
-int Reru::ReproduceXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl,
-                               const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
-                               std::string& text, const std::string& element,
+int Reru::ReproduceXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+                               const q_rec_t& node, std::string& text, const std::string& element,
                                const std::string& attribute, const std::string& sysSection) {
     return reproduce(txn, tbl, schema, node, text, element, attribute, sysSection, 0);
 }
 
-int Reru::reproduce(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                    const q_rec_t& node, std::string& text, const std::string& element,
-                    const std::string& attribute, const std::string& sysSection, int depth) {
+int Reru::reproduce(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                    std::string& text, const std::string& element, const std::string& attribute,
+                    const std::string& sysSection, int depth) {
     if (depth > MAX_WALK_DEPTH) return -4804;
     const bool outermost = depth == 0 && text.empty();
     const bool stamp = !element.empty() && !attribute.empty() && !sysSection.empty();
     if (stamp && sysSection != SYS_LEVEL && sysSection != SYS_TYPE) {
-        DiagnoseLine(DiagStream::Out,
-                     "Cannot replace system section. (SYS.LEVEL or SYS.TYPE can be allowable.)");
+        DiagnoseLine(DiagStream::Out, "Cannot replace system section. (SYS.LEVEL or SYS.TYPE can be allowable.)");
         return -4804;
     }
     NodeGuard guard;
@@ -98,8 +95,7 @@ int Reru::reproduce(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA
         // The children are nested into the text as stored, whose tags are
         // the ones their headers name; the stamp comes after.
         if (!fc.empty() && fc != "0") {
-            const int rc = reproduce(txn, tbl, schema, str2qrec(fc), x, element, attribute,
-                                     sysSection, depth + 1);
+            const int rc = reproduce(txn, tbl, schema, str2qrec(fc), x, element, attribute, sysSection, depth + 1);
             if (rc != 0) return -4804;
         }
         // The header is stamped alike, so that it is still found in the text.

@@ -80,8 +80,7 @@ int Reru::BuildTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA
     return 0;
 }
 
-int Reru::iterMap(searchTree_t* maps, const q_rec_t& node, const int& level,
-                  std::vector<q_rec_t>& tree) {
+int Reru::iterMap(searchTree_t* maps, const q_rec_t& node, const int& level, std::vector<q_rec_t>& tree) {
     tree.push_back(node);
     if (!level_in_range(level)) return -4820;
     const auto range = maps[level].equal_range(node);
@@ -146,8 +145,8 @@ int Reru::BuildFlatTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     return 0;
 }
 
-int Reru::IterTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                   const q_rec_t& node, q_rec_t& next) {
+int Reru::IterTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& node,
+                   q_rec_t& next) {
     if (node == 0) return -4820;
     q_rec_t id = 0;
     if (getChild(txn, tbl, schema, node, id) != 0) return -4820;
@@ -181,8 +180,8 @@ int Reru::IterTree(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA&
     }
 }
 
-int Reru::IterTreeDFS(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                      const q_rec_t& startRef, std::vector<q_rec_t>& ids) {
+int Reru::IterTreeDFS(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& startRef,
+                      std::vector<q_rec_t>& ids) {
     const q_rec_t start = startRef;
     NodeGuard guard;
     guard.visit(start);

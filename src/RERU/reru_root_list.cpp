@@ -38,8 +38,7 @@ void root_key(DBT& key) {
 }
 
 // Reads the stored list; `present` tells whether the record exists.
-int read_roots(DB_TXN* txn, const Q_TABLEHandler& tbl, std::vector<q_rec_t>& ids,
-               bool& present) {
+int read_roots(DB_TXN* txn, const Q_TABLEHandler& tbl, std::vector<q_rec_t>& ids, bool& present) {
     DBT key, data;
     root_key(key);
     std::memset(&data, 0, sizeof data);
@@ -89,8 +88,8 @@ int Reru::insertRootNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const q_rec_t& 
     return write_roots(txn, tbl, ids);
 }
 
-int Reru::insertRootNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const q_rec_t& pivot,
-                         const position_t& position, const q_rec_t& id) {
+int Reru::insertRootNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const q_rec_t& pivot, const position_t& position,
+                         const q_rec_t& id) {
     std::vector<q_rec_t> ids;
     bool present = false;
     const int rc = read_roots(txn, tbl, ids, present);

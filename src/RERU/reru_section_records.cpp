@@ -84,8 +84,7 @@ int rm_m::AddStaticSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TAB
                 if (rc != 0) return rc;
             }
             break;
-        default:
-            return kInvalidType;
+        default: return kInvalidType;
     }
     const bool now = section._type == QTYPE_QDATE && !given;
     return splice_all(*this, txn, table, offset, 0, offset + n, [&](std::string& bytes) {

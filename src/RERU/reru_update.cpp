@@ -13,9 +13,8 @@ namespace {
 // The sections that hold a node's place in the tree and its stored text
 // frame; an update never takes them from the caller.
 bool is_protected(const std::string& name) {
-    static const std::set<std::string> names{SYS_RECID,  SYS_TYPE, SYS_LEVEL,  SYS_PARENT,
-                                             SYS_PREVIOUS, SYS_NEXT, SYS_FIRSTCHILD,
-                                             SYS_ORDER,  SYS_HEADER, SYS_TAIL, SYS_DATE};
+    static const std::set<std::string> names{SYS_RECID,      SYS_TYPE,  SYS_LEVEL,  SYS_PARENT, SYS_PREVIOUS, SYS_NEXT,
+                                             SYS_FIRSTCHILD, SYS_ORDER, SYS_HEADER, SYS_TAIL,   SYS_DATE};
     return names.count(name) != 0;
 }
 
@@ -32,15 +31,14 @@ int Reru::UpdateXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABL
 }
 
 int Reru::UpdateXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
-                            const std::vector<section_t>& doc, const q_rec_t& node,
-                            q_rec_t& sequence) {
+                            const std::vector<section_t>& doc, const q_rec_t& node, q_rec_t& sequence) {
     const int rc = UpdateXmlDocument(txn, tbl, schema, doc, node);
     if (rc != 0) return rc;
     return drawNodeId(txn, tbl, sequence);
 }
 
-int Reru::XmlIDConversion(const std::vector<section_t>& doc, const q_rec_t& base,
-                          const q_rec_t& factor, std::vector<section_t>& out) {
+int Reru::XmlIDConversion(const std::vector<section_t>& doc, const q_rec_t& base, const q_rec_t& factor,
+                          std::vector<section_t>& out) {
     q_rec_t old = 0;
     bool found = false;
     for (const auto& s : doc)
@@ -64,8 +62,7 @@ int Reru::XmlIDConversion(const std::vector<section_t>& doc, const q_rec_t& base
                 conv.emplace_back(s.secName, "0");
                 continue;
             }
-            const std::int64_t moved = b + static_cast<std::int64_t>(factor) *
-                                               (static_cast<std::int64_t>(v) - old);
+            const std::int64_t moved = b + static_cast<std::int64_t>(factor) * (static_cast<std::int64_t>(v) - old);
             // A link below the shift would be written as a negative text into
             // an unsigned section, that is, as some unrelated node.
             if (moved <= 0 || moved > 0xFFFFFFFFll) return -4833;

@@ -62,9 +62,7 @@ int static_bytes(qsm_m& q, int type, const std::string& text, std::uint32_t n, s
             w = 1;
             break;
         }
-        case QTYPE_QCHAR:
-            std::memcpy(out.data(), text.data(), text.size() < n ? text.size() : n);
-            return 0;
+        case QTYPE_QCHAR: std::memcpy(out.data(), text.data(), text.size() < n ? text.size() : n); return 0;
         case QTYPE_QDATE: {
             std::uint32_t t = 0;
             const int rc = date_value(q, text, t);
@@ -72,8 +70,7 @@ int static_bytes(qsm_m& q, int type, const std::string& text, std::uint32_t n, s
             std::memcpy(b, &t, 4);
             break;
         }
-        default:
-            return -4119;
+        default: return -4119;
     }
     std::memcpy(out.data(), b, w < n ? w : n);
     return 0;

@@ -32,9 +32,9 @@ void revo_result_t::setValue(long long v) { value = stream_text(v), found = true
 void revo_result_t::setValue(unsigned long long v) { value = stream_text(v), found = true; }
 void revo_result_t::setValue(double v) { value = stream_text(v), found = true; }
 
-int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table,
-                                    const Q_TABLE_SCHEMA& schema, const std::string& secName,
-                                    const revo_function_t& function, revo_result_t& result) {
+int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                                    const std::string& secName, const revo_function_t& function,
+                                    revo_result_t& result) {
     int type = 0;
     int rc = get_secType(schema, secName, type);
     if (rc != 0) return rc;
@@ -53,17 +53,17 @@ int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table
     std::memset(&key, 0, sizeof key);
     std::memset(&data, 0, sizeof data);
     auto term = [&]() { return std::string(static_cast<const char*>(key.data), key.size); };
-    auto df = [&]() {
-        return data.size >= 4 ? coding::get_u32(data.data) : std::uint32_t(0);
-    };
+    auto df = [&]() { return data.size >= 4 ? coding::get_u32(data.data) : std::uint32_t(0); };
     auto put_term = [&](const std::string& t) {
         switch (type) {
             case QTYPE_QINT: result.setValue(str2i(t)); break;
             case QTYPE_QUINT: result.setValue(str2ui(t)); break;
             case QTYPE_QFLOAT: result.setValue(str2f(t)); break;
-            case QTYPE_QCHAR: case QTYPE_QSTRING: case QTYPE_QDATE: case QTYPE_QXML: case QTYPE_QEVAL:
-                result.setValue(t);
-                break;
+            case QTYPE_QCHAR:
+            case QTYPE_QSTRING:
+            case QTYPE_QDATE:
+            case QTYPE_QXML:
+            case QTYPE_QEVAL: result.setValue(t); break;
             default: break;
         }
     };
@@ -73,9 +73,12 @@ int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table
         case revo_function_t::kMin:
         case revo_function_t::kMax: {
             const int r = cursor->get(cursor, &key, &data, function.func == revo_function_t::kMin ? DB_FIRST : DB_LAST);
-            if (r == DB_NOTFOUND) result.found = false;
-            else if (r != 0) status = r;
-            else put_term(term());
+            if (r == DB_NOTFOUND)
+                result.found = false;
+            else if (r != 0)
+                status = r;
+            else
+                put_term(term());
             break;
         }
         case revo_function_t::kSum:
@@ -96,9 +99,12 @@ int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table
                 count += n;
                 if (function.func == revo_function_t::kCount) continue;
                 const std::string t = term();
-                if (type == QTYPE_QINT) isum += static_cast<long long>(str2i(t)) * n;
-                else if (type == QTYPE_QUINT) usum += static_cast<unsigned long long>(str2ui(t)) * n;
-                else fsum += static_cast<double>(str2f(t)) * n;
+                if (type == QTYPE_QINT)
+                    isum += static_cast<long long>(str2i(t)) * n;
+                else if (type == QTYPE_QUINT)
+                    usum += static_cast<unsigned long long>(str2ui(t)) * n;
+                else
+                    fsum += static_cast<double>(str2f(t)) * n;
             }
             if (r != DB_NOTFOUND) {
                 status = r;
@@ -108,9 +114,12 @@ int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table
                 result.setValue(count);
                 result.count = static_cast<unsigned int>(count);
             } else if (function.func == revo_function_t::kSum) {
-                if (type == QTYPE_QINT) result.setValue(isum);
-                else if (type == QTYPE_QUINT) result.setValue(usum);
-                else result.setValue(fsum);
+                if (type == QTYPE_QINT)
+                    result.setValue(isum);
+                else if (type == QTYPE_QUINT)
+                    result.setValue(usum);
+                else
+                    result.setValue(fsum);
                 if (count == 0) result.found = false;
             } else if (count == 0) {
                 result.found = false;
@@ -123,8 +132,7 @@ int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     const int ccur = CloseCursor(cursor);
     const int cidx = CloseIndex(idx);

@@ -19,8 +19,7 @@ bool put_field(char (&field)[N], const std::string& text) {
 namespace reru {
 
 bool is_link_section(const std::string& name) {
-    return name == SYS_PARENT || name == SYS_PREVIOUS || name == SYS_NEXT ||
-           name == SYS_FIRSTCHILD;
+    return name == SYS_PARENT || name == SYS_PREVIOUS || name == SYS_NEXT || name == SYS_FIRSTCHILD;
 }
 
 }  // namespace reru
@@ -45,9 +44,8 @@ bool sys_section_t::set_vocation(const std::string& ty, const std::string& lv) {
     return a && b;
 }
 
-bool sys_section_t::set_affinity(const std::string& p, const std::string& prev,
-                                 const std::string& nx, const std::string& fc,
-                                 const std::string& ord) {
+bool sys_section_t::set_affinity(const std::string& p, const std::string& prev, const std::string& nx,
+                                 const std::string& fc, const std::string& ord) {
     bool ok = put_field(parent, p);
     ok = put_field(previous, prev) && ok;
     ok = put_field(next, nx) && ok;

@@ -10,28 +10,25 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 // 6-bit value of each byte; 64 for every byte outside the alphabet.
 struct DecodeTable {
     unsigned char v[256];
-    constexpr DecodeTable() : v()
-    {
+    constexpr DecodeTable() : v() {
         for (int i = 0; i < 256; ++i) v[i] = 64;
         for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
     }
 };
 constexpr DecodeTable kDecode;
 
-int alphabetRun(const char* text)
-{
+int alphabetRun(const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     int v = 0;
     while (kDecode.v[p[v]] < 64) ++v;
     return v;
 }
 
-} // namespace
+}  // namespace
 
 int ap_base64encode_len(int len) { return ((len + 2) / 3) * 4 + 1; }
 
-int ap_base64encode_binary(char* encoded, const unsigned char* data, int len)
-{
+int ap_base64encode_binary(char* encoded, const unsigned char* data, int len) {
     char* p = encoded;
     int i = 0;
     for (; i + 2 < len; i += 3) {
@@ -55,19 +52,16 @@ int ap_base64encode_binary(char* encoded, const unsigned char* data, int len)
     return static_cast<int>(p - encoded);
 }
 
-int ap_base64encode(char* encoded, const char* data, int len)
-{
+int ap_base64encode(char* encoded, const char* data, int len) {
     return ap_base64encode_binary(encoded, reinterpret_cast<const unsigned char*>(data), len);
 }
 
-int ap_base64decode_len(const char* encoded)
-{
+int ap_base64decode_len(const char* encoded) {
     const int v = alphabetRun(encoded);
     return ((v + 3) / 4) * 3 + 1;
 }
 
-int ap_base64decode_binary(unsigned char* decoded, const char* encoded)
-{
+int ap_base64decode_binary(unsigned char* decoded, const char* encoded) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(encoded);
     int left = alphabetRun(encoded);
     unsigned char* out = decoded;
@@ -79,34 +73,27 @@ int ap_base64decode_binary(unsigned char* decoded, const char* encoded)
         left -= 4;
     }
     // Final group of 2 to 4 characters; a single character gives nothing.
-    if (left > 1)
-        *out++ = static_cast<unsigned char>(kDecode.v[in[0]] << 2 | kDecode.v[in[1]] >> 4);
-    if (left > 2)
-        *out++ = static_cast<unsigned char>(kDecode.v[in[1]] << 4 | kDecode.v[in[2]] >> 2);
-    if (left > 3)
-        *out++ = static_cast<unsigned char>(kDecode.v[in[2]] << 6 | kDecode.v[in[3]]);
+    if (left > 1) *out++ = static_cast<unsigned char>(kDecode.v[in[0]] << 2 | kDecode.v[in[1]] >> 4);
+    if (left > 2) *out++ = static_cast<unsigned char>(kDecode.v[in[1]] << 4 | kDecode.v[in[2]] >> 2);
+    if (left > 3) *out++ = static_cast<unsigned char>(kDecode.v[in[2]] << 6 | kDecode.v[in[3]]);
     return static_cast<int>(out - decoded);
 }
 
-int ap_base64decode(char* decoded, const char* encoded)
-{
+int ap_base64decode(char* decoded, const char* encoded) {
     const int n = ap_base64decode_binary(reinterpret_cast<unsigned char*>(decoded), encoded);
     decoded[n] = '\0';
     return n;
 }
 
-int ap_base64encode_string(std::string& output, const std::string& input)
-{
+int ap_base64encode_string(std::string& output, const std::string& input) {
     const int n = static_cast<int>(input.size());
     std::vector<char> buf(ap_base64encode_len(n));
-    const int written = ap_base64encode_binary(
-        buf.data(), reinterpret_cast<const unsigned char*>(input.data()), n);
+    const int written = ap_base64encode_binary(buf.data(), reinterpret_cast<const unsigned char*>(input.data()), n);
     output.assign(buf.data(), written);
     return ap_base64encode_len(n);
 }
 
-int ap_base64decode_string(std::string& output, const std::string& input)
-{
+int ap_base64decode_string(std::string& output, const std::string& input) {
     // The input is read up to its first byte outside the alphabet, so an
     // embedded NUL ends it as the terminator would.
     std::vector<unsigned char> buf(ap_base64decode_len(input.c_str()));

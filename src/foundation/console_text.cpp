@@ -7,8 +7,7 @@
 
 #include "share/iconv_str.h"
 
-bool ConsoleIsUtf8()
-{
+bool ConsoleIsUtf8() {
     std::string codeset = nl_langinfo(CODESET);
     for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return codeset == "utf-8" || codeset == "utf8";

@@ -9,8 +9,7 @@ namespace {
 
 // One stream per thread is reused: building a stream (and its locale) per
 // call costs more than the extraction itself.
-std::istringstream& threadStream()
-{
+std::istringstream& threadStream() {
     thread_local std::istringstream in = [] {
         std::istringstream s;
         s.imbue(std::locale::classic());
@@ -19,16 +18,15 @@ std::istringstream& threadStream()
     return in;
 }
 
-} // namespace
+}  // namespace
 
 template <typename T>
-T Conversion::ReadNumber(const std::string& text)
-{
+T Conversion::ReadNumber(const std::string& text) {
     std::istringstream& in = threadStream();
     in.clear();
     in.str(text);
     T value{};
-    in >> std::dec >> value; // no number leaves 0; overflow leaves the limit
+    in >> std::dec >> value;  // no number leaves 0; overflow leaves the limit
     if constexpr (std::is_unsigned_v<T>) {
         // The stream wraps a negative number around ("-1" gives the largest
         // value); its nearest limit is 0.
@@ -56,8 +54,7 @@ std::string Conversion::LongToStr(long value) { return std::to_string(value); }
 
 std::string Conversion::LongUIntToStr(unsigned long value) { return std::to_string(value); }
 
-std::string Conversion::fp8Tostr(float value)
-{
+std::string Conversion::fp8Tostr(float value) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.setf(std::ios::fixed, std::ios::floatfield);
@@ -66,8 +63,7 @@ std::string Conversion::fp8Tostr(float value)
     return out.str();
 }
 
-std::string Conversion::DoubleToStr(double value)
-{
+std::string Conversion::DoubleToStr(double value) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out << value;
@@ -88,13 +84,11 @@ double Conversion::StrToDouble(std::string text) { return ReadNumber<double>(tex
 
 float Conversion::strTof(std::string text) { return ReadNumber<float>(text); }
 
-bool Conversion::StrToBool(std::string text)
-{
+bool Conversion::StrToBool(std::string text) {
     return text == "TRUE" || text == "true" || text == "YES" || text == "yes";
 }
 
-bool Conversion::IsNumeric(const std::string& text)
-{
+bool Conversion::IsNumeric(const std::string& text) {
     for (std::string::size_type i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') continue;

@@ -6,8 +6,7 @@
 
 namespace {
 
-void consoleSink(DiagStream stream, std::string_view text)
-{
+void consoleSink(DiagStream stream, std::string_view text) {
     std::ostream& os = stream == DiagStream::Err ? std::cerr : std::cout;
     os << text;
     os.flush();
@@ -15,21 +14,16 @@ void consoleSink(DiagStream stream, std::string_view text)
 
 std::atomic<DiagnosticsSink> gSink{&consoleSink};
 
-} // namespace
+}  // namespace
 
-DiagnosticsSink SetDiagnosticsSink(DiagnosticsSink sink)
-{
+DiagnosticsSink SetDiagnosticsSink(DiagnosticsSink sink) {
     DiagnosticsSink old = gSink.exchange(sink ? sink : &consoleSink);
     return old == &consoleSink ? nullptr : old;
 }
 
-void Diagnose(DiagStream stream, std::string_view text)
-{
-    gSink.load()(stream, text);
-}
+void Diagnose(DiagStream stream, std::string_view text) { gSink.load()(stream, text); }
 
-void DiagnoseLine(DiagStream stream, std::string_view text)
-{
+void DiagnoseLine(DiagStream stream, std::string_view text) {
     std::string line(text);
     line += '\n';
     gSink.load()(stream, line);

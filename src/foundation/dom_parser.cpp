@@ -35,17 +35,15 @@ constexpr size_t kEntityExpansionBytes = size_t(16) << 20;
 std::mutex gInitMutex;
 bool gInitialized = false;
 
-} // namespace
+}  // namespace
 
-int QuarvelDomParser::InitializeLibrary(std::string& errmsg)
-{
+int QuarvelDomParser::InitializeLibrary(std::string& errmsg) {
     std::lock_guard<std::mutex> lock(gInitMutex);
     if (gInitialized) return 0;
     try {
         XMLPlatformUtils::Initialize();
     } catch (const XMLException& e) {
-        errmsg = "Error during Xerces-c Initialization.\n  Exception message:" +
-                 quarvel_xml_to_utf8(e.getMessage());
+        errmsg = "Error during Xerces-c Initialization.\n  Exception message:" + quarvel_xml_to_utf8(e.getMessage());
         return -1;
     } catch (...) {
         errmsg = "Error during Xerces-c Initialization.\n  Exception message:";
@@ -68,8 +66,7 @@ struct ParserSet {
     bool wellFormedScanner = false;
 };
 
-void destroySet(ParserSet& set)
-{
+void destroySet(ParserSet& set) {
     // The parser goes first: it refers to the reporter and security manager.
     delete set.parser;
     delete set.reporter;
@@ -91,8 +88,7 @@ struct IdleSets {
 thread_local bool tIdleSetsGone = false;
 thread_local IdleSets tIdleSets;
 
-IdleSets::~IdleSets()
-{
+IdleSets::~IdleSets() {
     tIdleSetsGone = true;
     for (size_t i = 0; i < count; ++i) destroySet(sets[i]);
     count = 0;
@@ -102,8 +98,7 @@ IdleSets::~IdleSets()
 // validation, no external DTD or entity is ever opened, entity expansion is
 // bounded. They belong to the parser's scanner, so they are applied again
 // whenever the scanner is replaced.
-void applySettings(XercesDOMParser& p, SecurityManager* security, DOMTreeErrorReporter* reporter)
-{
+void applySettings(XercesDOMParser& p, SecurityManager* security, DOMTreeErrorReporter* reporter) {
     p.setValidationScheme(XercesDOMParser::Val_Never);
     p.setLoadExternalDTD(false);
     p.setDisableDefaultEntityResolution(true);
@@ -114,8 +109,7 @@ void applySettings(XercesDOMParser& p, SecurityManager* security, DOMTreeErrorRe
 
 // Applied to every set handed to a wrapper, new or reused, so that a set
 // always comes out as a new one would.
-void configure(ParserSet& set)
-{
+void configure(ParserSet& set) {
     set.reporter->resetErrors();
     set.reporter->m_errText.clear();
     applySettings(*set.parser, set.security, set.reporter);
@@ -123,8 +117,7 @@ void configure(ParserSet& set)
 
 // A configured set: an idle one of this thread or a new one. Throws when
 // the parser library cannot create one.
-ParserSet takeSet()
-{
+ParserSet takeSet() {
     ParserSet set;
     if (!tIdleSetsGone && tIdleSets.count > 0) {
         set = tIdleSets.sets[--tIdleSets.count];
@@ -143,8 +136,7 @@ ParserSet takeSet()
 }
 
 // Releases the set's documents and keeps it for the thread's next wrapper.
-void giveBack(ParserSet set)
-{
+void giveBack(ParserSet set) {
     if (!set.parser) {
         destroySet(set);
         return;
@@ -162,12 +154,14 @@ void giveBack(ParserSet set)
     tIdleSets.sets[tIdleSets.count++] = set;
 }
 
-} // namespace
+}  // namespace
 
 QuarvelDomParser::QuarvelDomParser()
-    : isParserCreated(false), errReporter(nullptr), parser(nullptr), securityManager(nullptr),
-      wellFormedScanner(false)
-{
+    : isParserCreated(false),
+      errReporter(nullptr),
+      parser(nullptr),
+      securityManager(nullptr),
+      wellFormedScanner(false) {
     if (InitializeLibrary(m_errmsg) != 0) {
         DiagnoseLine(DiagStream::Err, m_errmsg);
         return;
@@ -184,8 +178,7 @@ QuarvelDomParser::QuarvelDomParser()
     }
 }
 
-void QuarvelDomParser::release()
-{
+void QuarvelDomParser::release() {
     ParserSet set;
     set.parser = isParserCreated ? parser : nullptr;
     set.reporter = errReporter;
@@ -203,10 +196,7 @@ void QuarvelDomParser::release()
     wellFormedScanner = false;
 }
 
-QuarvelDomParser::~QuarvelDomParser()
-{
-    release();
-}
+QuarvelDomParser::~QuarvelDomParser() { release(); }
 
 QuarvelDomParser::QuarvelDomParser(QuarvelDomParser&& other) noexcept
     : isParserCreated(other.isParserCreated),
@@ -214,16 +204,14 @@ QuarvelDomParser::QuarvelDomParser(QuarvelDomParser&& other) noexcept
       parser(other.parser),
       m_errmsg(std::move(other.m_errmsg)),
       securityManager(other.securityManager),
-      wellFormedScanner(other.wellFormedScanner)
-{
+      wellFormedScanner(other.wellFormedScanner) {
     other.isParserCreated = false;
     other.errReporter = nullptr;
     other.parser = nullptr;
     other.securityManager = nullptr;
 }
 
-QuarvelDomParser& QuarvelDomParser::operator=(QuarvelDomParser&& other) noexcept
-{
+QuarvelDomParser& QuarvelDomParser::operator=(QuarvelDomParser&& other) noexcept {
     if (this == &other) return *this;
     release();
     isParserCreated = other.isParserCreated;
@@ -239,8 +227,7 @@ QuarvelDomParser& QuarvelDomParser::operator=(QuarvelDomParser&& other) noexcept
     return *this;
 }
 
-int QuarvelDomParser::finishParse(bool failedByException)
-{
+int QuarvelDomParser::finishParse(bool failedByException) {
     if (errReporter && errReporter->m_sawErrors) {
         m_errmsg = errReporter->m_errText;
         return -2;
@@ -257,15 +244,15 @@ namespace {
 // Runs one parse; reports exceptions on standard error. True when an
 // exception ended it.
 template <typename Parse>
-bool runParse(std::string_view sourceText, Parse&& parse)
-{
+bool runParse(std::string_view sourceText, Parse&& parse) {
     try {
         parse();
     } catch (const OutOfMemoryException&) {
         DiagnoseLine(DiagStream::Err, "An error occurred during parsing\n   Message: Out of memory");
         return true;
     } catch (const XMLException& e) {
-        DiagnoseLine(DiagStream::Err, "An error occurred during parsing\n   Message: " + quarvel_xml_to_utf8(e.getMessage()));
+        DiagnoseLine(DiagStream::Err,
+                     "An error occurred during parsing\n   Message: " + quarvel_xml_to_utf8(e.getMessage()));
         return true;
     } catch (const DOMException& e) {
         DiagnoseLine(DiagStream::Err, "\nDOM Error during parsing: '" + std::string(sourceText) + "'\n" +
@@ -279,10 +266,9 @@ bool runParse(std::string_view sourceText, Parse&& parse)
     return false;
 }
 
-} // namespace
+}  // namespace
 
-int QuarvelDomParser::CallXercesXMLParser(const char* source, std::string srcType)
-{
+int QuarvelDomParser::CallXercesXMLParser(const char* source, std::string srcType) {
     if (srcType != "XML_FILE" && srcType != "XML_BUFFER") {
         DiagnoseLine(DiagStream::Err, "srcType is not correct\n");
         return 1;
@@ -292,8 +278,7 @@ int QuarvelDomParser::CallXercesXMLParser(const char* source, std::string srcTyp
     return CallXercesXMLParser(std::string(source));
 }
 
-int QuarvelDomParser::CallXercesXMLParser(const std::string& path)
-{
+int QuarvelDomParser::CallXercesXMLParser(const std::string& path) {
     if (!IsReady()) {
         if (m_errmsg.empty()) m_errmsg = "An error occurred during parsing";
         return -1;
@@ -303,26 +288,20 @@ int QuarvelDomParser::CallXercesXMLParser(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         errReporter->resetErrors();
-        DiagnoseLine(DiagStream::Err,
-                     "An error occurred during parsing\n   Message: unable to open primary document entity '" + path + "'");
+        DiagnoseLine(
+            DiagStream::Err,
+            "An error occurred during parsing\n   Message: unable to open primary document entity '" + path + "'");
         return finishParse(true);
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return parseBytes(text.data(), text.size(), path, false);
 }
 
-int QuarvelDomParser::ParseBuffer(const char* text, size_t length)
-{
-    return parseText(text, length, false);
-}
+int QuarvelDomParser::ParseBuffer(const char* text, size_t length) { return parseText(text, length, false); }
 
-int QuarvelDomParser::ParseClientBuffer(const char* text, size_t length)
-{
-    return parseText(text, length, true);
-}
+int QuarvelDomParser::ParseClientBuffer(const char* text, size_t length) { return parseText(text, length, true); }
 
-int QuarvelDomParser::parseText(const char* text, size_t length, bool fromClient)
-{
+int QuarvelDomParser::parseText(const char* text, size_t length, bool fromClient) {
     if (!IsReady()) {
         if (m_errmsg.empty()) m_errmsg = "An error occurred during parsing";
         return -1;
@@ -339,13 +318,12 @@ namespace {
 // one with the same error, as the full scanner, without making and
 // dropping an element declaration for every element name in every parse.
 // Messages are such texts.
-bool withoutDeclarations(const char* text, size_t length)
-{
+bool withoutDeclarations(const char* text, size_t length) {
     if (length < 2 || text[0] != '<' || text[1] == '?' || text[1] == '\0') return false;
     return memmem(text, length, "<!", 2) == nullptr;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -353,13 +331,12 @@ namespace {
 struct Screen {
     bool documentType = false;
     bool tooManyAttributes = false;
-    size_t longestEntityValue = 0; // of the entity declarations' literals
+    size_t longestEntityValue = 0;  // of the entity declarations' literals
 };
 
 // Length of the quoted literal that follows `at` in a declaration (the
 // rest of the text when it is not closed), 0 when there is none.
-size_t literalLength(const char* text, size_t length, size_t at)
-{
+size_t literalLength(const char* text, size_t length, size_t at) {
     for (; at < length && text[at] != '>'; ++at) {
         if (text[at] != '"' && text[at] != '\'') continue;
         const void* close = memchr(text + at + 1, text[at], length - at - 1);
@@ -369,8 +346,7 @@ size_t literalLength(const char* text, size_t length, size_t at)
 }
 
 // Bytes from `at` up to and including the end marker, or the end of text.
-size_t skipPast(const char* text, size_t length, size_t at, const char* marker)
-{
+size_t skipPast(const char* text, size_t length, size_t at, const char* marker) {
     const size_t n = strlen(marker);
     const void* found = at < length ? memmem(text + at, length - at, marker, n) : nullptr;
     return found ? static_cast<size_t>(static_cast<const char*>(found) - text) + n : length;
@@ -378,8 +354,7 @@ size_t skipPast(const char* text, size_t length, size_t at, const char* marker)
 
 // Up to the first '>' outside quotes, counting the '=' outside quotes (the
 // attributes of a start tag). Stops counting past `limit`.
-size_t skipTag(const char* text, size_t length, size_t at, size_t limit, size_t& equals)
-{
+size_t skipTag(const char* text, size_t length, size_t at, size_t limit, size_t& equals) {
     equals = 0;
     char quote = 0;
     for (; at < length; ++at) {
@@ -400,8 +375,7 @@ size_t skipTag(const char* text, size_t length, size_t at, size_t limit, size_t&
 // One pass over the text, linear in its length, so that refused texts cost
 // no parse: declarations, comments, CDATA sections and processing
 // instructions are stepped over, start tags have their attributes counted.
-Screen screen(const char* text, size_t length)
-{
+Screen screen(const char* text, size_t length) {
     Screen s;
     size_t at = 0;
     while (at < length) {
@@ -435,11 +409,9 @@ Screen screen(const char* text, size_t length)
     return s;
 }
 
-} // namespace
+}  // namespace
 
-int QuarvelDomParser::parseBytes(const char* text, size_t length, std::string_view shownSource,
-                                 bool fromClient)
-{
+int QuarvelDomParser::parseBytes(const char* text, size_t length, std::string_view shownSource, bool fromClient) {
     errReporter->resetErrors();
     const Screen found = screen(text, length);
     std::string refusal;
@@ -468,47 +440,36 @@ int QuarvelDomParser::parseBytes(const char* text, size_t length, std::string_vi
             applySettings(*parser, securityManager, errReporter);
         }
         securityManager->setEntityExpansionLimit(expansions);
-        parser->setSecurityManager(securityManager); // takes the limit, counts from 0
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length,
-                                 "QuarvelFakeSystem", false);
+        parser->setSecurityManager(securityManager);  // takes the limit, counts from 0
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length, "QuarvelFakeSystem", false);
         parser->parse(source);
     });
     return finishParse(failed);
 }
 
-DOMDocument* QuarvelDomParser::GetDocument()
-{
-    return IsReady() ? parser->getDocument() : nullptr;
-}
+DOMDocument* QuarvelDomParser::GetDocument() { return IsReady() ? parser->getDocument() : nullptr; }
 
-std::string QuarvelDomParser::GetNodeName(const DOMNode* node)
-{
+std::string QuarvelDomParser::GetNodeName(const DOMNode* node) {
     if (!node) return std::string();
     std::string name = quarvel_xml_to_utf8(node->getNodeName());
     StringUtil::ToUpperCase(name);
     return name;
 }
 
-int QuarvelDomParser::GetNodeType(const DOMNode* node)
-{
-    return node ? static_cast<int>(node->getNodeType()) : 0;
-}
+int QuarvelDomParser::GetNodeType(const DOMNode* node) { return node ? static_cast<int>(node->getNodeType()) : 0; }
 
-std::string QuarvelDomParser::GetNodeValue(const DOMNode* node)
-{
+std::string QuarvelDomParser::GetNodeValue(const DOMNode* node) {
     if (!node) return std::string();
     return quarvel_xml_to_utf8(node->getNodeValue());
 }
 
-std::string QuarvelDomParser::GetNodeValue(const DOMNode* node, std::string /*encoding*/)
-{
+std::string QuarvelDomParser::GetNodeValue(const DOMNode* node, std::string /*encoding*/) {
     // Values are handed out whole in UTF-8 whatever the encoding name: a
     // value that is stored or sent must not lose its tail.
     return GetNodeValue(node);
 }
 
-int QuarvelDomParser::GetAttributes(const DOMNode* node, DUAttribute& bag)
-{
+int QuarvelDomParser::GetAttributes(const DOMNode* node, DUAttribute& bag) {
     bag.clear();
     const DOMNamedNodeMap* map = node ? node->getAttributes() : nullptr;
     if (!map) return -1;
@@ -519,13 +480,11 @@ int QuarvelDomParser::GetAttributes(const DOMNode* node, DUAttribute& bag)
     return 0;
 }
 
-int QuarvelDomParser::GetAttributes(const DOMNode* node, DUAttribute& bag, const std::string&)
-{
+int QuarvelDomParser::GetAttributes(const DOMNode* node, DUAttribute& bag, const std::string&) {
     return GetAttributes(node, bag);
 }
 
-int QuarvelDomParser::GetNodewithName(const DOMNode* node, std::string name, DOMNode*& child)
-{
+int QuarvelDomParser::GetNodewithName(const DOMNode* node, std::string name, DOMNode*& child) {
     if (!node) return 1;
     for (DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling()) {
         if (GetNodeName(c) == name) {

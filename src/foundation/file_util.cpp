@@ -21,21 +21,18 @@ constexpr size_t kMaxPath = 1023;
 
 bool pathTooLong(const std::string& path) { return path.size() > kMaxPath; }
 
-int collectFiles(const char* path, const struct stat*, int type, struct FTW*)
-{
+int collectFiles(const char* path, const struct stat*, int type, struct FTW*) {
     if (type == FTW_F) FileUtil::ms_filenameContainer.emplace_back(path);
     return 0;
 }
 
-int collectDirs(const char* path, const struct stat*, int type, struct FTW*)
-{
+int collectDirs(const char* path, const struct stat*, int type, struct FTW*) {
     if (type == FTW_D) FileUtil::ms_filenameContainer.emplace_back(path);
     return 0;
 }
 
 void walk(const std::string& dir, std::vector<std::string>& list,
-          int (*collect)(const char*, const struct stat*, int, struct FTW*))
-{
+          int (*collect)(const char*, const struct stat*, int, struct FTW*)) {
     list.clear();
     FileUtil::ms_filenameContainer.clear();
     // Symbolic links are followed (no FTW_PHYS).
@@ -43,34 +40,29 @@ void walk(const std::string& dir, std::vector<std::string>& list,
     list = FileUtil::ms_filenameContainer;
 }
 
-} // namespace
+}  // namespace
 
-bool IsFileSafeName(const std::string& name)
-{
+bool IsFileSafeName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
 
-bool FileUtil::IsExist(const std::string& path)
-{
+bool FileUtil::IsExist(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
 
-int FileUtil::GetFileList(const std::string& dir, std::vector<std::string>& list)
-{
+int FileUtil::GetFileList(const std::string& dir, std::vector<std::string>& list) {
     walk(dir, list, collectFiles);
     return 0;
 }
 
-int FileUtil::GetDirList(const std::string& dir, std::vector<std::string>& list)
-{
+int FileUtil::GetDirList(const std::string& dir, std::vector<std::string>& list) {
     walk(dir, list, collectDirs);
     return 0;
 }
 
-int FileUtil::SplitPathAndPattern(const std::string& path, std::string& dir, std::string& pattern)
-{
+int FileUtil::SplitPathAndPattern(const std::string& path, std::string& dir, std::string& pattern) {
     const std::string::size_type slash = path.rfind('/');
     if (slash == std::string::npos) {
         dir = ".";
@@ -82,8 +74,7 @@ int FileUtil::SplitPathAndPattern(const std::string& path, std::string& dir, std
     return 0;
 }
 
-int FileUtil::ExpandPathFile(const std::string& path, std::vector<std::string>& list)
-{
+int FileUtil::ExpandPathFile(const std::string& path, std::vector<std::string>& list) {
     list.clear();
     std::string dir, pattern;
     SplitPathAndPattern(path, dir, pattern);
@@ -100,8 +91,7 @@ int FileUtil::ExpandPathFile(const std::string& path, std::vector<std::string>& 
     return 1;
 }
 
-int FileUtil::ReadFile(const std::string& path, std::string& text)
-{
+int FileUtil::ReadFile(const std::string& path, std::string& text) {
     text.clear();
     gzFile in = gzopen(path.c_str(), "rb");
     if (!in) return -1;
@@ -112,8 +102,7 @@ int FileUtil::ReadFile(const std::string& path, std::string& text)
     return 0;
 }
 
-int FileUtil::ListDirectory(const std::string& dir, std::vector<std::string>& names)
-{
+int FileUtil::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
     DIR* d = opendir(dir.c_str());
     if (!d) return -1;
     while (struct dirent* e = readdir(d)) {
@@ -125,8 +114,7 @@ int FileUtil::ListDirectory(const std::string& dir, std::vector<std::string>& na
     return 0;
 }
 
-int FileUtil::ReadFile2(const std::string& path, std::string& text)
-{
+int FileUtil::ReadFile2(const std::string& path, std::string& text) {
     text.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) return -1;
@@ -137,8 +125,7 @@ int FileUtil::ReadFile2(const std::string& path, std::string& text)
 
 namespace {
 
-int writeWhole(const std::string& path, const std::string& text, std::ios::openmode mode)
-{
+int writeWhole(const std::string& path, const std::string& text, std::ios::openmode mode) {
     std::ofstream out(path, std::ios::binary | mode);
     if (!out) return -1;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -146,20 +133,17 @@ int writeWhole(const std::string& path, const std::string& text, std::ios::openm
     return out ? 0 : -1;
 }
 
-} // namespace
+}  // namespace
 
-int FileUtil::WriteFile(const std::string& path, const std::string& text)
-{
+int FileUtil::WriteFile(const std::string& path, const std::string& text) {
     return writeWhole(path, text, std::ios::out | std::ios::trunc);
 }
 
-int FileUtil::AppendFile(const std::string& path, const std::string& text)
-{
+int FileUtil::AppendFile(const std::string& path, const std::string& text) {
     return writeWhole(path, text, std::ios::out | std::ios::app);
 }
 
-int FileUtil::CreateFile(std::string path)
-{
+int FileUtil::CreateFile(std::string path) {
     if (pathTooLong(path)) return -1;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     if (fd < 0) return -1;
@@ -167,8 +151,7 @@ int FileUtil::CreateFile(std::string path)
     return 0;
 }
 
-int FileUtil::GetLockFile(std::string path)
-{
+int FileUtil::GetLockFile(std::string path) {
     if (pathTooLong(path)) return -1;
     const int fd = open(path.c_str(), O_RDWR);
     if (fd < 0) return -1;
@@ -179,8 +162,7 @@ int FileUtil::GetLockFile(std::string path)
     return fd;
 }
 
-int FileUtil::GetLockFileUntilSuccess(std::string path)
-{
+int FileUtil::GetLockFileUntilSuccess(std::string path) {
     if (pathTooLong(path)) return -1;
     const int fd = open(path.c_str(), O_RDWR);
     if (fd < 0) return -1;
@@ -188,8 +170,7 @@ int FileUtil::GetLockFileUntilSuccess(std::string path)
     return fd;
 }
 
-int FileUtil::ReleaseLockFile(int fd)
-{
+int FileUtil::ReleaseLockFile(int fd) {
     if (lseek(fd, 0, SEEK_SET) < 0 || lockf(fd, F_ULOCK, 0) != 0) return -1;
     close(fd);
     return 0;
@@ -197,9 +178,7 @@ int FileUtil::ReleaseLockFile(int fd)
 
 namespace {
 
-int recordLock(const std::string& path, int flags,
-               int (*lock)(int, off_t, int, off_t))
-{
+int recordLock(const std::string& path, int flags, int (*lock)(int, off_t, int, off_t)) {
     if (path.size() > kMaxPath) return -1;
     const int fd = open(path.c_str(), flags);
     if (fd < 0) return -1;
@@ -210,27 +189,23 @@ int recordLock(const std::string& path, int flags,
     return fd;
 }
 
-} // namespace
+}  // namespace
 
-int FileUtil::GetReadLockUntilSuccess(const std::string& path)
-{
+int FileUtil::GetReadLockUntilSuccess(const std::string& path) {
     return recordLock(path, O_RDONLY, quarvel_readw_lock);
 }
 
-int FileUtil::GetWriteLockUntilSuccess(const std::string& path)
-{
+int FileUtil::GetWriteLockUntilSuccess(const std::string& path) {
     return recordLock(path, O_RDWR, quarvel_writew_lock);
 }
 
-int FileUtil::UnLock(int fd)
-{
+int FileUtil::UnLock(int fd) {
     const int rc = quarvel_un_lock(fd, 0, SEEK_SET, 0);
     close(fd);
     return rc == 0 ? 0 : -1;
 }
 
-int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t len)
-{
+int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t len) {
     struct flock lock {};
     lock.l_type = static_cast<short>(type);
     lock.l_start = offset;
@@ -239,27 +214,22 @@ int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t 
     return fcntl(fd, cmd, &lock);
 }
 
-int quarvel_read_lock(int fd, off_t offset, int whence, off_t len)
-{
+int quarvel_read_lock(int fd, off_t offset, int whence, off_t len) {
     return quarvel_lock_reg(fd, F_SETLK, F_RDLCK, offset, whence, len);
 }
 
-int quarvel_readw_lock(int fd, off_t offset, int whence, off_t len)
-{
+int quarvel_readw_lock(int fd, off_t offset, int whence, off_t len) {
     return quarvel_lock_reg(fd, F_SETLKW, F_RDLCK, offset, whence, len);
 }
 
-int quarvel_write_lock(int fd, off_t offset, int whence, off_t len)
-{
+int quarvel_write_lock(int fd, off_t offset, int whence, off_t len) {
     return quarvel_lock_reg(fd, F_SETLK, F_WRLCK, offset, whence, len);
 }
 
-int quarvel_writew_lock(int fd, off_t offset, int whence, off_t len)
-{
+int quarvel_writew_lock(int fd, off_t offset, int whence, off_t len) {
     return quarvel_lock_reg(fd, F_SETLKW, F_WRLCK, offset, whence, len);
 }
 
-int quarvel_un_lock(int fd, off_t offset, int whence, off_t len)
-{
+int quarvel_un_lock(int fd, off_t offset, int whence, off_t len) {
     return quarvel_lock_reg(fd, F_SETLK, F_UNLCK, offset, whence, len);
 }

@@ -15,19 +15,16 @@ namespace {
 struct Converter {
     iconv_t cd;
     explicit Converter(iconv_t c) : cd(c) {}
-    ~Converter()
-    {
+    ~Converter() {
         if (cd != (iconv_t)-1) iconv_close(cd);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 };
 
-} // namespace
+}  // namespace
 
-int IconvString(const std::string& fromcode, const std::string& tocode,
-                const std::string& input, std::string& output)
-{
+int IconvString(const std::string& fromcode, const std::string& tocode, const std::string& input, std::string& output) {
     Converter conv(iconv_open(tocode.c_str(), fromcode.c_str()));
     if (conv.cd == (iconv_t)-1) {
         DiagnoseLine(DiagStream::Err, "iconv_open error..!! " + fromcode + " to " + tocode);
@@ -60,14 +57,12 @@ int IconvString(const std::string& fromcode, const std::string& tocode,
     return 0;
 }
 
-int IconvString2(const std::string& input, const std::string& fromcode,
-                 std::string& output, const std::string& tocode)
-{
+int IconvString2(const std::string& input, const std::string& fromcode, std::string& output,
+                 const std::string& tocode) {
     char* result = nullptr;
     size_t length = 0;
     const char* start = input.data();
-    if (iconv_string(tocode.c_str(), fromcode.c_str(), start, start + input.size(), &result,
-                     &length) < 0) {
+    if (iconv_string(tocode.c_str(), fromcode.c_str(), start, start + input.size(), &result, &length) < 0) {
         DiagnoseLine(DiagStream::Err, std::string("iconv_string: ") + std::strerror(errno));
         free(result);
         return -1;
@@ -77,63 +72,49 @@ int IconvString2(const std::string& input, const std::string& fromcode,
     return 0;
 }
 
-int EUCKR_TO_UTF8(const std::string& input, std::string& output)
-{
+int EUCKR_TO_UTF8(const std::string& input, std::string& output) {
     IconvString("EUC-KR", "UTF-8", input, output);
     return 0;
 }
 
-int UTF8_TO_EUCKR(const std::string& input, std::string& output)
-{
+int UTF8_TO_EUCKR(const std::string& input, std::string& output) {
     IconvString("UTF-8", "EUC-KR", input, output);
     return 0;
 }
 
 // UCS-2 is most significant byte first, without a byte-order mark.
-int UTF8_TO_UCS2(const std::string& input, std::string& output)
-{
+int UTF8_TO_UCS2(const std::string& input, std::string& output) {
     IconvString("UTF-8", "UCS-2BE", input, output);
     return 0;
 }
 
-int UCS2_TO_UTF8(const std::string& input, std::string& output)
-{
+int UCS2_TO_UTF8(const std::string& input, std::string& output) {
     IconvString("UCS-2BE", "UTF-8", input, output);
     return 0;
 }
 
-std::string EUCONVCODE(const std::string& text)
-{
+std::string EUCONVCODE(const std::string& text) {
     std::string out;
     IconvString("EUC-KR", "UTF-8", text, out);
     return out;
 }
 
-std::string UECONVCODE(const std::string& text)
-{
+std::string UECONVCODE(const std::string& text) {
     std::string out;
     IconvString("UTF-8", "EUC-KR", text, out);
     return out;
 }
 
-void EUPRINT(const std::string& text)
-{
-    DiagnoseLine(DiagStream::Out, EUCONVCODE(text));
-}
+void EUPRINT(const std::string& text) { DiagnoseLine(DiagStream::Out, EUCONVCODE(text)); }
 
-void UEPRINT(const std::string& text)
-{
-    DiagnoseLine(DiagStream::Out, UECONVCODE(text));
-}
+void UEPRINT(const std::string& text) { DiagnoseLine(DiagStream::Out, UECONVCODE(text)); }
 
 namespace {
 
 // One pass over the input; counts the bytes (out == nullptr: into a scratch
 // buffer) or writes them. 0, or -1 with errno on an invalid sequence or
 // another error. An incomplete sequence at the end ends the pass quietly.
-int convertPass(iconv_t cd, const char* start, const char* end, char* out, size_t outsize,
-                size_t* count)
-{
+int convertPass(iconv_t cd, const char* start, const char* end, char* out, size_t outsize, size_t* count) {
     char scratch[4096];
     char* in = const_cast<char*>(start);
     size_t inleft = static_cast<size_t>(end - start);
@@ -146,7 +127,7 @@ int convertPass(iconv_t cd, const char* start, const char* end, char* out, size_
         total += before - opleft;
         if (rc != (size_t)-1) break;
         if (errno == E2BIG) {
-            if (out) return -1; // the first pass sized the block exactly
+            if (out) return -1;  // the first pass sized the block exactly
             continue;
         }
         if (errno == EINVAL) break;
@@ -162,9 +143,8 @@ int convertPass(iconv_t cd, const char* start, const char* end, char* out, size_
     return 0;
 }
 
-int tryCandidates(const char* tocode, const char* const* candidates, const char* start,
-                  const char* end, char** resultp, size_t* lengthp)
-{
+int tryCandidates(const char* tocode, const char* const* candidates, const char* start, const char* end, char** resultp,
+                  size_t* lengthp) {
     int ret = -1;
     for (const char* const* c = candidates; *c; ++c) {
         ret = iconv_string(tocode, *c, start, end, resultp, lengthp);
@@ -173,11 +153,10 @@ int tryCandidates(const char* tocode, const char* const* candidates, const char*
     return ret;
 }
 
-} // namespace
+}  // namespace
 
-int iconv_string(const char* tocode, const char* fromcode, const char* start,
-                 const char* end, char** resultp, size_t* lengthp)
-{
+int iconv_string(const char* tocode, const char* fromcode, const char* start, const char* end, char** resultp,
+                 size_t* lengthp) {
     Converter conv(iconv_open(tocode, fromcode));
     if (conv.cd == (iconv_t)-1) {
         if (errno != EINVAL) return -1;
@@ -185,12 +164,9 @@ int iconv_string(const char* tocode, const char* fromcode, const char* start,
         static const char* const utf8[] = {"UTF-8", "ISO-8859-1", nullptr};
         static const char* const jp[] = {"ISO-2022-JP-2", "EUC-JP", "SHIFT_JIS", nullptr};
         static const char* const kr[] = {"ISO-2022-KR", "EUC-KR", nullptr};
-        if (strcmp(fromcode, "autodetect_utf8") == 0)
-            return tryCandidates(tocode, utf8, start, end, resultp, lengthp);
-        if (strcmp(fromcode, "autodetect_jp") == 0)
-            return tryCandidates(tocode, jp, start, end, resultp, lengthp);
-        if (strcmp(fromcode, "autodetect_kr") == 0)
-            return tryCandidates(tocode, kr, start, end, resultp, lengthp);
+        if (strcmp(fromcode, "autodetect_utf8") == 0) return tryCandidates(tocode, utf8, start, end, resultp, lengthp);
+        if (strcmp(fromcode, "autodetect_jp") == 0) return tryCandidates(tocode, jp, start, end, resultp, lengthp);
+        if (strcmp(fromcode, "autodetect_kr") == 0) return tryCandidates(tocode, kr, start, end, resultp, lengthp);
         errno = EINVAL;
         return -1;
     }
@@ -214,8 +190,7 @@ int iconv_string(const char* tocode, const char* fromcode, const char* start,
     return 0;
 }
 
-int convert_code_euckr2utf8(std::string& source, std::string& destination)
-{
+int convert_code_euckr2utf8(std::string& source, std::string& destination) {
     // Only a name on the first line (the XML declaration) counts.
     const std::string::size_type lineEnd = source.find('\n');
     static const char* const names[] = {"EUC-KR", "EUCKR", "euc-kr", "euckr"};

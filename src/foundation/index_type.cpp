@@ -19,36 +19,32 @@ constexpr Keyword kIndexTypes[] = {
 };
 
 constexpr Keyword kDataTypes[] = {
-    {"QINT", QTYPE_QINT},     {"QUINT", QTYPE_QUINT},     {"QFLOAT", QTYPE_QFLOAT},
-    {"QBOOL", QTYPE_QBOOL},   {"QCHAR", QTYPE_QCHAR},     {"QSTRING", QTYPE_QSTRING},
-    {"QBLOB", QTYPE_QBLOB},   {"QDATE", QTYPE_QDATE},     {"QXML", QTYPE_QXML},
-    {"QEVAL", QTYPE_QEVAL},
+    {"QINT", QTYPE_QINT},   {"QUINT", QTYPE_QUINT},     {"QFLOAT", QTYPE_QFLOAT}, {"QBOOL", QTYPE_QBOOL},
+    {"QCHAR", QTYPE_QCHAR}, {"QSTRING", QTYPE_QSTRING}, {"QBLOB", QTYPE_QBLOB},   {"QDATE", QTYPE_QDATE},
+    {"QXML", QTYPE_QXML},   {"QEVAL", QTYPE_QEVAL},
 };
 
 template <size_t N>
-int codeOf(const Keyword (&table)[N], const std::string& name)
-{
+int codeOf(const Keyword (&table)[N], const std::string& name) {
     for (const Keyword& k : table)
         if (name == k.name) return k.code;
     return 0;
 }
 
 template <size_t N>
-std::string nameOf(const Keyword (&table)[N], int code)
-{
+std::string nameOf(const Keyword (&table)[N], int code) {
     for (const Keyword& k : table)
         if (code == k.code) return k.name;
     return std::string();
 }
 
-} // namespace
+}  // namespace
 
 int IndexTypeCode(const std::string& keyword) { return codeOf(kIndexTypes, keyword); }
 
 std::string IndexTypeName(int code) { return nameOf(kIndexTypes, code); }
 
-int DataTypeCode(const std::string& keyword)
-{
+int DataTypeCode(const std::string& keyword) {
     // "QCHAR" carries its size in brackets: "QCHAR[10]".
     if (keyword.compare(0, 5, "QCHAR") == 0) return QTYPE_QCHAR;
     return codeOf(kDataTypes, keyword);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr size_t kRecordSpace = 64; // per line: its record and the merge copy
+constexpr size_t kRecordSpace = 64;  // per line: its record and the merge copy
 constexpr size_t kMergeGroup = 16;
 
 size_t gDefaultSize = 0;      // computed once per process
@@ -32,19 +32,16 @@ std::string gTempDir = "/tmp";
 // A failure: the message is written once, at the point of failure.
 struct SortError {};
 
-void report(int err, const char* message, const char* file)
-{
+void report(int err, const char* message, const char* file) {
     Diagnose(DiagStream::Err, "EROR(" + std::to_string(err) + ") " + message + ": " + file);
 }
 
-[[noreturn]] void fail(const char* message, const char* file)
-{
+[[noreturn]] void fail(const char* message, const char* file) {
     report(errno, message, file ? file : "");
     throw SortError();
 }
 
-size_t defaultSize()
-{
+size_t defaultSize() {
     if (gDefaultOverride) return gDefaultOverride;
     if (!gDefaultSize) {
         const double avail = std::max(physmem_available(), physmem_total() / 8);
@@ -58,8 +55,7 @@ bool isStdio(const char* name) { return strcmp(name, "-") == 0; }
 
 // Buffer size for all inputs from the first on: the worst case of files made
 // only of line ends, capped at the default size.
-size_t plannedSize(const char* const* files, int nfiles)
-{
+size_t plannedSize(const char* const* files, int nfiles) {
     const size_t cap = defaultSize();
     size_t size = 66;
     for (int i = 0; i < nfiles; ++i) {
@@ -69,8 +65,7 @@ size_t plannedSize(const char* const* files, int nfiles)
             if (stat(files[i], &st) != 0) fail("stat failed", files[i]);
             if (S_ISREG(st.st_mode)) fileSize = static_cast<size_t>(st.st_size);
         }
-        if (fileSize > (SIZE_MAX - 1) / 65 || size > SIZE_MAX - (65 * fileSize + 1) ||
-            size + 65 * fileSize + 1 >= cap)
+        if (fileSize > (SIZE_MAX - 1) / 65 || size > SIZE_MAX - (65 * fileSize + 1) || size + 65 * fileSize + 1 >= cap)
             return cap / 32 * 32 + 32;
         size += 65 * fileSize + 1;
     }
@@ -79,13 +74,12 @@ size_t plannedSize(const char* const* files, int nfiles)
 
 struct Line {
     size_t offset;
-    size_t length; // with its line end
+    size_t length;  // with its line end
 };
 
 // Unsigned bytes without the line ends; a line sorts before every longer
 // line that begins with it.
-int compareBytes(const char* a, size_t alen, const char* b, size_t blen)
-{
+int compareBytes(const char* a, size_t alen, const char* b, size_t blen) {
     const int c = memcmp(a, b, std::min(alen, blen));
     if (c) return c;
     return alen < blen ? -1 : (alen > blen ? 1 : 0);
@@ -93,14 +87,12 @@ int compareBytes(const char* a, size_t alen, const char* b, size_t blen)
 
 class Sorter {
 public:
-    ~Sorter()
-    {
+    ~Sorter() {
         for (FILE* f : open_) fclose(f);
         for (const std::string& t : temps_) unlink(t.c_str());
     }
 
-    int run(const char* const* files, int nfiles, const char* outfile)
-    {
+    int run(const char* const* files, int nfiles, const char* outfile) {
         for (int i = 0; i < nfiles; ++i) {
             FILE* in = isStdio(files[i]) ? stdin : fopen(files[i], "r");
             if (!in) fail("open failed", files[i]);
@@ -127,8 +119,7 @@ public:
     }
 
 private:
-    void readInput(FILE* in, const char* name)
-    {
+    void readInput(FILE* in, const char* name) {
         char* line = nullptr;
         size_t cap = 0;
         ssize_t n;
@@ -151,16 +142,14 @@ private:
         if (ferror(in)) fail("read failed", name);
     }
 
-    void sortBuffer()
-    {
+    void sortBuffer() {
         const char* base = data_.data();
         std::stable_sort(lines_.begin(), lines_.end(), [base](const Line& a, const Line& b) {
             return compareBytes(base + a.offset, a.length - 1, base + b.offset, b.length - 1) < 0;
         });
     }
 
-    void writeBuffer(FILE* out, const char* name)
-    {
+    void writeBuffer(FILE* out, const char* name) {
         sortBuffer();
         for (const Line& l : lines_)
             if (fwrite(data_.data() + l.offset, 1, l.length, out) != l.length) fail("write failed", name);
@@ -169,8 +158,7 @@ private:
         used_ = 0;
     }
 
-    std::string makeTemp(FILE** out)
-    {
+    std::string makeTemp(FILE** out) {
         std::string pattern = gTempDir + "/sortXXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -185,8 +173,7 @@ private:
         return name.data();
     }
 
-    void spill()
-    {
+    void spill() {
         FILE* out = nullptr;
         const std::string name = makeTemp(&out);
         open_.push_back(out);
@@ -196,8 +183,7 @@ private:
         runs_.push_back(name);
     }
 
-    FILE* openOutput(const char* outfile)
-    {
+    FILE* openOutput(const char* outfile) {
         if (isStdio(outfile)) return stdout;
         FILE* out = fopen(outfile, "w");
         if (!out) fail("open failed", outfile);
@@ -205,8 +191,7 @@ private:
         return out;
     }
 
-    void closeOutput(FILE* out, const char* outfile)
-    {
+    void closeOutput(FILE* out, const char* outfile) {
         if (out == stdout) {
             if (fflush(stdout) != 0) fail("write failed", outfile);
             return;
@@ -215,15 +200,13 @@ private:
         if (fclose(out) != 0) fail("close failed", outfile);
     }
 
-    void removeTemp(const std::string& name)
-    {
+    void removeTemp(const std::string& name) {
         unlink(name.c_str());
         temps_.erase(std::find(temps_.begin(), temps_.end(), name));
     }
 
     // Merges runs [first, last) into out; each run is removed once read.
-    void mergeGroup(size_t first, size_t last, FILE* out, const char* outName)
-    {
+    void mergeGroup(size_t first, size_t last, FILE* out, const char* outName) {
         struct Source {
             FILE* f;
             std::string name;
@@ -238,8 +221,7 @@ private:
         };
         struct Cleanup {
             std::vector<Source>& s;
-            ~Cleanup()
-            {
+            ~Cleanup() {
                 for (Source& x : s) free(x.line);
             }
         } cleanup{src};
@@ -261,8 +243,7 @@ private:
                     best = &s;
             }
             if (!best) break;
-            if (fwrite(best->line, 1, static_cast<size_t>(best->len), out) !=
-                static_cast<size_t>(best->len))
+            if (fwrite(best->line, 1, static_cast<size_t>(best->len), out) != static_cast<size_t>(best->len))
                 fail("write failed", outName);
             advance(*best);
         }
@@ -273,8 +254,7 @@ private:
         }
     }
 
-    void merge(const char* outfile)
-    {
+    void merge(const char* outfile) {
         while (runs_.size() > kMergeGroup) {
             std::vector<std::string> next;
             std::vector<std::string> current = runs_;
@@ -299,12 +279,12 @@ private:
     size_t used_ = 0;
     std::string data_;
     std::vector<Line> lines_;
-    std::vector<std::string> runs_;  // sorted runs in creation order
-    std::vector<std::string> temps_; // temporary files that exist
-    std::vector<FILE*> open_;        // streams to close on failure
+    std::vector<std::string> runs_;   // sorted runs in creation order
+    std::vector<std::string> temps_;  // temporary files that exist
+    std::vector<FILE*> open_;         // streams to close on failure
 };
 
-} // namespace
+}  // namespace
 
 double physmem_total() { return 67108864.0; }
 
@@ -314,8 +294,7 @@ void sort_set_default_buffer_size(size_t bytes) { gDefaultOverride = bytes; }
 
 void sort_set_temp_dir(const char* dir) { gTempDir = (dir && *dir) ? dir : "/tmp"; }
 
-int sort(const char* const* files, int nfiles, const char* outfile)
-{
+int sort(const char* const* files, int nfiles, const char* outfile) {
     try {
         Sorter sorter;
         return sorter.run(files, nfiles, outfile);

@@ -3,8 +3,7 @@
 
 #include "share/diagnostics.h"
 
-std::string QuarvelError::GetErrorMsg(const int& code)
-{
+std::string QuarvelError::GetErrorMsg(const int& code) {
     // Linear scan: the table is in family order, not sorted by code. The last
     // record with the code wins (each code stands once).
     std::string msg;
@@ -14,42 +13,31 @@ std::string QuarvelError::GetErrorMsg(const int& code)
     return msg;
 }
 
-void QuarvelError::PrintError(const int& code)
-{
+void QuarvelError::PrintError(const int& code) {
     DiagnoseLine(DiagStream::Out, "ERROR(" + std::to_string(code) + "): " + GetErrorMsg(code));
 }
 
-void QuarvelError::PrintError(const int& code, const std::string& detail)
-{
+void QuarvelError::PrintError(const int& code, const std::string& detail) {
     PrintError(code);
     if (!detail.empty()) DiagnoseLine(DiagStream::Out, "   - " + detail);
 }
 
-void QuarvelError::PrintError(const std::string& text)
-{
-    DiagnoseLine(DiagStream::Out, "ERROR: " + text);
-}
+void QuarvelError::PrintError(const std::string& text) { DiagnoseLine(DiagStream::Out, "ERROR: " + text); }
 
-void QuarvelError::PrintError(const std::string& text, const std::string& detail)
-{
+void QuarvelError::PrintError(const std::string& text, const std::string& detail) {
     PrintError(text);
     DiagnoseLine(DiagStream::Out, "       - " + detail);
 }
 
-void QuarvelError::PrintMsg(const std::string& text)
-{
-    DiagnoseLine(DiagStream::Out, text);
-}
+void QuarvelError::PrintMsg(const std::string& text) { DiagnoseLine(DiagStream::Out, text); }
 
-void QuarvelError::PrintRepeatMsg(const std::string& text, const int& count)
-{
+void QuarvelError::PrintRepeatMsg(const std::string& text, const int& count) {
     std::string line;
     for (int i = 0; i < count; ++i) line += text;
     DiagnoseLine(DiagStream::Out, line);
 }
 
-void QuarvelError::PrintTitle(const std::string& title, const std::string& fill)
-{
+void QuarvelError::PrintTitle(const std::string& title, const std::string& fill) {
     std::string line;
     for (int i = 0; i < 4; ++i) line += fill;
     line += "[ " + title + " ]";

@@ -19,8 +19,7 @@ const std::string kLineSpace = "\t\n";
 
 void say(const std::string& line) { std::cout << line << std::endl; }
 
-std::string trimmed(std::string text, const std::string& chars)
-{
+std::string trimmed(std::string text, const std::string& chars) {
     StringUtil::TrimString(text, chars);
     return text;
 }
@@ -34,61 +33,50 @@ struct Attributes {
     std::string text(const char* name) { return bag.getValue(name); }
     int number(const char* name) { return Conversion::StrToInt(bag.getValue(name)); }
     bool flag(const char* name) { return Conversion::StrToBool(bag.getValue(name)); }
-    bool requireText(const char* name, const char* message, std::string& out)
-    {
+    bool requireText(const char* name, const char* message, std::string& out) {
         out = text(name);
         if (out.empty()) return fail(message);
         return true;
     }
-    bool requireNumber(const char* name, const char* message, int& out)
-    {
+    bool requireNumber(const char* name, const char* message, int& out) {
         out = number(name);
         if (out == 0) return fail(message);
         return true;
     }
-    bool fail(const std::string& message)
-    {
+    bool fail(const std::string& message) {
         say(message);
         stopped = true;
         return false;
     }
 };
 
-bool readableDir(const std::string& path)
-{
+bool readableDir(const std::string& path) {
     DIR* d = opendir(path.c_str());
     if (!d) return false;
     closedir(d);
     return true;
 }
 
-} // namespace
+}  // namespace
 
-ServerConfig::ServerConfig()
-{
-    m_access_list.emplace_back(SERVER_CONFIG_DEFAULT_ADMIN, true);
-}
+ServerConfig::ServerConfig() { m_access_list.emplace_back(SERVER_CONFIG_DEFAULT_ADMIN, true); }
 
-int ServerConfig::SetServerType(int kind)
-{
+int ServerConfig::SetServerType(int kind) {
     m_server_kind = kind;
     return 0;
 }
 
-void ServerConfig::TrimmingByDelim(const std::string& text, char delimiter, std::vector<std::string>& out)
-{
+void ServerConfig::TrimmingByDelim(const std::string& text, char delimiter, std::vector<std::string>& out) {
     StringUtil::SplitString(text, std::string(1, delimiter), out);
 }
 
-int ServerConfig::convert_code_euckr2utf8(const std::string& in, std::string& out)
-{
+int ServerConfig::convert_code_euckr2utf8(const std::string& in, std::string& out) {
     std::string source = in;
     ::convert_code_euckr2utf8(source, out);
     return 0;
 }
 
-int ServerConfig::ParseServerConfig(const std::string& path)
-{
+int ServerConfig::ParseServerConfig(const std::string& path) {
     std::string raw;
     FileUtil files;
     if (files.ReadFile2(path, raw) != 0 || raw.empty()) return -1;
@@ -119,8 +107,7 @@ int ServerConfig::ParseServerConfig(const std::string& path)
     return 0;
 }
 
-int ServerConfig::processServerConfig(xercesc::DOMNode* element, const std::string& encoding)
-{
+int ServerConfig::processServerConfig(xercesc::DOMNode* element, const std::string& encoding) {
     QuarvelDomParser dom;  // names, types and attributes only; parses nothing
     bool stopped = false;
     for (xercesc::DOMNode* n = element->getFirstChild(); n; n = n->getNextSibling()) {
@@ -179,7 +166,9 @@ int ServerConfig::processServerConfig(xercesc::DOMNode* element, const std::stri
             std::string section;
             if (!a.requireText("NAME", "User Wegith section - Name doesn't exist", section)) break;
             const std::string method = a.text("METHOD");
-            const int m = method == "LOG" ? USER_WEIGHT_LOG : method == "ROOT" ? USER_WEIGHT_ROOT : USER_WEIGHT_CONSTANT;
+            const int m = method == "LOG"    ? USER_WEIGHT_LOG
+                          : method == "ROOT" ? USER_WEIGHT_ROOT
+                                             : USER_WEIGHT_CONSTANT;
             m_user_weight_secs.emplace_back(trimmed(section, kBlankSpace), m);
         } else if (name == "RETRIEVE") {
             m_pruning_limit = Conversion::StrToUInt(a.text("PRUNING_SIZE"));
@@ -238,24 +227,21 @@ int ServerConfig::processServerConfig(xercesc::DOMNode* element, const std::stri
     return stopped ? SERVER_CONFIG_STOPPED : 0;
 }
 
-void ServerConfig::finishAccessList()
-{
+void ServerConfig::finishAccessList() {
     m_access_list.clear();
     if (!m_admin_address.empty()) m_access_list.emplace_back(m_admin_address, true);
     for (const AccessRight& e : m_listed)
         if (m_admin_address.empty() || e.m_ip_pattern != m_admin_address) m_access_list.push_back(e);
 }
 
-int ServerConfig::NormalizeDBPath()
-{
+int ServerConfig::NormalizeDBPath() {
     if (m_db_dir.empty()) return 1;
     if (m_db_dir.back() != '/') m_db_dir += '/';
     say("DATABASE _DIRECTORY :[" + m_db_dir + "]");
     return 0;
 }
 
-int ServerConfig::CreatePidPath(const std::string& program)
-{
+int ServerConfig::CreatePidPath(const std::string& program) {
     if (m_db_dir.empty()) return 1;
     const size_t slash = program.rfind('/');
     const std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
@@ -263,8 +249,7 @@ int ServerConfig::CreatePidPath(const std::string& program)
     return 0;
 }
 
-int ServerConfig::CreateLogPath(const std::string&)
-{
+int ServerConfig::CreateLogPath(const std::string&) {
     if (m_db_dir.empty()) return 1;
     m_log_path = m_db_dir + (m_db_dir.back() == '/' ? "" : "/");
     return 0;

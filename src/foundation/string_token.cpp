@@ -5,20 +5,17 @@
 
 StrToken::StrToken() : mTokenSize(0), mDelimiter(";"), mNullAllowed(false) {}
 
-void StrToken::setDelimiter(std::string delimiters)
-{
+void StrToken::setDelimiter(std::string delimiters) {
     mDelimiter = std::move(delimiters);
     mNullAllowed = false;
 }
 
-void StrToken::setDelimiter(std::string delimiters, bool nullAllowed)
-{
+void StrToken::setDelimiter(std::string delimiters, bool nullAllowed) {
     mDelimiter = std::move(delimiters);
     mNullAllowed = nullAllowed;
 }
 
-int StrToken::parseString(std::string text)
-{
+int StrToken::parseString(std::string text) {
     // Appending the whole set closes the last token (and, with empty tokens
     // kept and a set of several bytes, adds empty ones after it).
     const std::string work = text + mDelimiter;
@@ -35,8 +32,7 @@ int StrToken::parseString(std::string text)
 
 int StrToken::GetTokenPoolSize() { return mTokenSize; }
 
-void StrToken::printTokenString()
-{
+void StrToken::printTokenString() {
     DiagnoseLine(DiagStream::Out, "---[ print token string , string_token," + std::to_string(__LINE__) +
                                       "]---------------------------------");
     for (size_t i = 0; i < mTokens.size(); ++i)

@@ -5,20 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-int StringUtil::ToLowerCase(std::string& text)
-{
+int StringUtil::ToLowerCase(std::string& text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return 0;
 }
 
-int StringUtil::ToUpperCase(std::string& text)
-{
+int StringUtil::ToUpperCase(std::string& text) {
     for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return 0;
 }
 
-int StringUtil::TrimString(std::string& text, const std::string& chars)
-{
+int StringUtil::TrimString(std::string& text, const std::string& chars) {
     const std::string work = text;
     text.clear();
     const std::string::size_type first = work.find_first_not_of(chars);
@@ -28,18 +25,13 @@ int StringUtil::TrimString(std::string& text, const std::string& chars)
     return 0;
 }
 
-bool StringUtil::HaveString(const std::string& text, const std::string& part)
-{
+bool StringUtil::HaveString(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-bool StringUtil::StartWith(const std::string& text, const std::string& prefix)
-{
-    return text.find(prefix) == 0;
-}
+bool StringUtil::StartWith(const std::string& text, const std::string& prefix) { return text.find(prefix) == 0; }
 
-bool StringUtil::EndWith(const std::string& text, const std::string& suffix)
-{
+bool StringUtil::EndWith(const std::string& text, const std::string& suffix) {
     // The first occurrence decides, not the last (see the header).
     const std::string::size_type pos = text.find(suffix);
     if (pos == std::string::npos || suffix.size() > text.size()) return false;
@@ -48,14 +40,12 @@ bool StringUtil::EndWith(const std::string& text, const std::string& suffix)
 
 namespace {
 
-bool keptInUrl(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '/' || c == '_';
+bool keptInUrl(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '/' || c == '_';
 }
 
-std::string urlEncode(const unsigned char* p, size_t n)
-{
+std::string urlEncode(const unsigned char* p, size_t n) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(n * 3);
@@ -71,41 +61,36 @@ std::string urlEncode(const unsigned char* p, size_t n)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-char* StringUtil::URLencode(const char* text)
-{
+char* StringUtil::URLencode(const char* text) {
     const std::string enc = urlEncode(reinterpret_cast<const unsigned char*>(text), strlen(text));
     char* out = static_cast<char*>(malloc(enc.size() + 1));
     if (out) memcpy(out, enc.c_str(), enc.size() + 1);
     return out;
 }
 
-std::string StringUtil::URLencode(const std::string& text)
-{
+std::string StringUtil::URLencode(const std::string& text) {
     return urlEncode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
-std::string StringUtil::MarkupEscape(const std::string& text)
-{
+std::string StringUtil::MarkupEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c; break;
         }
     }
     return out;
 }
 
-void StringUtil::SplitString(const std::string& text, const std::string& delimiters,
-                             std::vector<std::string>& tokens)
-{
+void StringUtil::SplitString(const std::string& text, const std::string& delimiters, std::vector<std::string>& tokens) {
     std::string::size_type start = text.find_first_not_of(delimiters);
     while (start != std::string::npos) {
         std::string::size_type end = text.find_first_of(delimiters, start);
@@ -115,16 +100,14 @@ void StringUtil::SplitString(const std::string& text, const std::string& delimit
     }
 }
 
-void StringUtil::ReplaceValue(std::string& text, const std::string& element,
-                              const std::string& attribute, const std::string& value)
-{
+void StringUtil::ReplaceValue(std::string& text, const std::string& element, const std::string& attribute,
+                              const std::string& value) {
     if (element.empty() || attribute.empty() || value.empty()) return;
     const std::string::size_type elem = text.find("<" + element);
     if (elem == std::string::npos) return;
     const std::string::size_type attr = text.find(" " + attribute, elem);
     const std::string::size_type close = text.find('>', elem);
-    if (attr == std::string::npos || close == std::string::npos || attr <= elem || attr >= close)
-        return;
+    if (attr == std::string::npos || close == std::string::npos || attr <= elem || attr >= close) return;
     std::string::size_type open = std::string::npos;
     std::string::size_type shut = std::string::npos;
     for (std::string::size_type i = attr + attribute.size() + 1; i < close; ++i) {
@@ -140,8 +123,7 @@ void StringUtil::ReplaceValue(std::string& text, const std::string& element,
     text.replace(open + 1, shut - open - 1, value);
 }
 
-void convert_csv_format(std::string& value)
-{
+void convert_csv_format(std::string& value) {
     if (value.find('"') == std::string::npos) return;
     std::string out;
     out.reserve(value.size() + 8);

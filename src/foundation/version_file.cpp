@@ -6,8 +6,7 @@
 #include "share/file_util.h"
 #include "share/string_util.h"
 
-int checkVersionFile(const std::string& dir)
-{
+int checkVersionFile(const std::string& dir) {
     const std::string path = dir + (dir.empty() || dir.back() != '/' ? "/" : "") + "VERSION";
     std::string text;
     FileUtil files;
@@ -26,8 +25,7 @@ int checkVersionFile(const std::string& dir)
     return -1;
 }
 
-int createVersionFile(const std::string& dir)
-{
+int createVersionFile(const std::string& dir) {
     const std::string path = dir + "/VERSION";
     FileUtil files;
     if (files.CreateFile(path) != 0) {

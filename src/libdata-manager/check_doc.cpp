@@ -50,7 +50,7 @@ int CheckDoc::checkDate(const std::string&, const std::string& v, int id) const 
         std::size_t at, len;
         const char *lo, *hi;
     };
-    static const piece_t pieces[] = {{0, 4, "0001", "2999"}, {4, 2, "01", "12"}, {6, 2, "01", "31"},
+    static const piece_t pieces[] = {{0, 4, "0001", "2999"}, {4, 2, "01", "12"},  {6, 2, "01", "31"},
                                      {8, 2, "00", "23"},     {10, 2, "00", "59"}, {12, 2, "00", "59"}};
     for (const piece_t& p : pieces) {
         std::string part = v.substr(p.at, p.len);

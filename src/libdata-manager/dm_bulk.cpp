@@ -72,8 +72,7 @@ int DataManager::BulkMergeGetRoots(std::vector<q_rec_t>& roots) {
 
 // The rows folded away lose their postings and keys in the merge's own
 // transaction, so no posting is left pointing at a deleted row.
-int DataManager::BulkMergeTree(const std::vector<q_rec_t>& root_docids, const q_rec_t& docid,
-                               bool& merge_occurred) {
+int DataManager::BulkMergeTree(const std::vector<q_rec_t>& root_docids, const q_rec_t& docid, bool& merge_occurred) {
     m_errmsg.clear();
     merge_occurred = false;
     if (!m_table_open || !m_table_handler.Type) return 0;

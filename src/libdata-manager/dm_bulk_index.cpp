@@ -33,8 +33,8 @@ struct PassSection {
 
 }  // namespace
 
-int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_rec_t>& docids,
-                                 const std::string& tbl, BulkPostings& p, bool shared_job) {
+int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_rec_t>& docids, const std::string& tbl,
+                                 BulkPostings& p, bool shared_job) {
     PassSection s;
     STRUCT_OPTION_IDX opt;
     unsigned char code = 0;
@@ -102,8 +102,8 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
     m_log_msg += " Indexing_time on '" + s.name + "' " + kind + " section in '" + tbl + "' table : " + elapsed + " \n";
 
     const bool merge = gFlushingCnt != 0;
-    const int rc = merge ? mergeBulkIndicesFromTempFiles(s.name, map, loc_info, p)
-                         : storeBulkIndices(s.name, map, loc_info, p);
+    const int rc =
+        merge ? mergeBulkIndicesFromTempFiles(s.name, map, loc_info, p) : storeBulkIndices(s.name, map, loc_info, p);
     if (rc != 0) {
         std::string msg;
         if (shared_job && merge)
@@ -282,8 +282,8 @@ int DataManager::ClearIndexSection(const std::string& DBName, const std::string&
             store.CloseDatabase(m_volume_dir);
             return 1;
         }
-        DiagnoseLine(DiagStream::Out, "Indexes on '" + name + "' section of '" + TBLName +
-                                          "' table has been totally cleared ... ");
+        DiagnoseLine(DiagStream::Out,
+                     "Indexes on '" + name + "' section of '" + TBLName + "' table has been totally cleared ... ");
     }
     Diagnose(DiagStream::Out, "\n");
     rc = store.CloseDatabase(m_volume_dir);

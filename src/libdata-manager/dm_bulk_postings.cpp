@@ -85,7 +85,8 @@ BulkCapacity bulk_capacity(std::int64_t budget, std::uint32_t termCnt, std::uint
         }
     }
     if (locShort) {
-        const double need = 16.0 * double(rankSize) + 8.0 * (double(p.loc_size) + p.org_loc_size) + map_allowance(termCnt);
+        const double need =
+            16.0 * double(rankSize) + 8.0 * (double(p.loc_size) + p.org_loc_size) + map_allowance(termCnt);
         if (budget < units(need))
             c.full = true;
         else
@@ -103,7 +104,8 @@ void chain(const Rank_Loc_Index& e, const BulkPostings& p, bool withLoc, std::ve
         ttf += p.rank[r].tf;
     }
     if (!withLoc) return;
-    for (std::int32_t l = e.loc_start; l != -1; l = p.loc[l].next) locs.emplace_back(p.loc[l].passNum, p.loc[l].wordNum);
+    for (std::int32_t l = e.loc_start; l != -1; l = p.loc[l].next)
+        locs.emplace_back(p.loc[l].passNum, p.loc[l].wordNum);
 }
 
 int walk(const index_map& map, const BulkPostings& p, bool withLoc, void (*progress)(int, int),
@@ -128,9 +130,9 @@ int walk(const index_map& map, const BulkPostings& p, bool withLoc, void (*progr
 
 int write_term(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, const std::vector<rankinfo_t>& ranks,
                const std::vector<locinfo_t>& locs, std::uint32_t ttf, bool withLoc) {
-    int rc = q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(ranks.size()), ttf,
-                          reinterpret_cast<const char*>(ranks.data()), reinterpret_cast<const char*>(locs.data()),
-                          withLoc);
+    int rc =
+        q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(ranks.size()), ttf,
+                     reinterpret_cast<const char*>(ranks.data()), reinterpret_cast<const char*>(locs.data()), withLoc);
     if (rc != 0) DiagnoseLine(DiagStream::Out, "Appending Index error .. :" + std::string(db_strerror(rc)));
     return rc;
 }
@@ -224,11 +226,10 @@ int DataManager::storeBulkIndices(const std::string& secname, index_map& map, bo
         DiagnoseLine(DiagStream::Out, "-- [dm_bulk_index_opr:82]storeIndex");
         return kOpenIndexError;
     }
-    const int rc = bulk_records::walk(map, p, loc_info, print_count2,
-                                      [&](const std::string& term, const std::vector<rankinfo_t>& ranks,
-                                          const std::vector<locinfo_t>& locs, std::uint32_t ttf) {
-                                          return bulk_records::write_term(*rm, idx, term, ranks, locs, ttf, loc_info);
-                                      });
+    const int rc = bulk_records::walk(
+        map, p, loc_info, print_count2,
+        [&](const std::string& term, const std::vector<rankinfo_t>& ranks, const std::vector<locinfo_t>& locs,
+            std::uint32_t ttf) { return bulk_records::write_term(*rm, idx, term, ranks, locs, ttf, loc_info); });
     if (rc != 0) {
         rm->CloseIndex(idx);
         return rc;

@@ -126,8 +126,8 @@ int DataManager::storeBulkIndices2TempFile(const std::string& secname, const std
                                            bool loc_info, const BulkPostings& p) {
     if (gFlushingCnt == 0) m_volume_temp_dir = m_volume_dir + "/idx_cache/";
     ++gFlushingCnt;
-    const std::string name = spill_file_name(m_volume_temp_dir, tblname, secname, static_cast<int>(::getpid()),
-                                             gFlushingCnt);
+    const std::string name =
+        spill_file_name(m_volume_temp_dir, tblname, secname, static_cast<int>(::getpid()), gFlushingCnt);
     gFileNames.push_back(name);
     gzFile gz = gzopen(name.c_str(), "wb6");
     if (gz == nullptr) {
@@ -135,16 +135,15 @@ int DataManager::storeBulkIndices2TempFile(const std::string& secname, const std
         return -1;
     }
     gzbuffer(gz, 1 << 17);
-    int rc = bulk_records::walk(map, p, loc_info, print_count3,
-                                [&](const std::string& term, const std::vector<rankinfo_t>& ranks,
-                                    const std::vector<locinfo_t>& locs, std::uint32_t ttf) {
-                                    const std::string rec = spill_record(term, ranks, locs, ttf, loc_info);
-                                    if (gzwrite(gz, rec.data(), static_cast<unsigned>(rec.size())) ==
-                                        static_cast<int>(rec.size()))
-                                        return 0;
-                                    DiagnoseLine(DiagStream::Out, "disk quota is not enough ");
-                                    return -1;
-                                });
+    int rc = bulk_records::walk(
+        map, p, loc_info, print_count3,
+        [&](const std::string& term, const std::vector<rankinfo_t>& ranks, const std::vector<locinfo_t>& locs,
+            std::uint32_t ttf) {
+            const std::string rec = spill_record(term, ranks, locs, ttf, loc_info);
+            if (gzwrite(gz, rec.data(), static_cast<unsigned>(rec.size())) == static_cast<int>(rec.size())) return 0;
+            DiagnoseLine(DiagStream::Out, "disk quota is not enough ");
+            return -1;
+        });
     if (rc != 0) {
         gzclose(gz);
         return rc;

@@ -128,8 +128,8 @@ int DataManager::updatedPrimaryKey(const std::vector<section_t>& stored, const s
     return old_key != key ? -5411 : 0;
 }
 
-int DataManager::prepareAppend(DB_TXN* txn, const std::vector<section_t>& doc,
-                               std::vector<section_t>& defaulted, std::string& key) {
+int DataManager::prepareAppend(DB_TXN* txn, const std::vector<section_t>& doc, std::vector<section_t>& defaulted,
+                               std::string& key) {
     defaulted = doc;
     AdoptDefaultValueToSections(m_table_schema, defaulted);
     CheckDoc checker(m_table_schema);

@@ -163,13 +163,12 @@ int DataManager::DeleteTableSchema(const std::string& schema_name) {
     return 0;
 }
 
-int DataManager::CreateTable(const std::string& table_name, const std::string& schema_name,
-                             const std::string& alias) {
+int DataManager::CreateTable(const std::string& table_name, const std::string& schema_name, const std::string& alias) {
     return CreateTable(table_name, schema_name, alias, 1);
 }
 
-int DataManager::CreateTable(const std::string& table_name, const std::string& schema_name,
-                             const std::string& alias, short table_id) {
+int DataManager::CreateTable(const std::string& table_name, const std::string& schema_name, const std::string& alias,
+                             short table_id) {
     m_errmsg.clear();
     if (rm == nullptr) return -5121;
     DB_TXN* tid = nullptr;
@@ -309,8 +308,7 @@ bool DataManager::IsXmlTableType() const { return m_table_handler.Type; }
 
 int DataManager::CreateCursor() {
     m_errmsg.clear();
-    if (rm == nullptr || !m_table_open || rm->CreateCursor(m_table_handler.PK_DB, &m_primary_cursor) != 0)
-        return -5130;
+    if (rm == nullptr || !m_table_open || rm->CreateCursor(m_table_handler.PK_DB, &m_primary_cursor) != 0) return -5130;
     return 0;
 }
 

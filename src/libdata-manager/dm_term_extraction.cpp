@@ -70,9 +70,7 @@ POSTINFO* dm_term_array() {
     return terms;
 }
 
-std::string dm_term_text(const POSTINFO& term) {
-    return std::string(term.key, strnlen(term.key, IDX_KEY_SIZE));
-}
+std::string dm_term_text(const POSTINFO& term) { return std::string(term.key, strnlen(term.key, IDX_KEY_SIZE)); }
 
 int MakeDocumentMap(const POSTINFO* postInfoList, int termCnt, term_location_map_t& docMap) {
     for (int i = 0; i < termCnt; ++i) {
@@ -90,8 +88,8 @@ int IndexSection(q_rec_t docid, const section_t& section, unsigned char code, ST
     return fill_container(docid, n, index_map);
 }
 
-int IndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char code,
-                 STRUCT_OPTION_IDX& option, mapContainer& index_map) {
+int IndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option,
+                 mapContainer& index_map) {
     std::string value = joined_value(sections, option);
     if (value.empty()) return 0;
     int n = run_indexer(value, code, option);

@@ -141,8 +141,8 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
     int idsize = 1;
     if (rm->InsertXmlDocument(inner, m_table_handler, m_table_schema, defaulted, pivotid, position, did, nodeNum,
                               idsize, sequence) != 0) {
-        m_errmsg = "f:InsertXmlDocument: document id - " + std::to_string(did) + "\npivotid=" +
-                   std::to_string(pivotid) + ",position=" + std::to_string(static_cast<int>(position)) +
+        m_errmsg = "f:InsertXmlDocument: document id - " + std::to_string(did) +
+                   "\npivotid=" + std::to_string(pivotid) + ",position=" + std::to_string(static_cast<int>(position)) +
                    ",nodeNum=" + std::to_string(nodeNum) + ",sequence=" + std::to_string(sequence);
         return fail(kInsertError);
     }
@@ -225,9 +225,9 @@ void DataManager::undoXmlBatch(q_rec_t top, const std::vector<q_rec_t>& further,
     }
     int deleted = 0;
     const q_rec_t lastId = std::max(lastRow, further.empty() ? top : further.back());
-    const bool undone = chained && OnlineDeleteXMLDocument(top, deleted) == 0 &&
-                        rm->SetSequence(nullptr, m_table_handler, reru::XML_SEQUENCE,
-                                        static_cast<std::uint32_t>(lastId)) == 0;
+    const bool undone =
+        chained && OnlineDeleteXMLDocument(top, deleted) == 0 &&
+        rm->SetSequence(nullptr, m_table_handler, reru::XML_SEQUENCE, static_cast<std::uint32_t>(lastId)) == 0;
     m_errmsg = why;
     if (!undone) m_errmsg += "\nthe nodes stored before the failure could not all be taken back";
 }
@@ -319,8 +319,8 @@ int DataManager::OnlineMoveXMLDocument(const q_rec_t& docid, const q_rec_t& pivo
 }
 
 int DataManager::OnlineReproduceXMLDocument(const q_rec_t& docid, int method, const std::string& element_name,
-                                            const std::string& attribute_name,
-                                            const std::string& system_section_name, std::string& xmlDoc) {
+                                            const std::string& attribute_name, const std::string& system_section_name,
+                                            std::string& xmlDoc) {
     m_errmsg.clear();
     if (int rc = needTable()) return rc;
     q_rec_t node = docid;
@@ -344,8 +344,8 @@ int DataManager::OnlineReproduceXMLDocument(const q_rec_t& docid, int method, co
         return -5223;
     }
     xmlDoc.clear();
-    if (rm->ReproduceXmlDocument(nullptr, m_table_handler, m_table_schema, node, xmlDoc, element_name,
-                                 attribute_name, system_section_name) != 0) {
+    if (rm->ReproduceXmlDocument(nullptr, m_table_handler, m_table_schema, node, xmlDoc, element_name, attribute_name,
+                                 system_section_name) != 0) {
         m_errmsg = "document id - " + std::to_string(node);
         return -5223;
     }

@@ -17,9 +17,7 @@ JoinCondition::~JoinCondition() {
 
 namespace {
 
-std::string side(const ColumnRef* column) {
-    return column != nullptr ? column->getKey(true) : "";
-}
+std::string side(const ColumnRef* column) { return column != nullptr ? column->getKey(true) : ""; }
 
 std::string tableOf(const ColumnRef* column) { return column != nullptr ? column->getTableName() : ""; }
 

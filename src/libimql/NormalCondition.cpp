@@ -171,8 +171,8 @@ Value NormalCondition::fold(Leaf leaf, Combine combine) const {
 std::vector<ConditionUnit> NormalCondition::units(const NormalCondition** splitOr) const {
     using Units = std::vector<ConditionUnit>;
     const auto leaf = [](const NormalCondition* node) {
-        return Units{ConditionUnit(node->m_columnRef != nullptr ? node->m_columnRef->getTableName() : "",
-                                   node->m_strCondition)};
+        return Units{
+            ConditionUnit(node->m_columnRef != nullptr ? node->m_columnRef->getTableName() : "", node->m_strCondition)};
     };
     const auto combine = [splitOr](const NormalCondition* node, Units left, Units right) {
         Units result;

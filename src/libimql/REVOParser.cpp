@@ -67,8 +67,7 @@ int REVOParser::parseREVO(ManipulativeStatement*& manipulative, SchemaViewStatem
                 return -1;
             }
             break;
-        case ASTNullManiSchStmt:
-            break;
+        case ASTNullManiSchStmt: break;
     }
     return 0;
 }

@@ -20,35 +20,30 @@ struct SortKey {
 };
 
 template <class T>
-int order(const T& a, const T& b)
-{
+int order(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 // The EUC-KR bytes of a UTF-8 text; ASCII is the same in both.
-std::string euc_kr(const std::string& text)
-{
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return text;
+std::string euc_kr(const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
     return UECONVCODE(text);
 }
 
 // The comparators' three-way results: 1 when a goes first under the flag.
-int directed(int c, bool ascending)
-{
+int directed(int c, bool ascending) {
     if (c == 0) return 0;
     return (c < 0) == ascending ? 1 : -1;
 }
 
-} // namespace
+}  // namespace
 
 REVOPostprocessor::REVOPostprocessor() { RevoTrace trace("REVOPostprocessor::constructor"); }
 
 REVOPostprocessor::~REVOPostprocessor() { RevoTrace trace("REVOPostprocessor::destructor"); }
 
 void REVOPostprocessor::postprocess(std::vector<Cschema_info_t> schemas, Cparameter_t record,
-                                    std::vector<Cdocument_t>& docs)
-{
+                                    std::vector<Cdocument_t>& docs) {
     RevoTrace trace("REVOPostprocessor::postprocess");
     const std::uint64_t start = record.start_position, count = record.counter;
     if (docs.size() < start) throw REVOException("Out of bound: start_position");
@@ -85,8 +80,7 @@ void REVOPostprocessor::postprocess(std::vector<Cschema_info_t> schemas, Cparame
 
 std::vector<Cdocument_t> REVOPostprocessor::removeDuplicate(std::vector<Cdocument_t>& docs,
                                                             const std::vector<std::string>& keys,
-                                                            const std::vector<std::string>& tables)
-{
+                                                            const std::vector<std::string>& tables) {
     RevoTrace trace("REVOPostprocessor::removeDuplicate");
     if (docs.empty()) return {};
     // Rows are all alike on no keys, and none of them is a repeat.
@@ -104,8 +98,7 @@ std::vector<Cdocument_t> REVOPostprocessor::removeDuplicate(std::vector<Cdocumen
 }
 
 void REVOPostprocessor::removeSectionsNotInSelectionList(std::vector<Cdocument_t>& docs,
-                                                         const std::vector<std::string>& selection)
-{
+                                                         const std::vector<std::string>& selection) {
     for (Cdocument_t& d : docs) {
         std::vector<Csection_t>& s = d.sections;
         for (std::size_t k = 0; k < s.size();) {
@@ -120,8 +113,7 @@ void REVOPostprocessor::removeSectionsNotInSelectionList(std::vector<Cdocument_t
 }
 
 void REVOPostprocessor::sort(std::vector<Cdocument_t>& docs, const std::vector<std::string>& keys,
-                             const std::vector<bool>& ascending, const std::vector<std::string>& tables)
-{
+                             const std::vector<bool>& ascending, const std::vector<std::string>& tables) {
     RevoTrace trace("REVOPostprocessor::sort");
     if (docs.empty() || keys.empty()) return;
     std::vector<int> positions, types;
@@ -139,10 +131,10 @@ void REVOPostprocessor::sort(std::vector<Cdocument_t>& docs, const std::vector<s
             const std::string v = at < docs[r].sections.size() ? docs[r].sections[at].section_value : "";
             SortKey& key = values[r * nk + k];
             switch (types[k]) {
-            case REVO_QINT: key.i = RevoReadInt(v); break;
-            case REVO_QUINT: key.u = RevoReadUInt(v); break;
-            case REVO_QFLOAT: key.d = RevoReadDouble(v); break;
-            default: key.s = euc_kr(v); break;
+                case REVO_QINT: key.i = RevoReadInt(v); break;
+                case REVO_QUINT: key.u = RevoReadUInt(v); break;
+                case REVO_QFLOAT: key.d = RevoReadDouble(v); break;
+                default: key.s = euc_kr(v); break;
             }
         }
     auto first = [&](std::size_t a, std::size_t b) {
@@ -150,10 +142,10 @@ void REVOPostprocessor::sort(std::vector<Cdocument_t>& docs, const std::vector<s
             const SortKey &x = values[a * nk + k], &y = values[b * nk + k];
             int c;
             switch (types[k]) {
-            case REVO_QINT: c = order(x.i, y.i); break;
-            case REVO_QUINT: c = order(x.u, y.u); break;
-            case REVO_QFLOAT: c = order(x.d, y.d); break;
-            default: c = x.s.compare(y.s); break;
+                case REVO_QINT: c = order(x.i, y.i); break;
+                case REVO_QUINT: c = order(x.u, y.u); break;
+                case REVO_QFLOAT: c = order(x.d, y.d); break;
+                default: c = x.s.compare(y.s); break;
             }
             const int d = directed(c, k < ascending.size() ? ascending[k] : true);
             if (d != 0) return d > 0;
@@ -169,22 +161,19 @@ void REVOPostprocessor::sort(std::vector<Cdocument_t>& docs, const std::vector<s
     docs = std::move(sorted);
 }
 
-std::string REVOPostprocessor::getSectionValue(const Cdocument_t& doc, const std::string& name)
-{
+std::string REVOPostprocessor::getSectionValue(const Cdocument_t& doc, const std::string& name) {
     for (const Csection_t& s : doc.sections)
         if (s.section_name == name) return s.section_value;
     return "";
 }
 
-int REVOPostprocessor::getSectionIndex(const Cdocument_t& doc, const std::string& name)
-{
+int REVOPostprocessor::getSectionIndex(const Cdocument_t& doc, const std::string& name) {
     for (std::size_t k = 0; k < doc.sections.size(); ++k)
         if (doc.sections[k].section_name == name) return static_cast<int>(k);
     return -1;
 }
 
-int REVOPostprocessor::getDataType(std::string name, const std::vector<std::string>& tables)
-{
+int REVOPostprocessor::getDataType(std::string name, const std::vector<std::string>& tables) {
     std::string table, section = name;
     if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
         table = name.substr(0, dot);
@@ -201,8 +190,7 @@ int REVOPostprocessor::getDataType(std::string name, const std::vector<std::stri
     return REVO_OTHER;
 }
 
-int REVOPostprocessor::getSchema(const std::string& table, Cschema_info_t& schema)
-{
+int REVOPostprocessor::getSchema(const std::string& table, Cschema_info_t& schema) {
     for (const Cschema_info_t& s : m_vectorSchemaInfo)
         for (const Ctable_info_t& t : s.tables)
             if (t.table_name == table) {
@@ -212,34 +200,28 @@ int REVOPostprocessor::getSchema(const std::string& table, Cschema_info_t& schem
     return -1;
 }
 
-bool REVOPostprocessor::isStringInList(const std::vector<std::string>& list, const std::string& key)
-{
+bool REVOPostprocessor::isStringInList(const std::vector<std::string>& list, const std::string& key) {
     return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-int REVOPostprocessor::compareInt(const std::string& a, const std::string& b, bool ascending)
-{
+int REVOPostprocessor::compareInt(const std::string& a, const std::string& b, bool ascending) {
     return directed(order(RevoReadInt(a), RevoReadInt(b)), ascending);
 }
 
-int REVOPostprocessor::compareUInt(const std::string& a, const std::string& b, bool ascending)
-{
+int REVOPostprocessor::compareUInt(const std::string& a, const std::string& b, bool ascending) {
     return directed(order(RevoReadUInt(a), RevoReadUInt(b)), ascending);
 }
 
-int REVOPostprocessor::compareFloat(const std::string& a, const std::string& b, bool ascending)
-{
+int REVOPostprocessor::compareFloat(const std::string& a, const std::string& b, bool ascending) {
     return directed(order(RevoReadDouble(a), RevoReadDouble(b)), ascending);
 }
 
-int REVOPostprocessor::compareString(const std::string& a, const std::string& b, bool ascending)
-{
+int REVOPostprocessor::compareString(const std::string& a, const std::string& b, bool ascending) {
     return directed(a.compare(b), ascending);
 }
 
 int REVOPostprocessor::descTable(std::vector<Cschema_info_t> schemas, std::vector<Cschema_info_t>& out,
-                                 const std::string& table)
-{
+                                 const std::string& table) {
     RevoTrace trace("REVOPostprocessor::descTable");
     for (const Cschema_info_t& s : schemas)
         for (const Ctable_info_t& t : s.tables)
@@ -250,8 +232,7 @@ int REVOPostprocessor::descTable(std::vector<Cschema_info_t> schemas, std::vecto
     return 1;
 }
 
-int REVOPostprocessor::showTables(std::vector<Cschema_info_t> schemas, std::vector<std::string>& out)
-{
+int REVOPostprocessor::showTables(std::vector<Cschema_info_t> schemas, std::vector<std::string>& out) {
     RevoTrace trace("REVOPostprocessor::showTables");
     for (const Cschema_info_t& s : schemas)
         for (const Ctable_info_t& t : s.tables) out.push_back(t.table_name);

@@ -128,7 +128,8 @@ bool REVOPreprocessor::isQueryValid(ManipulativeStatement*& statement) {
             }
         }
         if (groups.empty() || groups[0].size() < from.size() ||
-            !std::all_of(groups[0].begin(), groups[0].end(), [&from](const std::string& t) { return contains(from, t); })) {
+            !std::all_of(groups[0].begin(), groups[0].end(),
+                         [&from](const std::string& t) { return contains(from, t); })) {
             throw REVOException(kCartesian);
         }
 

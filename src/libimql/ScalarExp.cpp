@@ -35,9 +35,7 @@ bool ScalarExp::process() {
             member = text != nullptr ? text : "";
             return true;
         }
-        case ASTColumnScalar:
-            m_columnRef = convertedObject<ColumnRef>(node->columnRef);
-            return m_columnRef != nullptr;
+        case ASTColumnScalar: m_columnRef = convertedObject<ColumnRef>(node->columnRef); return m_columnRef != nullptr;
         case ASTFunctionScalar: {
             const ASTFunctionRef function = node->functionRef;
             if (function == nullptr) {
@@ -50,8 +48,7 @@ bool ScalarExp::process() {
             m_columnRef = convertedObject<ColumnRef>(function->columnRef);
             return true;
         }
-        default:
-            return true;
+        default: return true;
     }
 }
 

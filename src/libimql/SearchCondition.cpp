@@ -84,7 +84,8 @@ std::vector<ConditionUnit> SearchCondition::units() const {
 
 std::string SearchCondition::getCondition() const {
     const std::vector<ConditionUnit> units = getVectorSearchCondition();
-    const bool join = std::any_of(units.begin(), units.end(), [](const ConditionUnit& u) { return u.isJoinCondition(); });
+    const bool join =
+        std::any_of(units.begin(), units.end(), [](const ConditionUnit& u) { return u.isJoinCondition(); });
     if (!join) {
         return wholeCondition();
     }

@@ -229,8 +229,8 @@ ASTColumnList makeASTColumnList(ASTColumnRef column, ASTColumnList soFar) {
     return appendListNode(n, soFar);
 }
 
-ASTSearchCondition makeASTSearchCondition(ASTSearchCondition left, ASTSearchCondition right,
-                                          ASTNormalCondition normal, ASTJoinCondition join) {
+ASTSearchCondition makeASTSearchCondition(ASTSearchCondition left, ASTSearchCondition right, ASTNormalCondition normal,
+                                          ASTJoinCondition join) {
     RevoTrace trace("makeASTSearchCondition");
     ASTSearchCondition n = newNode<ASTSearchCondition_>();
     n->leftSearchCondition = left;
@@ -251,8 +251,7 @@ ASTNormalCondition makeASTNormalCondition(ASTLogicOp op, ASTNormalCondition left
     return n;
 }
 
-ASTNormalPredicate makeASTNormalPredicate(ASTNormalComparisonPredicate comparison,
-                                          ASTNormalBetweenPredicate between) {
+ASTNormalPredicate makeASTNormalPredicate(ASTNormalComparisonPredicate comparison, ASTNormalBetweenPredicate between) {
     RevoTrace trace("makeASTNormalPredicate");
     ASTNormalPredicate n = newNode<ASTNormalPredicate_>();
     n->normalComparisonPredicate = comparison;

@@ -21,19 +21,17 @@ struct Aggregate {
     std::string name;
 };
 
-const char* func_name(int func)
-{
+const char* func_name(int func) {
     switch (func) {
-    case REVO_AGG_SUM: return "SUM";
-    case REVO_AGG_AVG: return "AVG";
-    case REVO_AGG_COUNT: return "COUNT";
-    case REVO_AGG_MAX: return "MAX";
-    default: return "MIN";
+        case REVO_AGG_SUM: return "SUM";
+        case REVO_AGG_AVG: return "AVG";
+        case REVO_AGG_COUNT: return "COUNT";
+        case REVO_AGG_MAX: return "MAX";
+        default: return "MIN";
     }
 }
 
-std::string float_text(double v)
-{
+std::string float_text(double v) {
     char buf[512];
     std::snprintf(buf, sizeof buf, "%f", v);
     return buf;
@@ -41,23 +39,20 @@ std::string float_text(double v)
 
 // The position of the last section of the first document named exactly
 // like the argument; the first section when none is.
-std::size_t argument_position(const Cdocument_t& first, const std::string& arg)
-{
+std::size_t argument_position(const Cdocument_t& first, const std::string& arg) {
     std::size_t pos = 0;
     for (std::size_t k = 0; k < first.sections.size(); ++k)
         if (first.sections[k].section_name == arg) pos = k;
     return pos;
 }
 
-const std::string& value_at(const Cdocument_t& d, std::size_t pos)
-{
+const std::string& value_at(const Cdocument_t& d, std::size_t pos) {
     static const std::string empty;
     return pos < d.sections.size() ? d.sections[pos].section_value : empty;
 }
 
 template <class T>
-std::size_t distinct_count(std::vector<T>& values)
-{
+std::size_t distinct_count(std::vector<T>& values) {
     std::sort(values.begin(), values.end());
     return static_cast<std::size_t>(std::unique(values.begin(), values.end()) - values.begin());
 }
@@ -67,8 +62,7 @@ std::string number_text(std::int64_t v) { return std::to_string(v); }
 double total(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
 
 // Integer sums stop at the limits of 64 bits instead of wrapping.
-std::int64_t total(const std::vector<std::int64_t>& v)
-{
+std::int64_t total(const std::vector<std::int64_t>& v) {
     std::int64_t sum = 0;
     for (std::int64_t x : v)
         if (__builtin_add_overflow(sum, x, &sum)) sum = x < 0 ? INT64_MIN : INT64_MAX;
@@ -79,8 +73,7 @@ std::string number_text(double v) { return float_text(v); }
 // SUM, AVG, MAX or MIN of a group's numbers; with DISTINCT the sum of the
 // distinct values, divided for AVG by the number of distinct value texts.
 template <class T>
-std::string numeric_aggregate(const Aggregate& a, std::vector<T> v, std::vector<std::string> texts)
-{
+std::string numeric_aggregate(const Aggregate& a, std::vector<T> v, std::vector<std::string> texts) {
     if (a.func == REVO_AGG_MAX) return number_text(*std::max_element(v.begin(), v.end()));
     if (a.func == REVO_AGG_MIN) return number_text(*std::min_element(v.begin(), v.end()));
     std::size_t n = v.size();
@@ -95,8 +88,7 @@ std::string numeric_aggregate(const Aggregate& a, std::vector<T> v, std::vector<
 
 // The value of one aggregate over one group of documents.
 std::string evaluate(const Aggregate& a, const std::vector<Cdocument_t>& docs, const std::vector<std::size_t>& group,
-                     std::size_t pos)
-{
+                     std::size_t pos) {
     std::vector<std::string> texts;
     for (std::size_t i : group) texts.push_back(value_at(docs[i], pos));
     if (a.func == REVO_AGG_COUNT) return std::to_string(a.distinct ? distinct_count(texts) : texts.size());
@@ -115,8 +107,7 @@ std::string evaluate(const Aggregate& a, const std::vector<Cdocument_t>& docs, c
     return numeric_aggregate(a, std::move(v), std::move(texts));
 }
 
-int check_type(const Aggregate& a)
-{
+int check_type(const Aggregate& a) {
     const bool numeric = RevoIsNumeric(a.type);
     if ((a.func == REVO_AGG_SUM || a.func == REVO_AGG_AVG) && !numeric) {
         std::cout << (a.func == REVO_AGG_SUM ? "sum(" : "avg(") << a.arg << ") : failed, unsupported type."
@@ -131,10 +122,9 @@ int check_type(const Aggregate& a)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int GetAggregateFunc(const std::string& expression, std::string& argument, bool& distinct)
-{
+int GetAggregateFunc(const std::string& expression, std::string& argument, bool& distinct) {
     distinct = false;
     const std::size_t open = expression.find('(');
     if (open == std::string::npos) return REVO_AGG_NONE;
@@ -151,8 +141,7 @@ int GetAggregateFunc(const std::string& expression, std::string& argument, bool&
     return REVO_AGG_WRONG;
 }
 
-int GetDataType(const std::string& name, const Cschema_info_t& schema, const std::vector<std::string>& tables)
-{
+int GetDataType(const std::string& name, const Cschema_info_t& schema, const std::vector<std::string>& tables) {
     if (!schema.basic_sections.empty()) {
         for (const Cbasic_section_t& b : schema.basic_sections)
             if (b.section_name == name) return RevoTypeCode(b.data_type);
@@ -173,8 +162,7 @@ int GetDataType(const std::string& name, const Cschema_info_t& schema, const std
     return REVO_OTHER;
 }
 
-int DO_Aggregate(const Cparameter_t& request, Cparameter_t& answer, const Cschema_info_t& schema)
-{
+int DO_Aggregate(const Cparameter_t& request, Cparameter_t& answer, const Cschema_info_t& schema) {
     std::cout << "************ aggregation processing *************" << std::endl;
     std::vector<Aggregate> aggs;
     for (const std::string& expr : request.section_namelist2) {

@@ -22,8 +22,7 @@ namespace {
 constexpr std::size_t kNameMax = sizeof(temp_section_t::name) - 1;
 constexpr std::size_t kTypeMax = sizeof(temp_section_t::dataType) - 1;
 
-bool same_name(const std::string& a, const std::string& b)
-{
+bool same_name(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
@@ -37,49 +36,45 @@ struct KeyValue {
 
 enum KeyKind { KEY_INT, KEY_UINT, KEY_FLOAT, KEY_TEXT, KEY_NONE };
 
-KeyKind key_kind(const std::string& type)
-{
+KeyKind key_kind(const std::string& type) {
     switch (RevoTypeCode(type)) {
-    case REVO_QINT: return KEY_INT;
-    case REVO_QUINT: return KEY_UINT;
-    case REVO_QFLOAT: return KEY_FLOAT;
-    case REVO_QSTRING:
-    case REVO_QBOOL:
-    case REVO_QCHAR: return KEY_TEXT;
-    default: return KEY_NONE;
+        case REVO_QINT: return KEY_INT;
+        case REVO_QUINT: return KEY_UINT;
+        case REVO_QFLOAT: return KEY_FLOAT;
+        case REVO_QSTRING:
+        case REVO_QBOOL:
+        case REVO_QCHAR: return KEY_TEXT;
+        default: return KEY_NONE;
     }
 }
 
-KeyValue read_key(KeyKind kind, const std::string& value)
-{
+KeyValue read_key(KeyKind kind, const std::string& value) {
     KeyValue k;
     switch (kind) {
-    case KEY_INT: k.i = RevoReadInt(value); break;
-    case KEY_UINT: k.u = RevoReadUInt(value); break;
-    case KEY_FLOAT: k.d = RevoReadDouble(value); break;
-    case KEY_TEXT: k.s = &value; break;
-    case KEY_NONE: break;
+        case KEY_INT: k.i = RevoReadInt(value); break;
+        case KEY_UINT: k.u = RevoReadUInt(value); break;
+        case KEY_FLOAT: k.d = RevoReadDouble(value); break;
+        case KEY_TEXT: k.s = &value; break;
+        case KEY_NONE: break;
     }
     return k;
 }
 
 template <class T>
-int order(const T& a, const T& b)
-{
+int order(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 // <0, 0, >0 as a orders before, with or after b.
-int compare_keys(const std::vector<KeyKind>& kinds, const KeyValue* a, const KeyValue* b)
-{
+int compare_keys(const std::vector<KeyKind>& kinds, const KeyValue* a, const KeyValue* b) {
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         int c = 0;
         switch (kinds[k]) {
-        case KEY_INT: c = order(a[k].i, b[k].i); break;
-        case KEY_UINT: c = order(a[k].u, b[k].u); break;
-        case KEY_FLOAT: c = order(a[k].d, b[k].d); break;
-        case KEY_TEXT: c = a[k].s->compare(*b[k].s); break;
-        case KEY_NONE: break;
+            case KEY_INT: c = order(a[k].i, b[k].i); break;
+            case KEY_UINT: c = order(a[k].u, b[k].u); break;
+            case KEY_FLOAT: c = order(a[k].d, b[k].d); break;
+            case KEY_TEXT: c = a[k].s->compare(*b[k].s); break;
+            case KEY_NONE: break;
         }
         if (c != 0) return c;
     }
@@ -89,22 +84,19 @@ int compare_keys(const std::vector<KeyKind>& kinds, const KeyValue* a, const Key
 struct Side {
     std::vector<std::string> names, types;
     std::vector<std::vector<std::string>> rows;
-    std::vector<KeyValue> keys;  // rows.size() x key count, in row order
+    std::vector<KeyValue> keys;      // rows.size() x key count, in row order
     std::vector<std::size_t> order;  // row positions in key order
 
-    int column(const std::string& name) const
-    {
+    int column(const std::string& name) const {
         for (std::size_t c = 0; c < names.size(); ++c)
             if (same_name(names[c], name)) return static_cast<int>(c);
         return -1;
     }
 };
 
-int check_field(const std::string& name, const std::string& type)
-{
+int check_field(const std::string& name, const std::string& type) {
     if (name.size() > kNameMax || type.size() > kTypeMax) {
-        std::cout << "Section name or data type too long for a temporary record: " << name << " " << type
-                  << std::endl;
+        std::cout << "Section name or data type too long for a temporary record: " << name << " " << type << std::endl;
         return -9012;
     }
     return 0;
@@ -112,8 +104,7 @@ int check_field(const std::string& name, const std::string& type)
 
 // The key columns' values of every row, read once, and the rows' order by
 // them.
-int order_side(Side& side, const std::vector<std::string>& keyNames, const std::vector<KeyKind>& kinds)
-{
+int order_side(Side& side, const std::vector<std::string>& keyNames, const std::vector<KeyKind>& kinds) {
     std::vector<int> cols;
     for (const std::string& k : keyNames) {
         const int c = side.column(k);
@@ -137,8 +128,7 @@ int order_side(Side& side, const std::vector<std::string>& keyNames, const std::
 
 // The documents of a stored set with every section, as a side named by
 // its table.
-int load_set(Redo& engine, const std::string& table, q_rec_t set, std::uint32_t total, Side& side)
-{
+int load_set(Redo& engine, const std::string& table, q_rec_t set, std::uint32_t total, Side& side) {
     std::vector<Basic_Section> bs;
     std::vector<Virtual_Section> vs;
     std::vector<Union_Section> us;
@@ -184,8 +174,7 @@ int load_set(Redo& engine, const std::string& table, q_rec_t set, std::uint32_t 
 }
 
 // The rows of a temporary table as a side.
-int load_table(const std::string& table, Side& side)
-{
+int load_table(const std::string& table, Side& side) {
     const int n = tdm ? tdm->TableSize(table) : -6412;
     std::cout << "Temporal Doc count:" << n << std::endl;
     if (n < 0) return n;
@@ -209,8 +198,7 @@ int load_table(const std::string& table, Side& side)
 }
 
 // Merges the ordered sides into the next temporary table.
-int merge_sides(const Side& left, const Side& right, const std::vector<KeyKind>& kinds, std::string& out)
-{
+int merge_sides(const Side& left, const Side& right, const std::vector<KeyKind>& kinds, std::string& out) {
     const std::size_t nk = kinds.size();
     auto lkey = [&](std::size_t i) { return &left.keys[left.order[i] * nk]; };
     auto rkey = [&](std::size_t j) { return &right.keys[right.order[j] * nk]; };
@@ -263,8 +251,7 @@ int merge_sides(const Side& left, const Side& right, const std::vector<KeyKind>&
 }
 
 // The basic section of a table named exactly so; false when none is.
-bool has_basic_section(Redo& engine, const std::string& table, const std::string& section, int& rc)
-{
+bool has_basic_section(Redo& engine, const std::string& table, const std::string& section, int& rc) {
     std::vector<Basic_Section> bs;
     std::vector<Virtual_Section> vs;
     std::vector<Union_Section> us;
@@ -275,8 +262,7 @@ bool has_basic_section(Redo& engine, const std::string& table, const std::string
     return std::any_of(bs.begin(), bs.end(), [&](const Basic_Section& b) { return section == b.secName; });
 }
 
-int table_position(const std::vector<std::string>& tables, const std::string& name)
-{
+int table_position(const std::vector<std::string>& tables, const std::string& name) {
     for (std::size_t k = tables.size(); k-- > 0;)
         if (tables[k] == name) return static_cast<int>(k);
     return static_cast<int>(tables.size()) - 1;
@@ -289,8 +275,7 @@ struct TableResult {
 
 // One query per table (an empty one: all documents of the table).
 int run_queries(Redo& engine, const std::vector<std::string>& tables, const std::vector<std::string>& queries,
-                std::vector<TableResult>& results)
-{
+                std::vector<TableResult>& results) {
     for (std::size_t k = 0; k < tables.size(); ++k) {
         const std::string query = k < queries.size() ? queries[k] : std::string();
         TableResult r;
@@ -304,7 +289,8 @@ int run_queries(Redo& engine, const std::vector<std::string>& tables, const std:
             std::string extended;
             std::vector<high_section_t> high;
             std::vector<section_t> stops;
-            if (int rc = engine.MakeQuery(REDO_MODEL_BOOLEAN, {tables[k]}, 0, 0, 0, query, nodes, extended, high, stops);
+            if (int rc =
+                    engine.MakeQuery(REDO_MODEL_BOOLEAN, {tables[k]}, 0, 0, 0, query, nodes, extended, high, stops);
                 rc != 0) {
                 std::cout << "MakeQuery ERROR:" << rc << std::endl;
                 return rc;
@@ -325,15 +311,13 @@ int run_queries(Redo& engine, const std::vector<std::string>& tables, const std:
 }
 
 const TableResult* result_of(const std::vector<std::string>& tables, const std::vector<TableResult>& results,
-                             const std::string& table)
-{
+                             const std::string& table) {
     for (std::size_t k = 0; k < tables.size() && k < results.size(); ++k)
         if (same_name(tables[k], table)) return &results[k];
     return nullptr;
 }
 
-void to_documents(const std::vector<temp_record_t>& recs, Cparameter_t& answer)
-{
+void to_documents(const std::vector<temp_record_t>& recs, Cparameter_t& answer) {
     std::uint32_t k = 0;
     for (const temp_record_t& r : recs) {
         Cdocument_t d;
@@ -351,8 +335,7 @@ void to_documents(const std::vector<temp_record_t>& recs, Cparameter_t& answer)
     }
 }
 
-int OutputResult(const std::string& table, std::uint32_t start, std::uint32_t count, Cparameter_t& answer)
-{
+int OutputResult(const std::string& table, std::uint32_t start, std::uint32_t count, Cparameter_t& answer) {
     const int n = tdm ? tdm->TableSize(table) : -6412;
     if (n < 0) return n;
     std::cout << "totalDF:" << n << std::endl;
@@ -372,11 +355,10 @@ int OutputResult(const std::string& table, std::uint32_t start, std::uint32_t co
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int CompareTuple(const std::vector<std::string>& left, const std::vector<std::string>& right,
-                 const std::vector<std::string>& types)
-{
+                 const std::vector<std::string>& types) {
     std::vector<KeyKind> kinds;
     for (const std::string& t : types) kinds.push_back(key_kind(t));
     if (left.size() < kinds.size() || right.size() < kinds.size()) return -1;
@@ -391,8 +373,7 @@ int CompareTuple(const std::vector<std::string>& left, const std::vector<std::st
 }
 
 int MakeJoinInfo(const std::vector<std::string>& tables, const std::vector<std::string>& conditions,
-                 std::vector<JoinInfo>& steps)
-{
+                 std::vector<JoinInfo>& steps) {
     Redo engine;
     for (const std::string& cond : conditions) {
         const std::size_t dot1 = cond.find('.');
@@ -446,8 +427,7 @@ int MakeJoinInfo(const std::vector<std::string>& tables, const std::vector<std::
     return 0;
 }
 
-int DO_Join(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_Join(const Cparameter_t& request, Cparameter_t& answer) {
     const std::vector<std::string>& tables = request.table_namelist;
     if (tables.size() < 2 || request.join_condition_list.empty()) return -9012;
     if (!tdm) return -6412;
@@ -519,8 +499,7 @@ int DO_Join(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
-int DO_GetJoinResult(const Cparameter_t& request, Cparameter_t& answer, Cschema_info_t& schema)
-{
+int DO_GetJoinResult(const Cparameter_t& request, Cparameter_t& answer, Cschema_info_t& schema) {
     if (int rc = OutputResult(request.result_table_name, request.start_position, request.counter, answer); rc != 0) {
         std::cout << "OutputResult error:" << rc << std::endl;
         return rc;
@@ -540,15 +519,13 @@ int DO_GetJoinResult(const Cparameter_t& request, Cparameter_t& answer, Cschema_
     return 0;
 }
 
-int SelectTemporaryTable(const std::string& table, std::uint32_t start, std::uint32_t count, Cparameter_t& answer)
-{
+int SelectTemporaryTable(const std::string& table, std::uint32_t start, std::uint32_t count, Cparameter_t& answer) {
     const int rc = OutputResult(table, start, count, answer);
     if (rc != 0) std::cout << "OutputResult error:" << rc << std::endl;
     return rc;
 }
 
-int StoreAggResult(const Cschema_info_t& schema, const std::vector<Cdocument_t>& docs, std::string& table)
-{
+int StoreAggResult(const Cschema_info_t& schema, const std::vector<Cdocument_t>& docs, std::string& table) {
     auto type_of = [&](const std::string& name) -> std::string {
         for (const Cbasic_section_t& b : schema.basic_sections)
             if (b.section_name == name) return b.data_type;

@@ -4,8 +4,7 @@
 
 #include "share/Conversion.h"
 
-int RevoTypeCode(const std::string& type)
-{
+int RevoTypeCode(const std::string& type) {
     if (type == "QINT") return REVO_QINT;
     if (type == "QUINT") return REVO_QUINT;
     if (type == "QFLOAT") return REVO_QFLOAT;
@@ -16,18 +15,11 @@ int RevoTypeCode(const std::string& type)
     return REVO_OTHER;
 }
 
-std::int64_t RevoReadInt(const std::string& value)
-{
-    return Conversion::ReadNumber<long>(value);
-}
+std::int64_t RevoReadInt(const std::string& value) { return Conversion::ReadNumber<long>(value); }
 
-std::uint64_t RevoReadUInt(const std::string& value)
-{
-    return Conversion::ReadNumber<unsigned long>(value);
-}
+std::uint64_t RevoReadUInt(const std::string& value) { return Conversion::ReadNumber<unsigned long>(value); }
 
-double RevoReadDouble(const std::string& value)
-{
+double RevoReadDouble(const std::string& value) {
     const double d = Conversion::ReadNumber<double>(value);
     return std::isnan(d) ? 0.0 : d;
 }

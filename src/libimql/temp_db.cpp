@@ -19,13 +19,11 @@ namespace {
 constexpr size_t kNameField = 256, kTypeField = 20;
 const char kLockFile[] = "temp.lock";
 
-void put_u32(std::string& out, std::uint32_t v)
-{
+void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-bool get_u32(const unsigned char*& p, const unsigned char* end, std::uint32_t& v)
-{
+bool get_u32(const unsigned char*& p, const unsigned char* end, std::uint32_t& v) {
     if (end - p < 4) return false;
     v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
     p += 4;
@@ -34,8 +32,7 @@ bool get_u32(const unsigned char*& p, const unsigned char* end, std::uint32_t& v
 
 // A stored record back into sections; false for a record that does not hold
 // what its counts say.
-bool parse_record(const unsigned char* p, size_t size, temp_record_t& rec)
-{
+bool parse_record(const unsigned char* p, size_t size, temp_record_t& rec) {
     const unsigned char* end = p + size;
     std::uint32_t n;
     if (!get_u32(p, end, n)) return false;
@@ -58,9 +55,8 @@ bool parse_record(const unsigned char* p, size_t size, temp_record_t& rec)
     return true;
 }
 
-int set_lock(int fd, int table, short type, bool wait)
-{
-    struct flock fl{};
+int set_lock(int fd, int table, short type, bool wait) {
+    struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = table;
@@ -68,19 +64,17 @@ int set_lock(int fd, int table, short type, bool wait)
     return fcntl(fd, wait ? F_SETLKW : F_SETLK, &fl);
 }
 
-} // namespace
+}  // namespace
 
 temp_db_m* tdm = nullptr;
 
-temp_table_t temp_db_t::getTempTable(const std::string& name) const
-{
+temp_table_t temp_db_t::getTempTable(const std::string& name) const {
     for (const temp_table_t& t : temp_tables)
         if (t.table_name == name) return t;
     return temp_table_t();
 }
 
-void temp_db_t::incTableSize(const std::string& name)
-{
+void temp_db_t::incTableSize(const std::string& name) {
     for (temp_table_t& t : temp_tables)
         if (t.table_name == name) {
             ++t.table_size;
@@ -88,8 +82,7 @@ void temp_db_t::incTableSize(const std::string& name)
         }
 }
 
-void temp_db_t::initTableSize(const std::string& name)
-{
+void temp_db_t::initTableSize(const std::string& name) {
     for (temp_table_t& t : temp_tables)
         if (t.table_name == name) {
             t.table_size = 0;
@@ -97,20 +90,17 @@ void temp_db_t::initTableSize(const std::string& name)
         }
 }
 
-temp_db_m::temp_db_m(const std::string& dir)
-{
+temp_db_m::temp_db_m(const std::string& dir) {
     TEMPDB.temp_dir = dir;
     if (TEMPDB.temp_dir.size() > 1 && TEMPDB.temp_dir.back() == '/') TEMPDB.temp_dir.pop_back();
 }
 
-temp_db_m::~temp_db_m()
-{
+temp_db_m::~temp_db_m() {
     release_held();
     if (lock_fd_ >= 0) close(lock_fd_);
 }
 
-int temp_db_m::InitTemporaryDB(const int& n)
-{
+int temp_db_m::InitTemporaryDB(const int& n) {
     const std::string& dir = TEMPDB.temp_dir;
     if (check_db_exist(dir)) {
         std::string abs;
@@ -126,13 +116,9 @@ int temp_db_m::InitTemporaryDB(const int& n)
     return open_tables(n, true);
 }
 
-int temp_db_m::JoinTemporaryDB(const int& n)
-{
-    return open_tables(n, false);
-}
+int temp_db_m::JoinTemporaryDB(const int& n) { return open_tables(n, false); }
 
-int temp_db_m::open_tables(const int& n, bool create)
-{
+int temp_db_m::open_tables(const int& n, bool create) {
     std::string abs;
     if (absolute_path(TEMPDB.temp_dir, abs) != 0) return -6400;
     if (db_env_create(&TEMPDB.temp_env, 0) != 0) return -6400;
@@ -162,8 +148,7 @@ int temp_db_m::open_tables(const int& n, bool create)
     return 0;
 }
 
-int temp_db_m::CloseTemporaryDB()
-{
+int temp_db_m::CloseTemporaryDB() {
     release_held();
     for (temp_table_t& t : TEMPDB.temp_tables) {
         if (t.table_db && t.table_db->close(t.table_db, 0) != 0) return -6401;
@@ -178,14 +163,12 @@ int temp_db_m::CloseTemporaryDB()
     return 0;
 }
 
-void temp_db_m::release_held()
-{
+void temp_db_m::release_held() {
     if (held_ > 0 && lock_fd_ >= 0) set_lock(lock_fd_, held_, F_UNLCK, false);
     held_ = 0;
 }
 
-std::string temp_db_m::GetNextTable()
-{
+std::string temp_db_m::GetNextTable() {
     if (TEMPDB.table_count <= 0 || lock_fd_ < 0) return TEMP_NO_TABLE;
     release_held();
     // The first table in turn that no other process holds; when all are
@@ -210,8 +193,7 @@ std::string temp_db_m::GetNextTable()
     return name;
 }
 
-int temp_db_m::refresh_size(temp_table_t& t)
-{
+int temp_db_m::refresh_size(temp_table_t& t) {
     // Records are only appended and the table only emptied whole, so the
     // last record number is the count.
     DBC* c = nullptr;
@@ -232,8 +214,7 @@ int temp_db_m::refresh_size(temp_table_t& t)
     return rc;
 }
 
-int temp_db_m::temp_record_insert(const std::string& table, const temp_record_t& record)
-{
+int temp_db_m::temp_record_insert(const std::string& table, const temp_record_t& record) {
     temp_table_t t;
     if (GetTemporaryTable(table, t) != 0) return -6410;
     std::string buf;
@@ -258,8 +239,7 @@ int temp_db_m::temp_record_insert(const std::string& table, const temp_record_t&
 }
 
 int temp_db_m::temp_record_read(const std::string& table, const unsigned& start, const bool& forward,
-                                const unsigned& count, std::vector<temp_record_t>& out)
-{
+                                const unsigned& count, std::vector<temp_record_t>& out) {
     temp_table_t t;
     if (GetTemporaryTable(table, t) != 0) {
         std::cout << "Temp DB:" << db_strerror(-6411) << std::endl;
@@ -292,8 +272,7 @@ int temp_db_m::temp_record_read(const std::string& table, const unsigned& start,
     return 0;
 }
 
-int temp_db_m::TableSize(const std::string& table)
-{
+int temp_db_m::TableSize(const std::string& table) {
     for (temp_table_t& t : TEMPDB.temp_tables)
         if (t.table_name == table) {
             refresh_size(t);
@@ -302,14 +281,12 @@ int temp_db_m::TableSize(const std::string& table)
     return -6412;
 }
 
-int temp_db_m::GetTemporaryTable(const std::string& table, temp_table_t& out)
-{
+int temp_db_m::GetTemporaryTable(const std::string& table, temp_table_t& out) {
     out = TEMPDB.getTempTable(table);
     return out.table_name.empty() ? -6412 : 0;
 }
 
-int temp_db_m::ClearTemporaryTable(const std::string& table)
-{
+int temp_db_m::ClearTemporaryTable(const std::string& table) {
     temp_table_t t;
     if (GetTemporaryTable(table, t) != 0) return -6412;
     u_int32_t removed = 0;
@@ -318,29 +295,25 @@ int temp_db_m::ClearTemporaryTable(const std::string& table)
     return 0;
 }
 
-std::string temp_db_m::err_msg(int code)
-{
+std::string temp_db_m::err_msg(int code) {
     if (code == 0) return "Successful return: 0";
     if (code < 0) return QuarvelError::GetErrorMsg(code);
     return std::strerror(code);
 }
 
-int temp_db_m::absolute_path(const std::string& path, std::string& out)
-{
+int temp_db_m::absolute_path(const std::string& path, std::string& out) {
     char buf[PATH_MAX];
     if (!realpath(path.c_str(), buf)) return -6422;
     out = buf;
     return 0;
 }
 
-int temp_db_m::read_dir(const std::string& dir, std::vector<std::string>& names)
-{
+int temp_db_m::read_dir(const std::string& dir, std::vector<std::string>& names) {
     FileUtil files;
     return files.ListDirectory(dir, names) == 0 ? 0 : -6421;
 }
 
-bool temp_db_m::check_db_exist(const std::string& dir)
-{
+bool temp_db_m::check_db_exist(const std::string& dir) {
     std::string abs;
     if (absolute_path(dir, abs) != 0) return false;
     DIR* d = opendir(abs.c_str());
@@ -349,8 +322,7 @@ bool temp_db_m::check_db_exist(const std::string& dir)
     return true;
 }
 
-int temp_db_m::get_cwd(std::string& out)
-{
+int temp_db_m::get_cwd(std::string& out) {
     char buf[1024];
     if (!getcwd(buf, sizeof buf)) return -6420;
     out = buf;

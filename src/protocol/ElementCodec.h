@@ -111,8 +111,7 @@ int ReadElement(Message&, DOMNode*, Cschema_info_t&);
 template <auto M>
 Child<ClassOf<M>> Atom(const char* name) {
     using C = ClassOf<M>;
-    return {name, Upper(name),
-            [](Message& m, const char* n, const C& o) { m.printAtom(n, o.*M); },
+    return {name, Upper(name), [](Message& m, const char* n, const C& o) { m.printAtom(n, o.*M); },
             [](Message& m, DOMNode* d, C& o) {
                 m.processAtom(d, o.*M);
                 return 0;
@@ -166,8 +165,7 @@ Child<ClassOf<M>> ObjectList(const char* name) {
 template <auto M>
 Child<ClassOf<M>> ObjectInPlace(const char* name) {
     using C = ClassOf<M>;
-    return {name, Upper(name),
-            [](Message& m, const char* n, const C& o) { WriteElement(m, n, o.*M); },
+    return {name, Upper(name), [](Message& m, const char* n, const C& o) { WriteElement(m, n, o.*M); },
             [](Message& m, DOMNode* d, C& o) {
                 ReadElement(m, d, o.*M);
                 return 0;

@@ -65,8 +65,7 @@ int Message::ParseMessage(const char* text, std::string kind) {
         printLine("DOM Parser Error!!");
         return 1;
     }
-    for (DOMNode* child = document->getFirstChild(); child != nullptr;
-         child = child->getNextSibling()) {
+    for (DOMNode* child = document->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
         const int type = GetNodeType(child);
         if (type == kCommentNode) {
             continue;
@@ -137,9 +136,8 @@ int Message::processHeader(DOMNode* node) {
             return 1;
         }
         received_version = GetNodeValue(text);
-        if (form == MessageForm::Protocol &&
-            (version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos ||
-             received_version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos)) {
+        if (form == MessageForm::Protocol && (version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos ||
+                                              received_version.find(QUARVEL_DISTRIBUTED_MARKER) != std::string::npos)) {
             accepted = true;
             return 0;
         }
@@ -336,15 +334,15 @@ int Message::processAtom(DOMNode* node, bool& value) {
 }
 
 // One reader per number type, all alike: an empty element leaves the target.
-#define QUARVEL_NUMBER_ATOM(TYPE, READER)                        \
-    int Message::processAtom(DOMNode* node, TYPE& value) {       \
-        bool present = false;                                    \
-        std::string text = firstChildValue(node, present);       \
-        if (!present) {                                          \
-            return 1;                                            \
-        }                                                        \
+#define QUARVEL_NUMBER_ATOM(TYPE, READER)                               \
+    int Message::processAtom(DOMNode* node, TYPE& value) {              \
+        bool present = false;                                           \
+        std::string text = firstChildValue(node, present);              \
+        if (!present) {                                                 \
+            return 1;                                                   \
+        }                                                               \
         value = static_cast<TYPE>(Conversion::READER(std::move(text))); \
-        return 0;                                                \
+        return 0;                                                       \
     }
 
 QUARVEL_NUMBER_ATOM(int64_t, StrToLong)

@@ -90,71 +90,63 @@ int readObject(Message& m, DOMNode* node, T& object, const ClassCodec<T>& codec)
 
 using S = Csection_t;
 const ClassCodec<S>& sectionCodec() {
-    static const ClassCodec<S> codec{"processSectionError", false,
-                                     {Atom<&S::section_name>("Section_Name"),
-                                      Atom<&S::section_value>("Section_Value"),
-                                      AtomList<&S::offset_list>("Offset_List"),
-                                      AtomList<&S::length_list>("Length_List"),
-                                      Atom<&S::index_type>("Index_Type"),
-                                      Atom<&S::hanja>("Hanja")}};
+    static const ClassCodec<S> codec{
+        "processSectionError",
+        false,
+        {Atom<&S::section_name>("Section_Name"), Atom<&S::section_value>("Section_Value"),
+         AtomList<&S::offset_list>("Offset_List"), AtomList<&S::length_list>("Length_List"),
+         Atom<&S::index_type>("Index_Type"), Atom<&S::hanja>("Hanja")}};
     return codec;
 }
 
 using D = Cdocument_t;
 const ClassCodec<D>& documentCodec() {
-    static const ClassCodec<D> codec{"processDocumentError", false,
-                                     {Atom<&D::document_id>("Document_Id"),
-                                      Atom<&D::table_id>("Table_Id"),
-                                      ProtocolOnly(Atom<&D::server_id>("Server_Id")),
-                                      Atom<&D::weight>("Weight"),
-                                      Atom<&D::primary_key>("Primary_Key"),
-                                      ObjectList<&D::sections>("Section")}};
+    static const ClassCodec<D> codec{"processDocumentError",
+                                     false,
+                                     {Atom<&D::document_id>("Document_Id"), Atom<&D::table_id>("Table_Id"),
+                                      ProtocolOnly(Atom<&D::server_id>("Server_Id")), Atom<&D::weight>("Weight"),
+                                      Atom<&D::primary_key>("Primary_Key"), ObjectList<&D::sections>("Section")}};
     return codec;
 }
 
 using G = Cdocument_group_t;
 const ClassCodec<G>& documentGroupCodec() {
-    static const ClassCodec<G> codec{"processDocumentGroupError", false,
-                                     {Atom<&G::set_id>("Set_Id"),
-                                      Atom<&G::df_per_group>("Df_Per_Group"),
-                                      ProtocolOnly(Atom<&G::group_by_key>("Group_By_Key")),
-                                      Atom<&G::estimated_df_per_group>("Estimated_Df_Per_Group"),
-                                      ObjectList<&G::documents>("Document")}};
+    static const ClassCodec<G> codec{
+        "processDocumentGroupError",
+        false,
+        {Atom<&G::set_id>("Set_Id"), Atom<&G::df_per_group>("Df_Per_Group"),
+         ProtocolOnly(Atom<&G::group_by_key>("Group_By_Key")),
+         Atom<&G::estimated_df_per_group>("Estimated_Df_Per_Group"), ObjectList<&G::documents>("Document")}};
     return codec;
 }
 
 using Y = CXML_system_section_t;
 const ClassCodec<Y>& systemSectionCodec() {
-    static const ClassCodec<Y> codec{"processXMLSystemSectionError", false,
-                                     {Atom<&Y::node_id>("Node_Id"),
-                                      Atom<&Y::title>("Title"),
-                                      Atom<&Y::level>("Level"),
-                                      Atom<&Y::type>("Type"),
-                                      Atom<&Y::parent_node_id>("Parent_Node_Id"),
-                                      Atom<&Y::left_node_id>("Left_Node_Id"),
-                                      Atom<&Y::right_node_id>("Right_Node_Id"),
-                                      Atom<&Y::firstchild_node_id>("First_Child_Node_Id"),
-                                      Atom<&Y::order>("Order"),
-                                      ProtocolOnly(Atom<&Y::date>("Date"))}};
+    static const ClassCodec<Y> codec{
+        "processXMLSystemSectionError",
+        false,
+        {Atom<&Y::node_id>("Node_Id"), Atom<&Y::title>("Title"), Atom<&Y::level>("Level"), Atom<&Y::type>("Type"),
+         Atom<&Y::parent_node_id>("Parent_Node_Id"), Atom<&Y::left_node_id>("Left_Node_Id"),
+         Atom<&Y::right_node_id>("Right_Node_Id"), Atom<&Y::firstchild_node_id>("First_Child_Node_Id"),
+         Atom<&Y::order>("Order"), ProtocolOnly(Atom<&Y::date>("Date"))}};
     return codec;
 }
 
 using X = CXML_node_t;
 const ClassCodec<X>& xmlNodeCodec() {
-    static const ClassCodec<X> codec{"processXMLNodeError", false,
-                                     {Atom<&X::search_flag>("Search_Flag"),
-                                      Atom<&X::table_id>("Table_Id"),
-                                      Atom<&X::primary_key>("Primary_Key"),
-                                      ObjectList<&X::sections>("Section"),
-                                      ObjectInPlace<&X::system_section>("System_Section")}};
+    static const ClassCodec<X> codec{
+        "processXMLNodeError",
+        false,
+        {Atom<&X::search_flag>("Search_Flag"), Atom<&X::table_id>("Table_Id"), Atom<&X::primary_key>("Primary_Key"),
+         ObjectList<&X::sections>("Section"), ObjectInPlace<&X::system_section>("System_Section")}};
     return codec;
 }
 
 using K = Cknowledge_document_t;
 const ClassCodec<K>& knowledgeCodec() {
-    static const ClassCodec<K> codec{"processKnowledgeDocumentError", false,
-                                     {Atom<&K::knowledge_data>("Knowledge_Data"),
-                                      Atom<&K::weight>("Weight")}};
+    static const ClassCodec<K> codec{"processKnowledgeDocumentError",
+                                     false,
+                                     {Atom<&K::knowledge_data>("Knowledge_Data"), Atom<&K::weight>("Weight")}};
     return codec;
 }
 
@@ -168,26 +160,23 @@ const ClassCodec<W>& keywordWeightCodec() {
             std::printf("=====> CHECK_POINT : %s\n", o.section_name.c_str());
             return 0;
         };
-        return ClassCodec<W>{"processSimilarError", false,
-                             {section,
-                              Atom<&W::keyword>("SIMILAR_KEYWORD"),
-                              Atom<&W::weight>("SIMILAR_WEIGHT")}};
+        return ClassCodec<W>{"processSimilarError",
+                             false,
+                             {section, Atom<&W::keyword>("SIMILAR_KEYWORD"), Atom<&W::weight>("SIMILAR_WEIGHT")}};
     }();
     return codec;
 }
 
 using P = Cdisplay_t;
 const ClassCodec<P>& displayCodec() {
-    static const ClassCodec<P> codec{"processDisplayError", false,
-                                     {Atom<&P::section_name>("Section_Name"),
-                                      Atom<&P::highlight_method>("Highlight_Method"),
-                                      Atom<&P::start_tag>("Start_Tag"),
-                                      Atom<&P::end_tag>("End_Tag"),
-                                      Atom<&P::summary_method>("Summary_Method"),
-                                      Atom<&P::summary_length>("Summary_Length"),
-                                      Atom<&P::statement_no>("Statement_No"),
-                                      Atom<&P::statement_length>("Statement_Length"),
-                                      ProtocolOnly(AtomList<&P::query_section_list>("Query_Section_List"))}};
+    static const ClassCodec<P> codec{
+        "processDisplayError",
+        false,
+        {Atom<&P::section_name>("Section_Name"), Atom<&P::highlight_method>("Highlight_Method"),
+         Atom<&P::start_tag>("Start_Tag"), Atom<&P::end_tag>("End_Tag"), Atom<&P::summary_method>("Summary_Method"),
+         Atom<&P::summary_length>("Summary_Length"), Atom<&P::statement_no>("Statement_No"),
+         Atom<&P::statement_length>("Statement_Length"),
+         ProtocolOnly(AtomList<&P::query_section_list>("Query_Section_List"))}};
     return codec;
 }
 
@@ -204,113 +193,99 @@ const ClassCodec<I>& integrateCodec() {
             }
             return 0;
         };
-        return ClassCodec<I>{"processIntegrateError", false,
-                             {Atom<&I::is_used>("Is_Used"),
-                              Atom<&I::sorting_key_type>("Sorting_Key_Type"),
-                              AtomList<&I::section_namelist>("Section_NameList"),
-                              AtomList<&I::display_section_namelist>("DisplaySection_NameList"),
-                              Atom<&I::order>("Order"),
-                              Atom<&I::group_type>("Group_Type"),
-                              Atom<&I::counter>("Counter"),
-                              ProtocolOnly(limit)}};
+        return ClassCodec<I>{
+            "processIntegrateError",
+            false,
+            {Atom<&I::is_used>("Is_Used"), Atom<&I::sorting_key_type>("Sorting_Key_Type"),
+             AtomList<&I::section_namelist>("Section_NameList"),
+             AtomList<&I::display_section_namelist>("DisplaySection_NameList"), Atom<&I::order>("Order"),
+             Atom<&I::group_type>("Group_Type"), Atom<&I::counter>("Counter"), ProtocolOnly(limit)}};
     }();
     return codec;
 }
 
 using Q = Csequence_t;
 const ClassCodec<Q>& sequenceCodec() {
-    static const ClassCodec<Q> codec{"processSequenceError", false,
-                                     {Atom<&Q::sequence_name>("SEQUENCE_NAME"),
-                                      Atom<&Q::sequence_value>("SEQUENCE_VALUE")}};
+    static const ClassCodec<Q> codec{
+        "processSequenceError",
+        false,
+        {Atom<&Q::sequence_name>("SEQUENCE_NAME"), Atom<&Q::sequence_value>("SEQUENCE_VALUE")}};
     return codec;
 }
 
 using QG = Csequence_group_t;
 const ClassCodec<QG>& sequenceGroupCodec() {
-    static const ClassCodec<QG> codec{"processSequenceGroupError", false,
-                                      {Atom<&QG::table_name>("TABLE_NAME"),
-                                       ObjectList<&QG::sequences>("Sequence")}};
+    static const ClassCodec<QG> codec{"processSequenceGroupError",
+                                      false,
+                                      {Atom<&QG::table_name>("TABLE_NAME"), ObjectList<&QG::sequences>("Sequence")}};
     return codec;
 }
 
 using TI = Ctable_info_t;
 const ClassCodec<TI>& tableInfoCodec() {
-    static const ClassCodec<TI> codec{"processTableInfoError", true,
-                                     {Atom<&TI::table_name>("Table_Name"),
-                                      Atom<&TI::alias>("Alias"),
-                                      Atom<&TI::table_id>("Table_Id"),
-                                      Atom<&TI::document_no>("Document_No")}};
+    static const ClassCodec<TI> codec{"processTableInfoError",
+                                      true,
+                                      {Atom<&TI::table_name>("Table_Name"), Atom<&TI::alias>("Alias"),
+                                       Atom<&TI::table_id>("Table_Id"), Atom<&TI::document_no>("Document_No")}};
     return codec;
 }
 
 using B = Cbasic_section_t;
 const ClassCodec<B>& basicSectionCodec() {
-    static const ClassCodec<B> codec{"processBasicSection Error", false,
-                                     {Atom<&B::section_name>("Section_Name"),
-                                      Atom<&B::data_type>("Data_Type"),
-                                      Atom<&B::index_type>("Index_Type"),
-                                      Atom<&B::default_value>("Default_Value"),
-                                      Atom<&B::alias>("Alias"),
-                                      Atom<&B::stemming>("Stemming"),
-                                      Atom<&B::hanja>("Hanja"),
-                                      Atom<&B::stopword>("Stopword"),
-                                      Atom<&B::bigram>("Bigram")}};
+    static const ClassCodec<B> codec{
+        "processBasicSection Error",
+        false,
+        {Atom<&B::section_name>("Section_Name"), Atom<&B::data_type>("Data_Type"), Atom<&B::index_type>("Index_Type"),
+         Atom<&B::default_value>("Default_Value"), Atom<&B::alias>("Alias"), Atom<&B::stemming>("Stemming"),
+         Atom<&B::hanja>("Hanja"), Atom<&B::stopword>("Stopword"), Atom<&B::bigram>("Bigram")}};
     return codec;
 }
 
 using V = Cvirtual_section_t;
 const ClassCodec<V>& virtualSectionCodec() {
-    static const ClassCodec<V> codec{"processVirtualSection Error", false,
-                                     {Atom<&V::virtual_section_name>("Virtual_Section_Name"),
-                                      Atom<&V::alias>("Alias"),
-                                      AtomList<&V::original_section_namelist>("Original_Section_NameList"),
-                                      Atom<&V::index_type>("Index_Type"),
-                                      Atom<&V::stemming>("Stemming"),
-                                      Atom<&V::hanja>("Hanja"),
-                                      Atom<&V::stopword>("Stopword"),
-                                      Atom<&V::bigram>("Bigram")}};
+    static const ClassCodec<V> codec{
+        "processVirtualSection Error",
+        false,
+        {Atom<&V::virtual_section_name>("Virtual_Section_Name"), Atom<&V::alias>("Alias"),
+         AtomList<&V::original_section_namelist>("Original_Section_NameList"), Atom<&V::index_type>("Index_Type"),
+         Atom<&V::stemming>("Stemming"), Atom<&V::hanja>("Hanja"), Atom<&V::stopword>("Stopword"),
+         Atom<&V::bigram>("Bigram")}};
     return codec;
 }
 
 using U = Cunion_section_t;
 const ClassCodec<U>& unionSectionCodec() {
-    static const ClassCodec<U> codec{"prcessUnionSectionError", false,
-                                     {Atom<&U::union_section_name>("Union_Section_Name"),
-                                      Atom<&U::alias>("Alias"),
+    static const ClassCodec<U> codec{"prcessUnionSectionError",
+                                     false,
+                                     {Atom<&U::union_section_name>("Union_Section_Name"), Atom<&U::alias>("Alias"),
                                       AtomList<&U::section_namelist>("Section_NameList")}};
     return codec;
 }
 
 using R = Cprimary_section_t;
 const ClassCodec<R>& primarySectionCodec() {
-    static const ClassCodec<R> codec{"processPrimarySectionError", false,
-                                     {Atom<&R::primary_section_name>("Primary_Section_Name")}};
+    static const ClassCodec<R> codec{
+        "processPrimarySectionError", false, {Atom<&R::primary_section_name>("Primary_Section_Name")}};
     return codec;
 }
 
 using H = Cschema_info_t;
 const ClassCodec<H>& schemaInfoCodec() {
-    static const ClassCodec<H> codec{"processSchemaInfoError", true,
-                                     {Atom<&H::volume_dir>("Volume_Dir"),
-                                      Atom<&H::schema_name>("Schema_Name"),
-                                      Atom<&H::alias>("Alias"),
-                                      Atom<&H::schema_type>("Schema_Type"),
-                                      ProtocolOnly(Atom<&H::aux_flag>("Aux_Flag")),
-                                      Atom<&H::total_document_no>("Total_Document_No"),
-                                      ObjectList<&H::tables, true>("Table_Info"),
-                                      ObjectList<&H::basic_sections>("Basic_Section"),
-                                      ObjectList<&H::virtual_sections>("Virtual_Section"),
-                                      ObjectList<&H::union_sections>("Union_Section"),
-                                      ObjectList<&H::primary_sections>("Primary_Section")}};
+    static const ClassCodec<H> codec{
+        "processSchemaInfoError",
+        true,
+        {Atom<&H::volume_dir>("Volume_Dir"), Atom<&H::schema_name>("Schema_Name"), Atom<&H::alias>("Alias"),
+         Atom<&H::schema_type>("Schema_Type"), ProtocolOnly(Atom<&H::aux_flag>("Aux_Flag")),
+         Atom<&H::total_document_no>("Total_Document_No"), ObjectList<&H::tables, true>("Table_Info"),
+         ObjectList<&H::basic_sections>("Basic_Section"), ObjectList<&H::virtual_sections>("Virtual_Section"),
+         ObjectList<&H::union_sections>("Union_Section"), ObjectList<&H::primary_sections>("Primary_Section")}};
     return codec;
 }
 
 }  // namespace
 
-#define QUARVEL_ELEMENT_CODEC(TYPE, CODEC)                                       \
-    void WriteElement(Message& m, const char* element, const TYPE& o) {          \
-        writeObject(m, element, o, CODEC());                                     \
-    }                                                                            \
+#define QUARVEL_ELEMENT_CODEC(TYPE, CODEC)                                                                     \
+    void WriteElement(Message& m, const char* element, const TYPE& o) { writeObject(m, element, o, CODEC()); } \
     int ReadElement(Message& m, DOMNode* node, TYPE& o) { return readObject(m, node, o, CODEC()); }
 
 QUARVEL_ELEMENT_CODEC(Csection_t, sectionCodec)
@@ -343,23 +318,74 @@ int Message::printSection(const Csection_t& s, const std::string& element) {
     WriteElement(*this, element.c_str(), s);
     return 0;
 }
-int Message::printDocument(const Cdocument_t& o) { WriteElement(*this, "Document", o); return 0; }
-int Message::printDocumentGroup(const Cdocument_group_t& o) { WriteElement(*this, "Document_Group", o); return 0; }
-int Message::printXMLSystemSection(const CXML_system_section_t& o) { WriteElement(*this, "System_Section", o); return 0; }
-int Message::printXMLNode(const CXML_node_t& o) { WriteElement(*this, "XMLNode", o); return 0; }
-int Message::printXMLPivotNode(const CXML_node_t& o) { WriteElement(*this, "XML_Pivot_Node", o); return 0; }
-int Message::printKnowledgeDocument(const Cknowledge_document_t& o) { WriteElement(*this, "Knowledge_Document", o); return 0; }
-int Message::printKeywordWeight(const Ckeyword_weight_t& o) { WriteElement(*this, "KEYWORD_WEIGHT", o); return 0; }
-int Message::printDisplay(const Cdisplay_t& o) { WriteElement(*this, "Display", o); return 0; }
-int Message::printIntegrate(const Cintegrate_retrieve_t& o) { WriteElement(*this, "Integrate", o); return 0; }
-int Message::printSequence(const Csequence_t& o) { WriteElement(*this, "Sequence", o); return 0; }
-int Message::printSequenceGroup(const Csequence_group_t& o) { WriteElement(*this, "Sequence_Group", o); return 0; }
-int Message::printTableInfo(const Ctable_info_t& o) { WriteElement(*this, "Table_Info", o); return 0; }
-int Message::printBasicSection(const Cbasic_section_t& o) { WriteElement(*this, "Basic_Section", o); return 0; }
-int Message::printVirtualSection(const Cvirtual_section_t& o) { WriteElement(*this, "Virtual_Section", o); return 0; }
-int Message::printUnionSection(const Cunion_section_t& o) { WriteElement(*this, "Union_Section", o); return 0; }
-int Message::printPrimarySection(const Cprimary_section_t& o) { WriteElement(*this, "Primary_Section", o); return 0; }
-int Message::printSchemaInfo(const Cschema_info_t& o) { WriteElement(*this, "Schema_Info", o); return 0; }
+int Message::printDocument(const Cdocument_t& o) {
+    WriteElement(*this, "Document", o);
+    return 0;
+}
+int Message::printDocumentGroup(const Cdocument_group_t& o) {
+    WriteElement(*this, "Document_Group", o);
+    return 0;
+}
+int Message::printXMLSystemSection(const CXML_system_section_t& o) {
+    WriteElement(*this, "System_Section", o);
+    return 0;
+}
+int Message::printXMLNode(const CXML_node_t& o) {
+    WriteElement(*this, "XMLNode", o);
+    return 0;
+}
+int Message::printXMLPivotNode(const CXML_node_t& o) {
+    WriteElement(*this, "XML_Pivot_Node", o);
+    return 0;
+}
+int Message::printKnowledgeDocument(const Cknowledge_document_t& o) {
+    WriteElement(*this, "Knowledge_Document", o);
+    return 0;
+}
+int Message::printKeywordWeight(const Ckeyword_weight_t& o) {
+    WriteElement(*this, "KEYWORD_WEIGHT", o);
+    return 0;
+}
+int Message::printDisplay(const Cdisplay_t& o) {
+    WriteElement(*this, "Display", o);
+    return 0;
+}
+int Message::printIntegrate(const Cintegrate_retrieve_t& o) {
+    WriteElement(*this, "Integrate", o);
+    return 0;
+}
+int Message::printSequence(const Csequence_t& o) {
+    WriteElement(*this, "Sequence", o);
+    return 0;
+}
+int Message::printSequenceGroup(const Csequence_group_t& o) {
+    WriteElement(*this, "Sequence_Group", o);
+    return 0;
+}
+int Message::printTableInfo(const Ctable_info_t& o) {
+    WriteElement(*this, "Table_Info", o);
+    return 0;
+}
+int Message::printBasicSection(const Cbasic_section_t& o) {
+    WriteElement(*this, "Basic_Section", o);
+    return 0;
+}
+int Message::printVirtualSection(const Cvirtual_section_t& o) {
+    WriteElement(*this, "Virtual_Section", o);
+    return 0;
+}
+int Message::printUnionSection(const Cunion_section_t& o) {
+    WriteElement(*this, "Union_Section", o);
+    return 0;
+}
+int Message::printPrimarySection(const Cprimary_section_t& o) {
+    WriteElement(*this, "Primary_Section", o);
+    return 0;
+}
+int Message::printSchemaInfo(const Cschema_info_t& o) {
+    WriteElement(*this, "Schema_Info", o);
+    return 0;
+}
 
 int Message::processSection(DOMNode* n, Csection_t& o) { return ReadElement(*this, n, o); }
 int Message::processDocument(DOMNode* n, Cdocument_t& o) { return ReadElement(*this, n, o); }

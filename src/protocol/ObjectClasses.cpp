@@ -7,8 +7,7 @@
 
 #include "share/base64.h"
 
-Csection_t::Csection_t(const std::string& name, const char* bytes, uint32_t length)
-    : section_name(name) {
+Csection_t::Csection_t(const std::string& name, const char* bytes, uint32_t length) : section_name(name) {
     if (bytes == nullptr) {
         return;
     }

@@ -16,8 +16,7 @@ enum class Found { Value, NoOpen, NoClose };
 
 // The text between <name> and </name>, searched from pos; pos moves past
 // the closing tag when both are found.
-Found element(std::string_view text, size_t& pos, const std::string& name, std::string& value)
-{
+Found element(std::string_view text, size_t& pos, const std::string& name, std::string& value) {
     const std::string open = "<" + name + ">", close = "</" + name + ">";
     const size_t a = text.find(open, pos);
     if (a == std::string_view::npos) return Found::NoOpen;
@@ -28,32 +27,32 @@ Found element(std::string_view text, size_t& pos, const std::string& name, std::
     return Found::Value;
 }
 
-void fail(Cparameter_t& r, int code, const char* message)
-{
+void fail(Cparameter_t& r, int code, const char* message) {
     r.errcode = code;
     r.errmsg = message;
 }
 
-std::string decoded(const std::string& text)
-{
+std::string decoded(const std::string& text) {
     std::string out;
     ap_base64decode_string(out, text);
     return out;
 }
 
-bool version_ok(std::string_view text, size_t& pos, Cparameter_t& r)
-{
+bool version_ok(std::string_view text, size_t& pos, Cparameter_t& r) {
     std::string v;
     const Found f = element(text, pos, "Version", v);
-    if (f == Found::NoOpen) fail(r, -1004, kNoVersion);
-    else if (f == Found::NoClose) fail(r, -1004, kNoClose);
-    else if (v.find('.') == std::string::npos) fail(r, -1009, "Invalid QAURVEL Version Info");
-    else return true;
+    if (f == Found::NoOpen)
+        fail(r, -1004, kNoVersion);
+    else if (f == Found::NoClose)
+        fail(r, -1004, kNoClose);
+    else if (v.find('.') == std::string::npos)
+        fail(r, -1009, "Invalid QAURVEL Version Info");
+    else
+        return true;
     return false;
 }
 
-int section_block(std::string_view block, Csection_t& s)
-{
+int section_block(std::string_view block, Csection_t& s) {
     size_t pos = 0;
     std::string name, value;
     if (element(block, pos, "Section_Name", name) != Found::Value) return -1;
@@ -63,12 +62,14 @@ int section_block(std::string_view block, Csection_t& s)
     return 0;
 }
 
-int document_block(std::string_view block, Cdocument_t& d)
-{
+int document_block(std::string_view block, Cdocument_t& d) {
     size_t pos = 0;
     std::string id, tid, sid, weight, key;
-    for (auto [name, out] : {std::pair<const char*, std::string*>{"Document_Id", &id}, {"Table_Id", &tid},
-                             {"Server_Id", &sid}, {"Weight", &weight}, {"Primary_Key", &key}})
+    for (auto [name, out] : {std::pair<const char*, std::string*>{"Document_Id", &id},
+                             {"Table_Id", &tid},
+                             {"Server_Id", &sid},
+                             {"Weight", &weight},
+                             {"Primary_Key", &key}})
         if (element(block, pos, name, *out) != Found::Value) return -1;
     d.document_id = static_cast<uint32_t>(Conversion::StrToInt(id));
     d.table_id = static_cast<int16_t>(Conversion::StrToInt(tid));
@@ -87,8 +88,7 @@ int document_block(std::string_view block, Cdocument_t& d)
 }
 
 // Reads the document blocks from pos; false when a block was cut off.
-bool documents(std::string_view text, size_t& pos, std::vector<Cdocument_t>& out, bool top, Cparameter_t& r)
-{
+bool documents(std::string_view text, size_t& pos, std::vector<Cdocument_t>& out, bool top, Cparameter_t& r) {
     for (;;) {
         std::string inner;
         const Found f = element(text, pos, "Document", inner);
@@ -103,8 +103,7 @@ bool documents(std::string_view text, size_t& pos, std::vector<Cdocument_t>& out
     }
 }
 
-int group_block(std::string_view block, Cdocument_group_t& g)
-{
+int group_block(std::string_view block, Cdocument_group_t& g) {
     size_t pos = 0;
     std::string v;
     Found f = element(block, pos, "Df_Per_Group", v);
@@ -124,10 +123,9 @@ int group_block(std::string_view block, Cdocument_group_t& g)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int ParseBulkResultDocuments(const char* answer, Cparameter_t& record)
-{
+int ParseBulkResultDocuments(const char* answer, Cparameter_t& record) {
     if (!answer) return 0;
     const std::string_view text(answer);
     size_t pos = 0;
@@ -137,8 +135,7 @@ int ParseBulkResultDocuments(const char* answer, Cparameter_t& record)
     return 0;
 }
 
-int ParseBulkGroupBy(const char* answer, Cparameter_t& record)
-{
+int ParseBulkGroupBy(const char* answer, Cparameter_t& record) {
     if (!answer) return 0;
     const std::string_view text(answer);
     size_t pos = 0;
@@ -154,10 +151,14 @@ int ParseBulkGroupBy(const char* answer, Cparameter_t& record)
         }
         if (v.empty()) return 0;
         const std::string n = name;
-        if (n == "Set_ID") record.set_id = static_cast<uint32_t>(Conversion::StrToInt(v));
-        else if (n == "Total_Df") record.total_df = static_cast<uint32_t>(Conversion::StrToInt(v));
-        else if (n == "Estimated_Total_Df") record.estimated_total_df = static_cast<uint32_t>(Conversion::StrToInt(v));
-        else record.extended_query = decoded(v);
+        if (n == "Set_ID")
+            record.set_id = static_cast<uint32_t>(Conversion::StrToInt(v));
+        else if (n == "Total_Df")
+            record.total_df = static_cast<uint32_t>(Conversion::StrToInt(v));
+        else if (n == "Estimated_Total_Df")
+            record.estimated_total_df = static_cast<uint32_t>(Conversion::StrToInt(v));
+        else
+            record.extended_query = decoded(v);
     }
     record.document_groups.clear();
     for (;;) {

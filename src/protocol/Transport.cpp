@@ -100,11 +100,15 @@ void printConnectError(int error) {
         case EADDRINUSE: line = "##### The specified address is already in use."; break;
         case EINPROGRESS: line = "##### The socket is nonblocking and a connection attempt would block"; break;
         case EALREADY:
-            line = "##### The socket is nonblocking and the call would wait for a previous connection attempt to complete.";
+            line =
+                "##### The socket is nonblocking and the call would wait for a previous connection attempt to "
+                "complete.";
             break;
         case EFAULT: line = "##### The socket structure address is illegal."; break;
         case EACCES:
-            line = "##### The user tried to connect to a broadcast address without having the socket broadcast flag enabled.";
+            line =
+                "##### The user tried to connect to a broadcast address without having the socket broadcast flag "
+                "enabled.";
             break;
         default: break;
     }
@@ -122,7 +126,9 @@ void printWriteError(int error) {
         case EINVAL: line = "##### Socket pointer is invalid."; break;
         case EIO: line = "##### An I/O error occurred."; break;
         case EAGAIN:
-            line = "##### The socket cannot accept all data that was written without blocking, but nonblocking I/O has been specified.";
+            line =
+                "##### The socket cannot accept all data that was written without blocking, but nonblocking I/O has "
+                "been specified.";
             break;
         case ENOSPC: line = "##### The device containing the file has no room for the data."; break;
         default: break;

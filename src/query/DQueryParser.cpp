@@ -25,9 +25,7 @@ std::string term_text(const DistQueryNode& node, std::size_t i) {
     return out + "\"";
 }
 
-const char* label(const char* const (&labels)[8], int type) {
-    return labels[(type >= 0 && type < 8) ? type : 0];
-}
+const char* label(const char* const (&labels)[8], int type) { return labels[(type >= 0 && type < 8) ? type : 0]; }
 
 }  // namespace
 
@@ -69,26 +67,26 @@ int DQueryParser::makeDistQuery(const std::vector<NToken>& postfix) {
     for (const NToken& t : postfix) {
         DistQueryNode node;
         switch (t.tokenType) {
-        case TY_SECTION: {
-            node.NodeType = QNODE_OPERAND;
-            if (!t.sectionNames.empty()) node.SectionName = t.sectionNames[0];
-            auto take = [&node, &t](std::size_t i) {
-                if (i >= t.sectionValues.size()) return;
-                node.Terms.push_back(t.sectionValues[i].value);
-                node.Phrase.push_back(t.sectionValues[i].qt_type == QT_YES);
-            };
-            node.OperandType = ComparisonOperand(t.qualifier);
-            if (node.OperandType == QOPERAND_UNDEF)
-                node.OperandType = t.qualifier == "~" ? QOPERAND_RANGE : QOPERAND_CONTAIN;
-            if (node.OperandType == QOPERAND_CONTAIN) {
-                for (std::size_t i = 0; i < t.sectionValues.size(); ++i) take(i);
-            } else {
-                take(0);
-                if (node.OperandType == QOPERAND_RANGE) take(1);
+            case TY_SECTION: {
+                node.NodeType = QNODE_OPERAND;
+                if (!t.sectionNames.empty()) node.SectionName = t.sectionNames[0];
+                auto take = [&node, &t](std::size_t i) {
+                    if (i >= t.sectionValues.size()) return;
+                    node.Terms.push_back(t.sectionValues[i].value);
+                    node.Phrase.push_back(t.sectionValues[i].qt_type == QT_YES);
+                };
+                node.OperandType = ComparisonOperand(t.qualifier);
+                if (node.OperandType == QOPERAND_UNDEF)
+                    node.OperandType = t.qualifier == "~" ? QOPERAND_RANGE : QOPERAND_CONTAIN;
+                if (node.OperandType == QOPERAND_CONTAIN) {
+                    for (std::size_t i = 0; i < t.sectionValues.size(); ++i) take(i);
+                } else {
+                    take(0);
+                    if (node.OperandType == QOPERAND_RANGE) take(1);
+                }
+                break;
             }
-            break;
-        }
-        default: OperatorNodeFromToken(t, node); break;
+            default: OperatorNodeFromToken(t, node); break;
         }
         QueryNodes.push_back(std::move(node));
     }
@@ -118,7 +116,8 @@ int DQueryParser::MakeDistQueryString() {
             stack.pop_back();
             std::string op;
             get_opnode_string(node, op);
-            stack.emplace_back(PT_COMPOSED, -1, ++sequence, "(" + text_of(left) + " " + op + " " + text_of(right) + ")");
+            stack.emplace_back(PT_COMPOSED, -1, ++sequence,
+                               "(" + text_of(left) + " " + op + " " + text_of(right) + ")");
         }
     }
     if (stack.size() != 1) return kBadRpn;
@@ -130,31 +129,31 @@ void DQueryParser::get_node_string(const DistQueryNode& node, std::string& out) 
     out = node.SectionName;
     auto term = [&node](std::size_t i) { return i < node.Terms.size() ? term_text(node, i) : std::string(); };
     switch (node.OperandType) {
-    case QOPERAND_CONTAIN:
-        out += ":";
-        for (std::size_t i = 0; i < node.Terms.size(); ++i) {
-            if (i > 0) out += " ";
-            out += term_text(node, i);
-        }
-        break;
-    case QOPERAND_LESSTHAN: out += "<" + term(0); break;
-    case QOPERAND_LESSEQUAL: out += "<=" + term(0); break;
-    case QOPERAND_GREATERTHAN: out += ">" + term(0); break;
-    case QOPERAND_GREATEREQUAL: out += ">=" + term(0); break;
-    case QOPERAND_EQUAL: out += "=" + term(0); break;
-    case QOPERAND_RANGE: out += ":" + term(0) + "~" + term(1); break;
-    default: break;
+        case QOPERAND_CONTAIN:
+            out += ":";
+            for (std::size_t i = 0; i < node.Terms.size(); ++i) {
+                if (i > 0) out += " ";
+                out += term_text(node, i);
+            }
+            break;
+        case QOPERAND_LESSTHAN: out += "<" + term(0); break;
+        case QOPERAND_LESSEQUAL: out += "<=" + term(0); break;
+        case QOPERAND_GREATERTHAN: out += ">" + term(0); break;
+        case QOPERAND_GREATEREQUAL: out += ">=" + term(0); break;
+        case QOPERAND_EQUAL: out += "=" + term(0); break;
+        case QOPERAND_RANGE: out += ":" + term(0) + "~" + term(1); break;
+        default: break;
     }
 }
 
 void DQueryParser::get_opnode_string(const DistQueryNode& node, std::string& out) const {
     switch (node.OperatorType) {
-    case QOPERATOR_AND: out = "&"; break;
-    case QOPERATOR_OR: out = "|"; break;
-    case QOPERATOR_NOT: out = "!"; break;
-    case QOPERATOR_WITHIN: out = "/W" + std::to_string(node.Distance); break;
-    case QOPERATOR_NEAR: out = "/N" + std::to_string(node.Distance); break;
-    default: out.clear(); break;
+        case QOPERATOR_AND: out = "&"; break;
+        case QOPERATOR_OR: out = "|"; break;
+        case QOPERATOR_NOT: out = "!"; break;
+        case QOPERATOR_WITHIN: out = "/W" + std::to_string(node.Distance); break;
+        case QOPERATOR_NEAR: out = "/N" + std::to_string(node.Distance); break;
+        default: out.clear(); break;
     }
 }
 
@@ -185,10 +184,10 @@ int DQueryParser::PrintDistQuery() const {
             if (t > 0) terms += ",";
             terms += UECONVCODE(n.Terms[t]);
         }
-        DiagnoseLine(DiagStream::Out, std::to_string(i) + ":[NODE:" + get_node_type(n.NodeType) + "][OPR:" +
-                                          get_irinfo_type(n.OperatorType) + "][OP:" +
-                                          get_operand_type(n.OperandType) + "][DIST:" + std::to_string(n.Distance) +
-                                          "][SN:" + n.SectionName + "][" + terms + "]");
+        DiagnoseLine(DiagStream::Out,
+                     std::to_string(i) + ":[NODE:" + get_node_type(n.NodeType) +
+                         "][OPR:" + get_irinfo_type(n.OperatorType) + "][OP:" + get_operand_type(n.OperandType) +
+                         "][DIST:" + std::to_string(n.Distance) + "][SN:" + n.SectionName + "][" + terms + "]");
     }
     QuarvelError::PrintRepeatMsg("=", 80);
     DiagnoseLine(DiagStream::Out, "");

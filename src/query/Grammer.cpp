@@ -12,23 +12,21 @@
 bool isOperand(const NToken& t) { return t.tokenType == TY_SECTION || t.tokenType == TY_SET; }
 
 bool isOperator(const NToken& t) {
-    return (t.tokenType >= TY_AND && t.tokenType <= TY_NEAR) || t.tokenType == TY_LPAREN ||
-           t.tokenType == TY_RPAREN;
+    return (t.tokenType >= TY_AND && t.tokenType <= TY_NEAR) || t.tokenType == TY_LPAREN || t.tokenType == TY_RPAREN;
 }
 
 int PrecedenceInStack(const NToken& t) {
     switch (t.tokenType) {
-    case TY_OR: return 1;
-    case TY_AND: return 2;
-    case TY_NOT: return 3;
-    case TY_WITHIN: case TY_NEAR: return 5;
-    default: return 0;
+        case TY_OR: return 1;
+        case TY_AND: return 2;
+        case TY_NOT: return 3;
+        case TY_WITHIN:
+        case TY_NEAR: return 5;
+        default: return 0;
     }
 }
 
-int PrecedenceInExpression(const NToken& t) {
-    return t.tokenType == TY_LPAREN ? 6 : PrecedenceInStack(t);
-}
+int PrecedenceInExpression(const NToken& t) { return t.tokenType == TY_LPAREN ? 6 : PrecedenceInStack(t); }
 
 bool HigherPrecedence(const NToken& stackTop, const NToken& incoming) {
     return PrecedenceInStack(stackTop) >= PrecedenceInExpression(incoming);
@@ -38,12 +36,12 @@ bool star_exist(const std::string& text) { return text.find('*') != std::string:
 
 std::string get_opnode_string(const NToken& t) {
     switch (t.tokenType) {
-    case TY_AND: return "&";
-    case TY_OR: return "|";
-    case TY_NOT: return "!";
-    case TY_WITHIN: return "/W" + t.tokenValue;
-    case TY_NEAR: return "/N" + t.tokenValue;
-    default: return t.tokenValue;
+        case TY_AND: return "&";
+        case TY_OR: return "|";
+        case TY_NOT: return "!";
+        case TY_WITHIN: return "/W" + t.tokenValue;
+        case TY_NEAR: return "/N" + t.tokenValue;
+        default: return t.tokenValue;
     }
 }
 
@@ -96,29 +94,31 @@ int Grammer::CheckSyntaxs() {
     int operands = 0, operators = 0, open = 0, close = 0, depth = 0, nodes = 0;
     for (const NToken& t : mInfix) {
         switch (t.tokenType) {
-        case TY_SECTION:
-        case TY_SET:
-            ++operands;
-            nodes += t.sectionValues.size() > 1 ? static_cast<int>(t.sectionValues.size()) : 1;
-            break;
-        case TY_AND: case TY_OR: case TY_NOT: case TY_WITHIN: case TY_NEAR:
-            ++operators;
-            ++nodes;
-            break;
-        case TY_LPAREN:
-            ++open;
-            if (++depth > kMaxQueryNesting) {
-                mErrorPos = t.tokenPos;
-                return mErrorCode = -3203;
-            }
-            break;
-        case TY_RPAREN:
-            ++close;
-            --depth;
-            break;
-        default:
-            mErrorPos = t.tokenPos;
-            return mErrorCode = -3203;
+            case TY_SECTION:
+            case TY_SET:
+                ++operands;
+                nodes += t.sectionValues.size() > 1 ? static_cast<int>(t.sectionValues.size()) : 1;
+                break;
+            case TY_AND:
+            case TY_OR:
+            case TY_NOT:
+            case TY_WITHIN:
+            case TY_NEAR:
+                ++operators;
+                ++nodes;
+                break;
+            case TY_LPAREN:
+                ++open;
+                if (++depth > kMaxQueryNesting) {
+                    mErrorPos = t.tokenPos;
+                    return mErrorCode = -3203;
+                }
+                break;
+            case TY_RPAREN:
+                ++close;
+                --depth;
+                break;
+            default: mErrorPos = t.tokenPos; return mErrorCode = -3203;
         }
         if (nodes > kMaxQueryNodes) {
             mErrorPos = t.tokenPos;
@@ -148,42 +148,43 @@ int Grammer::CheckSemantics() {
             t.qualifier.clear();
         }
         switch (code) {
-        case IDX_DO_NOT_INDEX:
-            mErrorMsg = "section : " + name;
-            return -3302;
-        case IDX_INDEX_AS_NUMERIC:
-            for (const NTokenValue& v : t.sectionValues) {
-                if (star_exist(v.value)) {
-                    mErrorMsg = name + " : " + v.value;
-                    return -3306;
-                }
-                if (!Conversion::IsNumeric(v.value)) {
-                    mErrorMsg = name + " : " + v.value;
-                    return -3305;
-                }
-            }
-            break;
-        case IDX_INDEX_AS_IS:
-        case IDX_INDEX_BY_TOKEN:
-            if (!t.qualifier.empty())
-                for (const NTokenValue& v : t.sectionValues)
+            case IDX_DO_NOT_INDEX: mErrorMsg = "section : " + name; return -3302;
+            case IDX_INDEX_AS_NUMERIC:
+                for (const NTokenValue& v : t.sectionValues) {
                     if (star_exist(v.value)) {
                         mErrorMsg = name + " : " + v.value;
                         return -3306;
                     }
-            break;
-        case IDX_INDEX_BY_CHAR: case IDX_INDEX_BY_MA: case IDX_INDEX_AS_IS_MA: case IDX_INDEX_BY_MIX_CHAR:
-        case IDX_INDEX_BY_MIX_MA: case IDX_INDEX_DNA: case IDX_INDEX_TRDNA: case IDX_INDEX_PROTEIN:
-            if (!t.qualifier.empty()) {
-                mErrorMsg = "section : " + name;
-                return -3303;
-            }
-            break;
-        case kQueryUnknownIndexType:
-            mErrorMsg = "section : " + name;
-            return -3304;
-        default:
-            break;
+                    if (!Conversion::IsNumeric(v.value)) {
+                        mErrorMsg = name + " : " + v.value;
+                        return -3305;
+                    }
+                }
+                break;
+            case IDX_INDEX_AS_IS:
+            case IDX_INDEX_BY_TOKEN:
+                if (!t.qualifier.empty())
+                    for (const NTokenValue& v : t.sectionValues)
+                        if (star_exist(v.value)) {
+                            mErrorMsg = name + " : " + v.value;
+                            return -3306;
+                        }
+                break;
+            case IDX_INDEX_BY_CHAR:
+            case IDX_INDEX_BY_MA:
+            case IDX_INDEX_AS_IS_MA:
+            case IDX_INDEX_BY_MIX_CHAR:
+            case IDX_INDEX_BY_MIX_MA:
+            case IDX_INDEX_DNA:
+            case IDX_INDEX_TRDNA:
+            case IDX_INDEX_PROTEIN:
+                if (!t.qualifier.empty()) {
+                    mErrorMsg = "section : " + name;
+                    return -3303;
+                }
+                break;
+            case kQueryUnknownIndexType: mErrorMsg = "section : " + name; return -3304;
+            default: break;
         }
     }
     return 0;
@@ -271,4 +272,6 @@ int Grammer::TraverseRPN(std::string& text) const {
 void Grammer::printInfix() const { PrintNTokenVector(mInfix); }
 void Grammer::printRPN() const { PrintNTokenVector(mPostfix); }
 void Grammer::printMRPN() const { PrintNTokenVector(mModifiedPostfix); }
-void Grammer::printError() const { std::printf("[Grammer] error %d at %d: %s\n", mErrorCode, mErrorPos, mErrorMsg.c_str()); }
+void Grammer::printError() const {
+    std::printf("[Grammer] error %d at %d: %s\n", mErrorCode, mErrorPos, mErrorMsg.c_str());
+}

@@ -10,7 +10,6 @@
 #include "share/Conversion.h"
 #include "share/string_util.h"
 
-
 int ProximityDistanceOffset = 0;
 
 namespace {
@@ -121,20 +120,23 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
                 if (sec.meta.indexBigram && !isCharType(type) && !g.groupTerms.empty() &&
                     g.groupTerms[0].find('^') != std::string::npos)
                     continue;
-                if (emitted) GrammerExpand::AddOrOp(piece);
-                else GrammerExpand::AddLeftMost(piece);
+                if (emitted)
+                    GrammerExpand::AddOrOp(piece);
+                else
+                    GrammerExpand::AddLeftMost(piece);
                 GrammerExpand::AddLeftMost(piece);
                 for (std::size_t i = 0; i < g.groupTerms.size(); ++i) {
                     if (i > 0)
-                        GrammerExpand::AddWithinOp(piece,
-                                                   std::to_string(g.termPositions[i] - g.termPositions[i - 1]));
+                        GrammerExpand::AddWithinOp(piece, std::to_string(g.termPositions[i] - g.termPositions[i - 1]));
                     GrammerExpand::AddTerm(meta, term, piece, section, g.groupTerms[i], sw, qt);
                 }
                 GrammerExpand::AddRightMost(piece);
                 emitted = true;
             }
-            if (emitted) GrammerExpand::AddRightMost(piece);
-            else piece.clear();  // every term was filtered out: the token leaves nothing
+            if (emitted)
+                GrammerExpand::AddRightMost(piece);
+            else
+                piece.clear();  // every term was filtered out: the token leaves nothing
             previousHadPairs = it.hasWordPairs;
         }
         if (piece.empty()) continue;
@@ -158,7 +160,8 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
 bool isSubexpression(const std::vector<NToken>& v, std::size_t s, std::size_t e) {
     int loosest = 99;
     for (std::size_t j = s; j <= e; ++j)
-        if (v[j].tokenType >= TY_AND && v[j].tokenType <= TY_NEAR) loosest = std::min(loosest, PrecedenceInExpression(v[j]));
+        if (v[j].tokenType >= TY_AND && v[j].tokenType <= TY_NEAR)
+            loosest = std::min(loosest, PrecedenceInExpression(v[j]));
     auto tighter = [&](std::size_t j) {
         return v[j].tokenType >= TY_AND && v[j].tokenType <= TY_NEAR && PrecedenceInExpression(v[j]) > loosest;
     };
@@ -174,11 +177,12 @@ void GrammerExpand::AddOrOp(std::vector<NToken>& out) { out.push_back(made(TY_OR
 void GrammerExpand::AddSpaceOp(std::vector<NToken>& out, TY_TOKENTYPE type) {
     std::string v;
     switch (type) {
-    case TY_AND: v = "&"; break;
-    case TY_OR: v = "|"; break;
-    case TY_NOT: v = "!"; break;
-    case TY_WITHIN: case TY_NEAR: v = "1"; break;
-    default: break;
+        case TY_AND: v = "&"; break;
+        case TY_OR: v = "|"; break;
+        case TY_NOT: v = "!"; break;
+        case TY_WITHIN:
+        case TY_NEAR: v = "1"; break;
+        default: break;
     }
     out.push_back(made(type, ST_BOPR, v));
 }
@@ -197,8 +201,8 @@ void GrammerExpand::AddTerm(MetaReru* meta, const NToken& term, std::vector<NTok
     out.push_back(std::move(t));
 }
 
-int GrammerExpand::CheckStopword(MetaReru* meta, const std::string& section, const std::string& text,
-                                 SW_SWORDTYPE in, SW_SWORDTYPE& out) {
+int GrammerExpand::CheckStopword(MetaReru* meta, const std::string& section, const std::string& text, SW_SWORDTYPE in,
+                                 SW_SWORDTYPE& out) {
     out = in;
     if (in == SW_UNDEF) out = (meta != nullptr && meta->IsStopword(section, text)) ? SW_YES : SW_NO;
     return 0;
@@ -220,7 +224,10 @@ int find_union_group(const std::vector<NToken>& v, std::size_t pos, std::size_t&
     // a term of the same section extends the run, any other term stops.
     auto extends = [&](const NToken& t, bool& stop) {
         stop = false;
-        if (t.tokenType == TY_LPAREN || t.tokenType == TY_RPAREN) { stop = true; return false; }
+        if (t.tokenType == TY_LPAREN || t.tokenType == TY_RPAREN) {
+            stop = true;
+            return false;
+        }
         if (t.tokenType != TY_SECTION) return false;
         if (!t.sectionNames.empty() && t.sectionNames[0] == name) return true;
         stop = true;
@@ -383,7 +390,7 @@ int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& inf
                                               ? after.sectionValues[0].value.size()
                                               : after.tokenValue.size();
                 t.tokenValue = std::to_string(Conversion::StrToInt(t.tokenValue) + static_cast<int>(bytes / 3) +
-                                               ProximityDistanceOffset);
+                                              ProximityDistanceOffset);
             }
             out.push_back(t);
             continue;
@@ -425,8 +432,8 @@ int GrammerExpand::ExpandInfixByVector(MetaReru* meta, std::vector<NToken>& infi
                 values.emplace_back(lower(v.value), SW_NO, v.qt_type);
                 continue;
             }
-            const bool tokenForPhrase = v.qt_type == QT_YES && termExpansion == 1 &&
-                                        (type == IDX_INDEX_BY_MA || type == IDX_INDEX_BY_TOKEN);
+            const bool tokenForPhrase =
+                v.qt_type == QT_YES && termExpansion == 1 && (type == IDX_INDEX_BY_MA || type == IDX_INDEX_BY_TOKEN);
             const unsigned char lookup = tokenForPhrase ? static_cast<unsigned char>(IDX_INDEX_BY_TOKEN) : type;
             if (it.IndexToken(index_token_t(0, v.value), lookup, sec.opts.opt) == 0) {
                 values.emplace_back(lower(v.value), SW_YES, v.qt_type);

@@ -13,12 +13,12 @@ namespace {
 
 N_TAG tag_of(TY_TOKENTYPE t) {
     switch (t) {
-    case TY_AND: return N_AND;
-    case TY_OR: return N_OR;
-    case TY_NOT: return N_NOT;
-    case TY_WITHIN: return N_WITHIN;
-    case TY_NEAR: return N_NEAR;
-    default: return N_CLEARED;
+        case TY_AND: return N_AND;
+        case TY_OR: return N_OR;
+        case TY_NOT: return N_NOT;
+        case TY_WITHIN: return N_WITHIN;
+        case TY_NEAR: return N_NEAR;
+        default: return N_CLEARED;
     }
 }
 
@@ -207,15 +207,18 @@ void GrammerOptimiser::sortAnd(bool_tree_node* n) {
         const NToken& t = mInput[static_cast<std::size_t>(c->tokenIndex)];
         if (c->nodeTag == N_TERM && t.tokenType == TY_SECTION && t.qualifier.empty() && t.sectionValues.size() == 1 &&
             !t.sectionNames.empty()) {
-            if (mMeta != nullptr) mMeta->GetTermFrequency(t.sectionNames[0], t.sectionValues[0].value, c->termFrequency);
-            else c->termFrequency = 1;
+            if (mMeta != nullptr)
+                mMeta->GetTermFrequency(t.sectionNames[0], t.sectionValues[0].value, c->termFrequency);
+            else
+                c->termFrequency = 1;
         } else {
             allTerms = false;
         }
     }
     if (allTerms && n->children.size() >= 2 && n->nodeTag == N_AND) {
-        std::stable_sort(n->children.begin(), n->children.end(),
-                         [](const bool_tree_node* a, const bool_tree_node* b) { return a->termFrequency > b->termFrequency; });
+        std::stable_sort(n->children.begin(), n->children.end(), [](const bool_tree_node* a, const bool_tree_node* b) {
+            return a->termFrequency > b->termFrequency;
+        });
     }
     for (bool_tree_node* c : n->children) sortAnd(c);
 }

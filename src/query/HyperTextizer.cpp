@@ -175,8 +175,8 @@ void HyperTextizer::matchOneItem(const std::vector<_httoken_t>& term, const std:
             if (term[k].type == HT_TOKEN_SPC) {
                 if (k < lastWord) continue;  // between words the text may join them otherwise
                 // after the last word: the same delimiters, right after it
-                matched = end + 1 < tokens.size() && tokens[end + 1].type == HT_TOKEN_SPC &&
-                          !tokens[end + 1].linked && tokens[end + 1].key == term[k].key;
+                matched = end + 1 < tokens.size() && tokens[end + 1].type == HT_TOKEN_SPC && !tokens[end + 1].linked &&
+                          tokens[end + 1].key == term[k].key;
                 end += 1;
                 endBytes = 1;
                 continue;
@@ -200,7 +200,8 @@ std::string HyperTextizer::buildTag(const std::vector<_httoken_t>& term, const s
         text += term[k].text;
     }
     std::string url = text;
-    if (outURLTextEncoding != "utf8" && outURLTextEncoding != "utf-8") IconvString("utf-8", outURLTextEncoding, text, url);
+    if (outURLTextEncoding != "utf8" && outURLTextEncoding != "utf-8")
+        IconvString("utf-8", outURLTextEncoding, text, url);
     std::string tag = tagTemplate;
     fill(tag, HT_URL_TERM, StringUtil::URLencode(url));
     fill(tag, HT_NORMAL_TERM, StringUtil::MarkupEscape(text));
@@ -220,16 +221,14 @@ int HyperTextizer::checkToken(const char* pattern, std::size_t m, const char* te
 }
 
 void HyperTextizer::printTokenString() const {
-    DiagnoseLine(DiagStream::Out,
-                 "---[ print token string , HyperTextizer,396]---------------------------------");
+    DiagnoseLine(DiagStream::Out, "---[ print token string , HyperTextizer,396]---------------------------------");
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const _httoken_t& t = tokens[i];
         const char* name = t.type == HT_TOKEN_SPC   ? "HT_TOKEN_SPC"
                            : t.type == HT_TOKEN_TXT ? "HT_TOKEN_TXT"
                            : t.type == HT_TOKEN_XML ? "HT_TOKEN_XML"
                                                     : "UNKNOWN TOKEN TYPE";
-        DiagnoseLine(DiagStream::Out,
-                     "TOKEN " + std::to_string(i) + "= [" + UECONVCODE(t.text) + "]\ttype=" + name);
+        DiagnoseLine(DiagStream::Out, "TOKEN " + std::to_string(i) + "= [" + UECONVCODE(t.text) + "]\ttype=" + name);
     }
     DiagnoseLine(DiagStream::Out, "");
 }

@@ -71,12 +71,13 @@ void MakeSectionIndexOptions(const MetaSection& meta, SectionIndexOptions& out) 
 int IndexTerm::GetTokens(const std::string& word, std::vector<index_token_t>& tokens, unsigned char& idxType) {
     tokens.clear();
     switch (idxType) {
-    case IDX_INDEX_BY_TOKEN: case IDX_INDEX_BY_CHAR: case IDX_INDEX_BY_MA:
-    case IDX_INDEX_AS_IS_MA: case IDX_INDEX_BY_MIX_CHAR: case IDX_INDEX_BY_MIX_MA:
-        break;
-    default:
-        tokens.emplace_back(0, word);
-        return 1;
+        case IDX_INDEX_BY_TOKEN:
+        case IDX_INDEX_BY_CHAR:
+        case IDX_INDEX_BY_MA:
+        case IDX_INDEX_AS_IS_MA:
+        case IDX_INDEX_BY_MIX_CHAR:
+        case IDX_INDEX_BY_MIX_MA: break;
+        default: tokens.emplace_back(0, word); return 1;
     }
     STRUCT_OPTION_IDX none{};
     const int n = run_indexer(IDX_INDEX_BY_TOKEN, word, none);
@@ -84,11 +85,11 @@ int IndexTerm::GetTokens(const std::string& word, std::vector<index_token_t>& to
     for (int i = 0; i < n; ++i) {
         int type = 0;
         switch (kind_of(terms[i])) {
-        case 17: type = 1; break;
-        case 39: type = 2; break;
-        case 55: type = 3; break;
-        case 71: type = 4; break;
-        default: break;
+            case 17: type = 1; break;
+            case 39: type = 2; break;
+            case 55: type = 3; break;
+            case 71: type = 4; break;
+            default: break;
         }
         tokens.emplace_back(type, key_of(terms[i]));
     }
@@ -143,33 +144,32 @@ int IndexTerm::IndexToken(const index_token_t& token, const unsigned char& idxTy
     const int cls = token.charClass;
     const std::string& text = token.tokenText;
     switch (idxType) {
-    case IDX_INDEX_BY_MA:
-    case IDX_INDEX_AS_IS_MA:
-        return addIndexToken(text, cls, termExpansion == 0 ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType, o);
-    case IDX_INDEX_BY_MIX_CHAR:
-        o.stem = o.hanja = o.hj_hg = 0;
-        return addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
-    case IDX_INDEX_BY_MIX_MA:
-        o.stem = o.hanja = 0;
-        switch (cls) {
-        case 2:
-            addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
-            addIndexToken(text, cls, termExpansion != 0 ? IDX_INDEX_BY_MA : IDX_INDEX_AS_IS, o);
-            break;
-        case 1:
-            o.hj_hg = 0;
-            addIndexToken(text, cls, IDX_INDEX_BY_CHAR, o);
-            break;
-        case 4:
-            o.hj_hg = 0;
-            addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
-            break;
-        default:
-            addIndexToken(text, cls, IDX_INDEX_BY_MIX_MA, o);
-        }
-        return 1;
-    default:
-        return addIndexToken(text, cls, idxType, o);
+        case IDX_INDEX_BY_MA:
+        case IDX_INDEX_AS_IS_MA:
+            return addIndexToken(text, cls, termExpansion == 0 ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType,
+                                 o);
+        case IDX_INDEX_BY_MIX_CHAR:
+            o.stem = o.hanja = o.hj_hg = 0;
+            return addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
+        case IDX_INDEX_BY_MIX_MA:
+            o.stem = o.hanja = 0;
+            switch (cls) {
+                case 2:
+                    addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
+                    addIndexToken(text, cls, termExpansion != 0 ? IDX_INDEX_BY_MA : IDX_INDEX_AS_IS, o);
+                    break;
+                case 1:
+                    o.hj_hg = 0;
+                    addIndexToken(text, cls, IDX_INDEX_BY_CHAR, o);
+                    break;
+                case 4:
+                    o.hj_hg = 0;
+                    addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
+                    break;
+                default: addIndexToken(text, cls, IDX_INDEX_BY_MIX_MA, o);
+            }
+            return 1;
+        default: return addIndexToken(text, cls, idxType, o);
     }
 }
 
@@ -194,19 +194,19 @@ int IndexTerm::IndexHighlightString(const std::string& text, unsigned char idxTy
     out.clear();
     STRUCT_OPTION_IDX o = opt;
     switch (idxType) {
-    case IDX_INDEX_BY_CHAR:
-    case IDX_INDEX_BY_MIX_CHAR:
-        o.stem = o.hanja = o.hj_hg = 0;
-        return IndexString(text, IDX_INDEX_AS_IS, o, out, true);
-    case IDX_INDEX_BY_MA:
-    case IDX_INDEX_AS_IS_MA:
-        return IndexString(text, termExpansion == 0 ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType, o, out, true);
-    case IDX_INDEX_BY_MIX_MA:
-        o.stem = o.hanja = o.hj_hg = 0;
-        IndexString(text, IDX_INDEX_AS_IS, o, out, true);
-        if (termExpansion != 0) IndexString(text, IDX_INDEX_BY_MA, o, out, false);
-        return 1;
-    default:
-        return IndexString(text, idxType, o, out, true);
+        case IDX_INDEX_BY_CHAR:
+        case IDX_INDEX_BY_MIX_CHAR:
+            o.stem = o.hanja = o.hj_hg = 0;
+            return IndexString(text, IDX_INDEX_AS_IS, o, out, true);
+        case IDX_INDEX_BY_MA:
+        case IDX_INDEX_AS_IS_MA:
+            return IndexString(text, termExpansion == 0 ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType, o, out,
+                               true);
+        case IDX_INDEX_BY_MIX_MA:
+            o.stem = o.hanja = o.hj_hg = 0;
+            IndexString(text, IDX_INDEX_AS_IS, o, out, true);
+            if (termExpansion != 0) IndexString(text, IDX_INDEX_BY_MA, o, out, false);
+            return 1;
+        default: return IndexString(text, idxType, o, out, true);
     }
 }

@@ -66,41 +66,52 @@ int Lexer::parseNToken() {
         t.tokenPos = static_cast<int>(i);
         t.tokenValue = r;
         switch (r[0]) {
-        case '&': t.tokenType = TY_AND; t.stringType = ST_BOPR; break;
-        case '|': t.tokenType = TY_OR; t.stringType = ST_BOPR; break;
-        case '!': t.tokenType = TY_NOT; t.stringType = ST_BOPR; break;
-        case '(': t.stringType = ST_LP; break;
-        case ')': t.stringType = ST_RP; break;
-        case ',': t.stringType = ST_SOPR; break;
-        case ':': t.stringType = ST_UNDEF; break;
-        case '<': case '=': case '>': t.stringType = ST_ROPR; break;
-        case '~': t.stringType = ST_RAOPR; break;
-        case '/':
-            if (i + 1 == raw.size()) {
-                mErrorCode = -3103;
-                mErrorPos = static_cast<int>(i);
-                mErrorMsg = r + " : bad usage";
-                return mErrorCode;
-            }
-            if (r == "/W" || r == "/w" || r == "/N" || r == "/n") {
-                t.tokenType = (r == "/W" || r == "/w") ? TY_WITHIN : TY_NEAR;
+            case '&':
+                t.tokenType = TY_AND;
                 t.stringType = ST_BOPR;
-                if (Conversion::IsNumeric(raw[i + 1])) {
-                    t.tokenValue = raw[i + 1];
-                    ++i;
-                } else {
-                    t.tokenValue = "1";
+                break;
+            case '|':
+                t.tokenType = TY_OR;
+                t.stringType = ST_BOPR;
+                break;
+            case '!':
+                t.tokenType = TY_NOT;
+                t.stringType = ST_BOPR;
+                break;
+            case '(': t.stringType = ST_LP; break;
+            case ')': t.stringType = ST_RP; break;
+            case ',': t.stringType = ST_SOPR; break;
+            case ':': t.stringType = ST_UNDEF; break;
+            case '<':
+            case '=':
+            case '>': t.stringType = ST_ROPR; break;
+            case '~': t.stringType = ST_RAOPR; break;
+            case '/':
+                if (i + 1 == raw.size()) {
+                    mErrorCode = -3103;
+                    mErrorPos = static_cast<int>(i);
+                    mErrorMsg = r + " : bad usage";
+                    return mErrorCode;
                 }
-            } else {
+                if (r == "/W" || r == "/w" || r == "/N" || r == "/n") {
+                    t.tokenType = (r == "/W" || r == "/w") ? TY_WITHIN : TY_NEAR;
+                    t.stringType = ST_BOPR;
+                    if (Conversion::IsNumeric(raw[i + 1])) {
+                        t.tokenValue = raw[i + 1];
+                        ++i;
+                    } else {
+                        t.tokenValue = "1";
+                    }
+                } else {
+                    t.stringType = ST_WORD;
+                }
+                break;
+            default:
                 t.stringType = ST_WORD;
-            }
-            break;
-        default:
-            t.stringType = ST_WORD;
-            if (r[0] == '"') {
-                t.tokenValue = r.substr(1);
-                t.quoteType = QT_YES;
-            }
+                if (r[0] == '"') {
+                    t.tokenValue = r.substr(1);
+                    t.quoteType = QT_YES;
+                }
         }
         mTokens.push_back(std::move(t));
     }
@@ -139,22 +150,21 @@ int Lexer::getSectionName(std::size_t& k, std::vector<std::string>& names) {
         const bool leftIsWord = i >= 2 && mTokens[i - 2].tokenType == TY_UNDEF && mTokens[i - 2].stringType == ST_WORD;
         bool fail = false;
         switch (t.stringType) {
-        case ST_WORD:
-            if (rightWasWord) fail = true;
-            else names.push_back(t.tokenValue);
-            break;
-        case ST_SOPR:
-            if (!rightWasWord || !leftIsWord) fail = true;
-            break;
-        case ST_RP:
-            ++depth;
-            break;
-        case ST_LP:
-            if (depth == 0) goto done;
-            --depth;
-            break;
-        default:
-            fail = true;
+            case ST_WORD:
+                if (rightWasWord)
+                    fail = true;
+                else
+                    names.push_back(t.tokenValue);
+                break;
+            case ST_SOPR:
+                if (!rightWasWord || !leftIsWord) fail = true;
+                break;
+            case ST_RP: ++depth; break;
+            case ST_LP:
+                if (depth == 0) goto done;
+                --depth;
+                break;
+            default: fail = true;
         }
         if (fail) {
             mErrorPos = t.tokenPos;
@@ -216,8 +226,8 @@ int Lexer::processSectionColon(std::size_t k) {
             continue;
         }
         if (t.stringType == ST_RAOPR && t.tokenType == TY_UNDEF) {
-            const bool nextIsWord = j + 1 < mTokens.size() && mTokens[j + 1].tokenType == TY_UNDEF &&
-                                    mTokens[j + 1].stringType == ST_WORD;
+            const bool nextIsWord =
+                j + 1 < mTokens.size() && mTokens[j + 1].tokenType == TY_UNDEF && mTokens[j + 1].stringType == ST_WORD;
             if (prev == ST_WORD && lastOperand != k && nextIsWord) {
                 mTokens[lastOperand].qualifier = "~";
                 mTokens[lastOperand].tokenPos = t.tokenPos;

@@ -12,9 +12,9 @@ struct IndexTypeRow {
 };
 
 const IndexTypeRow kIndexTypes[] = {
-    {"DO_NOT_INDEX", 101},     {"INDEX_AS_IS", 102},      {"INDEX_AS_NUMERIC", 103}, {"INDEX_BY_TOKEN", 104},
-    {"INDEX_BY_CHAR", 105},    {"INDEX_BY_MA", 106},      {"INDEX_AS_IS_MA", 107},   {"INDEX_BY_MIX_CHAR", 112},
-    {"INDEX_BY_MIX_MA", 113},  {"INDEX_DNA", 116},        {"INDEX_TRDNA", 117},      {"INDEX_PROTEIN", 118},
+    {"DO_NOT_INDEX", 101},    {"INDEX_AS_IS", 102}, {"INDEX_AS_NUMERIC", 103}, {"INDEX_BY_TOKEN", 104},
+    {"INDEX_BY_CHAR", 105},   {"INDEX_BY_MA", 106}, {"INDEX_AS_IS_MA", 107},   {"INDEX_BY_MIX_CHAR", 112},
+    {"INDEX_BY_MIX_MA", 113}, {"INDEX_DNA", 116},   {"INDEX_TRDNA", 117},      {"INDEX_PROTEIN", 118},
 };
 
 // The indexing fields that basic and virtual sections share.
@@ -83,8 +83,7 @@ int MetaReru::str2IndexerType(const std::string& text, unsigned char& code) {
 }
 
 void MetaReru::PrintSchema(const Q_TABLE_SCHEMA& schema) {
-    for (const Basic_Section& b : schema.BS)
-        std::printf("[basic] %s %s %s\n", b.secName, b.dataType, b.idxType);
+    for (const Basic_Section& b : schema.BS) std::printf("[basic] %s %s %s\n", b.secName, b.dataType, b.idxType);
     for (const Virtual_Section& v : schema.VS) {
         std::printf("[virtual] %s %s :", v.virsecName, v.idxType);
         for (const std::string& s : v.secList) std::printf(" %s", s.c_str());

@@ -40,54 +40,59 @@ int QToken::splitWord(const std::string& query) {
             continue;
         }
         switch (c) {
-        case '\t':
-        case ' ':
-            flush(buffer, tokens_);
-            break;
-        case '!': case '&': case '(': case ')': case ',': case ':': case '=': case '|': case '~':
-            flush(buffer, tokens_);
-            tokens_.emplace_back(1, c);
-            break;
-        case '"':
-            flush(buffer, tokens_);
-            if (inPhrase) {
-                inPhrase = false;
-            } else {
-                inPhrase = true;
-                buffer.push_back('"');
-            }
-            break;
-        case '+':
-            break;
-        case '/':
-            if (i + 1 == n) {
-                buffer.push_back(c);
-            } else {
-                const char next = query[i + 1];
-                if (next == 'N' || next == 'n' || next == 'W' || next == 'w') {
-                    flush(buffer, tokens_);
-                    tokens_.push_back((next == 'N' || next == 'n') ? "/N" : "/W");
+            case '\t':
+            case ' ': flush(buffer, tokens_); break;
+            case '!':
+            case '&':
+            case '(':
+            case ')':
+            case ',':
+            case ':':
+            case '=':
+            case '|':
+            case '~':
+                flush(buffer, tokens_);
+                tokens_.emplace_back(1, c);
+                break;
+            case '"':
+                flush(buffer, tokens_);
+                if (inPhrase) {
+                    inPhrase = false;
+                } else {
+                    inPhrase = true;
+                    buffer.push_back('"');
+                }
+                break;
+            case '+': break;
+            case '/':
+                if (i + 1 == n) {
+                    buffer.push_back(c);
+                } else {
+                    const char next = query[i + 1];
+                    if (next == 'N' || next == 'n' || next == 'W' || next == 'w') {
+                        flush(buffer, tokens_);
+                        tokens_.push_back((next == 'N' || next == 'n') ? "/N" : "/W");
+                        ++i;
+                    } else {
+                        buffer.push_back(c);
+                    }
+                }
+                break;
+            case '<':
+            case '>':
+                flush(buffer, tokens_);
+                if (i + 1 < n && query[i + 1] == '=') {
+                    tokens_.push_back(std::string(1, c) + "=");
                     ++i;
                 } else {
-                    buffer.push_back(c);
+                    tokens_.emplace_back(1, c);
                 }
-            }
-            break;
-        case '<':
-        case '>':
-            flush(buffer, tokens_);
-            if (i + 1 < n && query[i + 1] == '=') {
-                tokens_.push_back(std::string(1, c) + "=");
-                ++i;
-            } else {
-                tokens_.emplace_back(1, c);
-            }
-            break;
-        case '[': case ']': case '{': case '}':
-            error_ = std::string("unallowed character : ") + c;
-            return -3003;
-        default:
-            buffer.push_back(c);
+                break;
+            case '[':
+            case ']':
+            case '{':
+            case '}': error_ = std::string("unallowed character : ") + c; return -3003;
+            default: buffer.push_back(c);
         }
     }
     if (inPhrase) {
@@ -104,9 +109,12 @@ int QToken::replaceWord(bool replace) {
         if (t.size() > 3) continue;
         std::string upper = t;
         StringUtil::ToUpperCase(upper);
-        if (upper == "AND") t = "&";
-        else if (upper == "OR") t = "|";
-        else if (upper == "NOT") t = "!";
+        if (upper == "AND")
+            t = "&";
+        else if (upper == "OR")
+            t = "|";
+        else if (upper == "NOT")
+            t = "!";
     }
     return 0;
 }
@@ -115,14 +123,15 @@ int QToken::verify() {
     for (const std::string& t : tokens_) {
         if (t.size() != 1) continue;
         switch (t[0]) {
-        case '\'': case '-': case '.': case '_': case '`':
-            error_ = "token : " + t;
-            return -3004;
-        case '*': case '+': case '/':
-            error_ = "token : " + t;
-            return -3005;
-        default:
-            break;
+            case '\'':
+            case '-':
+            case '.':
+            case '_':
+            case '`': error_ = "token : " + t; return -3004;
+            case '*':
+            case '+':
+            case '/': error_ = "token : " + t; return -3005;
+            default: break;
         }
     }
     return 0;

@@ -46,11 +46,11 @@ namespace {
 
 std::string space_operator_text(TY_TOKENTYPE t) {
     switch (t) {
-    case TY_OR: return "|";
-    case TY_NOT: return "!";
-    case TY_WITHIN: return " /W1 ";
-    case TY_NEAR: return " /N1 ";
-    default: return "&";
+        case TY_OR: return "|";
+        case TY_NOT: return "!";
+        case TY_WITHIN: return " /W1 ";
+        case TY_NEAR: return " /N1 ";
+        default: return "&";
     }
 }
 
@@ -78,35 +78,35 @@ int QueryParser::preLexingThesaurus(const std::vector<int>& levels, std::string&
     std::string text;
     for (const NToken& t : tokens) {
         switch (t.tokenType) {
-        case TY_SECTION: {
-            // the names were collected right to left: write them as written
-            for (std::size_t n = t.sectionNames.size(); n-- > 0;) {
-                text += t.sectionNames[n];
-                if (n > 0) text += ",";
-            }
-            const char q = t.qualifier.empty() ? '\0' : t.qualifier[0];
-            text += (q == '<' || q == '=' || q == '>') ? t.qualifier : ":";
-            for (std::size_t i = 0; i < t.sectionValues.size(); ++i) {
-                if (i > 0) {
-                    if (!t.qualifier.empty()) {
-                        text += t.qualifier;
-                    } else if (!booleanMode()) {
-                        text += " ";
-                    } else {
-                        std::printf("QF=%s\n", space_operator_text(mTmOperatorMatchToSpace).c_str());
-                        text += space_operator_text(mTmOperatorMatchToSpace);
-                    }
+            case TY_SECTION: {
+                // the names were collected right to left: write them as written
+                for (std::size_t n = t.sectionNames.size(); n-- > 0;) {
+                    text += t.sectionNames[n];
+                    if (n > 0) text += ",";
                 }
-                text += t.sectionValues[i].value;
+                const char q = t.qualifier.empty() ? '\0' : t.qualifier[0];
+                text += (q == '<' || q == '=' || q == '>') ? t.qualifier : ":";
+                for (std::size_t i = 0; i < t.sectionValues.size(); ++i) {
+                    if (i > 0) {
+                        if (!t.qualifier.empty()) {
+                            text += t.qualifier;
+                        } else if (!booleanMode()) {
+                            text += " ";
+                        } else {
+                            std::printf("QF=%s\n", space_operator_text(mTmOperatorMatchToSpace).c_str());
+                            text += space_operator_text(mTmOperatorMatchToSpace);
+                        }
+                    }
+                    text += t.sectionValues[i].value;
+                }
+                break;
             }
-            break;
-        }
-        case TY_AND: text += "&"; break;
-        case TY_OR: text += "|"; break;
-        case TY_NOT: text += "!"; break;
-        case TY_WITHIN: text += " /W" + t.tokenValue + " "; break;
-        case TY_NEAR: text += " /N" + t.tokenValue + " "; break;
-        default: text += t.tokenValue;
+            case TY_AND: text += "&"; break;
+            case TY_OR: text += "|"; break;
+            case TY_NOT: text += "!"; break;
+            case TY_WITHIN: text += " /W" + t.tokenValue + " "; break;
+            case TY_NEAR: text += " /N" + t.tokenValue + " "; break;
+            default: text += t.tokenValue;
         }
     }
     working = text;
@@ -171,8 +171,10 @@ int QueryParser::ParseQuery(const std::string& query, bool optimise) {
     mErrorMsg.clear();
     std::vector<int> preLevels, postLevels;
     for (int l : thesaurus_levels) {
-        if (l < 0) preLevels.push_back(-l);
-        else postLevels.push_back(l);
+        if (l < 0)
+            preLevels.push_back(-l);
+        else
+            postLevels.push_back(l);
     }
     int rc = 0;
     if (!preLevels.empty() && (rc = preLexingThesaurus(preLevels, working)) != 0) return rc;
@@ -230,42 +232,44 @@ int QueryParser::storeToRedoStruct(const std::vector<NToken>& postfix) {
     for (const NToken& t : postfix) {
         RureDavar node;
         switch (t.tokenType) {
-        case TY_SECTION: {
-            node.NodeType = QNODE_OPERAND;
-            node.VectorOption = mTmOperatorMatchToSpace == TY_OR ? VECTOR_OR : VECTOR_AND;
-            node.SectionName = t.sectionNames.empty() ? std::string() : t.sectionNames[0];
-            const std::string& q = t.qualifier;
-            const std::vector<NTokenValue>& vs = t.sectionValues;
-            const QOPERAND_TYPE relation = ComparisonOperand(q);
-            if (relation != QOPERAND_UNDEF) {
-                node.OperandType = relation;
-                if (!vs.empty()) node.Terms.push_back(vs[0].value);
-                node.Stopword.assign(node.Terms.size(), false);
-            } else if (q == "~") {
-                node.OperandType = QOPERAND_RANGE;
-                for (std::size_t i = 0; i < vs.size() && i < 2; ++i) node.Terms.push_back(vs[i].value);
-                node.Stopword.assign(node.Terms.size(), false);
-            } else {
-                bool star = false, percent = false;
-                for (const NTokenValue& v : vs) {
-                    node.Terms.push_back(v.value);
-                    node.Stopword.push_back(v.sw_type == SW_YES);
-                    star = star || v.value.find('*') != std::string::npos;
-                    percent = percent || v.value.find('%') != std::string::npos;
+            case TY_SECTION: {
+                node.NodeType = QNODE_OPERAND;
+                node.VectorOption = mTmOperatorMatchToSpace == TY_OR ? VECTOR_OR : VECTOR_AND;
+                node.SectionName = t.sectionNames.empty() ? std::string() : t.sectionNames[0];
+                const std::string& q = t.qualifier;
+                const std::vector<NTokenValue>& vs = t.sectionValues;
+                const QOPERAND_TYPE relation = ComparisonOperand(q);
+                if (relation != QOPERAND_UNDEF) {
+                    node.OperandType = relation;
+                    if (!vs.empty()) node.Terms.push_back(vs[0].value);
+                    node.Stopword.assign(node.Terms.size(), false);
+                } else if (q == "~") {
+                    node.OperandType = QOPERAND_RANGE;
+                    for (std::size_t i = 0; i < vs.size() && i < 2; ++i) node.Terms.push_back(vs[i].value);
+                    node.Stopword.assign(node.Terms.size(), false);
+                } else {
+                    bool star = false, percent = false;
+                    for (const NTokenValue& v : vs) {
+                        node.Terms.push_back(v.value);
+                        node.Stopword.push_back(v.sw_type == SW_YES);
+                        star = star || v.value.find('*') != std::string::npos;
+                        percent = percent || v.value.find('%') != std::string::npos;
+                    }
+                    node.OperandType = star ? QOPERAND_CONTAIN : percent ? QOPERAND_LIKE : QOPERAND_EQUAL;
                 }
-                node.OperandType = star ? QOPERAND_CONTAIN : percent ? QOPERAND_LIKE : QOPERAND_EQUAL;
+                break;
             }
-            break;
-        }
-        default:
-            OperatorNodeFromToken(t, node);
-            proximity = proximity || t.tokenType == TY_WITHIN || t.tokenType == TY_NEAR;
-            break;
+            default:
+                OperatorNodeFromToken(t, node);
+                proximity = proximity || t.tokenType == TY_WITHIN || t.tokenType == TY_NEAR;
+                break;
         }
         queryNotation.push_back(std::move(node));
     }
-    if (mSearchMethod == MODEL_VECTOR) mNeedLocationInfo = true;
-    else if (mSearchMethod == MODEL_BOOLEAN) mNeedLocationInfo = proximity;
+    if (mSearchMethod == MODEL_VECTOR)
+        mNeedLocationInfo = true;
+    else if (mSearchMethod == MODEL_BOOLEAN)
+        mNeedLocationInfo = proximity;
     return 0;
 }
 

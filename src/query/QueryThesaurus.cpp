@@ -160,8 +160,8 @@ std::string ExpandThesaurus(const std::string& word, const std::vector<int>& lev
     return booleanForm ? out + ")" : out;
 }
 
-std::string expandBigramThesaurus(const std::string& first, const std::string& second,
-                                  const std::vector<int>& levels, bool booleanForm) {
+std::string expandBigramThesaurus(const std::string& first, const std::string& second, const std::vector<int>& levels,
+                                  bool booleanForm) {
     if (first.empty() || second.empty() || levels.empty()) return first + "^" + second;
     const std::vector<std::string> left = with_related(first, levels);
     const std::vector<std::string> right = with_related(second, levels);

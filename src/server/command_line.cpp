@@ -14,8 +14,7 @@ namespace {
 const std::string kEq(53, '=');
 const std::string kDash(53, '-');
 
-void usage(const char* program, bool long_lines)
-{
+void usage(const char* program, bool long_lines) {
     say(std::string("Usage: ") + program + " [-DLlUVvh] <config filename>");
     say(" D : Daemon mode");
     say(" l : logging all messages");
@@ -26,15 +25,11 @@ void usage(const char* program, bool long_lines)
     say(" h : this help");
 }
 
-} // namespace
+}  // namespace
 
-void say(const std::string& line)
-{
-    std::cout << line << std::endl;
-}
+void say(const std::string& line) { std::cout << line << std::endl; }
 
-void read_args(int argc, char** argv, std::string& config_file)
-{
+void read_args(int argc, char** argv, std::string& config_file) {
     if (argc < 2) {
         say(std::string("QUARVEL Server quarveld version ") + QUARVEL_PROGRAM_VERSION);
         usage(argv[0], true);
@@ -44,21 +39,27 @@ void read_args(int argc, char** argv, std::string& config_file)
     // Options may follow the file name too (GNU getopt permutes).
     while ((c = getopt(argc, argv, "DLlUVvhf")) != -1) {
         switch (c) {
-        case 'D': daemon_flag = 1; break;
-        case 'L': log_flag = 2; say("Logging retrieval message only"); break;
-        case 'l': log_flag = 1; say("Logging all messages"); break;
-        case 'U': u_log_flag = 1; say("Logging user message"); break;
-        case 'V': verbose_flag = 1; say("Verbose Mode"); break;
-        case 'f': force_flag = 1; break;
-        case 'v':
-            say(std::string("QUARVEL version ") + QUARVEL_PROGRAM_VERSION);
-            std::exit(0);
-        case 'h':
-            usage(argv[0], false);
-            std::exit(0);
-        default:
-            usage(argv[0], false);
-            std::exit(QUARVELD_FAILED);
+            case 'D': daemon_flag = 1; break;
+            case 'L':
+                log_flag = 2;
+                say("Logging retrieval message only");
+                break;
+            case 'l':
+                log_flag = 1;
+                say("Logging all messages");
+                break;
+            case 'U':
+                u_log_flag = 1;
+                say("Logging user message");
+                break;
+            case 'V':
+                verbose_flag = 1;
+                say("Verbose Mode");
+                break;
+            case 'f': force_flag = 1; break;
+            case 'v': say(std::string("QUARVEL version ") + QUARVEL_PROGRAM_VERSION); std::exit(0);
+            case 'h': usage(argv[0], false); std::exit(0);
+            default: usage(argv[0], false); std::exit(QUARVELD_FAILED);
         }
     }
     for (int i = optind; i < argc; ++i) config_file = argv[i];
@@ -68,8 +69,7 @@ void read_args(int argc, char** argv, std::string& config_file)
     }
 }
 
-int read_Configuration(const std::string&, const std::string& config_file)
-{
+int read_Configuration(const std::string&, const std::string& config_file) {
     config = new ServerConfig();
     const int rc = config->ParseServerConfig(config_file);
     if (rc == -1) {
@@ -91,20 +91,22 @@ int read_Configuration(const std::string&, const std::string& config_file)
     return last;
 }
 
-void print_configuration()
-{
+void print_configuration() {
     const ServerConfig& c = *config;
     std::cout << kEq << "\n------------- Quarveld " << QUARVEL_PROGRAM_VERSION << " ------------\n" << kEq << "\n";
-    std::cout << "\n<Server> \n" << kDash << "\n"
+    std::cout << "\n<Server> \n"
+              << kDash << "\n"
               << "IP_ADDRRESS \t: " << c.m_server_ip << "\n"
               << "PORT \t\t: " << c.m_port_no << "\n"
               << "NO_OF_CHILD \t: " << c.m_no_of_child << "\n"
               << "QUARVEL_ROOT \t:" << c.m_root_dir << "\n";
-    std::cout << "\n<Database> \n" << kDash << "\n"
+    std::cout << "\n<Database> \n"
+              << kDash << "\n"
               << "DIRECTORY \t: " << c.m_db_dir << "\n"
               << "NAME \t\t: " << c.m_db_name << "\n"
               << "DESCRIPTION \t: " << c.m_db_desc << "\n";
-    std::cout << "\n<ResultSet> \n" << kDash << "\n"
+    std::cout << "\n<ResultSet> \n"
+              << kDash << "\n"
               << "MAX_RESULT_SIZE : " << c.m_max_result_size << "\n"
               << "REUSE \t\t: " << (c.m_reuse_set ? "TRUE" : "FALSE") << "\n"
               << "SET_SIZE \t: " << c.m_set_limit << "\n";
@@ -119,8 +121,7 @@ void print_configuration()
     if (c.m_max_doc_list_size != 0)
         std::cout << "MAX_DOCUMENT_LIST_SIZE \t: " << static_cast<unsigned>(c.m_max_doc_list_size) << "\n";
     if (c.m_max_asterisk_size > 0) std::cout << "MAX_ASTERISK_QUERY_SIZE \t: " << c.m_max_asterisk_size << "\n";
-    if (c.m_max_asterisk_length >= 0)
-        std::cout << "MAX_ASTERISK_QUERY_LENGTH \t: " << c.m_max_asterisk_length << "\n";
+    if (c.m_max_asterisk_length >= 0) std::cout << "MAX_ASTERISK_QUERY_LENGTH \t: " << c.m_max_asterisk_length << "\n";
     if (!c.m_user_weighting_secs.empty()) {
         std::cout << "USER_WEIGTHING_SECTION \t: ";
         for (const std::string& s : c.m_user_weighting_secs) std::cout << s << " ";

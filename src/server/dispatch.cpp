@@ -43,14 +43,12 @@ struct Route {
     After after;
 };
 
-void set_error(Cparameter_t& answer, int code)
-{
+void set_error(Cparameter_t& answer, int code) {
     answer.errcode = code;
     answer.errmsg = QuarvelError::GetErrorMsg(code);
 }
 
-int check_dirty_set(const Cparameter_t& request, Cparameter_t& answer)
-{
+int check_dirty_set(const Cparameter_t& request, Cparameter_t& answer) {
     say("in set_id:" + std::to_string(request.set_id));
     bool dirty = false;
     const int rc = sm->check_dirty(request.set_id, dirty);
@@ -63,8 +61,7 @@ int check_dirty_set(const Cparameter_t& request, Cparameter_t& answer)
     return rc;
 }
 
-const std::vector<Route>& routes()
-{
+const std::vector<Route>& routes() {
     static const std::vector<Route> table = {
         {{"GET_DB_INFO"}, ENTRY, NO_LOCK, DO_DataBaseInfo, NOTHING},
         {{"CHECK_DIRTY_SET"}, ENTRY, NO_LOCK, check_dirty_set, NOTHING},
@@ -77,11 +74,17 @@ const std::vector<Route>& routes()
         {{"MULTIPLE_RETRIEVE"}, ENTRY, READ_LOCK, DO_MultipleTableRetrieve, NOTHING},
         {{"MULTIPLE_RETRIEVE_IN_RESULT"}, ENTRY, READ_LOCK, DO_MultipleTableRetrieveInResult, NOTHING},
         {{"RETRIEVE_IN_RESULT"}, ENTRY, READ_LOCK, DO_RetrieveInResult, NOTHING},
-        {{"RETRIEVE_SIMILAR_DOCUMENTS"}, ENTRY, READ_LOCK,
-         [](const Cparameter_t& q, Cparameter_t& a) { return DO_RetrieveSimilarDocuments(q, a); }, NOTHING},
+        {{"RETRIEVE_SIMILAR_DOCUMENTS"},
+         ENTRY,
+         READ_LOCK,
+         [](const Cparameter_t& q, Cparameter_t& a) { return DO_RetrieveSimilarDocuments(q, a); },
+         NOTHING},
         {{"GET_REALTIME_KEYWORD"}, ENTRY, NO_LOCK, DO_RealTimeKeyWord, NOTHING},
         {{"GET_TOP_KEYWORD"}, ENTRY, NO_LOCK, DO_TopKeyWord, NOTHING},
-        {{"GET_DOCUMENTS_FROM_RESULT", "GET_BULK_DOCUMENTS_FROM_RESULT"}, ENTRY, READ_LOCK, DO_DocumentsFromResult,
+        {{"GET_DOCUMENTS_FROM_RESULT", "GET_BULK_DOCUMENTS_FROM_RESULT"},
+         ENTRY,
+         READ_LOCK,
+         DO_DocumentsFromResult,
          NOTHING},
         {{"GET_DOCUMENTS_WITH_IDS"}, ENTRY, READ_LOCK, DO_DocumentsWithIDs, NOTHING},
         {{"GET_DOCUMENTS_WITH_PRIMARY_KEY"}, ENTRY, READ_LOCK, DO_DocumentsWithPrimaryKey, NOTHING},
@@ -97,7 +100,9 @@ const std::vector<Route>& routes()
         {{"GET_XML_NODES_INFO"}, ENTRY, READ_LOCK, DO_XmlNodesInfo, NOTHING},
         {{"GET_XML_TREE"}, ENTRY, READ_LOCK, DO_XmlTree, NOTHING},
         {{"CALCULATE"}, ENTRY, READ_LOCK, DO_StatisticalSectionManager, NOTHING},
-        {{"PROCESS_DATABASE_SCHEMA"}, ADMIN, WRITE_LOCK,
+        {{"PROCESS_DATABASE_SCHEMA"},
+         ADMIN,
+         WRITE_LOCK,
          [](const Cparameter_t& q, Cparameter_t& a) { return DO_OnlineProcessDatabaseSchema(config->m_db_dir, q, a); },
          SCHEMA_REFRESH},
         {{"APPEND_DOCUMENT"}, ADMIN, WRITE_LOCK, DO_OnlineAppendDocument, DOC_APPEND},
@@ -114,13 +119,11 @@ const std::vector<Route>& routes()
 
 // A sequence request that stores a value (type 1 sets; type 0 with the
 // flag increments) is a write.
-bool sequence_writes(const Cparameter_t& request)
-{
+bool sequence_writes(const Cparameter_t& request) {
     return request.sequence_type == 1 || (request.sequence_type == 0 && request.flag);
 }
 
-int remove_logs()
-{
+int remove_logs() {
     const int rc = dm->LogRemove(true);
     if (rc != 0) {
         QuarvelError::PrintError(rc);
@@ -129,8 +132,7 @@ int remove_logs()
     return rc;
 }
 
-int memory_step(After after, const Cparameter_t& request, const Cparameter_t& answer)
-{
+int memory_step(After after, const Cparameter_t& request, const Cparameter_t& answer) {
     const Cdocument_t& doc = request.documents.front();
     std::string table;
     if (int rc = tablesInfo->FindTable(doc.table_id, table); rc != 0) {
@@ -165,17 +167,16 @@ int memory_step(After after, const Cparameter_t& request, const Cparameter_t& an
 }
 
 // The steps after a successful handler, under its lock.
-int after_steps(After after, const Cparameter_t& request, const Cparameter_t& answer)
-{
+int after_steps(After after, const Cparameter_t& request, const Cparameter_t& answer) {
     switch (after) {
-    case NOTHING: return 0;
-    case SCHEMA_REFRESH: return tablesInfo->Refresh();
-    case REPRODUCE_LOG: return remove_logs();
-    case XML_WRITE:
-        if (int rc = sm->RefreshSetDB(); rc != 0) return rc;
-        if (int rc = tablesInfo->Refresh(); rc != 0) return rc;
-        return remove_logs();
-    default: break;
+        case NOTHING: return 0;
+        case SCHEMA_REFRESH: return tablesInfo->Refresh();
+        case REPRODUCE_LOG: return remove_logs();
+        case XML_WRITE:
+            if (int rc = sm->RefreshSetDB(); rc != 0) return rc;
+            if (int rc = tablesInfo->Refresh(); rc != 0) return rc;
+            return remove_logs();
+        default: break;
     }
     if (int rc = sm->RefreshSetDB(); rc != 0) return rc;
     if (request.documents.empty()) return 0;  // the handlers refuse such a request
@@ -185,17 +186,15 @@ int after_steps(After after, const Cparameter_t& request, const Cparameter_t& an
     return 0;
 }
 
-int denied(Cparameter_t& answer)
-{
+int denied(Cparameter_t& answer) {
     say("Access Denied");
     set_error(answer, -1104);
     return -1104;
 }
 
-} // namespace
+}  // namespace
 
-int Process(const std::string& name, const Cparameter_t& request, Cparameter_t& answer)
-{
+int Process(const std::string& name, const Cparameter_t& request, Cparameter_t& answer) {
     say("<Process->" + name);
     if (name == "CHECK_STATUS") {
         answer.flag = VerifyAccessRight() != -1;

@@ -14,16 +14,14 @@
 namespace {
 
 // Steps 1 and 2 of every write: the request's first document and its table.
-int resolve_first_document(const Cparameter_t& request, Cparameter_t& answer, std::string& table)
-{
+int resolve_first_document(const Cparameter_t& request, Cparameter_t& answer, std::string& table) {
     if (request.documents.empty()) return answer_error(answer, -5501);
     if (table_name_of(request.documents.front().table_id, table) != 0) return answer_error(answer, -5502);
     return 0;
 }
 
 // The answer's document: only its ids.
-Cdocument_t id_document(q_rec_t document_id, short table_id)
-{
+Cdocument_t id_document(q_rec_t document_id, short table_id) {
     Cdocument_t d;
     d.document_id = document_id;
     d.table_id = table_id;
@@ -32,8 +30,7 @@ Cdocument_t id_document(q_rec_t document_id, short table_id)
 
 // Append and update: open, write, answer the ids, close.
 template <typename Write>
-int write_document(const Cparameter_t& request, Cparameter_t& answer, Write write)
-{
+int write_document(const Cparameter_t& request, Cparameter_t& answer, Write write) {
     std::string table;
     if (int rc = resolve_first_document(request, answer, table); rc != 0) return rc;
     const Cdocument_t& doc = request.documents.front();
@@ -51,24 +48,21 @@ int write_document(const Cparameter_t& request, Cparameter_t& answer, Write writ
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int DO_OnlineAppendDocument(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineAppendDocument(const Cparameter_t& request, Cparameter_t& answer) {
     return write_document(request, answer, [](const std::vector<section_t>& doc, q_rec_t& id) {
         return dm->OnlineAppendDocument(doc, id);
     });
 }
 
-int DO_OnlineUpdateDocument(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineUpdateDocument(const Cparameter_t& request, Cparameter_t& answer) {
     return write_document(request, answer, [](const std::vector<section_t>& doc, q_rec_t& id) {
         return dm->OnlineUpdateDocument(id, doc);
     });
 }
 
-int DO_OnlineDeleteDocument(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineDeleteDocument(const Cparameter_t& request, Cparameter_t& answer) {
     std::string table;
     if (int rc = resolve_first_document(request, answer, table); rc != 0) return rc;
     if (int rc = dm->OpenTable(table, true); rc != 0) return answer_error(answer, rc);
@@ -84,8 +78,7 @@ int DO_OnlineDeleteDocument(const Cparameter_t& request, Cparameter_t& answer)
     return rc != 0 ? rc : closed;
 }
 
-int DO_OnlineGetDocumentIdTables(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineGetDocumentIdTables(const Cparameter_t& request, Cparameter_t& answer) {
     if (request.documents.empty()) {
         say("no document given.............------------------");
         return answer_error(answer, -5207);

@@ -14,19 +14,17 @@ namespace {
 
 // The placement a request's direction names; -2904 for 1 and for values
 // above 4, which name none.
-int position_of(int direction, position_t& position)
-{
+int position_of(int direction, position_t& position) {
     switch (direction) {
-    case 0: position = pNONE; return 0;
-    case 2: position = pLEFT; return 0;
-    case 3: position = pRIGHT; return 0;
-    case 4: position = pDOWN; return 0;
-    default: return -2904;
+        case 0: position = pNONE; return 0;
+        case 2: position = pLEFT; return 0;
+        case 3: position = pRIGHT; return 0;
+        case 4: position = pDOWN; return 0;
+        default: return -2904;
     }
 }
 
-CXML_node_t id_node(short table_id, q_rec_t node_id)
-{
+CXML_node_t id_node(short table_id, q_rec_t node_id) {
     CXML_node_t n;
     n.table_id = table_id;
     n.system_section.node_id = node_id;
@@ -34,8 +32,7 @@ CXML_node_t id_node(short table_id, q_rec_t node_id)
 }
 
 // The opening of every handler: the first node's table, opened online.
-int open_first_node_table(const Cparameter_t& request, Cparameter_t& answer)
-{
+int open_first_node_table(const Cparameter_t& request, Cparameter_t& answer) {
     if (request.nodes.empty()) return answer_error(answer, -5501);
     std::string table;
     if (table_name_of(request.nodes.front().table_id, table) != 0) return answer_error(answer, -5502);
@@ -47,8 +44,7 @@ int open_first_node_table(const Cparameter_t& request, Cparameter_t& answer)
 // with its detail and the table closed; on success the answer node is added
 // and the table closed (a failed close answered with its code).
 template <typename Work>
-int node_operation(const Cparameter_t& request, Cparameter_t& answer, Work work)
-{
+int node_operation(const Cparameter_t& request, Cparameter_t& answer, Work work) {
     if (int rc = open_first_node_table(request, answer); rc != 0) return rc;
     dm->m_errmsg.clear();
     CXML_node_t out = id_node(request.nodes.front().table_id, request.nodes.front().system_section.node_id);
@@ -63,18 +59,16 @@ int node_operation(const Cparameter_t& request, Cparameter_t& answer, Work work)
 }
 
 // A fragment placed as a tree of its own joins the trees it merges with.
-int merge_new_tree(q_rec_t top)
-{
+int merge_new_tree(q_rec_t top) {
     std::vector<q_rec_t> roots;
     if (int rc = dm->BulkMergeGetRoots(roots); rc != 0) return rc;
     bool merged = false;
     return dm->BulkMergeTree(roots, top, merged);
 }
 
-} // namespace
+}  // namespace
 
-int DO_OnlineAppendXMLNode(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineAppendXMLNode(const Cparameter_t& request, Cparameter_t& answer) {
     position_t position = pNONE;
     if (int rc = position_of(request.direction, position); rc != 0) return answer_error(answer, rc);
     const q_rec_t pivot = request.pivot_node.system_section.node_id;
@@ -93,16 +87,14 @@ int DO_OnlineAppendXMLNode(const Cparameter_t& request, Cparameter_t& answer)
     });
 }
 
-int DO_OnlineUpdateXMLNode(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineUpdateXMLNode(const Cparameter_t& request, Cparameter_t& answer) {
     return node_operation(request, answer, [&](CXML_node_t& out) {
         say("Server-nodeid:" + std::to_string(out.system_section.node_id));
         return dm->OnlineUpdateXMLDocument(out.system_section.node_id, to_document(request.nodes.front().sections));
     });
 }
 
-int DO_OnlineDeleteXMLNode(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineDeleteXMLNode(const Cparameter_t& request, Cparameter_t& answer) {
     if (int rc = open_first_node_table(request, answer); rc != 0) return rc;
     dm->m_errmsg.clear();
     int deleted = 0;
@@ -114,8 +106,7 @@ int DO_OnlineDeleteXMLNode(const Cparameter_t& request, Cparameter_t& answer)
     return rc != 0 ? rc : closed;
 }
 
-int DO_OnlineMoveXMLNode(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineMoveXMLNode(const Cparameter_t& request, Cparameter_t& answer) {
     position_t position = pNONE;
     if (int rc = position_of(request.direction, position); rc != 0) return answer_error(answer, rc);
     const q_rec_t pivot = request.pivot_node.system_section.node_id;
@@ -129,8 +120,7 @@ int DO_OnlineMoveXMLNode(const Cparameter_t& request, Cparameter_t& answer)
     });
 }
 
-int DO_OnlineReproduceXMLNode(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_OnlineReproduceXMLNode(const Cparameter_t& request, Cparameter_t& answer) {
     if (!request.nodes.empty()) say("tableid = " + std::to_string(request.nodes.front().table_id));
     return node_operation(request, answer, [&](CXML_node_t& out) {
         std::string text;

@@ -46,36 +46,29 @@ int sem_id = -1;
 bool stop_is_failure = false;  // the stop came from a child's death or a failed hand-over
 volatile sig_atomic_t caught_signal = 0;
 
-void report_errno(const char* what)
-{
-    std::cerr << what << ": " << std::strerror(errno) << std::endl;
-}
+void report_errno(const char* what) { std::cerr << what << ": " << std::strerror(errno) << std::endl; }
 
-void sig_parent(int signo)
-{
+void sig_parent(int signo) {
     sig_go = 0;
     caught_signal = signo;
 }
 
-void sig_child_kill(int signo)
-{
+void sig_child_kill(int signo) {
     sigchild_go = 0;
     caught_signal = signo;
 }
 
 void sig_child_nothing(int) {}
 
-int install(int signo, void (*handler)(int))
-{
-    struct sigaction sa{};
+int install(int signo, void (*handler)(int)) {
+    struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // an interrupted wait is not restarted
     return sigaction(signo, &sa, nullptr);
 }
 
-void child_signals()
-{
+void child_signals() {
     // Set before the handler can run, so a stop that comes early is kept.
     sigchild_go = 1;
     if (install(SIGUSR2, sig_child_kill) != 0 || install(SIGPIPE, sig_child_nothing) != 0 ||
@@ -84,8 +77,7 @@ void child_signals()
 }
 
 // Waits for a passed descriptor: the descriptor, or -1 when the loop must end.
-int wait_descriptor(const char* who, int channel)
-{
+int wait_descriptor(const char* who, int channel) {
     char byte;
     int fd = -1;
     const ssize_t n = Read_fd(channel, &byte, 1, &fd);
@@ -105,14 +97,12 @@ int wait_descriptor(const char* who, int channel)
     return fd;
 }
 
-bool report_idle(int channel)
-{
+bool report_idle(int channel) {
     const char byte = 0;
     return write(channel, &byte, 1) == 1;
 }
 
-std::string busy_answer()
-{
+std::string busy_answer() {
     const std::string text = QuarvelError::GetErrorMsg(-1105);
     std::string b64;
     ap_base64encode_string(b64, text);
@@ -121,8 +111,7 @@ std::string busy_answer()
            "</Errcode><Errmsg>" + b64 + "</Errmsg></Object></Body></Message>\n";
 }
 
-[[noreturn]] void busy_checker_main(int channel)
-{
+[[noreturn]] void busy_checker_main(int channel) {
     child_signals();
     say("<Busy_Checker_Main--> ");
     say("busy_checker " + std::to_string(getpid()) + "starting");
@@ -148,12 +137,12 @@ std::string busy_answer()
         close(connfd);
         if (!report_idle(channel)) break;
     }
-    if (caught_signal) say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
+    if (caught_signal)
+        say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
     _exit(QUARVELD_FAILED);
 }
 
-[[noreturn]] void child_main(int channel)
-{
+[[noreturn]] void child_main(int channel) {
     child_signals();
     if (verbose_flag) say("<Child_Main--> ");
     say("child " + std::to_string(getpid()) + "starting");
@@ -184,14 +173,14 @@ std::string busy_answer()
     } catch (...) {
         say("[ERROR] Unknown Child[" + std::to_string(getpid()) + "]'s Error in Try Block");
     }
-    if (caught_signal) say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
+    if (caught_signal)
+        say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
     LeaveParentStores();
     if (Close() != 0) say("Closing Failed .. ");
     _exit(QUARVELD_FAILED);
 }
 
-pid_t child_make(int i)
-{
+pid_t child_make(int i) {
     if (verbose_flag) say("<Child_Make " + std::to_string(i) + " --> ");
     int sockfd[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockfd) != 0) return -1;
@@ -214,8 +203,7 @@ pid_t child_make(int i)
     child_main(sockfd[1]);
 }
 
-int My_daemon_init(int flag)
-{
+int My_daemon_init(int flag) {
     const int fd = open(config->m_pid_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         say("Pid File creation failed.. ");
@@ -249,8 +237,7 @@ int My_daemon_init(int flag)
 
 // Waits for the semaphore while watching the child that holds it: false
 // when that child ended (or the wait failed) instead of releasing it.
-bool sem_lock_watching(pid_t starting)
-{
+bool sem_lock_watching(pid_t starting) {
     struct sembuf lock = {0, -1, SEM_UNDO};
     for (;;) {
         const struct timespec slice = {0, 200 * 1000 * 1000};
@@ -268,8 +255,7 @@ bool sem_lock_watching(pid_t starting)
 }
 
 // Stops every child, restores the volume and ends the parent.
-[[noreturn]] void shutdown_server(int children)
-{
+[[noreturn]] void shutdown_server(int children) {
     if (caught_signal) {
         say("Parent has just catched The Interrupt signal");
         say("Wait termination.. ");
@@ -308,16 +294,14 @@ bool sem_lock_watching(pid_t starting)
     std::exit(stop_is_failure ? QUARVELD_FAILED : 0);
 }
 
-void stop_for_failure()
-{
+void stop_for_failure() {
     stop_is_failure = true;
     sig_go = 0;
     say("Parent has just catched The Interrupt signal");
     say("Wait termination.. ");
 }
 
-void parent_loop()
-{
+void parent_loop() {
     struct sockaddr_storage client;
     // The stop signals are held back except while the parent waits in
     // pselect: one that arrives between the loop's test of sig_go and the
@@ -403,10 +387,9 @@ void parent_loop()
     sigprocmask(SIG_SETMASK, &original, nullptr);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Line-buffered so that nothing buffered is copied into a forked child.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     // Test-only: a shorter deadline for a request's body, so that a test of

@@ -11,14 +11,13 @@
 
 namespace {
 
-TY_TOKENTYPE space_operator_of(int value)
-{
+TY_TOKENTYPE space_operator_of(int value) {
     switch (value) {
-    case 1: return TY_OR;
-    case 2: return TY_NOT;
-    case 3: return TY_WITHIN;
-    case 4: return TY_NEAR;
-    default: return TY_AND;
+        case 1: return TY_OR;
+        case 2: return TY_NOT;
+        case 3: return TY_WITHIN;
+        case 4: return TY_NEAR;
+        default: return TY_AND;
     }
 }
 
@@ -30,9 +29,7 @@ struct ParseOptions {
     std::vector<int32_t> thesaurus_levels;
 };
 
-int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string& query, bool trace,
-          ParsedQuery& out)
-{
+int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string& query, bool trace, ParsedQuery& out) {
     QueryParser parser;
     parser.InitParser(rm, schema);
     // Models 0 and 2 are the Boolean ones.
@@ -65,10 +62,9 @@ int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string
     return out.nodes.empty() ? -2401 : 0;
 }
 
-} // namespace
+}  // namespace
 
-int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out)
-{
+int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out) {
     Q_TABLE_SCHEMA schema;
     if (int rc = tablesInfo->CheckingTableList(request.table_namelist, schema); rc != 0) return rc;
     say("Query : " + request.query);
@@ -78,16 +74,15 @@ int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out)
                  request.query, true, out);
 }
 
-int SET_ReQueryParser(const Cparameter_t& request, StoredQuery& stored, ParsedQuery& out)
-{
+int SET_ReQueryParser(const Cparameter_t& request, StoredQuery& stored, ParsedQuery& out) {
     Redo engine;
     std::string extended;
     std::vector<section_t> stop_words;
     std::vector<high_section_t> terms;
     uint32_t total = 0, estimated = 0;
-    if (int rc = engine.MetaInfo(request.set_id, stored.model, stored.tables, stored.query, extended, stop_words,
-                                 terms, stored.space_operator, stored.term_expansion, stored.single_char,
-                                 stored.order, total, estimated);
+    if (int rc = engine.MetaInfo(request.set_id, stored.model, stored.tables, stored.query, extended, stop_words, terms,
+                                 stored.space_operator, stored.term_expansion, stored.single_char, stored.order, total,
+                                 estimated);
         rc != 0)
         return rc;
     Q_TABLE_SCHEMA schema;
@@ -97,8 +92,8 @@ int SET_ReQueryParser(const Cparameter_t& request, StoredQuery& stored, ParsedQu
         stored.query = "(" + stored.query + " " + request.query + ")";
     else
         stored.query = "(" + stored.query + ")&(" + request.query + ")";
-    return parse(schema,
-                 {stored.model, stored.space_operator, request.term_expansion, stored.single_char,
-                  request.thesaurus_levels},
-                 stored.query, false, out);
+    return parse(
+        schema,
+        {stored.model, stored.space_operator, request.term_expansion, stored.single_char, request.thesaurus_levels},
+        stored.query, false, out);
 }

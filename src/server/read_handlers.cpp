@@ -15,8 +15,7 @@
 #include "varivuz/QRedo.h"
 #include "varivuz/engine_state.h"
 
-int DO_SortBySection(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_SortBySection(const Cparameter_t& request, Cparameter_t& answer) {
     Redo engine;
     const int rc = engine.SortingSection(request.set_id, request.section_namelist, request.order, answer.set_id,
                                          answer.total_df, answer.estimated_total_df, request.sorting_key_type != 0);
@@ -27,18 +26,16 @@ int DO_SortBySection(const Cparameter_t& request, Cparameter_t& answer)
 namespace {
 
 // Highlighting of the answered documents of a stored set.
-int highlight_set_documents(const Cparameter_t& request, Cparameter_t& answer)
-{
+int highlight_set_documents(const Cparameter_t& request, Cparameter_t& answer) {
     Cparameter_t info;
     if (int rc = read_set_terms(request.set_id, info); rc != 0) return answer_error(answer, rc);
     processPlainHighlight(request, answer, info);
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int DO_DocumentsFromResult(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_DocumentsFromResult(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
     const int rc = engine.Q_DocumentList(request.set_id, request.start_position, request.counter,
                                          request.section_namelist, request.flag, answer.documents);
@@ -48,8 +45,7 @@ int DO_DocumentsFromResult(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
-int DO_DocumentsWithIDs(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_DocumentsWithIDs(const Cparameter_t& request, Cparameter_t& answer) {
     for (const Cdocument_t& d : request.documents) say("document_id : " + std::to_string(d.document_id));
     QRedo engine;
     const int rc = engine.Q_SectionInfo(request.documents, request.section_namelist, request.flag, answer.documents);
@@ -63,8 +59,7 @@ int DO_DocumentsWithIDs(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
-int DO_DocumentsWithPrimaryKey(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_DocumentsWithPrimaryKey(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
     const int rc = engine.Q_PrimaryKeyList(request.direction, request.primary_key, request.counter,
                                            request.table_namelist, request.section_namelist, answer.documents);
@@ -72,8 +67,7 @@ int DO_DocumentsWithPrimaryKey(const Cparameter_t& request, Cparameter_t& answer
     return 0;
 }
 
-int DO_MaxSectionValueList(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_MaxSectionValueList(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
     const int rc = engine.Q_MaxSectionValueList(request.set_id, request.target_section, request.counter,
                                                 request.section_namelist, answer.documents);
@@ -81,28 +75,25 @@ int DO_MaxSectionValueList(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
-int DO_Sequence(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_Sequence(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
-    const int rc = engine.Q_Sequence(request.sequence_type, request.sequence_groups, request.flag,
-                                     answer.sequence_groups);
+    const int rc =
+        engine.Q_Sequence(request.sequence_type, request.sequence_groups, request.flag, answer.sequence_groups);
     if (rc != 0) return answer_error(answer, rc);
     return 0;
 }
 
-int DO_SetInfo(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_SetInfo(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
-    const int rc = engine.Q_MetaInfo(request.set_id, answer.method, answer.table_namelist, answer.query,
-                                     answer.extended_query, answer.stopwords, answer.terms, answer.space_operator,
-                                     answer.term_expansion, answer.remove_chars_word, answer.order, answer.total_df,
-                                     answer.estimated_total_df);
+    const int rc =
+        engine.Q_MetaInfo(request.set_id, answer.method, answer.table_namelist, answer.query, answer.extended_query,
+                          answer.stopwords, answer.terms, answer.space_operator, answer.term_expansion,
+                          answer.remove_chars_word, answer.order, answer.total_df, answer.estimated_total_df);
     if (rc != 0) return answer_error(answer, rc);
     return 0;
 }
 
-int DO_DataBaseInfo(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_DataBaseInfo(const Cparameter_t& request, Cparameter_t& answer) {
     // The user area is optional: a database without one answers it empty.
     rm->FindKey_UserDB(nullptr, "USERKEY", answer.userarea_text);
     answer.db_name = config->m_db_name;
@@ -114,35 +105,29 @@ int DO_DataBaseInfo(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
-int DO_RealTimeKeyWord(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_RealTimeKeyWord(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
     if (int rc = engine.Q_RealTimeKeyWord(request.counter, answer.return_values); rc != 0)
         return answer_error(answer, rc);
     return 0;
 }
 
-int DO_TopKeyWord(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_TopKeyWord(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
-    if (int rc = engine.Q_Top10KeyWord(request.counter, answer.return_values); rc != 0)
-        return answer_error(answer, rc);
+    if (int rc = engine.Q_Top10KeyWord(request.counter, answer.return_values); rc != 0) return answer_error(answer, rc);
     return 0;
 }
 
-int DO_GetTopicInfo(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_GetTopicInfo(const Cparameter_t& request, Cparameter_t& answer) {
     say("method : " + std::to_string(request.method));
     QRedo engine;
-    const int rc = engine.Q_GetTopicInfo(request.method, request.table_namelist, request.target_section,
-                                         request.query, request.section_namelist, request.set_id,
-                                         answer.knowledge_documents);
+    const int rc = engine.Q_GetTopicInfo(request.method, request.table_namelist, request.target_section, request.query,
+                                         request.section_namelist, request.set_id, answer.knowledge_documents);
     if (rc != 0) return answer_error(answer, rc);
     return 0;
 }
 
-int DO_GetHumanNetInfo(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_GetHumanNetInfo(const Cparameter_t& request, Cparameter_t& answer) {
     const bool named = request.section_namelist.size() >= 2;
     const std::string author = named ? request.section_namelist[0] : "";
     const std::string job = named ? request.section_namelist[1] : "";

@@ -20,13 +20,9 @@
 namespace {
 
 // The configuration's MAX_RESULT_SIZE, as the engine reads it (0: 2000).
-uint32_t result_limit()
-{
-    return config->m_max_result_size > 0 ? static_cast<uint32_t>(config->m_max_result_size) : 0;
-}
+uint32_t result_limit() { return config->m_max_result_size > 0 ? static_cast<uint32_t>(config->m_max_result_size) : 0; }
 
-void copy_counts(const ZEZORerevoVuri_v& result, Cparameter_t& answer)
-{
+void copy_counts(const ZEZORerevoVuri_v& result, Cparameter_t& answer) {
     answer.set_id = result.m_setNum;
     answer.total_df = result.m_totalDF;
     answer.estimated_total_df = result.m_guessingTotalDF;
@@ -34,8 +30,7 @@ void copy_counts(const ZEZORerevoVuri_v& result, Cparameter_t& answer)
 
 // One result set as a document group of the answer, its counts added to
 // the answer's.
-void add_group(Cparameter_t& answer, uint32_t set_id, uint32_t total, uint32_t estimated)
-{
+void add_group(Cparameter_t& answer, uint32_t set_id, uint32_t total, uint32_t estimated) {
     Cdocument_group_t g;
     g.set_id = set_id;
     g.df_per_group = total;
@@ -46,8 +41,7 @@ void add_group(Cparameter_t& answer, uint32_t set_id, uint32_t total, uint32_t e
 }
 
 // User keyword weights apply to the one request that carries them.
-void set_keyword_weights(const Cparameter_t& request)
-{
+void set_keyword_weights(const Cparameter_t& request) {
     if (!request.user_keyword_weight_list.empty()) {
         say("User Profile Keyword setting...");
         tablesInfo->SetUserKeywordWeight(request.user_keyword_weight_list, false);
@@ -58,8 +52,7 @@ void set_keyword_weights(const Cparameter_t& request)
 
 // The first page of a grouped retrieval. The documents shown per group
 // are bounded like every document list.
-int first_page(const Cintegrate_retrieve_t& g, REDOFirstPage_t& page)
-{
+int first_page(const Cintegrate_retrieve_t& g, REDOFirstPage_t& page) {
     Redo limits;
     if (int rc = limits.CheckingLimitedDocListSize(g.counter); rc != 0) return rc;
     page.m_bGroupByOption = g.group_type;
@@ -85,15 +78,14 @@ struct GroupedQuery {
 // The grouped forms: the engine's groups answered as document groups,
 // highlighted with the terms just parsed. Failures of the engine and of
 // the first page are answered as errors.
-int grouped_retrieval(const Cparameter_t& request, Cparameter_t& answer, const GroupedQuery& g, const ParsedQuery& q)
-{
+int grouped_retrieval(const Cparameter_t& request, Cparameter_t& answer, const GroupedQuery& g, const ParsedQuery& q) {
     REDOFirstPage_t page;
     if (int rc = first_page(request.integrate, page); rc != 0) return answer_error(answer, rc);
     QRedo engine;
     ZEZORerevoVuri_v result;
-    const int rc = engine.IR(g.model, g.tables, q.nodes, g.query, q.extended_query, q.high_terms, q.stop_words,
-                             g.space_operator, request.term_expansion, g.single_char, result_limit(), g.order, result,
-                             false, true, page, false);
+    const int rc =
+        engine.IR(g.model, g.tables, q.nodes, g.query, q.extended_query, q.high_terms, q.stop_words, g.space_operator,
+                  request.term_expansion, g.single_char, result_limit(), g.order, result, false, true, page, false);
     copy_counts(result, answer);
     answer.extended_query = q.extended_query;
     if (rc != 0) return answer_error(answer, rc);
@@ -112,10 +104,9 @@ int grouped_retrieval(const Cparameter_t& request, Cparameter_t& answer, const G
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int DO_Retrieve(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_Retrieve(const Cparameter_t& request, Cparameter_t& answer) {
     ParsedQuery q;
     if (int rc = SET_QueryParser(request, q); rc != 0) return answer_error(answer, rc);
     if (request.integrate.is_used)
@@ -126,10 +117,10 @@ int DO_Retrieve(const Cparameter_t& request, Cparameter_t& answer)
     set_keyword_weights(request);
     Redo engine;
     ZEZORerevoVuri_v result;
-    const int rc = engine.IR(request.method, request.table_namelist, q.nodes, request.query, q.extended_query,
-                             q.high_terms, q.stop_words, request.space_operator, request.term_expansion,
-                             request.remove_chars_word, result_limit(), request.order, result, true, false,
-                             REDOFirstPage_t(), false);
+    const int rc =
+        engine.IR(request.method, request.table_namelist, q.nodes, request.query, q.extended_query, q.high_terms,
+                  q.stop_words, request.space_operator, request.term_expansion, request.remove_chars_word,
+                  result_limit(), request.order, result, true, false, REDOFirstPage_t(), false);
     copy_counts(result, answer);
     answer.extended_query = q.extended_query;
     if (rc != 0) return answer_error(answer, rc);
@@ -139,8 +130,7 @@ int DO_Retrieve(const Cparameter_t& request, Cparameter_t& answer)
 // Similar documents of the request's first document (stored, or its
 // sections as the example text) under method 0, or of its query read as
 // an OR of its words under method 1.
-int DO_RetrieveSimilarDocuments(Cparameter_t request, Cparameter_t& answer)
-{
+int DO_RetrieveSimilarDocuments(Cparameter_t request, Cparameter_t& answer) {
     say("Similar retrieval method : " + std::to_string(request.method));
     set_keyword_weights(request);
     const double similarity = request.similarity_value;
@@ -154,9 +144,8 @@ int DO_RetrieveSimilarDocuments(Cparameter_t request, Cparameter_t& answer)
         const Cdocument_t& example = request.documents.front();
         QRedo engine;
         if (example.table_id > 0 && example.document_id != 0)
-            rc = engine.Q_SIR(example.table_id, example.document_id, request.table_namelist,
-                              request.section_namelist, similarity, answer.set_id, answer.total_df,
-                              answer.estimated_total_df, request.set_id);
+            rc = engine.Q_SIR(example.table_id, example.document_id, request.table_namelist, request.section_namelist,
+                              similarity, answer.set_id, answer.total_df, answer.estimated_total_df, request.set_id);
         else
             rc = engine.Q_SIR(example.sections, request.table_namelist, similarity, answer.set_id, answer.total_df,
                               answer.estimated_total_df, request.set_id);
@@ -176,8 +165,7 @@ int DO_RetrieveSimilarDocuments(Cparameter_t request, Cparameter_t& answer)
     return 0;
 }
 
-int DO_RetrieveInResult(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_RetrieveInResult(const Cparameter_t& request, Cparameter_t& answer) {
     if (!request.integrate.is_used && request.method == 10) {
         Redo engine;
         ZEZORerevoVuri_v result;
@@ -190,25 +178,23 @@ int DO_RetrieveInResult(const Cparameter_t& request, Cparameter_t& answer)
     ParsedQuery q;
     if (int rc = SET_ReQueryParser(request, stored, q); rc != 0) return answer_error(answer, rc);
     if (request.integrate.is_used)
-        return grouped_retrieval(request, answer,
-                                 {request.method, stored.tables, stored.query, stored.space_operator,
-                                  stored.single_char, request.order},
-                                 q);
+        return grouped_retrieval(
+            request, answer,
+            {request.method, stored.tables, stored.query, stored.space_operator, stored.single_char, request.order}, q);
     // A set of the vector model is narrowed with the vector-AND model.
     const int model = stored.model == 1 ? 3 : stored.model;
     Redo engine;
     ZEZORerevoVuri_v result;
-    const int rc = engine.IR(model, stored.tables, q.nodes, stored.query, q.extended_query, q.high_terms,
-                             q.stop_words, stored.space_operator, request.term_expansion, stored.single_char,
-                             result_limit(), stored.order, result, true, false, REDOFirstPage_t(), false);
+    const int rc = engine.IR(model, stored.tables, q.nodes, stored.query, q.extended_query, q.high_terms, q.stop_words,
+                             stored.space_operator, request.term_expansion, stored.single_char, result_limit(),
+                             stored.order, result, true, false, REDOFirstPage_t(), false);
     copy_counts(result, answer);
     answer.extended_query = q.extended_query;
     if (rc != 0) return answer_error(answer, rc);
     return 0;
 }
 
-int DO_MultipleTableRetrieveInResult(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_MultipleTableRetrieveInResult(const Cparameter_t& request, Cparameter_t& answer) {
     for (uint32_t set_id : request.set_id_lists) {
         Cparameter_t one;
         one.set_id = set_id;
@@ -220,36 +206,33 @@ int DO_MultipleTableRetrieveInResult(const Cparameter_t& request, Cparameter_t& 
     return 0;
 }
 
-int DO_MultipleTableRetrieve(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_MultipleTableRetrieve(const Cparameter_t& request, Cparameter_t& answer) {
     ParsedQuery q;
     if (int rc = SET_QueryParser(request, q); rc != 0) return answer_error(answer, rc);
     Redo engine;
     std::vector<ZEZORerevoVuri_v> results;
-    const int rc = engine.MIR(request.method, request.table_namelist, request.group_counts, q.nodes, request.query,
-                              q.extended_query, q.high_terms, q.stop_words, request.space_operator,
-                              request.term_expansion, request.remove_chars_word, result_limit(), request.order,
-                              results);
+    const int rc =
+        engine.MIR(request.method, request.table_namelist, request.group_counts, q.nodes, request.query,
+                   q.extended_query, q.high_terms, q.stop_words, request.space_operator, request.term_expansion,
+                   request.remove_chars_word, result_limit(), request.order, results);
     if (rc != 0) return answer_error(answer, rc);
     for (const ZEZORerevoVuri_v& r : results) add_group(answer, r.m_setNum, r.m_totalDF, r.m_guessingTotalDF);
     return 0;
 }
 
-int DO_Category(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_Category(const Cparameter_t& request, Cparameter_t& answer) {
     if (request.table_namelist.empty()) return answer_error(answer, -2100);
     if (request.section_namelist.empty()) return answer_error(answer, -2206);
     QRedo engine;
-    const int rc = engine.Q_Classify(request.table_namelist, request.section_namelist.front(), request.query,
-                                     request.minDF, request.maxDF, request.target_section, request.delimiter,
-                                     request.top_document_no, answer.set_id, answer.total_df,
-                                     answer.knowledge_documents);
+    const int rc =
+        engine.Q_Classify(request.table_namelist, request.section_namelist.front(), request.query, request.minDF,
+                          request.maxDF, request.target_section, request.delimiter, request.top_document_no,
+                          answer.set_id, answer.total_df, answer.knowledge_documents);
     if (rc != 0) return answer_error(answer, rc);
     return 0;
 }
 
-int DO_BrowseAllDocuments(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_BrowseAllDocuments(const Cparameter_t& request, Cparameter_t& answer) {
     Redo engine;
     const int rc = engine.BrowseAllDocuments(request.table_namelist, answer.set_id, answer.total_df, request.order);
     answer.estimated_total_df = answer.total_df;
@@ -257,8 +240,7 @@ int DO_BrowseAllDocuments(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
-int DO_StatisticalSectionManager(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_StatisticalSectionManager(const Cparameter_t& request, Cparameter_t& answer) {
     Redo engine;
     const int rc = engine.StatisticalSectionManager(request.table_namelist, request.section_namelist, request.query,
                                                     answer.return_values);
@@ -268,8 +250,7 @@ int DO_StatisticalSectionManager(const Cparameter_t& request, Cparameter_t& answ
 
 // A request without a document or a section name is refused before the
 // engine would read their first entries.
-int DO_RetrieveDocumentsWithForeignKey(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_RetrieveDocumentsWithForeignKey(const Cparameter_t& request, Cparameter_t& answer) {
     if (request.documents.empty()) return answer_error(answer, -2100);
     if (request.section_namelist.empty()) return answer_error(answer, -2206);
     const Cdocument_t& doc = request.documents.front();

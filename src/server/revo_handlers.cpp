@@ -27,15 +27,13 @@
 
 namespace {
 
-int revo_error(Cparameter_t& answer, int code, const std::string& message)
-{
+int revo_error(Cparameter_t& answer, int code, const std::string& message) {
     answer.errcode = code;
     answer.errmsg = message;
     return code;
 }
 
-bool numeric_section(const std::string& name, const std::vector<std::string>& tables)
-{
+bool numeric_section(const std::string& name, const std::vector<std::string>& tables) {
     return RevoIsNumeric(GetDataType(name, Cschema_info_t(), tables));
 }
 
@@ -43,8 +41,7 @@ bool numeric_section(const std::string& name, const std::vector<std::string>& ta
 // (the section sort is stable); `ascending` per section. The sorted set's
 // number, or the code of the failing pass in the answer.
 int sort_passes(q_rec_t set, const std::vector<std::string>& sections, const std::vector<bool>& ascending,
-                const std::vector<std::string>& tables, Cparameter_t& answer, q_rec_t& sorted)
-{
+                const std::vector<std::string>& tables, Cparameter_t& answer, q_rec_t& sorted) {
     // A section named again decides nothing more.
     std::vector<std::size_t> passes;
     for (std::size_t k = 0; k < sections.size(); ++k)
@@ -68,8 +65,7 @@ int sort_passes(q_rec_t set, const std::vector<std::string>& sections, const std
 // The sections of the stored rows with their data types: the join's, or
 // those of the table's schema for an aggregate over one table.
 Cschema_info_t row_types(const Cschema_info_t& joined, const std::vector<Cschema_info_t>& schemas,
-                         const std::vector<std::string>& tables)
-{
+                         const std::vector<std::string>& tables) {
     if (!joined.basic_sections.empty() || tables.empty()) return joined;
     for (const Cschema_info_t& s : schemas)
         for (const Ctable_info_t& t : s.tables)
@@ -77,8 +73,7 @@ Cschema_info_t row_types(const Cschema_info_t& joined, const std::vector<Cschema
     return joined;
 }
 
-int schema_view(const SchemaViewStatement& view, const std::vector<Cschema_info_t>& schemas, Cparameter_t& answer)
-{
+int schema_view(const SchemaViewStatement& view, const std::vector<Cschema_info_t>& schemas, Cparameter_t& answer) {
     REVOPostprocessor post;
     answer.query_type = 4;
     if (view.isDescOp()) {
@@ -91,10 +86,9 @@ int schema_view(const SchemaViewStatement& view, const std::vector<Cschema_info_
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int DO_DocumentsFromREVOResult(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_DocumentsFromREVOResult(const Cparameter_t& request, Cparameter_t& answer) {
     say("id:" + std::to_string(request.set_id) + " s:" + std::to_string(request.counter));
     QRedo engine;
     if (int rc = engine.Q_DocumentList(request.set_id, request.start_position, request.counter,
@@ -112,8 +106,7 @@ int DO_DocumentsFromREVOResult(const Cparameter_t& request, Cparameter_t& answer
     return 0;
 }
 
-int DO_REVORetrieve(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_REVORetrieve(const Cparameter_t& request, Cparameter_t& answer) {
     std::vector<Cschema_info_t> schemas;
     {
         QRedo engine;
@@ -210,8 +203,8 @@ int DO_REVORetrieve(const Cparameter_t& request, Cparameter_t& answer)
             answer.total_df = total;
         }
         q_rec_t sorted = set;
-        if (int rc = sort_passes(set, P.orderby_section_namelist, P.ordering_typelist, P.table_namelist, answer,
-                                 sorted);
+        if (int rc =
+                sort_passes(set, P.orderby_section_namelist, P.ordering_typelist, P.table_namelist, answer, sorted);
             rc != 0)
             return rc;
         answer.set_id = sorted;
@@ -221,28 +214,25 @@ int DO_REVORetrieve(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
-int DO_REVOGetDocumentsFromResult(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_REVOGetDocumentsFromResult(const Cparameter_t& request, Cparameter_t& answer) {
     switch (request.query_type) {
-    case 1:
-        say("set id: " + std::to_string(request.set_id));
-        return DO_DocumentsFromREVOResult(request, answer);
-    case 2:
-    case 3: {
-        say("TBL Name: " + request.result_table_name + "start: " + std::to_string(request.start_position) +
-            ", counter: " + std::to_string(request.counter));
-        if (request.total_df == 0) {
-            answer.total_df = 0;
+        case 1: say("set id: " + std::to_string(request.set_id)); return DO_DocumentsFromREVOResult(request, answer);
+        case 2:
+        case 3: {
+            say("TBL Name: " + request.result_table_name + "start: " + std::to_string(request.start_position) +
+                ", counter: " + std::to_string(request.counter));
+            if (request.total_df == 0) {
+                answer.total_df = 0;
+                return 0;
+            }
+            // An aggregate result is answered whole, whatever page is asked.
+            const bool whole = request.query_type == 3;
+            const uint32_t start = whole ? 0 : request.start_position;
+            const uint32_t count = whole ? UINT32_MAX : request.counter;
+            if (int rc = SelectTemporaryTable(request.result_table_name, start, count, answer); rc != 0)
+                return answer_error(answer, rc);
             return 0;
         }
-        // An aggregate result is answered whole, whatever page is asked.
-        const bool whole = request.query_type == 3;
-        const uint32_t start = whole ? 0 : request.start_position;
-        const uint32_t count = whole ? UINT32_MAX : request.counter;
-        if (int rc = SelectTemporaryTable(request.result_table_name, start, count, answer); rc != 0)
-            return answer_error(answer, rc);
-        return 0;
-    }
-    default: return 0;
+        default: return 0;
     }
 }

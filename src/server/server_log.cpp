@@ -34,16 +34,14 @@ FILE* u_logfp = nullptr;
 constexpr off_t kRotateSize = 104857600;
 const std::string kEq(75, '='), kDash(75, '-');
 
-std::string time_line()
-{
+std::string time_line() {
     const time_t now = time(nullptr);
     char buf[64];
     ctime_r(&now, buf);  // ends in a line feed
     return buf;
 }
 
-void rotate(const std::string& live)
-{
+void rotate(const std::string& live) {
     auto name = [&](int k) {
         if (k == 0) return live;
         char suffix[8];
@@ -55,8 +53,7 @@ void rotate(const std::string& live)
 }
 
 // Takes the lock and opens the log for appending: the lock descriptor, or -1.
-int get_lock(const std::string& file, FILE*& fp, bool pause_between_tries, const char* open_error)
-{
+int get_lock(const std::string& file, FILE*& fp, bool pause_between_tries, const char* open_error) {
     const int fd = open(lock_file_name.c_str(), O_RDWR);
     if (fd < 0) {
         say("file open failed....");
@@ -84,8 +81,7 @@ int get_lock(const std::string& file, FILE*& fp, bool pause_between_tries, const
     return fd;
 }
 
-void release(int fd, FILE*& fp)
-{
+void release(int fd, FILE*& fp) {
     if (fp) fclose(fp);
     fp = nullptr;
     if (lockf(fd, F_ULOCK, 0) != 0) say("file lock release failed....");
@@ -93,8 +89,7 @@ void release(int fd, FILE*& fp)
 }
 
 // Writes one request-log record when the mode allows it.
-void write_record(bool wanted, const std::string& record)
-{
+void write_record(bool wanted, const std::string& record) {
     if (!wanted) return;
     const int fd = get_lock(log_file_name, logfp, false, "[ERROR] Log File open fail.. ");
     if (fd <= 0) {
@@ -105,26 +100,23 @@ void write_record(bool wanted, const std::string& record)
     release(fd, logfp);
 }
 
-std::string counts(int checker)
-{
+std::string counts(int checker) {
     std::string s = " Busy Checker\t: " + std::to_string(cptr[checker].count) + "\n";
     for (int i = 0; i < config->m_max_child; ++i)
         s += " Child [" + std::to_string(i) + "]\t: " + std::to_string(cptr[i].count) + "\n";
     return s;
 }
 
-} // namespace
+}  // namespace
 
-int set_file_names(const std::string& dir)
-{
+int set_file_names(const std::string& dir) {
     log_file_name = dir + "quarveld.log";
     u_log_file_name = dir + "u_quarveld.log";
     lock_file_name = dir + "_quarveld_lock.sys";
     return 1;
 }
 
-int create_file(const std::string& path)
-{
+int create_file(const std::string& path) {
     if (access(path.c_str(), F_OK) == 0) return 0;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
     if (fd < 0) return errno == EEXIST ? 0 : -1;
@@ -132,8 +124,7 @@ int create_file(const std::string& path)
     return 0;
 }
 
-int logging_open(int log_mode, int user_log)
-{
+int logging_open(int log_mode, int user_log) {
     if (log_mode == 1 || log_mode == 2 || user_log) set_file_names(config->m_log_path);
     if (log_mode == 1 || log_mode == 2) {
         if (create_file(log_file_name) != 0) {
@@ -152,57 +143,51 @@ int logging_open(int log_mode, int user_log)
     return 0;
 }
 
-std::string log_line_text(const char* text)
-{
+std::string log_line_text(const char* text) {
     std::string out;
     for (const char* p = text; *p; ++p) {
-        if (*p == '\r') out += "&#13;";
-        else if (*p == '\n') out += "&#10;";
-        else out += *p;
+        if (*p == '\r')
+            out += "&#13;";
+        else if (*p == '\n')
+            out += "&#10;";
+        else
+            out += *p;
     }
     return out;
 }
 
-void child_log_write_start()
-{
+void child_log_write_start() {
     write_record(log_flag == 1, time_line() + "Child's pid : " + std::to_string(getpid()) + " - Start OK!!\n");
 }
 
-void child_log_write_indata(pid_t pid, const char* text)
-{
+void child_log_write_indata(pid_t pid, const char* text) {
     write_record(log_flag != 0,
                  "[Child-Pid] : " + std::to_string(pid) + "\n" + time_line() + log_line_text(text) + "\n\n");
 }
 
-void child_log_write_error(pid_t pid)
-{
+void child_log_write_error(pid_t pid) {
     write_record(log_flag == 1,
                  "[Child-Pid] : " + std::to_string(pid) + "\n" + time_line() + "Receive Message Error..\n\n");
 }
 
-void child_log_write_busy(pid_t pid)
-{
+void child_log_write_busy(pid_t pid) {
     write_record(log_flag == 1, "[Child-Pid] : " + std::to_string(pid) + "\n" + time_line() + "Busy\n\n");
 }
 
-void log_write_current(int children, int avail, int checker)
-{
+void log_write_current(int children, int avail, int checker) {
     if (total_work % 1000 != 0) return;
     write_record(log_flag == 1, time_line() + kEq + "\n Total Work Count\t: " + std::to_string(total_work) +
-                                    "\n Current Children\t: " + std::to_string(children) +
-                                    "\n Available Children\t: " + std::to_string(avail) + "\n" + kDash + "\n" +
-                                    counts(checker) + kEq + "\n\n");
+                                    "\n Current Children\t: " + std::to_string(children) + "\n Available Children\t: " +
+                                    std::to_string(avail) + "\n" + kDash + "\n" + counts(checker) + kEq + "\n\n");
 }
 
-void log_write_close(int checker)
-{
+void log_write_close(int checker) {
     write_record(log_flag == 1, time_line() + "############## Quarvel Complete Report #############\n" + kEq +
                                     "\n Total Work Count\t: " + std::to_string(total_work) + "\n" + kDash + "\n" +
                                     counts(checker) + kEq + "\n\n");
 }
 
-int user_log_append(const std::string& text)
-{
+int user_log_append(const std::string& text) {
     const int fd = get_lock(u_log_file_name, u_logfp, true, "[ERROR] Management Log File open fail.. ");
     if (fd <= 0) return -1;
     fputs(text.c_str(), u_logfp);
@@ -211,8 +196,7 @@ int user_log_append(const std::string& text)
     return 0;
 }
 
-void print_current(int children, int avail, int checker, int maxfd, int listenfd)
-{
+void print_current(int children, int avail, int checker, int maxfd, int listenfd) {
     auto slot = [](const child_t& c) {
         return std::string(c.busy ? "using\t| Pid : " : "available\t| Pid : ") + std::to_string(c.pid) +
                "\t| FD : " + std::to_string(c.fd) + "\t| count : " + std::to_string(c.count) + "\n";
@@ -223,7 +207,8 @@ void print_current(int children, int avail, int checker, int maxfd, int listenfd
          "\t\tMin Children\t: " + std::to_string(config->m_no_of_child) + "\n";
     s += " Max FD\t\t\t: " + std::to_string(maxfd) + "\t\tListen FD\t: " + std::to_string(listenfd) + "\n";
     s += kDash + "\n";
-    s += " Total Work Count\t: " + std::to_string(total_work) + "\t\tParent's Pid\t: " + std::to_string(getpid()) + "\n";
+    s +=
+        " Total Work Count\t: " + std::to_string(total_work) + "\t\tParent's Pid\t: " + std::to_string(getpid()) + "\n";
     s += " Current Children\t: " + std::to_string(children) + "\n";
     s += " Available Children\t: " + std::to_string(avail) + "\n";
     s += kDash + "\n";

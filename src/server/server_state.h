@@ -29,9 +29,9 @@ extern int u_log_flag;  // 1 keep the user log
 // One slot of the parent's child table.
 struct child_t {
     pid_t pid;
-    int fd;        // the parent's end of the child's socket pair
-    int busy;      // 1 from a hand-over until the idle byte comes back
-    int64_t count; // connections handed to this child
+    int fd;         // the parent's end of the child's socket pair
+    int busy;       // 1 from a hand-over until the idle byte comes back
+    int64_t count;  // connections handed to this child
 };
 extern child_t* cptr;
 extern int nchildren;

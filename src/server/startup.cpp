@@ -34,11 +34,10 @@ std::string stat_path() { return config->m_db_dir + "__db.stat"; }
 
 // Whether a process still has the volume's environment open: the storage
 // manager holds a shared lock on byte 0 of its attach lock file while it does.
-bool someone_attached(const std::string& dir)
-{
+bool someone_attached(const std::string& dir) {
     const int fd = open((dir + QSM_ATTACH_LOCK_FILE).c_str(), O_RDWR);
     if (fd < 0) return false;
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
@@ -48,8 +47,7 @@ bool someone_attached(const std::string& dir)
     return held;
 }
 
-int read_process_count(const std::string& dir, int& count)
-{
+int read_process_count(const std::string& dir, int& count) {
     count = 0;
     const int fd = open((dir + "__db.stat").c_str(), O_RDONLY);
     if (fd < 0) return -1;
@@ -63,8 +61,7 @@ int read_process_count(const std::string& dir, int& count)
 }
 
 // Writes a clean status record and removes the region files; 0 or 1.
-int reset_environment(const std::string& dir, const char* open_failure)
-{
+int reset_environment(const std::string& dir, const char* open_failure) {
     const int fd = open((dir + "__db.stat").c_str(), O_WRONLY | O_TRUNC);
     if (fd < 0) {
         std::cout << open_failure << std::endl;
@@ -82,8 +79,7 @@ int reset_environment(const std::string& dir, const char* open_failure)
     return 0;
 }
 
-int load_memory_sections(Reru& tree)
-{
+int load_memory_sections(Reru& tree) {
     say(kLine);
     say("Checking... Memory DB");
     VadeZuvido tables(tree);
@@ -137,8 +133,7 @@ int load_memory_sections(Reru& tree)
     return 0;
 }
 
-void prepare_summary_store()
-{
+void prepare_summary_store() {
     say(kLine);
     say("Checking... Summary DB");
     const std::string path = config->m_db_dir + SUMMARY_DIR_NAME;
@@ -159,8 +154,7 @@ void prepare_summary_store()
     say("finished... Summary DB");
 }
 
-int prepare_set_store()
-{
+int prepare_set_store() {
     sm = new set_m(config->m_db_name, config->m_db_dir, static_cast<unsigned>(config->m_set_limit), false);
     auto failed = [](int rc) {
         say(sm->err_msg(rc));
@@ -183,15 +177,11 @@ int prepare_set_store()
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int ExistFile(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0 ? 0 : -1;
-}
+int ExistFile(const std::string& path) { return access(path.c_str(), F_OK) == 0 ? 0 : -1; }
 
-int check_db_ok()
-{
+int check_db_ok() {
     FileUtil files;
     const std::string& dir = config->m_db_dir;
     if (files.IsExist(dir + "_db.ctrl_c")) {
@@ -227,8 +217,7 @@ int check_db_ok()
     return 0;
 }
 
-int relock_volume()
-{
+int relock_volume() {
     close(volume_lock_fd);
     volume_lock_fd = -1;
     FileUtil files;
@@ -242,8 +231,7 @@ int relock_volume()
     return 1;
 }
 
-int env_check(const std::string& dir, int force)
-{
+int env_check(const std::string& dir, int force) {
     int count = 0;
     if (read_process_count(dir, count) != 0 || count == 0) return 0;
     if (force) {
@@ -259,8 +247,7 @@ int env_check(const std::string& dir, int force)
     return reset_environment(dir, "\tCannot Kill all processor and restart..");
 }
 
-int initDBStatFile()
-{
+int initDBStatFile() {
     const std::string& dir = config->m_db_dir;
     int count = 0;
     if (read_process_count(dir, count) != 0 || count == 0) return 0;
@@ -276,14 +263,10 @@ namespace {
 // One table more than there are workers: a worker holds the table of its
 // newest REVO result until it takes its next one, so a free table is always
 // there to take and no worker waits for another's next request.
-int temporary_tables()
-{
-    return std::max(2, config->m_no_of_child + 1);
-}
-} // namespace
+int temporary_tables() { return std::max(2, config->m_no_of_child + 1); }
+}  // namespace
 
-int InitTemporaryDatabase()
-{
+int InitTemporaryDatabase() {
     char buf[PATH_MAX];
     if (!realpath(config->m_db_dir.c_str(), buf)) {
         say("Does not exist database diectory:" + config->m_db_dir);
@@ -299,16 +282,14 @@ int InitTemporaryDatabase()
     return 0;
 }
 
-int CloseTemporaryDatabase()
-{
+int CloseTemporaryDatabase() {
     if (!tdm) return 0;
     const int rc = tdm->CloseTemporaryDB();
     if (rc != 0) say("Close TemporaryDB error :" + tdm->err_msg(rc));
     return rc;
 }
 
-int initial(int force)
-{
+int initial(int force) {
     if (int rc = env_check(config->m_db_dir, force); rc != 0) return rc;
     if (checkVersionFile(config->m_db_dir) != 0) return -1;
 
@@ -345,8 +326,7 @@ int initial(int force)
     return InitTemporaryDatabase();
 }
 
-int JoinParentStores()
-{
+int JoinParentStores() {
     if (int rc = sm->OpenSetDB(); rc != 0) {
         say(sm->err_msg(rc));
         return rc;
@@ -362,15 +342,13 @@ int JoinParentStores()
     return 0;
 }
 
-void LeaveParentStores()
-{
+void LeaveParentStores() {
     if (tdm) tdm->CloseTemporaryDB();
     if (bsummary_db_checking && sum_m) sum_m->CloseSummaryDB();
     if (sm) sm->CloseSetDB();
 }
 
-int Parent_close()
-{
+int Parent_close() {
     if (mem_m) {
         if (int rc = mem_m->DestroyMemoryDB(); rc != 0) say(mem_m->err_msg(rc));
         delete mem_m;

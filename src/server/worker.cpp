@@ -25,38 +25,33 @@ namespace {
 
 const std::string kStars(47, '*');
 
-void banner(const std::string& text)
-{
+void banner(const std::string& text) {
     say(kStars);
     say(text);
     say(kStars);
 }
 
-void set_error(Cparameter_t& answer, int code)
-{
+void set_error(Cparameter_t& answer, int code) {
     answer.errcode = code;
     answer.errmsg = QuarvelError::GetErrorMsg(code);
 }
 
-bool is_retrieval(const std::string& name)
-{
+bool is_retrieval(const std::string& name) {
     return name == "RETRIEVE" || name == "RETRIEVE_SIMILAR_DOCUMENTS" || name == "RETRIEVE_IN_RESULT";
 }
 
 // Whole octets: a pattern "P.*" matches the addresses that begin with P
 // followed by a '.', so 192.168.* does not take in 192.1680.0.1.
-bool pattern_matches(const std::string& pattern, const std::string& peer)
-{
+bool pattern_matches(const std::string& pattern, const std::string& peer) {
     const size_t p = pattern.find(".*");
     if (p == 0) return false;
     if (p == std::string::npos) return peer == pattern;
     return peer.size() > p && peer.compare(0, p, pattern, 0, p) == 0 && peer[p] == '.';
 }
 
-} // namespace
+}  // namespace
 
-int VerifyAccessRight()
-{
+int VerifyAccessRight() {
     const std::string peer = GetPeerIP();
     say("Peer IP : " + peer);
     for (const AccessRight& a : config->m_access_list)
@@ -64,8 +59,7 @@ int VerifyAccessRight()
     return -1;
 }
 
-int Initialize()
-{
+int Initialize() {
     banner("OpenDataBase");
     say("DBName:" + config->m_db_name);
     say("DBDir:" + config->m_db_dir);
@@ -110,14 +104,13 @@ int Initialize()
     tablesInfo->SetTopicSection(config->m_topic_sec);
     tablesInfo->SetTitleSection(config->m_title_sec);
     tablesInfo->SetAbstractSection(config->m_abstract_sec);
-    say(config->m_author_sec + " " + config->m_job_sec + " " + config->m_topic_sec + " " + config->m_title_sec +
-        " " + config->m_abstract_sec);
+    say(config->m_author_sec + " " + config->m_job_sec + " " + config->m_topic_sec + " " + config->m_title_sec + " " +
+        config->m_abstract_sec);
     banner("Server Ready!!");
     return 0;
 }
 
-int Close()
-{
+int Close() {
     if (int rc = IDX_CloseIDX(); rc != 0) return rc;
     delete tablesInfo;
     tablesInfo = nullptr;
@@ -129,8 +122,7 @@ int Close()
     return 0;
 }
 
-void serve_request(int connfd)
-{
+void serve_request(int connfd) {
     const pid_t pid = getpid();
     std::unique_ptr<char, decltype(&free)> in(Receive_Message(connfd, true), &free);
     if (!in) {

@@ -17,8 +17,7 @@ namespace {
 // attribute of its "DOCUMENT" text; with keep_links false the node's tree
 // links are answered as 0.
 void ChangeValue(std::vector<CXML_node_t>& nodes, const std::string& element, const std::string& attribute,
-                 const std::string& system_section, bool keep_links)
-{
+                 const std::string& system_section, bool keep_links) {
     if (element.empty() || attribute.empty() || system_section.empty()) return;
     for (CXML_node_t& n : nodes) {
         Csection_t* doc = nullptr;
@@ -41,15 +40,12 @@ void ChangeValue(std::vector<CXML_node_t>& nodes, const std::string& element, co
     }
 }
 
-void change_values(const Cparameter_t& request, Cparameter_t& answer, bool keep_links)
-{
-    ChangeValue(answer.nodes, request.element_name, request.attribute_name, request.system_section_name,
-                keep_links);
+void change_values(const Cparameter_t& request, Cparameter_t& answer, bool keep_links) {
+    ChangeValue(answer.nodes, request.element_name, request.attribute_name, request.system_section_name, keep_links);
 }
 
 // The XML highlighting of the answer, with the terms of the request's set.
-int highlight_set_nodes(const Cparameter_t& request, Cparameter_t& answer)
-{
+int highlight_set_nodes(const Cparameter_t& request, Cparameter_t& answer) {
     if (request.set_id == 0) return 0;
     Cparameter_t info;
     if (int rc = read_set_terms(request.set_id, info); rc != 0) return answer_error(answer, rc);
@@ -57,21 +53,19 @@ int highlight_set_nodes(const Cparameter_t& request, Cparameter_t& answer)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int DO_XmlNodesFromResult(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_XmlNodesFromResult(const Cparameter_t& request, Cparameter_t& answer) {
     XRedo engine;
-    const int rc = engine.XmlNodeList(request.set_id, request.start_position, request.counter,
-                                      request.section_namelist, true, answer.nodes);
+    const int rc = engine.XmlNodeList(request.set_id, request.start_position, request.counter, request.section_namelist,
+                                      true, answer.nodes);
     answer.set_id = request.set_id;
     if (rc != 0) return answer_error(answer, rc);
     change_values(request, answer, request.flag);
     return highlight_set_nodes(request, answer);
 }
 
-int DO_XmlNodesWithIDs(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_XmlNodesWithIDs(const Cparameter_t& request, Cparameter_t& answer) {
     XRedo engine;
     const int rc = engine.XmlNodeList(request.nodes, request.section_namelist, true, answer.nodes);
     answer.set_id = request.set_id;
@@ -80,8 +74,7 @@ int DO_XmlNodesWithIDs(const Cparameter_t& request, Cparameter_t& answer)
     return highlight_set_nodes(request, answer);
 }
 
-int DO_XmlNodesInfo(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_XmlNodesInfo(const Cparameter_t& request, Cparameter_t& answer) {
     XRedo engine;
     const CXML_node_t& pivot = request.pivot_node;
     if (int rc = engine.XmlNodeInfo(request.direction, pivot.table_id, pivot.system_section.node_id, request.counter,
@@ -99,8 +92,7 @@ int DO_XmlNodesInfo(const Cparameter_t& request, Cparameter_t& answer)
 }
 
 // A failure is answered, yet the handler goes on and returns 0.
-int DO_XmlTree(const Cparameter_t& request, Cparameter_t& answer)
-{
+int DO_XmlTree(const Cparameter_t& request, Cparameter_t& answer) {
     XRedo engine;
     const CXML_node_t& pivot = request.pivot_node;
     const int rc = engine.XmlGetTree(pivot.table_id, pivot.system_section.node_id, answer.nodes);

@@ -13,14 +13,11 @@
 namespace {
 
 // A name that becomes part of the section file's name.
-bool usable_name(const std::string& n)
-{
-    return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos &&
-           n.find('\0') == std::string::npos;
+bool usable_name(const std::string& n) {
+    return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos && n.find('\0') == std::string::npos;
 }
 
-bool copy_name(char (&field)[256], const std::string& name)
-{
+bool copy_name(char (&field)[256], const std::string& name) {
     if (name.size() >= sizeof field || name.find('\0') != std::string::npos) return false;
     std::memset(field, 0, sizeof field);
     std::memcpy(field, name.data(), name.size());
@@ -39,23 +36,20 @@ struct File {
 
 }  // namespace
 
-memory_db::memory_db(const std::string& dbName, const std::string& volumeDir)
-{
+memory_db::memory_db(const std::string& dbName, const std::string& volumeDir) {
     MEMDB.DBName = dbName;
     MEMDB.DBDir = volumeDir;
 }
 
 memory_db::~memory_db() { DestroyMemoryDB(); }
 
-std::string memory_db::section_file(const std::string& table, const std::string& section) const
-{
+std::string memory_db::section_file(const std::string& table, const std::string& section) const {
     if (!usable_name(table) || !usable_name(section)) return {};
     return stores::strip_one_slash(MEMDB.DBDir) + "/" QUARVEL_MEMDB_DIR "/" + table + "." + section;
 }
 
 int memory_db::read_section_info(const std::string& table, const std::string& section, unsigned& max_value_size,
-                                 q_rec_t& max_id)
-{
+                                 q_rec_t& max_id) {
     const std::string path = section_file(table, section);
     if (path.empty()) return -6009;
     File in(path);
@@ -66,8 +60,7 @@ int memory_db::read_section_info(const std::string& table, const std::string& se
     return 0;
 }
 
-int memory_db::CreateMemoryDB(const std::vector<memory_section_info_t>& sections)
-{
+int memory_db::CreateMemoryDB(const std::vector<memory_section_info_t>& sections) {
     for (const memory_section_info_t& info : sections) {
         memory_table_t* table = MEMDB.get_tableMap(info.tableName);
         if (table == nullptr) {
@@ -91,8 +84,7 @@ int memory_db::CreateMemoryDB(const std::vector<memory_section_info_t>& sections
     return 0;
 }
 
-int memory_db::readSectionIntoMemory(const std::string& table, const std::string& section, memory_section_t* record)
-{
+int memory_db::readSectionIntoMemory(const std::string& table, const std::string& section, memory_section_t* record) {
     if (record == nullptr) return -6005;
     const std::string path = section_file(table, section);
     if (path.empty()) return -6009;
@@ -123,8 +115,7 @@ int memory_db::readSectionIntoMemory(const std::string& table, const std::string
     return 0;
 }
 
-int memory_db::DestroyMemoryDB()
-{
+int memory_db::DestroyMemoryDB() {
     for (memory_table_t* t : MEMDB.MEMORY_TABLES) {
         for (memory_section_t* s : t->MEMORY_SECTIONS) delete s;
         delete t;
@@ -133,8 +124,7 @@ int memory_db::DestroyMemoryDB()
     return 0;
 }
 
-int memory_db::find_section(const std::string& table, const std::string& section, memory_section_t*& record) const
-{
+int memory_db::find_section(const std::string& table, const std::string& section, memory_section_t*& record) const {
     record = nullptr;
     const memory_table_t* t = MEMDB.get_tableMap(table);
     if (t == nullptr) return -6004;
@@ -143,24 +133,21 @@ int memory_db::find_section(const std::string& table, const std::string& section
 }
 
 int memory_db::insertSectionInMemory(const std::string& table, const std::string& section, const q_rec_t& did,
-                                     const std::string& value)
-{
+                                     const std::string& value) {
     memory_section_t* s = nullptr;
     if (int rc = find_section(table, section, s)) return rc;
     return s->insert_secVal(did, value) == QUARVEL_MEMDB_OK ? 0 : -6006;
 }
 
 int memory_db::updateSectionInMemory(const std::string& table, const std::string& section, const q_rec_t& did,
-                                     const std::string& value)
-{
+                                     const std::string& value) {
     memory_section_t* s = nullptr;
     if (int rc = find_section(table, section, s)) return rc;
     return s->update_secVal(did, value) == QUARVEL_MEMDB_OK ? 0 : -6006;
 }
 
 int memory_db::findSectionInMemory(const std::string& table, const std::string& section, const q_rec_t& did,
-                                   std::string& value)
-{
+                                   std::string& value) {
     memory_section_t* s = nullptr;
     if (int rc = find_section(table, section, s)) return rc;
     value = s->get_secVal(did);
@@ -168,13 +155,11 @@ int memory_db::findSectionInMemory(const std::string& table, const std::string& 
 }
 
 int memory_db::findSectionInMemoryByCount(const std::string& table, const std::string& section,
-                                          const unsigned& position, std::string& value)
-{
+                                          const unsigned& position, std::string& value) {
     return findSectionInMemory(table, section, position, value);
 }
 
-int memory_db::getDocCountInMemorySection(const std::string& table, const std::string& section, unsigned& count)
-{
+int memory_db::getDocCountInMemorySection(const std::string& table, const std::string& section, unsigned& count) {
     memory_section_t* s = nullptr;
     if (int rc = find_section(table, section, s)) return rc;
     count = s->doc_count();

@@ -30,8 +30,7 @@ std::string owner_key(const std::string& setKey) { return std::string("\0owner\0
 
 std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-int put_owner(DB* work, const std::string& setKey)
-{
+int put_owner(DB* work, const std::string& setKey) {
     unsigned char rec[kOwnerSize];
     const std::uint64_t when = static_cast<std::uint64_t>(now_seconds());
     stores::put_le32(rec, static_cast<std::uint32_t>(getpid()));
@@ -43,8 +42,7 @@ int put_owner(DB* work, const std::string& setKey)
     return work->put(work, nullptr, &key, &data, 0);
 }
 
-int delete_owner(DB* work, const std::string& setKey)
-{
+int delete_owner(DB* work, const std::string& setKey) {
     const std::string k = owner_key(setKey);
     DBT key = stores::mem_dbt(k);
     const int rc = work->del(work, nullptr, &key, 0);
@@ -55,8 +53,7 @@ int delete_owner(DB* work, const std::string& setKey)
 // the claim is older than the engine waits (or dated in the future by more,
 // after a clock change). A claim without an owner record cannot be checked
 // and counts as left behind.
-bool claim_abandoned(DB* work, const std::string& setKey)
-{
+bool claim_abandoned(DB* work, const std::string& setKey) {
     const std::string k = owner_key(setKey);
     DBT key = stores::mem_dbt(k);
     MallocDbt rec;
@@ -72,8 +69,7 @@ bool claim_abandoned(DB* work, const std::string& setKey)
 
 }  // namespace
 
-int set_m::Set_start(const std::string& setKey, int& state)
-{
+int set_m::Set_start(const std::string& setKey, int& state) {
     SetFileLock lock(lock_file(), true);
     if (!lock.held()) return -8110;
     auto fail = [&] { return lock.release(-8113, -8111); };
@@ -100,8 +96,7 @@ int set_m::Set_start(const std::string& setKey, int& state)
     return lock.release(0, -8111);
 }
 
-int set_m::Set_finish(const std::string& setKey, const int& state)
-{
+int set_m::Set_finish(const std::string& setKey, const int& state) {
     SetFileLock lock(lock_file(), true);
     if (!lock.held()) return -8110;
     auto fail = [&] { return lock.release(-8113, -8111); };

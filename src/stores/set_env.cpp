@@ -21,10 +21,8 @@ struct TableSpec {
 
 // The five tables, in the order they are created, opened and closed.
 const TableSpec kTables[] = {
-    {SET_TS_TABLE, DB_BTREE, &set_db_t::TS_DB},
-    {SET_QUERY_TABLE, DB_BTREE, &set_db_t::QUERY_DB},
-    {SET_SETNUM_TABLE, DB_BTREE, &set_db_t::SETNUM_DB},
-    {SET_SETPOST_TABLE, DB_RECNO, &set_db_t::SETPOST_DB},
+    {SET_TS_TABLE, DB_BTREE, &set_db_t::TS_DB},         {SET_QUERY_TABLE, DB_BTREE, &set_db_t::QUERY_DB},
+    {SET_SETNUM_TABLE, DB_BTREE, &set_db_t::SETNUM_DB}, {SET_SETPOST_TABLE, DB_RECNO, &set_db_t::SETPOST_DB},
     {SET_WORK_TABLE, DB_BTREE, &set_db_t::WORK_DB},
 };
 
@@ -43,14 +41,12 @@ const char kDbConfigText[] =
     "set_lg_regionmax 600000\n"
     "set_tx_max 500000\n";
 
-bool is_dir(const std::string& path)
-{
+bool is_dir(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int open_table(DB_ENV* env, const std::string& file, const TableSpec& t, DB*& db)
-{
+int open_table(DB_ENV* env, const std::string& file, const TableSpec& t, DB*& db) {
     db = nullptr;
     DB* h = nullptr;
     if (int rc = db_create(&h, env, 0)) return rc;
@@ -66,8 +62,7 @@ int open_table(DB_ENV* env, const std::string& file, const TableSpec& t, DB*& db
     return 0;
 }
 
-int put_initial_counters(DB* ts)
-{
+int put_initial_counters(DB* ts) {
     for (const char* name : {SET_CUR_SETNUMBER, SET_CHECK_POINT, SET_TIME_SEQUENCE}) {
         unsigned char zero[4] = {0, 0, 0, 0};
         DBT key = stores::mem_dbt(name, std::strlen(name));
@@ -78,8 +73,7 @@ int put_initial_counters(DB* ts)
 }
 
 // Removes every entry of the directory and then the directory: 0 or -8004.
-int remove_dir_entries(set_m& store, const std::string& dir)
-{
+int remove_dir_entries(set_m& store, const std::string& dir) {
     std::vector<std::string> names;
     store.read_dir(dir, names);  // a directory that cannot be listed counts as empty
     for (const std::string& n : names)
@@ -90,14 +84,12 @@ int remove_dir_entries(set_m& store, const std::string& dir)
 }  // namespace
 
 set_m::set_m(const std::string& dbName, const std::string& dir, const unsigned& setSize, bool distributed)
-    : max_set_num(setSize > 1000000u ? setSize : 1000000u), distributed_set(distributed)
-{
+    : max_set_num(setSize > 1000000u ? setSize : 1000000u), distributed_set(distributed) {
     SETDB.DBName = dbName + SET_FILE_SUFFIX;
     SETDB.DBDir = stores::strip_one_slash(dir) + "/" SET_DIR_NAME;
 }
 
-int set_m::CreateSetDB()
-{
+int set_m::CreateSetDB() {
     DB_ENV* env = nullptr;
     if (int rc = db_env_create(&env, 0)) return rc;
     auto fail = [&](int rc) {
@@ -130,8 +122,7 @@ int set_m::CreateSetDB()
     return 0;
 }
 
-int set_m::OpenSetDB()
-{
+int set_m::OpenSetDB() {
     std::string home;
     if (int rc = absolute_path(SETDB.DBDir, home, false)) return rc;
     if (!is_dir(home)) return ENOENT;
@@ -163,8 +154,7 @@ int set_m::OpenSetDB()
     return 0;
 }
 
-int set_m::CloseSetDB()
-{
+int set_m::CloseSetDB() {
     for (const TableSpec& t : kTables) {
         DB*& db = SETDB.*(t.handle);
         if (db == nullptr) continue;
@@ -180,8 +170,7 @@ int set_m::CloseSetDB()
     return 0;
 }
 
-int set_m::DestroySetDB()
-{
+int set_m::DestroySetDB() {
     std::string home;
     if (int rc = absolute_path(SETDB.DBDir, home, false)) return rc;
     if (!is_dir(home)) return ENOENT;
@@ -198,23 +187,20 @@ int set_m::DestroySetDB()
     return remove_dir_entries(*this, home);
 }
 
-int set_m::RefreshSetDB()
-{
+int set_m::RefreshSetDB() {
     unsigned t = 0;
     if (get_time_sequence(t) != 0) return -8005;
     if (put_check_point(t) != 0) return -8005;
     return 0;
 }
 
-int set_m::ClearSetDB()
-{
+int set_m::ClearSetDB() {
     if (DestroySetDB() != 0) return -8004;
     if (CreateSetDB() != 0) return -8001;
     return 0;
 }
 
-int set_m::get_counter(const char* name, unsigned& value)
-{
+int set_m::get_counter(const char* name, unsigned& value) {
     if (SETDB.TS_DB == nullptr) return EINVAL;
     DBT key = stores::mem_dbt(name, std::strlen(name));
     unsigned char buf[4];
@@ -229,8 +215,7 @@ int set_m::get_counter(const char* name, unsigned& value)
     return 0;
 }
 
-int set_m::put_counter(const char* name, const unsigned& value)
-{
+int set_m::put_counter(const char* name, const unsigned& value) {
     if (SETDB.TS_DB == nullptr) return EINVAL;
     unsigned char buf[4];
     stores::put_le32(buf, value);
@@ -253,13 +238,11 @@ std::string set_m::lock_file() const { return m_home + "/" SET_LOCK_FILE_NAME; }
 
 std::string set_m::err_msg(int code) { return stores::err_text(code); }
 
-int set_m::absolute_path(const std::string& path, std::string& result, bool resolve)
-{
+int set_m::absolute_path(const std::string& path, std::string& result, bool resolve) {
     return stores::absolute_path(path, result, resolve, kSetPaths);
 }
 
-int set_m::read_dir(const std::string& dir, std::vector<std::string>& names)
-{
+int set_m::read_dir(const std::string& dir, std::vector<std::string>& names) {
     return stores::read_dir(dir, names, kSetPaths);
 }
 

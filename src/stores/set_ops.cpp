@@ -19,8 +19,7 @@ constexpr std::size_t kMetaHeaderSize = 24;
 constexpr std::uint64_t kMaxRecord = std::numeric_limits<u_int32_t>::max();
 
 // A key descriptor over a record number.
-DBT recno_dbt(db_recno_t& recno)
-{
+DBT recno_dbt(db_recno_t& recno) {
     DBT d = stores::mem_dbt(&recno, sizeof recno);
     d.ulen = sizeof recno;
     d.flags = DB_DBT_USERMEM;
@@ -30,8 +29,7 @@ DBT recno_dbt(db_recno_t& recno)
 int get_record(DB* db, DBT& key, MallocDbt& out) { return db->get(db, nullptr, &key, &out.d, 0); }
 
 // Overwrites 4 bytes at `offset` of an existing record.
-int put_u32_at(DB* db, DBT& key, std::uint32_t offset, std::uint32_t value)
-{
+int put_u32_at(DB* db, DBT& key, std::uint32_t offset, std::uint32_t value) {
     unsigned char b[4];
     stores::put_le32(b, value);
     DBT data = stores::mem_dbt(b, sizeof b);
@@ -41,8 +39,7 @@ int put_u32_at(DB* db, DBT& key, std::uint32_t offset, std::uint32_t value)
     return db->put(db, nullptr, &key, &data, 0);
 }
 
-std::string query_record(std::uint32_t n, std::uint32_t estimated, std::uint32_t setNumber, std::uint32_t stamp)
-{
+std::string query_record(std::uint32_t n, std::uint32_t estimated, std::uint32_t setNumber, std::uint32_t stamp) {
     std::string r;
     for (std::uint32_t v : {n, estimated, setNumber, stamp}) stores::append_le32(r, v);
     return r;
@@ -70,8 +67,7 @@ struct MetaRecord {
     }
 };
 
-void append_hits(const unsigned char* bytes, std::size_t count, std::vector<set_post_t>& hits)
-{
+void append_hits(const unsigned char* bytes, std::size_t count, std::vector<set_post_t>& hits) {
     hits.reserve(hits.size() + count);
     for (std::size_t i = 0; i < count; ++i) hits.push_back(set_post_load(bytes + i * SET_POST_STORED_SIZE));
 }
@@ -80,8 +76,7 @@ void append_hits(const unsigned char* bytes, std::size_t count, std::vector<set_
 
 int set_m::Set_insert(const std::string& setKey, const std::string& query, const unsigned& estimatedDF,
                       const std::vector<set_post_t>& hits, const std::string& stopWords, const std::string& terms,
-                      q_rec_t& setNumber)
-{
+                      q_rec_t& setNumber) {
     if (distributed_set) return -8112;
     SetFileLock lock(lock_file(), true);
     if (!lock.held()) return -8110;
@@ -144,8 +139,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     unsigned char nkey[4];
     stores::put_le32(nkey, s);
     DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
-    if (n != le32(qrec.bytes()) &&
-        (put_u32_at(SETDB.QUERY_DB, qkey, 0, n) || put_u32_at(SETDB.SETNUM_DB, mkey, 0, n)))
+    if (n != le32(qrec.bytes()) && (put_u32_at(SETDB.QUERY_DB, qkey, 0, n) || put_u32_at(SETDB.SETNUM_DB, mkey, 0, n)))
         return fail();
     if (estimatedDF != le32(qrec.bytes() + 4) &&
         (put_u32_at(SETDB.QUERY_DB, qkey, 4, estimatedDF) || put_u32_at(SETDB.SETNUM_DB, mkey, 4, estimatedDF)))
@@ -158,8 +152,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     return lock.release(0, -8111);
 }
 
-int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF)
-{
+int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF) {
     SetFileLock lock(lock_file(), false);
     if (!lock.held()) return -8100;
     auto done = [&](int rc) { return lock.release(rc, -8100); };
@@ -185,8 +178,7 @@ int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& set
     return done(0);
 }
 
-int set_m::check_dirty(const q_rec_t& setNumber, bool& dirty)
-{
+int set_m::check_dirty(const q_rec_t& setNumber, bool& dirty) {
     SetFileLock lock(lock_file(), false);
     if (!lock.held()) return -8100;
     auto fail = [&] { return lock.release(-8100, -8111); };
@@ -210,8 +202,7 @@ int set_m::check_dirty(const q_rec_t& setNumber, bool& dirty)
     return lock.release(0, -8111);
 }
 
-int set_m::Set_read(const q_rec_t& setNumber, unsigned& estimatedDF, std::vector<set_post_t>& hits)
-{
+int set_m::Set_read(const q_rec_t& setNumber, unsigned& estimatedDF, std::vector<set_post_t>& hits) {
     if (distributed_set) return -8112;
     SetFileLock lock(lock_file(), false);
     if (!lock.held()) return -8110;
@@ -239,15 +230,13 @@ int set_m::Set_read(const q_rec_t& setNumber, unsigned& estimatedDF, std::vector
 }
 
 int set_m::Set_meta(const q_rec_t& setNumber, unsigned& estimatedDF, std::string& setKey, std::string& query,
-                    std::string& stopWords, std::string& terms)
-{
+                    std::string& stopWords, std::string& terms) {
     unsigned setDF = 0;
     return Set_meta(setNumber, setDF, estimatedDF, setKey, query, stopWords, terms);
 }
 
 int set_m::Set_meta(const q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF, std::string& setKey,
-                    std::string& query, std::string& stopWords, std::string& terms)
-{
+                    std::string& query, std::string& stopWords, std::string& terms) {
     SetFileLock lock(lock_file(), false);
     if (!lock.held()) return -8110;
     auto fail = [&] { return lock.release(-8103, -8111); };
@@ -268,9 +257,7 @@ int set_m::Set_meta(const q_rec_t& setNumber, unsigned& setDF, unsigned& estimat
     return lock.release(0, -8111);
 }
 
-int set_m::Set_page(const q_rec_t& setNumber, const unsigned& start, const int& count,
-                    std::vector<set_post_t>& hits)
-{
+int set_m::Set_page(const q_rec_t& setNumber, const unsigned& start, const int& count, std::vector<set_post_t>& hits) {
     if (distributed_set) return -8112;
     SetFileLock lock(lock_file(), false);
     if (!lock.held()) return -8110;
@@ -284,8 +271,10 @@ int set_m::Set_page(const q_rec_t& setNumber, const unsigned& start, const int& 
     // set's end, and reads nothing but the set's existence.
     const std::uint64_t offset = std::uint64_t(start) * SET_POST_STORED_SIZE;
     std::uint64_t length = count > 0 ? std::uint64_t(count) * SET_POST_STORED_SIZE : 0;
-    if (offset > kMaxRecord) length = 0;
-    else length = std::min(length, kMaxRecord - offset);
+    if (offset > kMaxRecord)
+        length = 0;
+    else
+        length = std::min(length, kMaxRecord - offset);
     db_recno_t recno = setNumber;
     DBT rkey = recno_dbt(recno);
     MallocDbt part;

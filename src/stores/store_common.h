@@ -61,9 +61,9 @@ std::string err_text(int code);
 
 // The error codes of one store's path helpers.
 struct PathCodes {
-    int cwd;       // the working directory cannot be read
-    int resolve;   // realpath failed
-    int list;      // the directory cannot be opened
+    int cwd;      // the working directory cannot be read
+    int resolve;  // realpath failed
+    int list;     // the directory cannot be opened
 };
 
 // One trailing "/" removed when the path has two or more characters.

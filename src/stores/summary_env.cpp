@@ -19,23 +19,20 @@ const std::string kStatusRecord(5, '\0');
 
 constexpr u_int32_t kEnvFlags = DB_INIT_CDB | DB_INIT_MPOOL;
 
-bool is_dir(const std::string& path)
-{
+bool is_dir(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
-summary_m::summary_m(const std::string& name, const std::string& dir)
-{
+summary_m::summary_m(const std::string& name, const std::string& dir) {
     SUMMARYDB.DBName = name;
     SUMMARYDB.DBDir = stores::strip_one_slash(dir);
     db_exist = check_db_exist(SUMMARYDB.DBDir);
 }
 
-int summary_m::open_env(bool create)
-{
+int summary_m::open_env(bool create) {
     if (SUMMARYDB.dbenv != nullptr) CloseSummaryDB();
     DB_ENV* env = nullptr;
     if (db_env_create(&env, 0) != 0) return -6200;
@@ -73,16 +70,14 @@ int summary_m::InitSummaryDB() { return open_env(true); }
 
 int summary_m::JoinSummaryDB() { return open_env(false); }
 
-int summary_m::CloseSummaryDB()
-{
+int summary_m::CloseSummaryDB() {
     DB_ENV* env = SUMMARYDB.dbenv;
     if (env == nullptr) return 0;
     SUMMARYDB.dbenv = nullptr;
     return env->close(env, 0) == 0 ? 0 : -6201;
 }
 
-int summary_m::DestroySummaryDB()
-{
+int summary_m::DestroySummaryDB() {
     DB_ENV* env = nullptr;
     if (db_env_create(&env, 0) != 0) return -6206;
     std::string home;
@@ -114,20 +109,17 @@ int summary_m::DestroySummaryDB()
 
 std::string summary_m::err_msg(int code) { return stores::err_text(code); }
 
-int summary_m::absolute_path(const std::string& path, std::string& result)
-{
+int summary_m::absolute_path(const std::string& path, std::string& result) {
     return stores::absolute_path(path, result, true, kSummaryPaths);
 }
 
-int summary_m::read_dir(const std::string& dir, std::vector<std::string>& names)
-{
+int summary_m::read_dir(const std::string& dir, std::vector<std::string>& names) {
     return stores::read_dir(dir, names, kSummaryPaths);
 }
 
 int summary_m::get_cwd(std::string& dir) { return stores::get_cwd(dir, kSummaryPaths); }
 
-bool summary_m::check_db_exist(const std::string& dir)
-{
+bool summary_m::check_db_exist(const std::string& dir) {
     std::string resolved;
     if (absolute_path(dir, resolved) != 0) return false;
     DIR* d = opendir(resolved.c_str());
@@ -136,8 +128,7 @@ bool summary_m::check_db_exist(const std::string& dir)
     return true;
 }
 
-bool summary_m::check_dir_exist(const std::string& path)
-{
+bool summary_m::check_dir_exist(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }

@@ -16,17 +16,14 @@ constexpr std::uint64_t kEntrySize = 12;
 constexpr std::uint64_t kHeadSize = 8;
 
 // A table name that becomes part of a file name.
-bool usable_table(const std::string& t)
-{
-    return !t.empty() && t != "." && t != ".." && t.find('/') == std::string::npos &&
-           t.find('\0') == std::string::npos;
+bool usable_table(const std::string& t) {
+    return !t.empty() && t != "." && t != ".." && t.find('/') == std::string::npos && t.find('\0') == std::string::npos;
 }
 
 // Reads a term's record, checked to hold the n entries it announces and the
 // trailing byte it may have: 0, DB_NOTFOUND or `code`.
-int read_record(const summary_section_t& h, const std::string& term, stores::MallocDbt& rec, unsigned& n,
-                unsigned& df, int code)
-{
+int read_record(const summary_section_t& h, const std::string& term, stores::MallocDbt& rec, unsigned& n, unsigned& df,
+                int code) {
     if (h.SDB == nullptr) return code;
     DBT key = stores::mem_dbt(term);
     const int rc = h.SDB->get(h.SDB, nullptr, &key, &rec.d, 0);
@@ -40,16 +37,14 @@ int read_record(const summary_section_t& h, const std::string& term, stores::Mal
 
 // The entries after the head, with the trailing byte, never more than the
 // n entries and one byte.
-std::size_t all_entries_size(const stores::MallocDbt& rec, unsigned n)
-{
+std::size_t all_entries_size(const stores::MallocDbt& rec, unsigned n) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(rec.size() - kHeadSize, kEntrySize * n + 1));
 }
 
 }  // namespace
 
 int summary_m::OpenSummaryIndex(const std::string& table, const std::string& section, const std::string& dataType,
-                                const int& mode, summary_section_t& handle)
-{
+                                const int& mode, summary_section_t& handle) {
     handle.TableName = table;
     handle.secName = section;
     handle.dataType = dataType;
@@ -61,8 +56,10 @@ int summary_m::OpenSummaryIndex(const std::string& table, const std::string& sec
     DB* db = nullptr;
     if (SUMMARYDB.dbenv == nullptr || db_create(&db, SUMMARYDB.dbenv, 0) != 0) return -6203;
     int rc = 0;
-    if (dataType == "QINT" || dataType == "QUINT") rc = db->set_bt_compare(db, compare_int);
-    else if (dataType == "QFLOAT") rc = db->set_bt_compare(db, compare_float);
+    if (dataType == "QINT" || dataType == "QUINT")
+        rc = db->set_bt_compare(db, compare_int);
+    else if (dataType == "QFLOAT")
+        rc = db->set_bt_compare(db, compare_float);
     if (rc != 0) {
         db->close(db, 0);
         return -6203;
@@ -88,15 +85,13 @@ int summary_m::OpenSummaryIndex(const std::string& table, const std::string& sec
     return 0;
 }
 
-int summary_m::CloseSummaryIndex(const summary_section_t& handle)
-{
+int summary_m::CloseSummaryIndex(const summary_section_t& handle) {
     if (handle.SDB == nullptr) return 0;
     return handle.SDB->close(handle.SDB, 0) == 0 ? 0 : -6204;
 }
 
 int summary_m::summaryInsert(const summary_section_t& handle, const std::string& term, const unsigned& n,
-                             const unsigned& df, const unsigned& bytes, const char* entries)
-{
+                             const unsigned& df, const unsigned& bytes, const char* entries) {
     // A record shorter than its entries would be refused by every reader.
     if (handle.SDB == nullptr || bytes < kEntrySize * n || (bytes > 0 && entries == nullptr)) return -6210;
     std::string rec;
@@ -109,9 +104,8 @@ int summary_m::summaryInsert(const summary_section_t& handle, const std::string&
     return handle.SDB->put(handle.SDB, nullptr, &key, &data, DB_NOOVERWRITE) == 0 ? 0 : -6210;
 }
 
-int summary_m::summaryFind(const summary_section_t& handle, const std::string& term, const unsigned& limit,
-                           unsigned& n, unsigned& df, char* buffer)
-{
+int summary_m::summaryFind(const summary_section_t& handle, const std::string& term, const unsigned& limit, unsigned& n,
+                           unsigned& df, char* buffer) {
     stores::MallocDbt rec;
     if (int rc = read_record(handle, term, rec, n, df, -6211)) return rc;
     const std::size_t size = limit < n ? static_cast<std::size_t>(kEntrySize * limit) : all_entries_size(rec, n);
@@ -120,16 +114,14 @@ int summary_m::summaryFind(const summary_section_t& handle, const std::string& t
 }
 
 int summary_m::summaryFind(const summary_section_t& handle, const std::string& term, unsigned& n, unsigned& df,
-                           char* buffer)
-{
+                           char* buffer) {
     stores::MallocDbt rec;
     if (int rc = read_record(handle, term, rec, n, df, -6211)) return rc;
     std::copy_n(rec.bytes() + kHeadSize, all_entries_size(rec, n), buffer);
     return 0;
 }
 
-int summary_m::summarySize(const summary_section_t& handle, const std::string& term, unsigned& n)
-{
+int summary_m::summarySize(const summary_section_t& handle, const std::string& term, unsigned& n) {
     if (handle.SDB == nullptr) return -6212;
     unsigned char head[4];
     DBT key = stores::mem_dbt(term);
@@ -145,8 +137,7 @@ int summary_m::summarySize(const summary_section_t& handle, const std::string& t
     return 0;
 }
 
-int summary_m::DestroySummaryIndex(const std::string& table)
-{
+int summary_m::DestroySummaryIndex(const std::string& table) {
     if (!usable_table(table) || SUMMARYDB.dbenv == nullptr) return -6205;
     const std::string file = SUMMARYDB.DBName + "." + table;
     DB* db = nullptr;

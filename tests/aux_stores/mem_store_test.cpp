@@ -8,8 +8,7 @@
 
 namespace {
 
-std::string Le32(std::uint32_t v)
-{
+std::string Le32(std::uint32_t v) {
     std::string b(4, '\0');
     for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return b;
@@ -17,8 +16,7 @@ std::string Le32(std::uint32_t v)
 
 // A section file: header, then `values` in the slots of ids 1, 2, ...
 std::string SectionFile(std::uint32_t maxId, std::uint32_t width, std::uint32_t count,
-                        const std::vector<std::string>& values)
-{
+                        const std::vector<std::string>& values) {
     std::string f = Le32(maxId) + Le32(width) + Le32(count);
     for (std::uint32_t id = 1; id <= maxId; ++id) {
         std::string slot = id <= values.size() ? values[id - 1] : "";
@@ -37,8 +35,7 @@ protected:
 
     // Writes T.S with the values and loads it with `spare` spare slots.
     void Load(const std::vector<std::string>& values, std::uint32_t width, std::uint32_t spare = 0,
-              const std::string& type = "QSTRING")
-    {
+              const std::string& type = "QSTRING") {
         const std::uint32_t maxId = static_cast<std::uint32_t>(values.size());
         WriteFileBytes(vol.file("memdb/T.S"), SectionFile(maxId, width, maxId, values));
         unsigned w = 0;
@@ -50,8 +47,7 @@ protected:
         ASSERT_EQ(mem.readSectionIntoMemory("T", "S", mem.MEMDB.get_tableMap("T")->get_secMap("S")), 0);
     }
 
-    std::vector<q_rec_t> Dids(const std::vector<set_post_t>& hits)
-    {
+    std::vector<q_rec_t> Dids(const std::vector<set_post_t>& hits) {
         std::vector<q_rec_t> d;
         for (const set_post_t& h : hits) {
             EXPECT_EQ(h.TID, 7);
@@ -64,8 +60,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MemStoreTest, SlotWritesAndLookups)
-{
+TEST_F(MemStoreTest, SlotWritesAndLookups) {
     Load({"x", "", "zz"}, 4, 2);  // ids 1..3 from the file, 4 and 5 spare
     std::string v;
     ASSERT_EQ(mem.findSectionInMemory("T", "S", 1, v), 0);
@@ -99,8 +94,7 @@ TEST_F(MemStoreTest, SlotWritesAndLookups)
     EXPECT_EQ(v, "new");
 }
 
-TEST_F(MemStoreTest, NamesThatTheStoreLacks)
-{
+TEST_F(MemStoreTest, NamesThatTheStoreLacks) {
     std::string v;
     unsigned count = 0;
     EXPECT_EQ(mem.findSectionInMemory("T", "S", 1, v), -6004);  // no tables at all
@@ -122,8 +116,7 @@ TEST_F(MemStoreTest, NamesThatTheStoreLacks)
     EXPECT_TRUE(hits.empty());
 }
 
-TEST_F(MemStoreTest, RangeScans)
-{
+TEST_F(MemStoreTest, RangeScans) {
     struct Case {
         bool numeric;
         std::vector<std::string> values;
@@ -142,8 +135,7 @@ TEST_F(MemStoreTest, RangeScans)
     }
 }
 
-TEST_F(MemStoreTest, RelationScans)
-{
+TEST_F(MemStoreTest, RelationScans) {
     Load({"9", "10", "11"}, 3, 2);
     struct Case {
         int op;
@@ -156,8 +148,7 @@ TEST_F(MemStoreTest, RelationScans)
     }
 }
 
-TEST_F(MemStoreTest, SectionFilesRefusedOrWarnedAbout)
-{
+TEST_F(MemStoreTest, SectionFilesRefusedOrWarnedAbout) {
     ASSERT_EQ(mem.CreateMemoryDB({memory_section_info_t("T", "S", "QSTRING", 0, 0, 5, 0)}), 0);
     memory_section_t* s = mem.MEMDB.get_tableMap("T")->get_secMap("S");
     unsigned w = 0;
@@ -184,7 +175,6 @@ TEST_F(MemStoreTest, SectionFilesRefusedOrWarnedAbout)
     ASSERT_EQ(mem.findSectionInMemory("T", "S", 2, v), 0);
     EXPECT_EQ(v, "b");
 
-    EXPECT_EQ(mem.CreateMemoryDB({memory_section_info_t(std::string(256, 't'), "S", "QSTRING", 0, 0, 0, 0)}),
-              -6000);
+    EXPECT_EQ(mem.CreateMemoryDB({memory_section_info_t(std::string(256, 't'), "S", "QSTRING", 0, 0, 0, 0)}), -6000);
     EXPECT_EQ(mem.err_msg(-6009), "cannot read memory db section file");
 }

@@ -8,8 +8,7 @@
 #include "stores/set_post_t.h"
 #include "stores/summary_m.h"
 
-TEST(SetPost, StoredFormIsTwelveLittleEndianBytes)
-{
+TEST(SetPost, StoredFormIsTwelveLittleEndianBytes) {
     unsigned char b[12];
     set_post_store(set_post_t(-2, 0x01020304u, 1.5f), b);
     const unsigned char want[12] = {0xFE, 0xFF, 0, 0, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0, 0x3F};

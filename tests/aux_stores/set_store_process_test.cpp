@@ -16,8 +16,7 @@ namespace {
 // Runs `body` in a child that opens its own store handles; the child's exit
 // status is what `body` returns (0..255).
 template <class Body>
-pid_t ForkWithStore(const std::string& volume, Body body)
-{
+pid_t ForkWithStore(const std::string& volume, Body body) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     set_m own("db", volume, 0, false);
@@ -29,8 +28,7 @@ pid_t ForkWithStore(const std::string& volume, Body body)
     _exit(status);
 }
 
-int ExitStatus(pid_t pid)
-{
+int ExitStatus(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
@@ -38,8 +36,7 @@ int ExitStatus(pid_t pid)
 
 }  // namespace
 
-TEST_F(SetStoreTest, EightProcessesGetDistinctSetNumbers)
-{
+TEST_F(SetStoreTest, EightProcessesGetDistinctSetNumbers) {
     std::vector<pid_t> kids;
     for (int i = 0; i < 8; ++i) {
         kids.push_back(ForkWithStore(vol.path(), [i](set_m& s) {
@@ -60,8 +57,7 @@ TEST_F(SetStoreTest, EightProcessesGetDistinctSetNumbers)
     EXPECT_EQ(ts, 40u);
 }
 
-TEST_F(SetStoreTest, ClaimOfAKilledProcessDoesNotBlock)
-{
+TEST_F(SetStoreTest, ClaimOfAKilledProcessDoesNotBlock) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t holder = ForkWithStore(vol.path(), [&](set_m& s) {
@@ -91,8 +87,7 @@ TEST_F(SetStoreTest, ClaimOfAKilledProcessDoesNotBlock)
     EXPECT_EQ(store.Set_finish("busy", 0), 0);
 }
 
-TEST_F(SetStoreTest, DumpListsTheFiveTables)
-{
+TEST_F(SetStoreTest, DumpListsTheFiveTables) {
     if (!ProgramOnPath("db5.3_dump")) GTEST_SKIP() << "db5.3-util not installed";
     Store("A", 2);
     int state = 0;
@@ -108,6 +103,6 @@ TEST_F(SetStoreTest, DumpListsTheFiveTables)
         at = nl + 1;
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"QUERY_TABLE", "SETNUM_TABLE", "SETPOST_TABLE", "TS_TABLE",
-                                               "WORK_TABLE"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"QUERY_TABLE", "SETNUM_TABLE", "SETPOST_TABLE", "TS_TABLE", "WORK_TABLE"}));
 }

@@ -10,8 +10,7 @@
 #include "set_fixture.h"
 #include "stores/set_m.h"
 
-TEST(SetStoreNames, FromConstructorArguments)
-{
+TEST(SetStoreNames, FromConstructorArguments) {
     struct Case {
         const char* dir;
         unsigned size;
@@ -30,8 +29,7 @@ TEST(SetStoreNames, FromConstructorArguments)
     }
 }
 
-TEST(SetStoreNames, AbsolutePathsAndTexts)
-{
+TEST(SetStoreNames, AbsolutePathsAndTexts) {
     char cwd[1024];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     set_m s("db", "vol", 0, false);
@@ -49,8 +47,7 @@ TEST(SetStoreNames, AbsolutePathsAndTexts)
     EXPECT_EQ(s.err_msg(2), std::strerror(2));
 }
 
-TEST(SetStoreLife, MissingStoreAndExistingStore)
-{
+TEST(SetStoreLife, MissingStoreAndExistingStore) {
     TempDir vol;
     set_m s("db", vol.path(), 0, false);
     EXPECT_EQ(s.OpenSetDB(), ENOENT);
@@ -80,8 +77,7 @@ TEST(SetStoreLife, MissingStoreAndExistingStore)
     EXPECT_NE(access(vol.file("set").c_str(), F_OK), 0);
 }
 
-TEST_F(SetStoreTest, CountersAndSetNumbers)
-{
+TEST_F(SetStoreTest, CountersAndSetNumbers) {
     unsigned cur = 9, cp = 9, ts = 9;
     ASSERT_EQ(store.get_cur_setnumber(cur), 0);
     ASSERT_EQ(store.get_check_point(cp), 0);
@@ -102,8 +98,7 @@ TEST_F(SetStoreTest, CountersAndSetNumbers)
     EXPECT_EQ(s + df + est, 0u);
 }
 
-TEST_F(SetStoreTest, RefreshMakesStoredSetsDirtyUntilStoredAgain)
-{
+TEST_F(SetStoreTest, RefreshMakesStoredSetsDirtyUntilStoredAgain) {
     ASSERT_EQ(store.RefreshSetDB(), 0);  // nothing stored: CHECK_POINT stays 0
     unsigned cp = 9;
     ASSERT_EQ(store.get_check_point(cp), 0);
@@ -141,8 +136,7 @@ TEST_F(SetStoreTest, RefreshMakesStoredSetsDirtyUntilStoredAgain)
     EXPECT_TRUE(dirty);
 }
 
-TEST_F(SetStoreTest, StoringAgainReplacesHitsAndKeepsTexts)
-{
+TEST_F(SetStoreTest, StoringAgainReplacesHitsAndKeepsTexts) {
     std::vector<set_post_t> first = {{1, 10, 0.5f}, {2, 20, 0.25f}};
     std::vector<set_post_t> second = {{-3, 30, 2.0f}};
     q_rec_t s = 0;
@@ -172,8 +166,7 @@ TEST_F(SetStoreTest, StoringAgainReplacesHitsAndKeepsTexts)
     EXPECT_EQ(est, 0u);
 }
 
-TEST_F(SetStoreTest, EmptySet)
-{
+TEST_F(SetStoreTest, EmptySet) {
     q_rec_t s = Store("E", 0);
     EXPECT_NE(s, 0u);
     q_rec_t f = 0;
@@ -188,8 +181,7 @@ TEST_F(SetStoreTest, EmptySet)
     EXPECT_TRUE(hits.empty());
 }
 
-TEST_F(SetStoreTest, Pages)
-{
+TEST_F(SetStoreTest, Pages) {
     const q_rec_t s = Store("P", 5);
     struct Case {
         unsigned start;
@@ -218,8 +210,7 @@ TEST_F(SetStoreTest, Pages)
     EXPECT_EQ(store.Set_page(77, 0xFFFFFFFFu, 3, hits), -8104);
 }
 
-TEST_F(SetStoreTest, ClaimStates)
-{
+TEST_F(SetStoreTest, ClaimStates) {
     int state = 9;
     ASSERT_EQ(store.Set_start("Q", state), 0);
     EXPECT_EQ(state, 0);
@@ -241,8 +232,7 @@ TEST_F(SetStoreTest, ClaimStates)
 }
 
 // Owner records written as another process would have left them.
-TEST_F(SetStoreTest, AbandonedClaimsAreTakenOver)
-{
+TEST_F(SetStoreTest, AbandonedClaimsAreTakenOver) {
     struct Case {
         const char* what;
         pid_t pid;
@@ -275,8 +265,7 @@ TEST_F(SetStoreTest, AbandonedClaimsAreTakenOver)
     }
 }
 
-TEST(SetStoreDistributed, RefusesSetOperations)
-{
+TEST(SetStoreDistributed, RefusesSetOperations) {
     TempDir vol;
     set_m s("db", vol.path(), 0, true);
     ASSERT_EQ(s.CreateSetDB(), 0);

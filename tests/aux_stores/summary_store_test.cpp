@@ -14,8 +14,7 @@
 namespace {
 
 // Entries of document ids 1..n, weight id * 0.5, and the trailing byte.
-std::string Entries(unsigned n)
-{
+std::string Entries(unsigned n) {
     std::string b;
     for (unsigned id = 1; id <= n; ++id) {
         const double w = id * 0.5;
@@ -48,8 +47,7 @@ protected:
 
 }  // namespace
 
-TEST(SummaryStoreNames, ConstructorAndMissingDirectory)
-{
+TEST(SummaryStoreNames, ConstructorAndMissingDirectory) {
     TempDir vol;
     summary_m s("db.summaryDB", vol.file("summaryDB") + "/");
     EXPECT_EQ(s.SUMMARYDB.DBName, "db.summaryDB");
@@ -63,8 +61,7 @@ TEST(SummaryStoreNames, ConstructorAndMissingDirectory)
     EXPECT_EQ(s.err_msg(-6210), "Insert summary information error");
 }
 
-TEST_F(SummaryStoreTest, ReadsWithAndWithoutALimit)
-{
+TEST_F(SummaryStoreTest, ReadsWithAndWithoutALimit) {
     ASSERT_EQ(sum->OpenSummaryIndex("T", "S", "QSTRING", SUMMARY_WRITE_MODE, h), 0);
     Put("seoul", 5, 900);
     ASSERT_EQ(sum->CloseSummaryIndex(h), 0);
@@ -97,8 +94,7 @@ TEST_F(SummaryStoreTest, ReadsWithAndWithoutALimit)
     ASSERT_EQ(sum->CloseSummaryIndex(h), 0);
 }
 
-TEST_F(SummaryStoreTest, TermsAreWrittenOnce)
-{
+TEST_F(SummaryStoreTest, TermsAreWrittenOnce) {
     ASSERT_EQ(sum->OpenSummaryIndex("T", "S", "QSTRING", SUMMARY_WRITE_MODE, h), 0);
     Put("t", 2, 10);
     const std::string e = Entries(5);
@@ -112,8 +108,7 @@ TEST_F(SummaryStoreTest, TermsAreWrittenOnce)
     ASSERT_EQ(sum->CloseSummaryIndex(h), 0);
 }
 
-TEST_F(SummaryStoreTest, RecordShorterThanItsCountIsRefused)
-{
+TEST_F(SummaryStoreTest, RecordShorterThanItsCountIsRefused) {
     ASSERT_EQ(sum->OpenSummaryIndex("T", "S", "QSTRING", SUMMARY_WRITE_MODE, h), 0);
     std::string rec(8 + 24, '\0');
     rec[0] = 100;  // n = 100 but room for 2 entries
@@ -130,8 +125,7 @@ TEST_F(SummaryStoreTest, RecordShorterThanItsCountIsRefused)
     ASSERT_EQ(sum->CloseSummaryIndex(h), 0);
 }
 
-TEST_F(SummaryStoreTest, KeyOrderFollowsTheDataType)
-{
+TEST_F(SummaryStoreTest, KeyOrderFollowsTheDataType) {
     struct Case {
         const char* type;
         const char* section;
@@ -153,16 +147,14 @@ TEST_F(SummaryStoreTest, KeyOrderFollowsTheDataType)
     }
 }
 
-TEST_F(SummaryStoreTest, ReadOpenOfAMissingTable)
-{
+TEST_F(SummaryStoreTest, ReadOpenOfAMissingTable) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(sum->OpenSummaryIndex("Missing", "S", "QSTRING", SUMMARY_READ_MODE, h), -6203);
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("SDB:->open:", 0), 0u);
     EXPECT_EQ(sum->OpenSummaryIndex("../T", "S", "QSTRING", SUMMARY_WRITE_MODE, h), -6202);
 }
 
-TEST_F(SummaryStoreTest, PreparingAgainReplacesTheEnvironmentAndKeepsTheData)
-{
+TEST_F(SummaryStoreTest, PreparingAgainReplacesTheEnvironmentAndKeepsTheData) {
     ASSERT_EQ(sum->OpenSummaryIndex("T", "S", "QSTRING", SUMMARY_WRITE_MODE, h), 0);
     Put("kept", 3, 3);
     ASSERT_EQ(sum->CloseSummaryIndex(h), 0);
@@ -199,8 +191,7 @@ TEST_F(SummaryStoreTest, PreparingAgainReplacesTheEnvironmentAndKeepsTheData)
     EXPECT_EQ(ReadFileBytes(dir + "/__db.stat"), std::string(5, '\0'));  // joining changes no file
 }
 
-TEST_F(SummaryStoreTest, DestroyingIndexesAndTheStore)
-{
+TEST_F(SummaryStoreTest, DestroyingIndexesAndTheStore) {
     ASSERT_EQ(sum->OpenSummaryIndex("T", "S", "QSTRING", SUMMARY_WRITE_MODE, h), 0);
     Put("x", 1, 1);
     ASSERT_EQ(sum->CloseSummaryIndex(h), 0);

@@ -12,8 +12,7 @@ namespace {
 
 // Every result and record of a file read with a field limit, fields joined
 // by "|" in brackets; the line count after the last call at the end.
-std::vector<std::string> records(const std::string& path, int limit, const std::string& encoding = "UTF-8")
-{
+std::vector<std::string> records(const std::string& path, int limit, const std::string& encoding = "UTF-8") {
     CSVParser p;
     std::vector<std::string> out;
     int rc = p.InitCSVParser(path, encoding);
@@ -37,8 +36,7 @@ std::vector<std::string> records(const std::string& path, int limit, const std::
 
 }  // namespace
 
-TEST(CSVParser, RecordsFollowTheQuotingAndBlankRules)
-{
+TEST(CSVParser, RecordsFollowTheQuotingAndBlankRules) {
     TempDir d;
     const std::string path = d.file("in.csv");
     struct Case {
@@ -66,8 +64,7 @@ TEST(CSVParser, RecordsFollowTheQuotingAndBlankRules)
     }
 }
 
-TEST(CSVParser, RecordsPastTheFieldLimitAreReportedAndSkippedWhole)
-{
+TEST(CSVParser, RecordsPastTheFieldLimitAreReportedAndSkippedWhole) {
     TempDir d;
     const std::string path = d.file("in.csv");
     // With a limit of 2 a third field is returned; a fourth fails the record,
@@ -83,13 +80,14 @@ TEST(CSVParser, RecordsPastTheFieldLimitAreReportedAndSkippedWhole)
     int rc = 0;
     const std::string out = CapturedStdout([&] { rc = p.GetNextDocument(fields, line, 2, "UTF-8", "UTF-8"); });
     EXPECT_EQ(rc, -1);
-    EXPECT_EQ(out, "\nERROR : Found Too many fields ...\nline : 2\n"
-                   "\n==[Dump fields]========================================\n"
-                   "[1] : a\n[2] : b\n[3] : c\n" + std::string(57, '=') + "\n");
+    EXPECT_EQ(out,
+              "\nERROR : Found Too many fields ...\nline : 2\n"
+              "\n==[Dump fields]========================================\n"
+              "[1] : a\n[2] : b\n[3] : c\n" +
+                  std::string(57, '=') + "\n");
 }
 
-TEST(CSVParser, EucKrFieldsArriveInUtf8AndBadBytesAsQuestionMarks)
-{
+TEST(CSVParser, EucKrFieldsArriveInUtf8AndBadBytesAsQuestionMarks) {
     TempDir d;
     std::string euc;
     ASSERT_EQ(UTF8_TO_EUCKR("한국,문서", euc), 0);
@@ -99,8 +97,7 @@ TEST(CSVParser, EucKrFieldsArriveInUtf8AndBadBytesAsQuestionMarks)
     EXPECT_EQ(records(d.file("none.csv"), 5, "euc-kr"), std::vector<std::string>{"init -5600"});
 }
 
-TEST(CSVParser, SectionsComeFromTheColumnsThatAreNotSkipped)
-{
+TEST(CSVParser, SectionsComeFromTheColumnsThatAreNotSkipped) {
     csv_struct_t columns;
     columns.column_list = {{"A", false}, {"B", true}, {"C", false}};
     CSVParser p;
@@ -114,23 +111,27 @@ TEST(CSVParser, SectionsComeFromTheColumnsThatAreNotSkipped)
     EXPECT_EQ(sections[0].secName, "A");
 }
 
-TEST(CSVLoaderSchema, FileGivesColumnsAndLoadMaps)
-{
+TEST(CSVLoaderSchema, FileGivesColumnsAndLoadMaps) {
     TempDir d;
     mkdir(d.file("data").c_str(), 0755);
     mkdir(d.file("data/old").c_str(), 0755);
     for (const char* f : {"data/a.csv", "data/b.csv", "data/old/c.csv", "data/x.txt"}) WriteFileBytes(d.file(f), "");
-    const std::string text = "<?xml version=\"1.0\"?>\n<!-- c -->\n"
-                             "<loaderschema database-name=\"lib\" volume-dir=\"/v\" quarvel-root=\"/q\">\n"
-                             "  <CsvStructure><Column mapping-section=\"GONE\"/></CsvStructure>\n"
-                             "  <CSVSTRUCTURE>\n"
-                             "    <COLUMN MAPPING-SECTION=\"ID\"/>\n"
-                             "    <COLUMN DO-SKIP=\" yes\"/>\n"
-                             "    <COLUMN MAPPING-SECTION=\"SYS.CDATE\" DO-SKIP=\"Y\"/>\n"
-                             "  </CSVSTRUCTURE>\n"
-                             "  <LoaderMap table=\"b\" file=\"" + d.file("data/*.csv") + "\" encoding=\"utf8\"/>\n"
-                             "  <LoaderMap table=\"a\" file=\"" + d.file("data/a.csv") + "\" encoding=\"euc-kr\"/>\n"
-                             "</loaderschema>\n";
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<!-- c -->\n"
+        "<loaderschema database-name=\"lib\" volume-dir=\"/v\" quarvel-root=\"/q\">\n"
+        "  <CsvStructure><Column mapping-section=\"GONE\"/></CsvStructure>\n"
+        "  <CSVSTRUCTURE>\n"
+        "    <COLUMN MAPPING-SECTION=\"ID\"/>\n"
+        "    <COLUMN DO-SKIP=\" yes\"/>\n"
+        "    <COLUMN MAPPING-SECTION=\"SYS.CDATE\" DO-SKIP=\"Y\"/>\n"
+        "  </CSVSTRUCTURE>\n"
+        "  <LoaderMap table=\"b\" file=\"" +
+        d.file("data/*.csv") +
+        "\" encoding=\"utf8\"/>\n"
+        "  <LoaderMap table=\"a\" file=\"" +
+        d.file("data/a.csv") +
+        "\" encoding=\"euc-kr\"/>\n"
+        "</loaderschema>\n";
     WriteFileBytes(d.file("s.xml"), text);
     CSVLoaderSchema s;
     ASSERT_EQ(s.CSVParseLoaderSchema(d.file("s.xml")), 0) << s.GetErrMsg();
@@ -140,10 +141,11 @@ TEST(CSVLoaderSchema, FileGivesColumnsAndLoadMaps)
     EXPECT_TRUE(s.m_csv_struct.column_list[1].do_skip);
     EXPECT_FALSE(s.m_csv_struct.column_list[2].do_skip);
     std::vector<std::string> maps;
-    for (const csv_loader_map_t& m : s.m_csv_loader_map) maps.push_back(m.table_name + ":" + m.file_name + ":" + m.encoding);
-    EXPECT_EQ(maps, (std::vector<std::string>{"b:" + d.file("data/a.csv") + ":UTF8", "b:" + d.file("data/b.csv") + ":UTF8",
-                                              "b:" + d.file("data/old/c.csv") + ":UTF8",
-                                              "a:" + d.file("data/a.csv") + ":EUC-KR"}));
+    for (const csv_loader_map_t& m : s.m_csv_loader_map)
+        maps.push_back(m.table_name + ":" + m.file_name + ":" + m.encoding);
+    EXPECT_EQ(maps, (std::vector<std::string>{
+                        "b:" + d.file("data/a.csv") + ":UTF8", "b:" + d.file("data/b.csv") + ":UTF8",
+                        "b:" + d.file("data/old/c.csv") + ":UTF8", "a:" + d.file("data/a.csv") + ":EUC-KR"}));
     std::vector<std::string> tables;
     s.GetTableNames(tables);
     EXPECT_EQ(tables, (std::vector<std::string>{"a", "b"}));
@@ -156,13 +158,13 @@ TEST(CSVLoaderSchema, FileGivesColumnsAndLoadMaps)
     EXPECT_EQ(s.CheckTableSections("c", {}), 0);
 }
 
-TEST(CSVLoaderSchema, FailuresGiveTheirCodesAndDetails)
-{
+TEST(CSVLoaderSchema, FailuresGiveTheirCodesAndDetails) {
     TempDir d;
     WriteFileBytes(d.file("a.csv"), "");
     const std::string file = d.file("a.csv");
-    auto root = [](const std::string& body, const std::string& attrs = "database-name=\"x\" volume-dir=\"/v\" "
-                                                                       "quarvel-root=\"/q\"") {
+    auto root = [](const std::string& body, const std::string& attrs =
+                                                "database-name=\"x\" volume-dir=\"/v\" "
+                                                "quarvel-root=\"/q\"") {
         return "<LOADERSCHEMA " + attrs + ">" + body + "</LOADERSCHEMA>";
     };
     struct Case {

@@ -15,22 +15,19 @@ namespace {
 // schema files written into it.
 struct SchemaDir {
     TempDir dir;
-    SchemaDir()
-    {
+    SchemaDir() {
         mkdir(dir.file("data").c_str(), 0755);
         mkdir(dir.file("data/sub").c_str(), 0755);
         for (const char* f : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/sub/a.txt"})
             WriteFileBytes(dir.file(f), "@DOC\n");
     }
-    std::string write(const std::string& text)
-    {
+    std::string write(const std::string& text) {
         std::string path = dir.file("schema.xml");
         WriteFileBytes(path, text);
         return path;
     }
     // A LOADERSCHEMA root with the three required attributes around `body`.
-    std::string root(const std::string& body, const std::string& attrs = "")
-    {
+    std::string root(const std::string& body, const std::string& attrs = "") {
         return "<?xml version=\"1.0\"?>\n<LOADERSCHEMA DATABASE-NAME=\"lib\" VOLUME-DIR=\"/v\" QUARVEL-ROOT=\"/q\"" +
                attrs + ">\n" + body + "</LOADERSCHEMA>\n";
     }
@@ -39,8 +36,7 @@ struct SchemaDir {
 
 }  // namespace
 
-TEST(LoaderSchema, FileGivesStructuresLoadMapsAndRebuildEntries)
-{
+TEST(LoaderSchema, FileGivesStructuresLoadMapsAndRebuildEntries) {
     SchemaDir d;
     const std::string text =
         "<loaderSchema host=\"h\" Port=\"77x\" database-name=\"lib\" volume-dir=\"/v\" quarvel-root=\"/q\">\n"
@@ -53,8 +49,12 @@ TEST(LoaderSchema, FileGivesStructuresLoadMapsAndRebuildEntries)
         "    <Tag name=\"#D=\" mapping-section=\"D\" do-skip=\"\"/>\n"
         "    <Tag name=\"#sys.E=\" mapping-section=\"sys.E\"/>\n"
         "  </DocStructure>\n"
-        "  <LoaderMap table=\"B\" doc-structure=\"Doc\" file=\"" + d.data("data/*.txt") + "\" encoding=\"euc-kr\"/>\n"
-        "  <LOADERMAP TABLE=\"A\" DOC-STRUCTURE=\"Doc\" FILE=\"" + d.data("data/a.txt") + "\" ENCODING=\"utf-8\"/>\n"
+        "  <LoaderMap table=\"B\" doc-structure=\"Doc\" file=\"" +
+        d.data("data/*.txt") +
+        "\" encoding=\"euc-kr\"/>\n"
+        "  <LOADERMAP TABLE=\"A\" DOC-STRUCTURE=\"Doc\" FILE=\"" +
+        d.data("data/a.txt") +
+        "\" ENCODING=\"utf-8\"/>\n"
         "  <RebuildIndex table-name=\"B\"> <!-- none --> </RebuildIndex>\n"
         "  <RebuildIndex table-name=\"A\"><Section name=\"X\"/><Section name=\"Y\"/></RebuildIndex>\n"
         "</loaderSchema>\n";
@@ -97,8 +97,7 @@ TEST(LoaderSchema, FileGivesStructuresLoadMapsAndRebuildEntries)
     EXPECT_EQ(s.FindStruct("doc"), -1);
 }
 
-TEST(LoaderSchema, FileWithoutSlashIsTakenInTheWorkingDirectory)
-{
+TEST(LoaderSchema, FileWithoutSlashIsTakenInTheWorkingDirectory) {
     SchemaDir d;
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
@@ -113,11 +112,10 @@ TEST(LoaderSchema, FileWithoutSlashIsTakenInTheWorkingDirectory)
     EXPECT_EQ(s.m_loader_map[0].file_name, "./b.txt");
 }
 
-TEST(LoaderSchema, ParseAndBasicCheckFailuresGiveTheirCodesAndDetails)
-{
+TEST(LoaderSchema, ParseAndBasicCheckFailuresGiveTheirCodesAndDetails) {
     SchemaDir d;
-    const std::string map = "<LOADERMAP TABLE=\"t\" DOC-STRUCTURE=\"d\" FILE=\"" + d.data("data/a.txt") +
-                            "\" ENCODING=\"UTF-8\"/>";
+    const std::string map =
+        "<LOADERMAP TABLE=\"t\" DOC-STRUCTURE=\"d\" FILE=\"" + d.data("data/a.txt") + "\" ENCODING=\"UTF-8\"/>";
     const std::string doc = "<DOCSTRUCTURE NAME=\"d\" BORDER-STRING=\"@\"/>";
     struct Case {
         std::string text;
@@ -181,8 +179,7 @@ TEST(LoaderSchema, ParseAndBasicCheckFailuresGiveTheirCodesAndDetails)
     EXPECT_EQ(missing.ParseLoaderSchema(d.data("none.xml")), -2);
 }
 
-TEST(LoaderSchema, EucKrFirstLineConvertsTheFileToUtf8)
-{
+TEST(LoaderSchema, EucKrFirstLineConvertsTheFileToUtf8) {
     SchemaDir d;
     std::string euc;
     ASSERT_EQ(UTF8_TO_EUCKR("문서", euc), 0);
@@ -195,16 +192,16 @@ TEST(LoaderSchema, EucKrFirstLineConvertsTheFileToUtf8)
     EXPECT_EQ(s.m_doc_struct[0].struct_name, "문서");
 }
 
-TEST(LoaderSchema, TableChecksCompareNamesWithTheirCase)
-{
+TEST(LoaderSchema, TableChecksCompareNamesWithTheirCase) {
     SchemaDir d;
     LoaderSchema s;
-    ASSERT_EQ(s.ParseLoaderSchema(d.write(d.root(
-                  "<DOCSTRUCTURE NAME=\"d\" BORDER-STRING=\"@\">"
-                  "<TAG NAME=\"#ID=\" MAPPING-SECTION=\"ID\"/><TAG NAME=\"#X=\" MAPPING-SECTION=\"NOPE\" DO-SKIP=\"YES\"/>"
-                  "</DOCSTRUCTURE><LOADERMAP TABLE=\"Books\" DOC-STRUCTURE=\"d\" FILE=\"" +
-                  d.data("data/a.txt") + "\" ENCODING=\"UTF-8\"/>"))),
-              0);
+    ASSERT_EQ(
+        s.ParseLoaderSchema(d.write(d.root(
+            "<DOCSTRUCTURE NAME=\"d\" BORDER-STRING=\"@\">"
+            "<TAG NAME=\"#ID=\" MAPPING-SECTION=\"ID\"/><TAG NAME=\"#X=\" MAPPING-SECTION=\"NOPE\" DO-SKIP=\"YES\"/>"
+            "</DOCSTRUCTURE><LOADERMAP TABLE=\"Books\" DOC-STRUCTURE=\"d\" FILE=\"" +
+            d.data("data/a.txt") + "\" ENCODING=\"UTF-8\"/>"))),
+        0);
     EXPECT_EQ(s.CheckTable({"books", "other"}), -5043);
     EXPECT_EQ(s.GetErrMsg(), "table name - Books");
     EXPECT_EQ(s.CheckTable({"Books"}), 0);

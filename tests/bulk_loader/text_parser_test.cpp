@@ -9,8 +9,7 @@
 namespace {
 
 // Every result and document of a file, until the reader stops.
-std::vector<std::string> read_all(const std::string& path, const std::string& encoding, const std::string& border)
-{
+std::vector<std::string> read_all(const std::string& path, const std::string& encoding, const std::string& border) {
     TextParser p;
     std::vector<std::string> out;
     int rc = p.InitParser(path, encoding);
@@ -28,8 +27,7 @@ std::vector<std::string> read_all(const std::string& path, const std::string& en
     return out;
 }
 
-doc_struct_t structure(std::vector<doc_tag_t> tags)
-{
+doc_struct_t structure(std::vector<doc_tag_t> tags) {
     doc_struct_t s;
     s.struct_name = "d";
     s.border_string = "@D";
@@ -37,21 +35,20 @@ doc_struct_t structure(std::vector<doc_tag_t> tags)
     return s;
 }
 
-std::string split(const std::string& document, const doc_struct_t& s, int& rc)
-{
+std::string split(const std::string& document, const doc_struct_t& s, int& rc) {
     TextParser p;
     std::vector<section_t> sections;
     std::string err;
     rc = p.SplitIntoSections(document, s, sections, err);
     std::string out = err;
-    for (const section_t& sec : sections) out += "[" + sec.secName + "|" + std::to_string(sec.secLen) + "|" + sec.secVal + "]";
+    for (const section_t& sec : sections)
+        out += "[" + sec.secName + "|" + std::to_string(sec.secLen) + "|" + sec.secVal + "]";
     return out;
 }
 
 }  // namespace
 
-TEST(TextParser, DocumentsAreCutAtBorderLinesInBothReadingModes)
-{
+TEST(TextParser, DocumentsAreCutAtBorderLinesInBothReadingModes) {
     TempDir d;
     struct Case {
         std::string bytes;
@@ -80,8 +77,7 @@ TEST(TextParser, DocumentsAreCutAtBorderLinesInBothReadingModes)
     EXPECT_EQ(read_all(d.file("in.txt"), "NO-SUCH-CODE", "@D"), std::vector<std::string>{"init -5065"});
 }
 
-TEST(TextParser, EucKrDocumentsArriveInUtf8)
-{
+TEST(TextParser, EucKrDocumentsArriveInUtf8) {
     TempDir d;
     std::string euc;
     ASSERT_EQ(UTF8_TO_EUCKR("@D\n#T=한국어 문서\n", euc), 0);
@@ -91,8 +87,7 @@ TEST(TextParser, EucKrDocumentsArriveInUtf8)
             << enc;
 }
 
-TEST(TextParser, SplitTakesValuesBetweenRecognisedTagsInDocumentOrder)
-{
+TEST(TextParser, SplitTakesValuesBetweenRecognisedTagsInDocumentOrder) {
     const doc_struct_t s = structure({{"#ID=", "ID"}, {"#BODY=", "BODY"}, {"#U=", "SYS.UDATE"}, {"#SKIP=", "X"}});
     doc_struct_t with_skip = s;
     with_skip.tag_list[3].do_skip = true;
@@ -126,16 +121,16 @@ TEST(TextParser, SplitTakesValuesBetweenRecognisedTagsInDocumentOrder)
     EXPECT_EQ(rc, 3);
 }
 
-TEST(TextParser, ErrorRecordsAreAppendedInTheDataFilesEncoding)
-{
+TEST(TextParser, ErrorRecordsAreAppendedInTheDataFilesEncoding) {
     TempDir d;
     TextParser p;
     const std::string err = d.file("error_t.txt");
     const std::vector<section_t> sections = {{"ID", "1"}, {"TITLE", "제목"}};
     p.WriteSections(err, "@D", "UTF-8", sections, "primary key[1]");
     p.WriteDocument(err, "@D", "UTF8", "\n#ID=2\n#ID=3\n", "TAG[#ID=] was duplicated...");
-    EXPECT_EQ(ReadFileBytes(err), "@D\n#QUARVEL_ERROR=primary key[1]\n#ID=1\n#TITLE=제목\n"
-                                  "@D\n#QUARVEL_ERROR=TAG[#ID=] was duplicated...\n#ID=2\n#ID=3\n");
+    EXPECT_EQ(ReadFileBytes(err),
+              "@D\n#QUARVEL_ERROR=primary key[1]\n#ID=1\n#TITLE=제목\n"
+              "@D\n#QUARVEL_ERROR=TAG[#ID=] was duplicated...\n#ID=2\n#ID=3\n");
     std::string euc;
     ASSERT_EQ(UTF8_TO_EUCKR("제목", euc), 0);
     for (const char* enc : {"EUC-KR", "EUCKR", "euc-kr"}) {

@@ -17,15 +17,13 @@ const char kHeader[] = "database-name=\"lib\" volume-dir=\"/v\" quarvel-root=\"/
 
 struct SchemaDir {
     TempDir dir;
-    SchemaDir()
-    {
+    SchemaDir() {
         mkdir(dir.file("data").c_str(), 0755);
         mkdir(dir.file("data/sub").c_str(), 0755);
         for (const char* f : {"data/b.xml", "data/a.xml", "data/sub/c.xml", "data/d.txt"})
             WriteFileBytes(dir.file(f), "<?xml encoding=\"utf8\"?>\n");
     }
-    std::string write(const std::string& bytes)
-    {
+    std::string write(const std::string& bytes) {
         WriteFileBytes(dir.file("schema.xml"), bytes);
         return dir.file("schema.xml");
     }
@@ -36,8 +34,7 @@ struct Parsed {
     std::string out;
 };
 
-Parsed parse(XMLBulkLoaderSchema& s, const std::string& file)
-{
+Parsed parse(XMLBulkLoaderSchema& s, const std::string& file) {
     Parsed p{};
     p.out = CapturedStdout([&] { p.rc = s.ParseXMLBulkLoaderSchema(file); });
     return p;
@@ -45,8 +42,7 @@ Parsed parse(XMLBulkLoaderSchema& s, const std::string& file)
 
 }  // namespace
 
-TEST(XMLBulkLoaderSchema, ParseResultsDetailsAndPrintedLines)
-{
+TEST(XMLBulkLoaderSchema, ParseResultsDetailsAndPrintedLines) {
     struct Case {
         const char* what;
         std::string text;  // "" writes no file at all when `missing`
@@ -60,22 +56,22 @@ TEST(XMLBulkLoaderSchema, ParseResultsDetailsAndPrintedLines)
         {"empty file", "", false, -2, "", "", 0},
         {"not XML", "<a", false, -2, "", "we can't call xerces parser\n", 0},
         {"comments beside the root",
-         std::string(kDecl) + "<!-- a -->\n<XMLBulkLoaderSchema " + kHeader + ">text<!-- b --></XMLBulkLoaderSchema>\n"
-                                  "<!-- c -->\n",
+         std::string(kDecl) + "<!-- a -->\n<XMLBulkLoaderSchema " + kHeader +
+             ">text<!-- b --></XMLBulkLoaderSchema>\n"
+             "<!-- c -->\n",
          false, 0, "", "", 0},
-        {"processing instruction", std::string(kDecl) + "<?target x?>\n<XMLBulkLoaderSchema " + kHeader + "/>\n",
-         false, -5031, " 'TARGET'", "", 0},
+        {"processing instruction", std::string(kDecl) + "<?target x?>\n<XMLBulkLoaderSchema " + kHeader + "/>\n", false,
+         -5031, " 'TARGET'", "", 0},
         {"LOADERMAP inside",
          std::string(kDecl) + "<xmlbulkloaderschema " + kHeader +
              "><XmlBulkLoaderMap table=\"t\" file=\"x\"/><LOADERMAP/><XMLBULKLOADERMAP/></xmlbulkloaderschema>\n",
          false, -5031, " 'LOADERMAP'", "", 1},
         {"no header", std::string(kDecl) + "<XMLBulkLoaderSchema><XMLBulkLoaderMap/></XMLBulkLoaderSchema>\n", false,
          -5033, "XMLBulkLoaderSchema database-name", "Found errors on xml bulk loader schema\n", 1},
-        {"no volume",
-         std::string(kDecl) + "<XMLBulkLoaderSchema database-name=\"  \" quarvel-root=\"/q\"/>\n", false, -5034,
-         "XMLBulkLoaderSchema volume-dir", "Found errors on xml bulk loader schema\n", 0},
-        {"no root", std::string(kDecl) + "<XMLBulkLoaderSchema database-name=\"d\" volume-dir=\"/v\"/>\n", false,
-         -5035, "XMLBulkLoaderSchema quarvel-root", "Found errors on xml bulk loader schema\n", 0},
+        {"no volume", std::string(kDecl) + "<XMLBulkLoaderSchema database-name=\"  \" quarvel-root=\"/q\"/>\n", false,
+         -5034, "XMLBulkLoaderSchema volume-dir", "Found errors on xml bulk loader schema\n", 0},
+        {"no root", std::string(kDecl) + "<XMLBulkLoaderSchema database-name=\"d\" volume-dir=\"/v\"/>\n", false, -5035,
+         "XMLBulkLoaderSchema quarvel-root", "Found errors on xml bulk loader schema\n", 0},
     };
     for (const Case& c : cases) {
         SchemaDir d;
@@ -89,8 +85,7 @@ TEST(XMLBulkLoaderSchema, ParseResultsDetailsAndPrintedLines)
     }
 }
 
-TEST(XMLBulkLoaderSchema, DeclaredEncodingAndEucKrSchema)
-{
+TEST(XMLBulkLoaderSchema, DeclaredEncodingAndEucKrSchema) {
     // "테이블" in EUC-KR, as a table name of an EUC-KR schema.
     std::string euckr_table;
     UTF8_TO_EUCKR("테이블", euckr_table);
@@ -120,16 +115,15 @@ TEST(XMLBulkLoaderSchema, DeclaredEncodingAndEucKrSchema)
     }
 }
 
-TEST(XMLBulkLoaderSchema, FilePatternsExpandBelowTheirDirectoryInByteOrder)
-{
+TEST(XMLBulkLoaderSchema, FilePatternsExpandBelowTheirDirectoryInByteOrder) {
     SchemaDir d;
     const std::string data = d.dir.file("data");
     XMLBulkLoaderSchema s;
-    const Parsed p = parse(
-        s, d.write(std::string(kDecl) + "<XMLBulkLoaderSchema " + kHeader + ">\n" +
-                   "<XMLBulkLoaderMap table=\"T\" action=\"insert\" file=\"" + data + "/*.xml\"/>\n" +
-                   "<XMLBulkLoaderMap table=\"U\" file=\"" + data + "/none*.xml\"/>\n" +
-                   "<XMLBulkLoaderMap table=\"V\" file=\"" + data + "/a.xml\"/>\n" + "</XMLBulkLoaderSchema>\n"));
+    const Parsed p =
+        parse(s, d.write(std::string(kDecl) + "<XMLBulkLoaderSchema " + kHeader + ">\n" +
+                         "<XMLBulkLoaderMap table=\"T\" action=\"insert\" file=\"" + data + "/*.xml\"/>\n" +
+                         "<XMLBulkLoaderMap table=\"U\" file=\"" + data + "/none*.xml\"/>\n" +
+                         "<XMLBulkLoaderMap table=\"V\" file=\"" + data + "/a.xml\"/>\n" + "</XMLBulkLoaderSchema>\n"));
     ASSERT_EQ(p.rc, 0) << p.out;
     std::vector<std::string> got;
     for (const xml_bulk_loader_map_t& m : s.m_xml_bulk_loader_map)
@@ -139,18 +133,18 @@ TEST(XMLBulkLoaderSchema, FilePatternsExpandBelowTheirDirectoryInByteOrder)
                                              "V  " + data + "/a.xml"}));
 }
 
-TEST(XMLBulkLoaderSchema, DumpPrintsTheHeaderInFiveLines)
-{
+TEST(XMLBulkLoaderSchema, DumpPrintsTheHeaderInFiveLines) {
     SchemaDir d;
     XMLBulkLoaderSchema s;
     ASSERT_EQ(parse(s, d.write(std::string(kDecl) + "<XMLBulkLoaderSchema " + kHeader + "/>\n")).rc, 0);
     const std::string hashes(56, '#');
-    EXPECT_EQ(CapturedStdout([&] { s.Dump(); }), hashes + "\ndatabase name = lib\ndatabase volume = /v\n"
-                                                          "quarvel-root = /q\n" + hashes + "\n");
+    EXPECT_EQ(CapturedStdout([&] { s.Dump(); }), hashes +
+                                                     "\ndatabase name = lib\ndatabase volume = /v\n"
+                                                     "quarvel-root = /q\n" +
+                                                     hashes + "\n");
 }
 
-TEST(XMLBulkLoaderSchema, ExternalEntitiesAreNotRead)
-{
+TEST(XMLBulkLoaderSchema, ExternalEntitiesAreNotRead) {
     SchemaDir d;
     WriteFileBytes(d.dir.file("secret.txt"), "SECRET");
     XMLBulkLoaderSchema s;

@@ -58,8 +58,8 @@ TEST(CatalogPrint, RefusesBadArgumentsAndVolumes) {
     ASSERT_EQ(v.status, 0);
     const std::string prog = std::string(QUARVEL_BUILD_DIR) + "/src/tools/catalog_print/catalog_print";
     std::string out;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{v.vol},
-                                                 std::vector<std::string>{v.vol, "db", "f", "x"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{v.vol}, std::vector<std::string>{v.vol, "db", "f", "x"}}) {
         EXPECT_EQ(v.run("catalog_print", args, out), 1);
         EXPECT_EQ(out, "Usage:" + prog + " DBDir DBName [fileName] \n" + kUsage);
     }
@@ -136,8 +136,8 @@ TEST(DbInfo, RefusesBadArgumentsAndVolumes) {
     const std::string dashes(48, '-');
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{v.vol, "x"}}) {
         EXPECT_EQ(v.run("quarvel_dbinfo", args, out), 1);
-        EXPECT_EQ(out, dashes + "\nUsage:" + prog + " DBDir \n  -DBDir  : Directory of quarvel db (=env)\n" + dashes +
-                           "\n");
+        EXPECT_EQ(out,
+                  dashes + "\nUsage:" + prog + " DBDir \n  -DBDir  : Directory of quarvel db (=env)\n" + dashes + "\n");
     }
     EXPECT_EQ(v.run("quarvel_dbinfo", {v.dir.file("none")}, out), 1);
     EXPECT_EQ(out, " -- Invalid DBDir\n");

@@ -33,7 +33,8 @@ std::string difference(const Read& a, const Read& b) {
     if (a.schemas.size() != b.schemas.size() || a.tables.size() != b.tables.size() || a.users.size() != b.users.size())
         return "counts";
     for (std::size_t i = 0; i < a.schemas.size(); ++i) {
-        const std::string d = qsm_m::schema_difference(to_table_schema(q, a.schemas[i]), to_table_schema(q, b.schemas[i]));
+        const std::string d =
+            qsm_m::schema_difference(to_table_schema(q, a.schemas[i]), to_table_schema(q, b.schemas[i]));
         if (!d.empty() || a.schemas[i].schema_name != b.schemas[i].schema_name) return "schema " + d;
     }
     for (std::size_t i = 0; i < a.tables.size(); ++i) {
@@ -73,8 +74,8 @@ const std::string kMinimalSchema =
 
 std::string minimal(const std::string& schemaExtra, const std::string& rest = "") {
     return "<QUARVEL_DB>\n<DB_NAME> db </DB_NAME>\n" +
-           replaced(kMinimalSchema, "</SCHEMA_BASIC_SECTION>", "</SCHEMA_BASIC_SECTION>" + schemaExtra) + "</SCHEMA>\n" +
-           rest + "</QUARVEL_DB>\n";
+           replaced(kMinimalSchema, "</SCHEMA_BASIC_SECTION>", "</SCHEMA_BASIC_SECTION>" + schemaExtra) +
+           "</SCHEMA>\n" + rest + "</QUARVEL_DB>\n";
 }
 
 TEST(CatalogReader, ReadsThePrintedFixture) {
@@ -124,8 +125,10 @@ TEST(CatalogReader, LayoutAndOrderDoNotMatter) {
     // One line, CR LF line ends.
     std::string one_line, crlf;
     for (char ch : text) {
-        if (ch == '\n') crlf += "\r\n";
-        else crlf += ch, one_line += (ch == '\t' ? ' ' : ch);
+        if (ch == '\n')
+            crlf += "\r\n";
+        else
+            crlf += ch, one_line += (ch == '\t' ? ' ' : ch);
     }
     // Blocks in the order USER_ENTITY, TABLE, SCHEMA.
     const std::size_t first_schema = text.find("\t<SCHEMA>"), first_table = text.find("\t<TABLE>"),
@@ -133,18 +136,21 @@ TEST(CatalogReader, LayoutAndOrderDoNotMatter) {
     const std::string reordered = text.substr(0, first_schema) + text.substr(first_user, end - first_user) +
                                   text.substr(first_table, first_user - first_table) +
                                   text.substr(first_schema, first_table - first_schema) + text.substr(end);
-    for (const std::string* t : std::initializer_list<const std::string*>{&one_line, &crlf, &reordered}) EXPECT_EQ(difference(read_text(*t), written), "");
+    for (const std::string* t : std::initializer_list<const std::string*>{&one_line, &crlf, &reordered})
+        EXPECT_EQ(difference(read_text(*t), written), "");
 }
 
 TEST(CatalogReader, ValuesAsTheFormatReadsThem) {
     // Key sections of two blocks are joined in order.
-    Read r = read_text(minimal("<SCHEMA_PRIMARY_KEY_SECTION><SECTION_NAME> A </SECTION_NAME></SCHEMA_PRIMARY_KEY_SECTION>"
-                               "<SCHEMA_PRIMARY_KEY_SECTION><SECTION_NAME>B</SECTION_NAME></SCHEMA_PRIMARY_KEY_SECTION>"));
+    Read r =
+        read_text(minimal("<SCHEMA_PRIMARY_KEY_SECTION><SECTION_NAME> A </SECTION_NAME></SCHEMA_PRIMARY_KEY_SECTION>"
+                          "<SCHEMA_PRIMARY_KEY_SECTION><SECTION_NAME>B</SECTION_NAME></SCHEMA_PRIMARY_KEY_SECTION>"));
     ASSERT_EQ(r.rc, 0) << r.why;
     EXPECT_EQ(r.schemas[0].PK, (std::vector<std::string>{"A", "B"}));
 
     // Stop words are taken exactly; a word twice is kept once.
-    r = read_text(minimal("<SCHEMA_STOPWORD><STOPWORD> of </STOPWORD><STOPWORD>x</STOPWORD></SCHEMA_STOPWORD>"
+    r =
+        read_text(minimal("<SCHEMA_STOPWORD><STOPWORD> of </STOPWORD><STOPWORD>x</STOPWORD></SCHEMA_STOPWORD>"
                           "<SCHEMA_STOPWORD><STOPWORD>x</STOPWORD></SCHEMA_STOPWORD>"));
     ASSERT_EQ(r.rc, 0) << r.why;
     EXPECT_EQ(r.schemas[0].SW, (std::set<std::string>{" of ", "x"}));
@@ -170,8 +176,9 @@ TEST(CatalogReader, Refusals) {
     const std::string fx = FixtureText();
     const std::string table_a = block(fx, "\t<TABLE>", "</TABLE>");
     const std::string user = block(fx, "\t<USER_ENTITY>", "</USER_ENTITY>");
-    const std::string sources = "\t\t\t\t<BASIC_SECTION_NAME> TITLE </BASIC_SECTION_NAME>\n"
-                                "\t\t\t\t<BASIC_SECTION_NAME> BODY </BASIC_SECTION_NAME>\n";
+    const std::string sources =
+        "\t\t\t\t<BASIC_SECTION_NAME> TITLE </BASIC_SECTION_NAME>\n"
+        "\t\t\t\t<BASIC_SECTION_NAME> BODY </BASIC_SECTION_NAME>\n";
     std::string no_basic = fx;
     for (std::string::size_type at; (at = no_basic.find("\t\t<SCHEMA_BASIC_SECTION>")) != std::string::npos;)
         no_basic.erase(at, block(no_basic, "\t\t<SCHEMA_BASIC_SECTION>", "</SCHEMA_BASIC_SECTION>", at).size());
@@ -191,19 +198,25 @@ TEST(CatalogReader, Refusals) {
         {"a lone closing marker", replaced(fx, "<USE_AUX_DB> 0 </USE_AUX_DB>", "0 </USE_AUX_DB>"), 1},
         {"a lone block marker", replaced(fx, "\t</TABLE>\n\n\t<TABLE>", "\n\t<TABLE>"), 1},
         {"a 300-byte alias", replaced(fx, "<TABLE_ALIAS> bee ", "<TABLE_ALIAS> " + std::string(300, 'b') + " "), 1},
-        {"a 256-byte section name", replaced(fx, "<SECTION_NAME> BODY ", "<SECTION_NAME> " + std::string(256, 'b') + " "), 1},
-        {"a 1024-byte default", replaced(fx, "<DEFAULT_VALUE> none ", "<DEFAULT_VALUE> " + std::string(1024, 'n') + " "), 1},
+        {"a 256-byte section name",
+         replaced(fx, "<SECTION_NAME> BODY ", "<SECTION_NAME> " + std::string(256, 'b') + " "), 1},
+        {"a 1024-byte default",
+         replaced(fx, "<DEFAULT_VALUE> none ", "<DEFAULT_VALUE> " + std::string(1024, 'n') + " "), 1},
         {"a 128-byte delimiter string", replaced(fx, "<DELIM_STRING> ,.", "<DELIM_STRING>" + std::string(128, ',')), 1},
         {"a table named ../x", replaced(fx, "<TABLE_NAME> B ", "<TABLE_NAME> ../x "), 1},
-        {"a schema named .", replaced(fx, "<SCHEMA_NAME> S2 </SCHEMA_NAME>\n\t\t<SCHEMA_ALIAS>",
-                                      "<SCHEMA_NAME> . </SCHEMA_NAME>\n\t\t<SCHEMA_ALIAS>"), 1},
+        {"a schema named .",
+         replaced(fx, "<SCHEMA_NAME> S2 </SCHEMA_NAME>\n\t\t<SCHEMA_ALIAS>",
+                  "<SCHEMA_NAME> . </SCHEMA_NAME>\n\t\t<SCHEMA_ALIAS>"),
+         1},
         {"a section name with a slash", replaced(fx, "<UNION_SECTION_NAME> TXT ", "<UNION_SECTION_NAME> T/X "), 1},
         {"a table id above 16 bits", replaced(fx, "<ID> 3 ", "<ID> 32768 "), 1},
         {"a table id that is no number", replaced(fx, "<ID> 3 ", "<ID> x3 "), 1},
         {"a position that is no number", replaced(fx, "<INDEX_START_POSITION> 0 ", "<INDEX_START_POSITION> - "), 1},
         {"a negative segment size", replaced(fx, "<SEGMENT_SIZE> 1000 ", "<SEGMENT_SIZE> -1 "), 1},
-        {"a schema twice", replaced(fx, "<SCHEMA_NAME> S2 </SCHEMA_NAME>\n\t\t<SCHEMA_ALIAS>",
-                                    "<SCHEMA_NAME> S1 </SCHEMA_NAME>\n\t\t<SCHEMA_ALIAS>"), 1},
+        {"a schema twice",
+         replaced(fx, "<SCHEMA_NAME> S2 </SCHEMA_NAME>\n\t\t<SCHEMA_ALIAS>",
+                  "<SCHEMA_NAME> S1 </SCHEMA_NAME>\n\t\t<SCHEMA_ALIAS>"),
+         1},
         {"a table twice", replaced(fx, "<TABLE_NAME> C ", "<TABLE_NAME> A "), 1},
         {"a table id twice", replaced(fx, "<ID> 3 ", "<ID> 1 "), 1},
         {"a user key twice", replaced(fx, "\t<USER_ENTITY>", user + "\n\t<USER_ENTITY>"), 1},

@@ -117,7 +117,8 @@ TEST_F(CatalogReplace, UpdateStoresTheFileAndRewritesTheSchemaCopies) {
     // Table C's entry is left out, and so is the user entry NOTE.
     const std::string c = text.substr(text.find("\t<TABLE>\n\t\t<TABLE_NAME> C "));
     text.erase(text.find("\t<TABLE>\n\t\t<TABLE_NAME> C "), c.find("</TABLE>\n") + 9 + 1);
-    text = replaced(text, "<USER_KEY> NOTE </USER_KEY>\n\t\t<USER_DATA> hello world", "<USER_KEY> K </USER_KEY>\n\t\t<USER_DATA> v");
+    text = replaced(text, "<USER_KEY> NOTE </USER_KEY>\n\t\t<USER_DATA> hello world",
+                    "<USER_KEY> K </USER_KEY>\n\t\t<USER_DATA> v");
     write_file(text);
     std::string out;
     ASSERT_EQ(v.run("catalog_update", {v.vol, "db", "cat.txt"}, out), 0) << out;
@@ -175,7 +176,8 @@ TEST_F(CatalogReplace, UpdatePutsTheCatalogBackWhenTheReplacementFails) {
     const std::string catalog = v.catalog();
     std::string out;
     EXPECT_EQ(v.run("catalog_update", {v.vol, "db", "cat.txt"}, out), 1);
-    EXPECT_EQ(out, "\n" + kRule + "\nUpdate catalog - " + db_strerror(-4022) + "\n failure :" + std::strerror(1) + "\n");
+    EXPECT_EQ(out,
+              "\n" + kRule + "\nUpdate catalog - " + db_strerror(-4022) + "\n failure :" + std::strerror(1) + "\n");
     EXPECT_TRUE(v.catalog() == catalog);
     EXPECT_TRUE(Images(v) == before);
 }
@@ -221,8 +223,8 @@ TEST_F(CatalogReplace, CreateFailuresLeaveTheCatalogInPlace) {
     write_file(fx);
     ASSERT_EQ(::rmdir((v.vol + "/temp").c_str()), 0);
     EXPECT_EQ(v.run("catalog_create", {v.vol, "db", "cat.txt"}, out), 1);
-    EXPECT_EQ(out, "\n" + kRule + "\nCreate catalog - cannot temp directory:" + real(v.vol) + "/temp/cat\n failure :" +
-                       std::strerror(1) + "\n");
+    EXPECT_EQ(out, "\n" + kRule + "\nCreate catalog - cannot temp directory:" + real(v.vol) +
+                       "/temp/cat\n failure :" + std::strerror(1) + "\n");
     untouched("no temp directory");
     EXPECT_EQ(print(), fx);
 }

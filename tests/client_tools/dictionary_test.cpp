@@ -11,8 +11,7 @@
 
 namespace {
 
-std::string WordsXml(const std::string& body, const std::string& encoding = "UTF-8")
-{
+std::string WordsXml(const std::string& body, const std::string& encoding = "UTF-8") {
     return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<Dictionary>" + body + "</Dictionary>\n";
 }
 
@@ -20,16 +19,14 @@ const char* kApple =
     "<Word name=\"apple\"><Level no=\"2\"><Synonym VALUE=\"tree\"/></Level>"
     "<Level no=\"1\"><Synonym value=\"fruit\"/></Level></Word>";
 
-std::string Expanded(Dictionary& d, std::string query, const std::vector<int>& levels)
-{
+std::string Expanded(Dictionary& d, std::string query, const std::vector<int>& levels) {
     EXPECT_EQ(d.expand(query, levels), 0);
     return query;
 }
 
 }  // namespace
 
-TEST(Dictionary, ExpandsTheWholeQueryByLevels)
-{
+TEST(Dictionary, ExpandsTheWholeQueryByLevels) {
     TempDir dir;
     WriteFileBytes(dir.file("d.xml"), WordsXml(kApple));
     Dictionary d;
@@ -39,18 +36,14 @@ TEST(Dictionary, ExpandsTheWholeQueryByLevels)
         std::vector<int> levels;
         std::string expected;
     } cases[] = {
-        {"apple", {}, "apple fruit tree"},
-        {"apple", {2, 1}, "apple tree fruit"},
-        {"apple", {1, 1}, "apple fruit fruit"},
-        {"apple", {3}, "apple"},
-        {"red apple", {}, "red apple"},
-        {"app", {}, "app"},
+        {"apple", {}, "apple fruit tree"},      {"apple", {2, 1}, "apple tree fruit"},
+        {"apple", {1, 1}, "apple fruit fruit"}, {"apple", {3}, "apple"},
+        {"red apple", {}, "red apple"},         {"app", {}, "app"},
     };
     for (const auto& c : cases) EXPECT_EQ(Expanded(d, c.query, c.levels), c.expected) << c.query;
 }
 
-TEST(Dictionary, TextFormRoundTripsExactly)
-{
+TEST(Dictionary, TextFormRoundTripsExactly) {
     TempDir dir;
     WriteFileBytes(dir.file("d.xml"), WordsXml(kApple));
     Dictionary d;
@@ -71,8 +64,7 @@ TEST(Dictionary, TextFormRoundTripsExactly)
     }
 }
 
-TEST(Dictionary, TextFormEdgeCases)
-{
+TEST(Dictionary, TextFormEdgeCases) {
     TempDir dir;
     // Written out of order by hand: reading sorts, so expansion works.
     WriteFileBytes(dir.file("unsorted.txt"), "3\nzebra 1 horse\napple 2 tree\napple 1 fruit");
@@ -106,10 +98,10 @@ TEST(Dictionary, TextFormEdgeCases)
     EXPECT_EQ(ReadFileBytes(dir.file("keep.txt")), "keep");
 }
 
-TEST(Dictionary, LoadingMergesFilesSortedAndKeepsHeadwordsWhole)
-{
+TEST(Dictionary, LoadingMergesFilesSortedAndKeepsHeadwordsWhole) {
     TempDir dir;
-    WriteFileBytes(dir.file("a.xml"), WordsXml("<Word name=\"pear\"><Level no=\"1\"><Synonym VALUE=\"fruit\"/></Level></Word>"));
+    WriteFileBytes(dir.file("a.xml"),
+                   WordsXml("<Word name=\"pear\"><Level no=\"1\"><Synonym VALUE=\"fruit\"/></Level></Word>"));
     WriteFileBytes(dir.file("b.xml"),
                    WordsXml(std::string(kApple) +
                                 "<Word name=\"apple\"><Level no=\"-1\"><Synonym VALUE=\"malus\"/></Level></Word>",
@@ -139,14 +131,13 @@ TEST(Dictionary, LoadingMergesFilesSortedAndKeepsHeadwordsWhole)
     EXPECT_TRUE(bad.entries().empty());
 }
 
-TEST(Dictionary, EucKrFileGivesUtf8)
-{
+TEST(Dictionary, EucKrFileGivesUtf8) {
     TempDir dir;
     std::string euckr;
-    ASSERT_EQ(UTF8_TO_EUCKR(WordsXml("<Word name=\"사과\"><Level no=\"1\"><Synonym VALUE=\"과일\"/></Level></Word>",
-                                     "EUC-KR"),
-                            euckr),
-              0);
+    ASSERT_EQ(
+        UTF8_TO_EUCKR(
+            WordsXml("<Word name=\"사과\"><Level no=\"1\"><Synonym VALUE=\"과일\"/></Level></Word>", "EUC-KR"), euckr),
+        0);
     WriteFileBytes(dir.file("k.xml"), euckr);
     Dictionary d;
     ASSERT_EQ(d.load(dir.file("k.xml")), 0);
@@ -155,8 +146,7 @@ TEST(Dictionary, EucKrFileGivesUtf8)
     EXPECT_EQ(d.entries()[0].synonym, "과일");
 }
 
-TEST(Dictionary, ClientExpandQueryReadsTheTextForm)
-{
+TEST(Dictionary, ClientExpandQueryReadsTheTextForm) {
     TempDir dir;
     WriteFileBytes(dir.file("d.txt"), "2\napple 1 fruit\napple 2 tree");
     ClientLIB client;

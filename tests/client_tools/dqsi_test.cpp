@@ -12,14 +12,12 @@ namespace {
 
 std::string Server(const std::string& attributes) { return "<Server " + attributes + "/>"; }
 
-std::string Full(int port, const std::string& extra = "")
-{
+std::string Full(int port, const std::string& extra = "") {
     return "IP_ADDRESS=\"127.0.0.1\" PORT=\"" + std::to_string(port) + "\" DB_NAME=\"db\" DB_DESCRIPTION=\"d\" " +
            extra;
 }
 
-int Parse(DQSI_t& list, const std::string& xml, std::string& out)
-{
+int Parse(DQSI_t& list, const std::string& xml, std::string& out) {
     TempDir dir;
     WriteFileBytes(dir.file("DQSI.xml"), "<?xml version=\"1.0\"?>\n<DQSI>" + xml + "</DQSI>\n");
     testing::internal::CaptureStdout();
@@ -30,8 +28,7 @@ int Parse(DQSI_t& list, const std::string& xml, std::string& out)
 
 }  // namespace
 
-TEST(DistributedServerList, AutomaticIdsAndTheFirstEntryWins)
-{
+TEST(DistributedServerList, AutomaticIdsAndTheFirstEntryWins) {
     DQSI_t list;
     std::string out;
     ASSERT_EQ(Parse(list, Server(Full(8001, "SERVER_ID=\"2\"")) + Server(Full(8002)) + Server(Full(8003)), out), 0);
@@ -45,8 +42,7 @@ TEST(DistributedServerList, AutomaticIdsAndTheFirstEntryWins)
     EXPECT_EQ(list.list().at(5).port, 8005);
 }
 
-TEST(DistributedServerList, RequiredAttributes)
-{
+TEST(DistributedServerList, RequiredAttributes) {
     const struct {
         std::string attributes, line;
     } cases[] = {
@@ -68,8 +64,7 @@ TEST(DistributedServerList, RequiredAttributes)
     EXPECT_NE(out.find("DOM Parser Error!!"), std::string::npos);
 }
 
-TEST(DistributedServerList, DocumentTypeFetchesNothing)
-{
+TEST(DistributedServerList, DocumentTypeFetchesNothing) {
     StubServer listener;
     ASSERT_TRUE(listener.Start());
     TempDir dir;
@@ -84,8 +79,7 @@ TEST(DistributedServerList, DocumentTypeFetchesNothing)
     EXPECT_EQ(listener.Connections(), 0);
 }
 
-TEST(DistributedServerList, TextForm)
-{
+TEST(DistributedServerList, TextForm) {
     TempDir dir;
     WriteFileBytes(dir.file("dqsi.txt"), "3 127.0.0.7 8100\n#4 127.0.0.8 8200\n\n   \n5 127.0.0.9\n");
     DQSI_t list;
@@ -114,8 +108,7 @@ TEST(DistributedServerList, TextForm)
     EXPECT_EQ(empty.fill_ServerSchemas(true), -1);
 }
 
-TEST(DistributedServerList, SchemasFromTheListedServersAndThePrintout)
-{
+TEST(DistributedServerList, SchemasFromTheListedServersAndThePrintout) {
     StubServer a, b, closed;
     ASSERT_TRUE(a.Start());
     ASSERT_TRUE(b.Start());
@@ -142,9 +135,9 @@ TEST(DistributedServerList, SchemasFromTheListedServersAndThePrintout)
     EXPECT_EQ(list.fill_ServerSchemas(false), 0);
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[WARNING] : checking ip/port or firewall(ip:127.0.0.1 port:" + std::to_string(closed_port) +
-                       ")\n"),
-              std::string::npos);
+    EXPECT_NE(
+        err.find("[WARNING] : checking ip/port or firewall(ip:127.0.0.1 port:" + std::to_string(closed_port) + ")\n"),
+        std::string::npos);
     ASSERT_EQ(a.Texts().size(), 1u);
     EXPECT_NE(a.Texts()[0].find("<Version>3.1.30_DQUARVEL</Version>"), std::string::npos);
     EXPECT_EQ(a.Names()[0], "GET_DB_INFO");
@@ -166,11 +159,13 @@ TEST(DistributedServerList, SchemasFromTheListedServersAndThePrintout)
               "# of Distributed Servers = 3\n"
               "  Server [ID=1]\n"
               "    IP_address : 127.0.0.1\n"
-              "    Port : " + a_port + "\n"
-              "    DB_name : db\n"
-              "    DB_Description : d\n"
-              "    Schema Name: NEWS\n"
-              "      ARTICLE (Doc#=42, Table ID=1)\n");
+              "    Port : " +
+                  a_port +
+                  "\n"
+                  "    DB_name : db\n"
+                  "    DB_Description : d\n"
+                  "    Schema Name: NEWS\n"
+                  "      ARTICLE (Doc#=42, Table ID=1)\n");
     EXPECT_NE(printed.find("<--[WARNING] DQUARVEL : Checking firewall, QUARVEL AccessDeny and DQSI configure file\n"),
               std::string::npos);
 

@@ -8,8 +8,7 @@ namespace {
 const std::string kExample = QUARVEL_BUILD_DIR "/examples/highlight_example";
 }
 
-TEST(HighlightExample, UsageAndAServerThatDoesNotAnswer)
-{
+TEST(HighlightExample, UsageAndAServerThatDoesNotAnswer) {
     const ToolResult usage = RunTool({kExample});
     EXPECT_EQ(usage.status, 255);
     EXPECT_EQ(usage.out, "Usage: " + kExample + " <set_id>\n");

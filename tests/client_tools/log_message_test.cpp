@@ -17,8 +17,7 @@ struct Parsed {
     std::string log;  // the record written back in the log form ("" if none)
 };
 
-Parsed ParseAndWrite(const std::string& text)
-{
+Parsed ParseAndWrite(const std::string& text) {
     Parsed p;
     LogMessage codec;
     testing::internal::CaptureStdout();
@@ -29,8 +28,7 @@ Parsed ParseAndWrite(const std::string& text)
     return p;
 }
 
-std::string Replace(std::string s, const std::string& from, const std::string& to)
-{
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
     const auto at = s.find(from);
     if (at != std::string::npos) s.replace(at, from.size(), to);
     return s;
@@ -38,8 +36,7 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 
 }  // namespace
 
-TEST(LogMessage, CheckStatusReadsAndWritesTheLogLine)
-{
+TEST(LogMessage, CheckStatusReadsAndWritesTheLogLine) {
     const Parsed p = ParseAndWrite(WireText("CHECK_STATUS", {}));
     EXPECT_EQ(p.rc, 0);
     EXPECT_EQ(p.out, "");
@@ -48,8 +45,7 @@ TEST(LogMessage, CheckStatusReadsAndWritesTheLogLine)
               "<Object></Object></Body></LogMessage>");
 }
 
-TEST(LogMessage, VersionRuleWithoutTheDistributedExemption)
-{
+TEST(LogMessage, VersionRuleWithoutTheDistributedExemption) {
     const std::string base = WireText("CHECK_STATUS", {});
     const struct {
         std::string version;
@@ -73,8 +69,7 @@ TEST(LogMessage, VersionRuleWithoutTheDistributedExemption)
     }
 }
 
-TEST(LogMessage, StructureErrors)
-{
+TEST(LogMessage, StructureErrors) {
     const std::string check = WireText("CHECK_STATUS", {});
     const struct {
         std::string text;
@@ -83,11 +78,12 @@ TEST(LogMessage, StructureErrors)
     } cases[] = {
         {"<Message><Body><Object></Object><Process>CHECK_STATUS</Process></Body></Message>", 1,
          "Process is not exist  \nLogMessage Parsing Error\n"},
-        {Replace(WireText("RETRIEVE", [] {
-                     Cparameter_t r;
-                     r.table_namelist = {"T"};
-                     return r;
-                 }()),
+        {Replace(WireText("RETRIEVE",
+                          [] {
+                              Cparameter_t r;
+                              r.table_namelist = {"T"};
+                              return r;
+                          }()),
                  "</Table_Name>", "</Table_Name>\n"),
          1, "processParameterError\nLogMessage Parsing Error\n"},
         {Replace(Replace(check, "<Message>", "<LogMessage>"), "</Message>", "</LogMessage>"), 1,
@@ -104,8 +100,7 @@ TEST(LogMessage, StructureErrors)
     }
 }
 
-TEST(LogMessage, ValuesAsTheLogReadsAndWritesThem)
-{
+TEST(LogMessage, ValuesAsTheLogReadsAndWritesThem) {
     Cparameter_t r;
     r.table_namelist = {"T1", "T2", "T3"};
     r.query = "a<b & \xea\xb0\x80";
@@ -127,7 +122,7 @@ TEST(LogMessage, ValuesAsTheLogReadsAndWritesThem)
               std::string::npos)
         << p.log;
     EXPECT_NE(p.log.find("<Query>a<b & \xea\xb0\x80</Query>"), std::string::npos);  // plain, unescaped
-    EXPECT_NE(p.log.find("<Order>FALSE</Order>"), std::string::npos);             // "true" is not TRUE
+    EXPECT_NE(p.log.find("<Order>FALSE</Order>"), std::string::npos);               // "true" is not TRUE
 
     Cparameter_t similar;
     similar.table_namelist = {"T"};
@@ -147,8 +142,7 @@ TEST(LogMessage, ValuesAsTheLogReadsAndWritesThem)
     EXPECT_NE(s.log.find("<Similarity_Value>0.33333334</Similarity_Value>"), std::string::npos);
 }
 
-TEST(LogMessage, NamesTheLogDoesNotWrite)
-{
+TEST(LogMessage, NamesTheLogDoesNotWrite) {
     for (const std::string name : {"retrieve", "PROCESS_MAP_RESPONSE", "DO_SEQUENCE"}) {
         LogMessage codec;
         testing::internal::CaptureStdout();
@@ -174,8 +168,7 @@ TEST(LogMessage, NamesTheLogDoesNotWrite)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("DOM Parser Error!!"), std::string::npos);
 }
 
-TEST(LogMessage, FirstDocumentOnly)
-{
+TEST(LogMessage, FirstDocumentOnly) {
     Cparameter_t r;
     for (uint32_t id : {11u, 22u, 33u}) {
         Cdocument_t d;
@@ -190,8 +183,7 @@ TEST(LogMessage, FirstDocumentOnly)
 // For every name the log writes, a record of distinct values sent by the
 // wire writer is read alike by both readers, member by member, but for
 // those the log does not know.
-TEST(LogMessage, ReadsWhatTheWireReaderReadsOfEveryLogName)
-{
+TEST(LogMessage, ReadsWhatTheWireReaderReadsOfEveryLogName) {
     Cparameter_t r;
     Csection_t s("S", "v", 1);
     s.offset_list = {1, 2};
@@ -300,22 +292,69 @@ TEST(LogMessage, ReadsWhatTheWireReaderReadsOfEveryLogName)
     };
 
     const char* names[] = {
-        "ERROR", "CHECK_STATUS", "GET_DB_INFO", "GET_MAPINFO", "GET_META_INFO_QUERY", "GET_SET_INFO", "RETRIEVE",
-        "MULTIPLE_RETRIEVE", "RETRIEVE_SIMILAR_DOCUMENTS", "RETRIEVE_IN_RESULT", "GET_DOCUMENTS_FROM_RESULT",
-        "GET_XML_NODES_FROM_RESULT", "GET_DOCUMENTS_WITH_IDS", "GET_XML_NODES_WITH_IDS", "GET_XML_TREE",
-        "GET_DOCUMENTS_WITH_PRIMARY_KEY", "GET_DOCUMENT_ID_WITH_DOCUMENT", "SORT_BY_SECTION", "BROWSE_ALL_DOCUMENTS",
-        "CALCULATE", "APPEND_DOCUMENT", "UPDATE_DOCUMENT", "DELETE_DOCUMENT", "APPEND_XML_NODE", "MOVE_XML_NODE",
-        "UPDATE_XML_NODE", "DELETE_XML_NODE", "GET_XML_NODES_INFO", "RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY",
-        "GET_CATEGORY", "PROCESS_DATABASE_SCHEMA", "PROCESS_MAP", "CHECK_STATUS_RESPONSE", "GET_DB_INFO_RESPONSE",
-        "GET_META_INFO_QUERY_RESPONSE", "GET_SET_INFO_RESPONSE", "RETRIEVE_RESPONSE", "MULTIPLE_RETRIEVE_RESPONSE",
-        "RETRIEVE_IN_RESULT_RESPONSE", "RETRIEVE_SIMILAR_DOCUMENTS_RESPONSE", "SORT_BY_SECTION_RESPONSE",
-        "BROWSE_ALL_DOCUMENTS_RESPONSE", "RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY_RESPONSE", "GET_CATEGORY_RESPONSE",
-        "GET_DOCUMENTS_FROM_RESULT_RESPONSE", "GET_DOCUMENTS_WITH_IDS_RESPONSE",
-        "GET_DOCUMENTS_WITH_PRIMARY_KEY_RESPONSE", "APPEND_DOCUMENT_RESPONSE", "GET_DOCUMENT_ID_WITH_DOCUMENT_RESPONSE",
-        "GET_XML_NODES_FROM_RESULT_RESPONSE", "GET_XML_NODES_WITH_IDS_RESPONSE", "GET_XML_TREE_RESPONSE",
-        "APPEND_XML_NODE_RESPONSE", "GET_XML_NODES_INFO_RESPONSE", "CALCULATE_RESPONSE", "UPDATE_DOCUMENT_RESPONSE",
-        "UPDATE_XML_NODE_RESPONSE", "DELETE_DOCUMENT_RESPONSE", "DELETE_XML_NODE_RESPONSE", "MOVE_XML_NODE_RESPONSE",
-        "PROCESS_DATABASE_SCHEMA_RESPONSE", "PROCESSMAP_RESPONSE", "GET_MAPINFO_RESPONSE",
+        "ERROR",
+        "CHECK_STATUS",
+        "GET_DB_INFO",
+        "GET_MAPINFO",
+        "GET_META_INFO_QUERY",
+        "GET_SET_INFO",
+        "RETRIEVE",
+        "MULTIPLE_RETRIEVE",
+        "RETRIEVE_SIMILAR_DOCUMENTS",
+        "RETRIEVE_IN_RESULT",
+        "GET_DOCUMENTS_FROM_RESULT",
+        "GET_XML_NODES_FROM_RESULT",
+        "GET_DOCUMENTS_WITH_IDS",
+        "GET_XML_NODES_WITH_IDS",
+        "GET_XML_TREE",
+        "GET_DOCUMENTS_WITH_PRIMARY_KEY",
+        "GET_DOCUMENT_ID_WITH_DOCUMENT",
+        "SORT_BY_SECTION",
+        "BROWSE_ALL_DOCUMENTS",
+        "CALCULATE",
+        "APPEND_DOCUMENT",
+        "UPDATE_DOCUMENT",
+        "DELETE_DOCUMENT",
+        "APPEND_XML_NODE",
+        "MOVE_XML_NODE",
+        "UPDATE_XML_NODE",
+        "DELETE_XML_NODE",
+        "GET_XML_NODES_INFO",
+        "RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY",
+        "GET_CATEGORY",
+        "PROCESS_DATABASE_SCHEMA",
+        "PROCESS_MAP",
+        "CHECK_STATUS_RESPONSE",
+        "GET_DB_INFO_RESPONSE",
+        "GET_META_INFO_QUERY_RESPONSE",
+        "GET_SET_INFO_RESPONSE",
+        "RETRIEVE_RESPONSE",
+        "MULTIPLE_RETRIEVE_RESPONSE",
+        "RETRIEVE_IN_RESULT_RESPONSE",
+        "RETRIEVE_SIMILAR_DOCUMENTS_RESPONSE",
+        "SORT_BY_SECTION_RESPONSE",
+        "BROWSE_ALL_DOCUMENTS_RESPONSE",
+        "RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY_RESPONSE",
+        "GET_CATEGORY_RESPONSE",
+        "GET_DOCUMENTS_FROM_RESULT_RESPONSE",
+        "GET_DOCUMENTS_WITH_IDS_RESPONSE",
+        "GET_DOCUMENTS_WITH_PRIMARY_KEY_RESPONSE",
+        "APPEND_DOCUMENT_RESPONSE",
+        "GET_DOCUMENT_ID_WITH_DOCUMENT_RESPONSE",
+        "GET_XML_NODES_FROM_RESULT_RESPONSE",
+        "GET_XML_NODES_WITH_IDS_RESPONSE",
+        "GET_XML_TREE_RESPONSE",
+        "APPEND_XML_NODE_RESPONSE",
+        "GET_XML_NODES_INFO_RESPONSE",
+        "CALCULATE_RESPONSE",
+        "UPDATE_DOCUMENT_RESPONSE",
+        "UPDATE_XML_NODE_RESPONSE",
+        "DELETE_DOCUMENT_RESPONSE",
+        "DELETE_XML_NODE_RESPONSE",
+        "MOVE_XML_NODE_RESPONSE",
+        "PROCESS_DATABASE_SCHEMA_RESPONSE",
+        "PROCESSMAP_RESPONSE",
+        "GET_MAPINFO_RESPONSE",
     };
     EXPECT_EQ(std::size(names), 63u);
     for (const char* name : names) {

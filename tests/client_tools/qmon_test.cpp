@@ -20,16 +20,14 @@ namespace {
 const std::string kProgram = ToolPath("qmon");
 const std::string kQuit = "[Enter Crtl-C to QUIT]";
 
-size_t Count(const std::string& text, const std::string& what)
-{
+size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
 
 // Waits until standard output holds `screens` status screens.
-bool WaitForScreens(RunningTool& tool, size_t screens)
-{
+bool WaitForScreens(RunningTool& tool, size_t screens) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Count(tool.OutSoFar(), kQuit) < screens) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -39,16 +37,14 @@ bool WaitForScreens(RunningTool& tool, size_t screens)
 }
 
 // The last status screen shown so far.
-std::string LastScreen(const std::string& out)
-{
+std::string LastScreen(const std::string& out) {
     const auto at = out.rfind("< QUARVEL-OLVEN ");
     return at == std::string::npos ? "" : out.substr(at);
 }
 
 }  // namespace
 
-TEST(Qmon, StartUpErrors)
-{
+TEST(Qmon, StartUpErrors) {
     TempDir dir;
     const ToolResult usage = RunTool({kProgram, "a", "3"});
     EXPECT_EQ(usage.status, 1);
@@ -75,8 +71,7 @@ TEST(Qmon, StartUpErrors)
     EXPECT_NE(no_log.out.find("can't make log file \"" + dir.file("no/such/m.log") + "\"\n"), std::string::npos);
 }
 
-TEST(Qmon, ScreenAndLogOfAServerThatGoesDownAndComesBack)
-{
+TEST(Qmon, ScreenAndLogOfAServerThatGoesDownAndComesBack) {
     TempDir dir;
     StubServer stub;
     ASSERT_TRUE(stub.Start());
@@ -122,8 +117,7 @@ TEST(Qmon, ScreenAndLogOfAServerThatGoesDownAndComesBack)
     EXPECT_NE(log.find("***  Logging END... *** \n"), std::string::npos);
 }
 
-TEST(Qmon, DistributedServerRowsAndEucKrDescriptions)
-{
+TEST(Qmon, DistributedServerRowsAndEucKrDescriptions) {
     TempDir dir;
     StubServer origin, listed, closed;
     ASSERT_TRUE(origin.Start());
@@ -134,10 +128,11 @@ TEST(Qmon, DistributedServerRowsAndEucKrDescriptions)
     const std::string config = WriteServerConfig(dir.path(), "s.xml", origin.port(), "dist", "분산", 1);
     WriteFileBytes(dir.file("DQSI.xml"),
                    "<?xml version=\"1.0\"?>\n<DQSI>"
-                   "<Server SERVER_ID=\"1\" IP_ADDRESS=\"127.0.0.1\" PORT=\"" + std::to_string(listed.port()) +
+                   "<Server SERVER_ID=\"1\" IP_ADDRESS=\"127.0.0.1\" PORT=\"" +
+                       std::to_string(listed.port()) +
                        "\" DB_NAME=\"db1\" DB_DESCRIPTION=\"목록\"/>"
-                       "<Server SERVER_ID=\"2\" IP_ADDRESS=\"127.0.0.1\" PORT=\"" + std::to_string(closed_port) +
-                       "\" DB_NAME=\"db2\" DB_DESCRIPTION=\"gone\"/></DQSI>\n");
+                       "<Server SERVER_ID=\"2\" IP_ADDRESS=\"127.0.0.1\" PORT=\"" +
+                       std::to_string(closed_port) + "\" DB_NAME=\"db2\" DB_DESCRIPTION=\"gone\"/></DQSI>\n");
     WriteFileBytes(dir.file("grp.lst"), config + "\n");
 
     RunningTool qmon({kProgram, dir.file("grp.lst"), "3", dir.file("m.log")}, "", {"LANG=ko_KR.eucKR"});
@@ -145,10 +140,11 @@ TEST(Qmon, DistributedServerRowsAndEucKrDescriptions)
     const std::string screen = LastScreen(qmon.OutSoFar());
     qmon.Stop(SIGINT);
 
-    EXPECT_NE(screen.find("dist\tDQUARVEL 127.0.0.1\t" + std::to_string(origin.port()) + "\tOK\t" + UECONVCODE("분산") +
-                          "\n  db1(1)\t127.0.0.1\t" + std::to_string(listed.port()) + "\tOK\t목록\n  db2(2)\t127.0.0.1\t" +
-                          std::to_string(closed_port) + "\tConnect Failure\tgone\n" + std::string(76, '-')),
-              std::string::npos)
+    EXPECT_NE(
+        screen.find("dist\tDQUARVEL 127.0.0.1\t" + std::to_string(origin.port()) + "\tOK\t" + UECONVCODE("분산") +
+                    "\n  db1(1)\t127.0.0.1\t" + std::to_string(listed.port()) + "\tOK\t목록\n  db2(2)\t127.0.0.1\t" +
+                    std::to_string(closed_port) + "\tConnect Failure\tgone\n" + std::string(76, '-')),
+        std::string::npos)
         << screen;
     EXPECT_EQ(listed.Names().size(), 1u);
 }

@@ -17,16 +17,14 @@ const std::string kProgram = ToolPath("server_log_analyse");
 
 const std::string kTime = "Sat Dec 19 09:00:00 2026";
 
-std::string Record(const std::string& third_line)
-{
+std::string Record(const std::string& third_line) {
     return "[Child-Pid] : 4242\n" + kTime + "\n" + third_line + "\n\n";
 }
 
 struct Fixture {
     TempDir dir;
     std::string retrieve, append, log;
-    Fixture()
-    {
+    Fixture() {
         Cparameter_t r;
         r.table_namelist = {"NEWS"};
         r.query = "apple";
@@ -44,8 +42,7 @@ struct Fixture {
     std::string path() const { return dir.file("quarveld.log"); }
 };
 
-size_t Count(const std::string& text, const std::string& what)
-{
+size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
@@ -53,8 +50,7 @@ size_t Count(const std::string& text, const std::string& what)
 
 }  // namespace
 
-TEST(ServerLogAnalyse, PrintsEveryRecordDecodedWithoutReplay)
-{
+TEST(ServerLogAnalyse, PrintsEveryRecordDecodedWithoutReplay) {
     Fixture f;
     const ToolResult r = RunTool({kProgram, "-l", f.path()});
     EXPECT_EQ(r.status, 0) << r.out;
@@ -77,8 +73,7 @@ TEST(ServerLogAnalyse, PrintsEveryRecordDecodedWithoutReplay)
     EXPECT_EQ(r.out.find("TOTAL WORK"), std::string::npos);
 }
 
-TEST(ServerLogAnalyse, ReplaysReadsAloneOrWritesTooToTheServer)
-{
+TEST(ServerLogAnalyse, ReplaysReadsAloneOrWritesTooToTheServer) {
     Fixture f;
     StubServer stub;
     ASSERT_TRUE(stub.Start());
@@ -90,9 +85,9 @@ TEST(ServerLogAnalyse, ReplaysReadsAloneOrWritesTooToTheServer)
     EXPECT_EQ(stub.Texts()[0], f.retrieve);  // byte for byte as logged
     EXPECT_EQ(Count(reads.out, "OK ! OK! OK! OK! OK! OK! OK! OK! OK! OK! OK! \n"), 1u);
     EXPECT_EQ(Count(reads.out, "this operation was SKIPPED...\n"), 1u);
-    EXPECT_NE(reads.out.find(std::string(77, '=') +
-                             "\nTOTAL WORK : 3\nSUCCESS WORK : 1\nFAIL WORK : 0\nSKIP WORK : 1\n"),
-              std::string::npos);
+    EXPECT_NE(
+        reads.out.find(std::string(77, '=') + "\nTOTAL WORK : 3\nSUCCESS WORK : 1\nFAIL WORK : 0\nSKIP WORK : 1\n"),
+        std::string::npos);
 
     const ToolResult all = RunTool({kProgram, "-u", "-l", f.path(), "-c", config});
     EXPECT_EQ(all.status, 0);
@@ -107,8 +102,7 @@ TEST(ServerLogAnalyse, ReplaysReadsAloneOrWritesTooToTheServer)
     EXPECT_EQ(stub.Names().size(), 3u);
 }
 
-TEST(ServerLogAnalyse, FailedReplaysAreCountedAndPauseUntilPass)
-{
+TEST(ServerLogAnalyse, FailedReplaysAreCountedAndPauseUntilPass) {
     Fixture f;
     // Two reads, so that two replays fail.
     WriteFileBytes(f.path(), Record(f.retrieve) + Record(f.retrieve) + Record("<Message><Body>"));
@@ -128,8 +122,7 @@ TEST(ServerLogAnalyse, FailedReplaysAreCountedAndPauseUntilPass)
     EXPECT_NE(r.out.find("TOTAL WORK : 3\nSUCCESS WORK : 0\nFAIL WORK : 3\nSKIP WORK : 0\n"), std::string::npos);
 }
 
-TEST(ServerLogAnalyse, OverLongLineIsSkippedWhole)
-{
+TEST(ServerLogAnalyse, OverLongLineIsSkippedWhole) {
     Fixture f;
     WriteFileBytes(f.path(), std::string(6000001, 'x') + "\nafter\n");
     const ToolResult r = RunTool({kProgram, "-l", f.path()});
@@ -139,8 +132,7 @@ TEST(ServerLogAnalyse, OverLongLineIsSkippedWhole)
     EXPECT_EQ(r.out.find("xxxx"), std::string::npos);
 }
 
-TEST(ServerLogAnalyse, CommandLineErrors)
-{
+TEST(ServerLogAnalyse, CommandLineErrors) {
     const std::string usage =
         "\nUsage : server_log_analyse [-eup] -l <Log filename> -c [config filename]\n"
         "         -e : euckr output\n"

@@ -6,8 +6,7 @@
 #include <string>
 
 template <typename F>
-std::string CapturedStdout(F f)
-{
+std::string CapturedStdout(F f) {
     std::ostringstream buf;
     std::streambuf* old = std::cout.rdbuf(buf.rdbuf());
     f();

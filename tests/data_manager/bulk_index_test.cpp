@@ -99,7 +99,8 @@ TEST_F(BulkIndex, PostingsEqualOnlineIndexingThroughSpills) {
 
 TEST_F(BulkIndex, LaterDocumentsAreAppendedBehindIndexedOnes) {
     const auto docs = MixedDocs(30);
-    const std::vector<std::vector<section_t>> first(docs.begin(), docs.begin() + 18), rest(docs.begin() + 18, docs.end());
+    const std::vector<std::vector<section_t>> first(docs.begin(), docs.begin() + 18),
+        rest(docs.begin() + 18, docs.end());
     BulkVolume online(kMixed, true), bulk(kMixed, true);
     ASSERT_EQ(online.Store(docs, true), 0);
     ASSERT_EQ(bulk.Store(first, false), 0);
@@ -233,9 +234,10 @@ TEST_F(BulkIndex, StatusFileAttachClaimAndDeadProcess) {
 
 // A claimed section's name is matched whole, and a missing line is an error.
 TEST_F(BulkIndex, ClaimsMatchWholeNames) {
-    BulkVolume vol("<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                   "<BasicSection name=\"TITLE2\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>",
-                   false);
+    BulkVolume vol(
+        "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "<BasicSection name=\"TITLE2\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>",
+        false);
     auto dm = vol.Open();
     ASSERT_TRUE(dm);
     ASSERT_EQ(dm->createIdxStatusInfo("t"), 0);
@@ -253,11 +255,20 @@ TEST_F(BulkIndex, ClaimsMatchWholeNames) {
 TEST(BulkSpill, RecordBytes) {
     const std::vector<rankinfo_t> ranks{rankinfo_t(7, 1, 3)};
     const std::vector<locinfo_t> locs{locinfo_t(1, 2)};
-    const std::string head("\x02\x00\x00\x00" "ab" "\x01\x00\x00\x00" "\x01\x00\x00\x00" "\x0C\x00\x00\x00"
-                           "\x07\x00\x00\x00" "\x01\x00\x00\x00" "\x03\x00\x00\x00",
-                           30);
-    EXPECT_EQ(spill_record("ab", ranks, locs, 1, true),
-              head + std::string("\x01\x00\x00\x00" "\x04\x00\x00\x00" "\x01\x00\x02\x00", 12));
+    const std::string head(
+        "\x02\x00\x00\x00"
+        "ab"
+        "\x01\x00\x00\x00"
+        "\x01\x00\x00\x00"
+        "\x0C\x00\x00\x00"
+        "\x07\x00\x00\x00"
+        "\x01\x00\x00\x00"
+        "\x03\x00\x00\x00",
+        30);
+    EXPECT_EQ(spill_record("ab", ranks, locs, 1, true), head + std::string("\x01\x00\x00\x00"
+                                                                           "\x04\x00\x00\x00"
+                                                                           "\x01\x00\x02\x00",
+                                                                           12));
     EXPECT_EQ(spill_record("ab", ranks, locs, 1, false), head + std::string(4, '\0'));
     // The pass number follows a separator and the process id.
     EXPECT_EQ(spill_file_name("/v/idx_cache/", "DOCS", "TITLE", 42, 2), "/v/idx_cache/DOCS.TITLE.42_2.gz");
@@ -268,7 +279,8 @@ TEST(BulkSpill, DamagedFilesAreRefused) {
     TempDir tmp;
     const std::vector<rankinfo_t> r1{rankinfo_t(1, 2, 5), rankinfo_t(4, 1, 5)};
     const std::vector<locinfo_t> l1{locinfo_t(1, 1), locinfo_t(1, 3), locinfo_t(2, 1)};
-    const std::string good = spill_record("ab", r1, l1, 3, true) + spill_record("cd", {rankinfo_t(4, 1, 5)}, {locinfo_t(3, 3)}, 1, true);
+    const std::string good =
+        spill_record("ab", r1, l1, 3, true) + spill_record("cd", {rankinfo_t(4, 1, 5)}, {locinfo_t(3, 3)}, 1, true);
     auto write_gz = [&](const std::string& name, const std::string& bytes) {
         const std::string path = tmp.file(name);
         gzFile gz = gzopen(path.c_str(), "wb6");

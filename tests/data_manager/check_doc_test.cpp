@@ -22,10 +22,10 @@ TEST(CheckDoc, DateRule) {
         const char* value;
         int expected;
     } cases[] = {
-        {"20240229235959", 0},  {"_QUARVEL_DATE_", 0}, {"20240231000000", 0},  // no month lengths
-        {"20241301000000", -1}, {"30000101000000", -1}, {"00000101000000", -1}, {"29991231235959", 0},
+        {"20240229235959", 0},  {"_QUARVEL_DATE_", 0},   {"20240231000000", 0},  // no month lengths
+        {"20241301000000", -1}, {"30000101000000", -1},  {"00000101000000", -1}, {"29991231235959", 0},
         {"2024010100000", -1},  {"202401010000000", -1}, {"20240100000000", -1}, {"20240101240000", -1},
-        {"20240101006000", -1}, {"20240101000060", -1}, {"2024011:000000", 0},  // ':' sorts inside "01".."31"
+        {"20240101006000", -1}, {"20240101000060", -1},  {"2024011:000000", 0},  // ':' sorts inside "01".."31"
     };
     for (const Case& k : cases) {
         EXPECT_EQ(c.checkDate("SYS.CDATE", k.value, QTYPE_QDATE), k.expected) << k.value;
@@ -45,8 +45,9 @@ TEST(CheckDoc, KeysNamesAndEmptiness) {
     EXPECT_EQ(keyed.Check(make_doc({{"ID", "a"}, {"BODY", "anything"}})), 0);
     EXPECT_EQ(keyed.m_errmsg, "section name = BODY, section value = anything");
 
-    CheckDoc plain(schema_of(dm_test::kPlainBody + std::string("<VirtualSection name=\"V\" "
-                                                                  "source-section=\"BODY\" index-type=\"INDEX_BY_TOKEN\"/>")));
+    CheckDoc plain(
+        schema_of(dm_test::kPlainBody + std::string("<VirtualSection name=\"V\" "
+                                                    "source-section=\"BODY\" index-type=\"INDEX_BY_TOKEN\"/>")));
     EXPECT_EQ(plain.Check({}), -5207);
     EXPECT_EQ(plain.Check(make_doc({{"V", "x"}})), -5208);
     EXPECT_EQ(plain.Check(make_doc({{"BODY", ""}})), 0);

@@ -80,8 +80,7 @@ TEST(DataManagerObject, FailedIndexOpenClosesWhatItOpened) {
     ASSERT_EQ(dm.OpenDatabase("db"), 0);
     Q_TABLE_SCHEMA schema;
     ASSERT_EQ(ParseTableSchemaText(dm_test::schema_text(dm_test::kKeyedBody), schema), 0);
-    Virtual_Section bad("bad/name", "", "INDEX_BY_TOKEN", "", "", false, false, false, false, false, -1, -1,
-                        {"BODY"});
+    Virtual_Section bad("bad/name", "", "INDEX_BY_TOKEN", "", "", false, false, false, false, false, -1, -1, {"BODY"});
     schema.VS.push_back(bad);
     ASSERT_EQ(dm.CreateTableSchema("s", schema), 0);
     ASSERT_EQ(dm.CreateTable("t", "s", ""), 0);
@@ -108,8 +107,9 @@ TEST(DataManagerObject, FailedIndexerStartRefusesTablesThatNeedTheAnalyser) {
     ASSERT_EQ(dm.OpenDatabase("db"), 0);
     const std::pair<const char*, std::string> tables[] = {
         {"plain", dm_test::kPlainBody},
-        {"ma", "<BasicSection name=\"T\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-               "<VirtualSection name=\"V\" source-section=\"T\" index-type=\"INDEX_BY_MIX_MA\"/>"},
+        {"ma",
+         "<BasicSection name=\"T\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+         "<VirtualSection name=\"V\" source-section=\"T\" index-type=\"INDEX_BY_MIX_MA\"/>"},
     };
     for (const auto& [name, children] : tables) {
         Q_TABLE_SCHEMA schema;

@@ -34,8 +34,7 @@ TEST_P(DocumentWrites, AppendIndexesEveryTermAndDeleteRemovesIt) {
     q_rec_t did = 0;
     std::string before, after;
     ASSERT_EQ(dm.rm->get_time_string(before), 0);
-    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "A1"}, {"BODY", "alpha beta gamma"}}), did), 0)
-        << dm.m_errmsg;
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "A1"}, {"BODY", "alpha beta gamma"}}), did), 0) << dm.m_errmsg;
     ASSERT_EQ(dm.rm->get_time_string(after), 0);
     EXPECT_EQ(did, 1u);
     for (const char* t : {"alpha", "beta", "gamma"}) EXPECT_EQ(df_of(dm, "BODY", t), 1u) << t;
@@ -53,8 +52,7 @@ TEST_P(DocumentWrites, AppendIndexesEveryTermAndDeleteRemovesIt) {
     }
     // Postings of an INDEX_AS_IS section carry no locations, those of a
     // tokenised one do.
-    for (const auto& [section, term, locations] :
-         {std::tuple{"ID", "a1", false}, std::tuple{"BODY", "alpha", true}}) {
+    for (const auto& [section, term, locations] : {std::tuple{"ID", "a1", false}, std::tuple{"BODY", "alpha", true}}) {
         Q_IDXHandler h;
         ASSERT_EQ(dm.getIndexDB(section, h), 0);
         postsize_t ps;
@@ -162,9 +160,9 @@ TEST_P(DocumentWrites, KeyTextsThatCollideNeverAnswerAnotherDocument) {
     for (const Lookup& l : lookups) {
         short tid = 0;
         q_rec_t found = 0;
-        EXPECT_EQ(dm.OnlineGetDocumentIdTable("t", make_doc({{"A", "a"}, {"B", "b"}, {"N", l.n}, {"F", l.f}}), tid,
-                                              found),
-                  l.rc)
+        EXPECT_EQ(
+            dm.OnlineGetDocumentIdTable("t", make_doc({{"A", "a"}, {"B", "b"}, {"N", l.n}, {"F", l.f}}), tid, found),
+            l.rc)
             << l.n << " " << l.f;
         if (l.rc == 0) {
             EXPECT_EQ(found, did);
@@ -184,10 +182,10 @@ TEST_P(DocumentWrites, UpdateOfBodyChangesBodyAndUpdateDateOnly) {
     DataManager& dm = v.dm();
     q_rec_t did = 0;
     const std::string old_date = "20010203040506";
-    ASSERT_EQ(dm.OnlineAppendDocument(
-                  make_doc({{"ID", "K"}, {"BODY", "old words"}, {"SYS.CDATE", old_date}, {"SYS.UDATE", old_date}}),
-                  did),
-              0)
+    ASSERT_EQ(
+        dm.OnlineAppendDocument(
+            make_doc({{"ID", "K"}, {"BODY", "old words"}, {"SYS.CDATE", old_date}, {"SYS.UDATE", old_date}}), did),
+        0)
         << dm.m_errmsg;
     auto before = read(dm, did);
     ASSERT_EQ(value_of(before, "SYS.UDATE"), old_date);

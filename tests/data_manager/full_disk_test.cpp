@@ -66,7 +66,8 @@ struct Report {
     const std::string body = big_body();
     for (int i = 0; i < most; ++i) {
         q_rec_t did = 0;
-        int rc = dm.OnlineAppendDocument(make_doc({{"ID", "K" + std::to_string(i)}, {"BODY", body + " w" + std::to_string(i)}}), did);
+        int rc = dm.OnlineAppendDocument(
+            make_doc({{"ID", "K" + std::to_string(i)}, {"BODY", body + " w" + std::to_string(i)}}), did);
         if (rc != 0) {
             r.append_rc = rc;
             break;

@@ -42,9 +42,10 @@ protected:
 TEST_F(IndexBuildTools, UsageAndPaths) {
     std::string out;
     EXPECT_EQ(RunProgram({kTableBuild, "a"}, out), 1);
-    EXPECT_EQ(out, "Usage:" + kTableBuild + " DBDir QuarvelRoot DBName TableName \n"
-                   "  -DBDir  : Directory of quarvel db (=env)\n  -QuarvelRoot  : Directory of quarvel root \n"
-                   "  -DBName : Database Name \n  -TableName : Table Name \n");
+    EXPECT_EQ(out, "Usage:" + kTableBuild +
+                       " DBDir QuarvelRoot DBName TableName \n"
+                       "  -DBDir  : Directory of quarvel db (=env)\n  -QuarvelRoot  : Directory of quarvel root \n"
+                       "  -DBName : Database Name \n  -TableName : Table Name \n");
     out.clear();
     EXPECT_EQ(RunProgram({kSectionBuild, "a", "b", "c", "d"}, out), 1);
     EXPECT_NE(out.find("  -SecName : Section Name \n"), std::string::npos);
@@ -81,8 +82,10 @@ TEST_F(IndexBuildTools, TableBuildIndexesAndMarksThenRefusesAgain) {
     }
     out.clear();
     EXPECT_EQ(RunProgram({kTableBuild, vol.dir(), bulk_test::kRoot, "db", "t"}, out), 1);
-    EXPECT_EQ(out, kLine + "ID section in the t table have a index db\n"
-                           "should table_index_clear before table_index_build\n" + kLine);
+    EXPECT_EQ(out, kLine +
+                       "ID section in the t table have a index db\n"
+                       "should table_index_clear before table_index_build\n" +
+                       kLine);
 }
 
 TEST_F(IndexBuildTools, SectionBuildLeavesKeyMarks) {
@@ -109,8 +112,9 @@ TEST_F(IndexBuildTools, SectionBuildLeavesKeyMarks) {
     ASSERT_EQ(::unlink((vol.dir() + "/data/.t.BODY.IDX").c_str()), 0);
     out.clear();
     EXPECT_EQ(RunProgram({kSectionBuild, vol.dir(), bulk_test::kRoot, "db", "t", "BODY"}, out), 1);
-    EXPECT_EQ(out, "BODY section in the t table have a index db\n"
-                   "should section_index_clear before section_index_build\n");
+    EXPECT_EQ(out,
+              "BODY section in the t table have a index db\n"
+              "should section_index_clear before section_index_build\n");
 }
 
 }  // namespace

@@ -93,9 +93,10 @@ TEST(IndexMaintenance, StopWordsFollowTheFlagAndTheRecreatedTable) {
 // as it does when another data manager of the process closes it) fails the
 // write instead of indexing the stop words.
 TEST(IndexMaintenance, StopWordSetThatCannotBeSwitchedOnFailsTheWrite) {
-    Volume v("<BasicSection name=\"S\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\" "
-             "remove-stopword=\"yes\"/>",
-             true);
+    Volume v(
+        "<BasicSection name=\"S\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\" "
+        "remove-stopword=\"yes\"/>",
+        true);
     ASSERT_EQ(v.status(), 0);
     DataManager& dm = v.dm();
     q_rec_t did = 0;
@@ -144,10 +145,12 @@ TEST_P(RandomizedRun, VolumeStaysConsistent) {
             std::string key = "K" + std::to_string(next_key++);
             std::string body = text(1 + rng() % 6);
             q_rec_t did = 0;
-            ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", key}, {"BODY", body}, {"TAG", words[rng() % 8]},
-                                                        {"NUM", std::to_string(rng() % 5)}}),
-                                              did),
-                      0)
+            ASSERT_EQ(
+                dm.OnlineAppendDocument(
+                    make_doc(
+                        {{"ID", key}, {"BODY", body}, {"TAG", words[rng() % 8]}, {"NUM", std::to_string(rng() % 5)}}),
+                    did),
+                0)
                 << dm.m_errmsg;
             model[key] = did;
             bodies[key] = body;
@@ -156,8 +159,9 @@ TEST_P(RandomizedRun, VolumeStaysConsistent) {
             std::advance(it, rng() % model.size());
             if (r < 8) {
                 std::string body = rng() % 4 == 0 ? "" : text(rng() % 5);
-                ASSERT_EQ(dm.OnlineUpdateDocument(it->second, make_doc({{"BODY", body}, {"NUM", std::to_string(rng() % 5)}})),
-                          0)
+                ASSERT_EQ(
+                    dm.OnlineUpdateDocument(it->second, make_doc({{"BODY", body}, {"NUM", std::to_string(rng() % 5)}})),
+                    0)
                     << dm.m_errmsg;
                 bodies[it->first] = body;
             } else {

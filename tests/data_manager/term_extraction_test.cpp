@@ -15,11 +15,11 @@ TEST(TermExtraction, IndexTypeCodes) {
     struct Case {
         const char* keyword;
         unsigned char code;
-    } cases[] = {{"DO_NOT_INDEX", 0x65},   {"INDEX_AS_IS", 0x66},   {"INDEX_AS_NUMERIC", 0x67},
-                 {"INDEX_BY_TOKEN", 0x68}, {"INDEX_BY_CHAR", 0x69}, {"INDEX_BY_MA", 0x6A},
+    } cases[] = {{"DO_NOT_INDEX", 0x65},   {"INDEX_AS_IS", 0x66},       {"INDEX_AS_NUMERIC", 0x67},
+                 {"INDEX_BY_TOKEN", 0x68}, {"INDEX_BY_CHAR", 0x69},     {"INDEX_BY_MA", 0x6A},
                  {"INDEX_AS_IS_MA", 0x6B}, {"INDEX_BY_MIX_CHAR", 0x70}, {"INDEX_BY_MIX_MA", 0x71},
-                 {"INDEX_DNA", 0x74},      {"INDEX_TRDNA", 0x75},   {"INDEX_PROTEIN", 0x76},
-                 {"INDEX_AS_COUNT", 0x77}, {"index_by_token", 0x78}, {"", 0x78}};
+                 {"INDEX_DNA", 0x74},      {"INDEX_TRDNA", 0x75},       {"INDEX_PROTEIN", 0x76},
+                 {"INDEX_AS_COUNT", 0x77}, {"index_by_token", 0x78},    {"", 0x78}};
     for (const Case& k : cases) EXPECT_EQ(DataManager::str2IndexType(k.keyword), k.code) << k.keyword;
 }
 
@@ -27,8 +27,8 @@ TEST(TermExtraction, ElementTagRemoval) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"a<b>word</b>c", "awordc"}, {"<p>start", "start"}, {"x < y", "x < y"},
-                 {"&lt;kept&gt;", "&lt;kept&gt;"}, {"<a><b>", ""}, {"tail <open", "tail <open"}};
+    } cases[] = {{"a<b>word</b>c", "awordc"},      {"<p>start", "start"}, {"x < y", "x < y"},
+                 {"&lt;kept&gt;", "&lt;kept&gt;"}, {"<a><b>", ""},        {"tail <open", "tail <open"}};
     for (const Case& k : cases) {
         section_t s("S", k.in);
         EXPECT_EQ(DataManager::removeXmlElementTag(s), 0);
@@ -58,7 +58,12 @@ TEST(TermExtraction, NothingToExtractLeavesTheContainerAlone) {
     // A length of 0 counts, whatever the text.
     EXPECT_EQ(IndexSection(1, section_t("B", 0, "words here"), 0x68, opt, map), 0);
     EXPECT_EQ(IndexSection(1, section_t("C", "0"), 0x77, opt, map), 0);
-    EXPECT_EQ(IndexSection(1, std::vector<section_t>{section_t("B", ""), }, 0x68, opt, map), 0);
+    EXPECT_EQ(IndexSection(1,
+                           std::vector<section_t>{
+                               section_t("B", ""),
+                           },
+                           0x68, opt, map),
+              0);
     EXPECT_EQ(map.did, 99u);
     EXPECT_EQ(map.size(), 0u);
     EXPECT_TRUE(map.locMap.empty());

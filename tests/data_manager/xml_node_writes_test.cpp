@@ -16,13 +16,14 @@ const char* const kNodeTable =
     "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
     "<BasicSection name=\"DOCUMENT\" data-type=\"QSTRING\"/>";
 
-CXML_node_t node(const std::string& recid, const std::string& parent, const std::string& prev,
-                 const std::string& next, const std::string& fc, const std::string& level, const std::string& title) {
+CXML_node_t node(const std::string& recid, const std::string& parent, const std::string& prev, const std::string& next,
+                 const std::string& fc, const std::string& level, const std::string& title) {
     CXML_node_t n;
-    const std::pair<const char*, std::string> secs[] = {
-        {"SYS.RECID", recid}, {"SYS.PARENT", parent}, {"SYS.PREVIOUS", prev}, {"SYS.NEXT", next},
-        {"SYS.FIRSTCHILD", fc}, {"SYS.LEVEL", level}, {"TITLE", title},
-        {"SYS.HEADER", "<n>"}, {"SYS.TAIL", "</n>"}, {"DOCUMENT", "<n>" + title + "</n>"}};
+    const std::pair<const char*, std::string> secs[] = {{"SYS.RECID", recid},   {"SYS.PARENT", parent},
+                                                        {"SYS.PREVIOUS", prev}, {"SYS.NEXT", next},
+                                                        {"SYS.FIRSTCHILD", fc}, {"SYS.LEVEL", level},
+                                                        {"TITLE", title},       {"SYS.HEADER", "<n>"},
+                                                        {"SYS.TAIL", "</n>"},   {"DOCUMENT", "<n>" + title + "</n>"}};
     for (const auto& [name, value] : secs) {
         Csection_t s;
         s.section_name = name;
@@ -167,9 +168,10 @@ TEST_P(XmlNodeWrites, RefusedBatchLeavesNothing) {
 TEST_P(XmlNodeWrites, UpdateKeepsThePlaceInTheTree) {
     q_rec_t root = 0, child = 0;
     two_levels(root, child);
-    ASSERT_EQ(dm().OnlineUpdateXMLDocument(
-                  child, make_doc({{"SYS.PARENT", "0"}, {"SYS.LEVEL", "7"}, {"SYS.MERGE", "m1"}, {"TITLE", "renamed"}})),
-              0)
+    ASSERT_EQ(
+        dm().OnlineUpdateXMLDocument(
+            child, make_doc({{"SYS.PARENT", "0"}, {"SYS.LEVEL", "7"}, {"SYS.MERGE", "m1"}, {"TITLE", "renamed"}})),
+        0)
         << dm().m_errmsg;
     EXPECT_EQ(sec(child, "SYS.PARENT"), std::to_string(root));
     EXPECT_EQ(sec(child, "SYS.LEVEL"), "2");
@@ -212,15 +214,25 @@ TEST_P(XmlNodeWrites, DeleteRemovesTheSubtreeWithKeysAndPostings) {
 // node, and a delete of an unindexed node touches no index.
 TEST_P(XmlNodeWrites, UpdateAndDeleteHonourTheIndexedFlag) {
     q_rec_t a = 0, b = 0;
-    ASSERT_EQ(dm().BulkInsertDocument(make_doc({{"SYS.RECID", "1"}, {"SYS.PARENT", "0"}, {"SYS.PREVIOUS", "0"},
-                                               {"SYS.NEXT", "0"}, {"SYS.FIRSTCHILD", "0"}, {"SYS.LEVEL", "1"},
-                                               {"SYS.TYPE", "T"}, {"TITLE", "loaded one"}}),
+    ASSERT_EQ(dm().BulkInsertDocument(make_doc({{"SYS.RECID", "1"},
+                                                {"SYS.PARENT", "0"},
+                                                {"SYS.PREVIOUS", "0"},
+                                                {"SYS.NEXT", "0"},
+                                                {"SYS.FIRSTCHILD", "0"},
+                                                {"SYS.LEVEL", "1"},
+                                                {"SYS.TYPE", "T"},
+                                                {"TITLE", "loaded one"}}),
                                       a),
               0)
         << dm().m_errmsg;
-    ASSERT_EQ(dm().BulkInsertDocument(make_doc({{"SYS.RECID", "1"}, {"SYS.PARENT", "0"}, {"SYS.PREVIOUS", "0"},
-                                               {"SYS.NEXT", "0"}, {"SYS.FIRSTCHILD", "0"}, {"SYS.LEVEL", "1"},
-                                               {"SYS.TYPE", "T"}, {"TITLE", "loaded two"}}),
+    ASSERT_EQ(dm().BulkInsertDocument(make_doc({{"SYS.RECID", "1"},
+                                                {"SYS.PARENT", "0"},
+                                                {"SYS.PREVIOUS", "0"},
+                                                {"SYS.NEXT", "0"},
+                                                {"SYS.FIRSTCHILD", "0"},
+                                                {"SYS.LEVEL", "1"},
+                                                {"SYS.TYPE", "T"},
+                                                {"TITLE", "loaded two"}}),
                                       b),
               0)
         << dm().m_errmsg;
@@ -311,8 +323,7 @@ TEST_P(XmlNodeWrites, BatchFailingInAFurtherNodeLeavesTheTableAsItWas) {
             dm_test_seam::fail_xml_batch_node = failing;
             EXPECT_EQ(dm().OnlineAppendXMLDocument(batch, p.pivot, p.position, id), -5200);
             dm_test_seam::fail_xml_batch_node = 0;
-            EXPECT_NE(dm().m_errmsg.find("f:OnlineAppendDocument: document id - "), std::string::npos)
-                << dm().m_errmsg;
+            EXPECT_NE(dm().m_errmsg.find("f:OnlineAppendDocument: document id - "), std::string::npos) << dm().m_errmsg;
             EXPECT_EQ(dm().m_errmsg.find("taken back"), std::string::npos) << dm().m_errmsg;
             EXPECT_EQ(snapshot(dm()), before);
             EXPECT_EQ(df("top"), 0u);
@@ -334,8 +345,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, XmlNodeWrites, ::testing::Values(true, false),
 // A move rewrites the node's place; the sections indexed over it follow,
 // the other postings stay, and a refused move changes nothing.
 TEST(XmlNodeMove, IndexesFollowTheMovedNode) {
-    const std::string table = std::string(kNodeTable) +
-                              "<VirtualSection name=\"XLEVEL\" source-section=\"SYS.LEVEL\" index-type=\"INDEX_AS_IS\"/>";
+    const std::string table =
+        std::string(kNodeTable) +
+        "<VirtualSection name=\"XLEVEL\" source-section=\"SYS.LEVEL\" index-type=\"INDEX_AS_IS\"/>";
     for (bool use_xct : {true, false}) {
         SCOPED_TRACE(use_xct ? "Logging" : "Concurrent");
         Volume v(table, use_xct, true);
@@ -379,9 +391,10 @@ TEST(XmlNodeMove, IndexesFollowTheMovedNode) {
 // A further node carrying the top node's key would only fail once the top
 // node is stored; it is refused with the other keys, before anything is.
 TEST(XmlBatchKeys, FurtherNodeWithTheTopNodesKeyIsRefusedFirst) {
-    const std::string keyed = std::string("<PrimaryKey sections=\"ID\"/>"
-                                          "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" "
-                                          "index-type=\"INDEX_AS_IS\"/>") +
+    const std::string keyed = std::string(
+                                  "<PrimaryKey sections=\"ID\"/>"
+                                  "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" "
+                                  "index-type=\"INDEX_AS_IS\"/>") +
                               kNodeTable;
     for (bool use_xct : {true, false}) {
         SCOPED_TRACE(use_xct ? "with transactions" : "without transactions");

@@ -36,18 +36,16 @@ const std::string kUsage =
     "    UTF-8, EUC-KR, ISO8859-1, UTF-16 .... \n"
     " \n";
 
-std::string framed(const std::string& msg)
-{
-    return "####[ QUARVEL DB-Admin ]" + std::string(56, '#') + "\nERROR: " + msg + "\n" + std::string(80, '#') +
-           "\n";
+std::string framed(const std::string& msg) {
+    return "####[ QUARVEL DB-Admin ]" + std::string(56, '#') + "\nERROR: " + msg + "\n" + std::string(80, '#') + "\n";
 }
 
 // The banner this machine's memory gives.
-std::string banner(double& dMem)
-{
+std::string banner(double& dMem) {
     dMem = usable_memory_kb(GetSystemMemory()) / 1024.0;
     std::ostringstream s;
-    s << "\n" << std::string(78, '=') << "\n When used memory reaches '" << dMem
+    s << "\n"
+      << std::string(78, '=') << "\n When used memory reaches '" << dMem
       << "' (MB), QUARVEL flushes the memory in this machine. \n"
       << std::string(78, '=') << "\n\n";
     return s.str();
@@ -55,18 +53,17 @@ std::string banner(double& dMem)
 
 }  // namespace
 
-TEST(DBAdminCommandLine, UsageTextAndItsExitStatuses)
-{
+TEST(DBAdminCommandLine, UsageTextAndItsExitStatuses) {
     struct Case {
         std::vector<std::string> args;
         int status;
     };
     const Case cases[] = {
-        {{}, 255},            // no argument at all
-        {{"-?"}, 0},          // asked for
-        {{"-z"}, 255},        // unrecognised letter
-        {{"--load"}, 255},    // long forms are not accepted
-        {{"-s"}, 255},        // missing option argument
+        {{}, 255},          // no argument at all
+        {{"-?"}, 0},        // asked for
+        {{"-z"}, 255},      // unrecognised letter
+        {{"--load"}, 255},  // long forms are not accepted
+        {{"-s"}, 255},      // missing option argument
     };
     for (const Case& c : cases) {
         std::string out;
@@ -75,8 +72,7 @@ TEST(DBAdminCommandLine, UsageTextAndItsExitStatuses)
     }
 }
 
-TEST(DBAdminCommandLine, FramedRefusalsBeforeAnyCommandRuns)
-{
+TEST(DBAdminCommandLine, FramedRefusalsBeforeAnyCommandRuns) {
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -98,8 +94,7 @@ TEST(DBAdminCommandLine, FramedRefusalsBeforeAnyCommandRuns)
     }
 }
 
-TEST(DBAdminCommandLine, IndexRuleFiresBeforeTheExternalIndexRule)
-{
+TEST(DBAdminCommandLine, IndexRuleFiresBeforeTheExternalIndexRule) {
     std::string out;
     double dMem = 0;
     std::string b = banner(dMem);
@@ -107,8 +102,7 @@ TEST(DBAdminCommandLine, IndexRuleFiresBeforeTheExternalIndexRule)
     EXPECT_EQ(out, b + b + framed("-i option could not be used following options(\"-cqwbx\")."));
 }
 
-TEST(DBAdminCommandLine, SchemaFileCommandNeedsAnExistingSchemaFile)
-{
+TEST(DBAdminCommandLine, SchemaFileCommandNeedsAnExistingSchemaFile) {
     std::string out;
     EXPECT_EQ(RunDBAdmin({"-c"}, out), 255);
     EXPECT_EQ(out, "file[:] open failed....\n\n" + framed("No schema filename was given. use -s option"));
@@ -118,8 +112,7 @@ TEST(DBAdminCommandLine, SchemaFileCommandNeedsAnExistingSchemaFile)
     EXPECT_EQ(out, "file[:" + missing + "] open failed....\n\n" + framed("File(" + missing + ") does not exist"));
 }
 
-TEST(DBAdminCommandLine, MemorySizeBelowTheRangeIsRefused)
-{
+TEST(DBAdminCommandLine, MemorySizeBelowTheRangeIsRefused) {
     double dMem = 0;
     std::string b = banner(dMem);
     std::ostringstream v;
@@ -131,8 +124,7 @@ TEST(DBAdminCommandLine, MemorySizeBelowTheRangeIsRefused)
     }
 }
 
-TEST(DBAdminCommandLine, MemorySizeOverTheMachineAsksTheOperator)
-{
+TEST(DBAdminCommandLine, MemorySizeOverTheMachineAsksTheOperator) {
     double dMem = 0;
     std::string b = banner(dMem);
     ASSERT_LT(dMem, 5000);
@@ -151,16 +143,21 @@ TEST(DBAdminCommandLine, MemorySizeOverTheMachineAsksTheOperator)
                        framed("No commands are given."));
 }
 
-TEST(DBAdminCommandLine, UsableMemoryOfAMachine)
-{
+TEST(DBAdminCommandLine, UsableMemoryOfAMachine) {
     struct Case {
         int total_kb, usable_kb;
     };
     const Case cases[] = {
-        {1048576, 843776}, {100000, 100000}, {204799, 204799},
+        {1048576, 843776},
+        {100000, 100000},
+        {204799, 204799},
         // The system's 200 MB are not counted twice: a machine of exactly
         // 200 MB gets what it has, never the 1848 MB cap.
-        {204800, 204800}, {204801, 1}, {2097151, 1892351}, {2097152, 1892352}, {4194304, 1892352},
+        {204800, 204800},
+        {204801, 1},
+        {2097151, 1892351},
+        {2097152, 1892352},
+        {4194304, 1892352},
     };
     for (const Case& c : cases) EXPECT_EQ(usable_memory_kb(c.total_kb), c.usable_kb) << c.total_kb;
 }

@@ -13,23 +13,24 @@ namespace {
 
 const std::string kHash80(80, '#');
 
-std::string csv_schema(LoadVolume& v)
-{
-    return v.schema("csv.xml", "<?xml version=\"1.0\"?>\n"
-                               "<LoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol + "\" quarvel-root=\"/q\">\n"
-                               "  <CsvStructure>\n"
-                               "    <Column mapping-section=\"ID\"/>\n"
-                               "    <Column mapping-section=\"TITLE\"/>\n"
-                               "  </CsvStructure>\n"
-                               "  <LoaderMap table=\"books\" file=\"data/?.csv\" encoding=\"UTF-8\"/>\n"
-                               "  <LoaderMap table=\"books\" file=\"euc/k.csv\" encoding=\"EUC-KR\"/>\n"
-                               "</LoaderSchema>\n");
+std::string csv_schema(LoadVolume& v) {
+    return v.schema("csv.xml",
+                    "<?xml version=\"1.0\"?>\n"
+                    "<LoaderSchema database-name=\"lib\" volume-dir=\"" +
+                        v.vol +
+                        "\" quarvel-root=\"/q\">\n"
+                        "  <CsvStructure>\n"
+                        "    <Column mapping-section=\"ID\"/>\n"
+                        "    <Column mapping-section=\"TITLE\"/>\n"
+                        "  </CsvStructure>\n"
+                        "  <LoaderMap table=\"books\" file=\"data/?.csv\" encoding=\"UTF-8\"/>\n"
+                        "  <LoaderMap table=\"books\" file=\"euc/k.csv\" encoding=\"EUC-KR\"/>\n"
+                        "</LoaderSchema>\n");
 }
 
 // Two UTF-8 files and one EUC-KR file for "books"; b.csv repeats the key 1
 // and has a record with four fields.
-void write_files(LoadVolume& v)
-{
+void write_files(LoadVolume& v) {
     v.data("data/a.csv", "1,first\n2,\"quoted, \"\"title\"\"\"\n");
     v.data("data/b.csv", "3,third\n1,dup\n4,x,y,z\n5,last");
     mkdir((v.work + "/euc").c_str(), 0755);
@@ -40,28 +41,28 @@ void write_files(LoadVolume& v)
 
 }  // namespace
 
-TEST(DBAdminCsvLoad, ForcedLoadSkipsBadRecordsAndSummarisesTheTable)
-{
+TEST(DBAdminCsvLoad, ForcedLoadSkipsBadRecordsAndSummarisesTheTable) {
     LoadVolume v;
     write_files(v);
     const std::string schema = csv_schema(v);
     std::string out;
     ASSERT_EQ(v.run({"-qf", "-s", schema}, out), 0) << out;
-    EXPECT_EQ(out, "loading data/a.csv into books ... 2\n"
-                   "loading data/b.csv into books ... " +
-                       kHash80 + "\nERROR(-5403): Duplicated primary key error\n   - primary key[1]\n" + kHash80 +
-                       "\n\n"
-                       "\n==[Dump sections]========================================\n"
-                       "[ID](1):[1]\n[TITLE](3):[dup]\n" +
-                       std::string(57, '=') +
-                       "\n"
-                       "\nERROR : Found Too many fields ...\nline : 3\n"
-                       "\n==[Dump fields]========================================\n"
-                       "[1] : 4\n[2] : x\n[3] : y\n" +
-                       std::string(57, '=') +
-                       "\n4\n"
-                       "loading euc/k.csv into books ... 1\n"
-                       "Successful!!!\n\n");
+    EXPECT_EQ(out,
+              "loading data/a.csv into books ... 2\n"
+              "loading data/b.csv into books ... " +
+                  kHash80 + "\nERROR(-5403): Duplicated primary key error\n   - primary key[1]\n" + kHash80 +
+                  "\n\n"
+                  "\n==[Dump sections]========================================\n"
+                  "[ID](1):[1]\n[TITLE](3):[dup]\n" +
+                  std::string(57, '=') +
+                  "\n"
+                  "\nERROR : Found Too many fields ...\nline : 3\n"
+                  "\n==[Dump fields]========================================\n"
+                  "[1] : 4\n[2] : x\n[3] : y\n" +
+                  std::string(57, '=') +
+                  "\n4\n"
+                  "loading euc/k.csv into books ... 1\n"
+                  "Successful!!!\n\n");
     const std::string log = undated(ReadFileBytes(v.vol + "/qdbadmin.log"));
     const std::string record = std::string(57, '#') + "\n[ <date> ]\nPROCESS CSV LOADER SCHEMA FILE(" + schema + ")\n" +
                                std::string(57, '#') + "\n" +
@@ -71,15 +72,15 @@ TEST(DBAdminCsvLoad, ForcedLoadSkipsBadRecordsAndSummarisesTheTable)
                                "[ <date> ] Finish Time\n" + std::string(57, '-') + "\n";
     ASSERT_GE(log.size(), record.size());
     EXPECT_EQ(log.substr(log.size() - record.size()), record);
-    EXPECT_EQ(v.documents(), (std::vector<std::string>{
-                                 "ID=1|TITLE=first|IMAGE=|not indexed", "ID=2|TITLE=quoted, \"title\"|IMAGE=|not indexed",
-                                 "ID=3|TITLE=third|IMAGE=|not indexed", "ID=5|TITLE=last|IMAGE=|not indexed",
-                                 "ID=6|TITLE=한국어 제목|IMAGE=|not indexed"}));
+    EXPECT_EQ(v.documents(),
+              (std::vector<std::string>{"ID=1|TITLE=first|IMAGE=|not indexed",
+                                        "ID=2|TITLE=quoted, \"title\"|IMAGE=|not indexed",
+                                        "ID=3|TITLE=third|IMAGE=|not indexed", "ID=5|TITLE=last|IMAGE=|not indexed",
+                                        "ID=6|TITLE=한국어 제목|IMAGE=|not indexed"}));
     EXPECT_NE(access((v.vol + "/_db.load.books").c_str(), F_OK), 0);
 }
 
-TEST(DBAdminCsvLoad, WithoutForceTheFirstBadRecordStopsTheLoad)
-{
+TEST(DBAdminCsvLoad, WithoutForceTheFirstBadRecordStopsTheLoad) {
     struct Case {
         std::string b_csv;
         std::string report;  // a piece of the output
@@ -104,8 +105,7 @@ TEST(DBAdminCsvLoad, WithoutForceTheFirstBadRecordStopsTheLoad)
     }
 }
 
-TEST(DBAdminCsvLoad, ColumnForASectionTheTableLacksStopsBeforeAnyFile)
-{
+TEST(DBAdminCsvLoad, ColumnForASectionTheTableLacksStopsBeforeAnyFile) {
     LoadVolume v;
     write_files(v);
     std::string text = ReadFileBytes(csv_schema(v));
@@ -119,8 +119,7 @@ TEST(DBAdminCsvLoad, ColumnForASectionTheTableLacksStopsBeforeAnyFile)
     EXPECT_TRUE(v.documents().empty());
 }
 
-TEST(DBAdminCsvLoad, VolumeHeldByAServerIsRefused)
-{
+TEST(DBAdminCsvLoad, VolumeHeldByAServerIsRefused) {
     LoadVolume v;
     write_files(v);
     std::string out;

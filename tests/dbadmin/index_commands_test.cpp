@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class IndexCommands : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { UseOwnDictionaryKeys(0); }
@@ -25,16 +24,16 @@ protected:
         info.m_database_name = "lib";
         info.m_table_names = {"books"};
         const std::string schema = dir.file("create.xml");
-        WriteFileBytes(schema,
-                       "<?xml version=\"1.0\"?>\n<DatabaseSchema>\n  <CreateDatabase database-name=\"lib\" volume-dir=\"" +
-                           info.m_volume_dir +
-                           "\"/>\n  <CreateTableSchema name=\"book\">\n"
-                           "    <PrimaryKey sections=\"ID\"/>\n"
-                           "    <BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>\n"
-                           "    <BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>\n"
-                           "    <BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>\n"
-                           "  </CreateTableSchema>\n  <CreateTable table-name=\"books\" with-schema=\"book\"/>\n"
-                           "</DatabaseSchema>\n");
+        WriteFileBytes(
+            schema, "<?xml version=\"1.0\"?>\n<DatabaseSchema>\n  <CreateDatabase database-name=\"lib\" volume-dir=\"" +
+                        info.m_volume_dir +
+                        "\"/>\n  <CreateTableSchema name=\"book\">\n"
+                        "    <PrimaryKey sections=\"ID\"/>\n"
+                        "    <BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>\n"
+                        "    <BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>\n"
+                        "    <BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>\n"
+                        "  </CreateTableSchema>\n  <CreateTable table-name=\"books\" with-schema=\"book\"/>\n"
+                        "</DatabaseSchema>\n");
         std::string out;
         ASSERT_EQ(RunDBAdmin({"-c", "-s", schema}, out), 0) << out;
         DataManager dm(info.m_volume_dir, false);
@@ -91,8 +90,9 @@ TEST_F(IndexCommands, IndexesTheTablesAndRemovesTheJobLock) {
     EXPECT_NE(desc.find(" " + std::string(58, '-') + "\n Time for Rebuilding indexes on documents in 'books' table : "),
               std::string::npos)
         << desc;
-    EXPECT_NE(desc.find("\n Time for Rebuilding indexes on documents of 'BODY' 'TITLE'  section(s) in 'books' table : "),
-              std::string::npos)
+    EXPECT_NE(
+        desc.find("\n Time for Rebuilding indexes on documents of 'BODY' 'TITLE'  section(s) in 'books' table : "),
+        std::string::npos)
         << desc;
     EXPECT_EQ(df("TITLE", "title"), 20u);
     EXPECT_EQ(df("BODY", "3"), 4u);

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 class IndexRun : public ::testing::Test {
 protected:
     // The tool loads the dictionaries under this process's key base.
@@ -35,7 +34,8 @@ protected:
 };
 
 TEST_F(IndexRun, LoadThenIndexThenRebuild) {
-    const std::string schema = tagged("  <RebuildIndex table-name=\"books\"><Section name=\"TITLE\"/></RebuildIndex>\n");
+    const std::string schema =
+        tagged("  <RebuildIndex table-name=\"books\"><Section name=\"TITLE\"/></RebuildIndex>\n");
     std::string out;
     ASSERT_EQ(v.run({"-il", "-m", "300", "-s", schema}, out), 0) << out;
     EXPECT_NE(out.find("indexing table: books\n"), std::string::npos) << out;

@@ -29,13 +29,13 @@ struct Volume {
     std::string vol = dir.file("vol");
     std::string schema = dir.file("create.xml");
 
-    Volume()
-    {
-        WriteFileBytes(schema, "<?xml version=\"1.0\"?>\n<DatabaseSchema>\n  <CreateDatabase database-name=\"lib\" "
-                               "volume-dir=\"" + vol + "\"/>\n" + kTableSchema + "</DatabaseSchema>\n");
+    Volume() {
+        WriteFileBytes(schema,
+                       "<?xml version=\"1.0\"?>\n<DatabaseSchema>\n  <CreateDatabase database-name=\"lib\" "
+                       "volume-dir=\"" +
+                           vol + "\"/>\n" + kTableSchema + "</DatabaseSchema>\n");
     }
-    std::string write(const std::string& name, const std::string& body)
-    {
+    std::string write(const std::string& name, const std::string& body) {
         std::string path = dir.file(name);
         WriteFileBytes(path, "<?xml version=\"1.0\"?>\n<DatabaseSchema>\n" + body + "</DatabaseSchema>\n");
         return path;
@@ -46,8 +46,7 @@ const std::string kHash57(57, '#');
 
 }  // namespace
 
-TEST(DBAdminSchemaCommands, CreateWritesItsLinesRunLogAndVersionFile)
-{
+TEST(DBAdminSchemaCommands, CreateWritesItsLinesRunLogAndVersionFile) {
     Volume v;
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", v.schema}, out), 0) << out;
@@ -61,8 +60,9 @@ TEST(DBAdminSchemaCommands, CreateWritesItsLinesRunLogAndVersionFile)
     EXPECT_EQ(ReadFileBytes(v.vol + "/_db.lock"), "LOCKFILE : for creating database schemas");
     EXPECT_EQ(undated(ReadFileBytes(v.vol + "/qdbadmin.log")),
               kHash57 + "\n[ <date> ]\nPROCESS DATABASE SCHEMA FILE(" + v.schema + ")\n" + kHash57 + "\n" +
-                  "DS_CREATE_DATABASE(db=lib,volume=" + v.vol + ")\n" + "DS_MAKE_TABLE_SCHEMA(db=lib,table_schema=book)\n" +
-                  "DS_MAKE_TABLE(db=lib,table=books)\n" + "RESULT : SUCCESS\n" + kHash57 + "\n");
+                  "DS_CREATE_DATABASE(db=lib,volume=" + v.vol + ")\n" +
+                  "DS_MAKE_TABLE_SCHEMA(db=lib,table_schema=book)\n" + "DS_MAKE_TABLE(db=lib,table=books)\n" +
+                  "RESULT : SUCCESS\n" + kHash57 + "\n");
 
     // The table is there for the data manager.
     DataManager dm(v.vol, false);
@@ -73,8 +73,7 @@ TEST(DBAdminSchemaCommands, CreateWritesItsLinesRunLogAndVersionFile)
     dm.CloseDatabase();
 }
 
-TEST(DBAdminSchemaCommands, RepeatedCreateIsRefusedAndForcedCreateRemakes)
-{
+TEST(DBAdminSchemaCommands, RepeatedCreateIsRefusedAndForcedCreateRemakes) {
     Volume v;
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", v.schema}, out), 0) << out;
@@ -83,24 +82,25 @@ TEST(DBAdminSchemaCommands, RepeatedCreateIsRefusedAndForcedCreateRemakes)
     EXPECT_NE(ReadFileBytes(v.vol + "/qdbadmin.log").find("RESULT : FAILED\n" + kHash57 + "\n"), std::string::npos);
 
     ASSERT_EQ(RunDBAdmin({"-cf", "-s", v.schema}, out), 0) << out;
-    EXPECT_EQ(out, "WARNING!!: deleting existing database...\n"
-                   "lock file previously existed\n"
-                   "Creating database     = [lib]\n"
-                   "Creating table-schema = [book] \n"
-                   "Creating table        = [books] \n"
-                   "Successful!!!\n\n");
+    EXPECT_EQ(out,
+              "WARNING!!: deleting existing database...\n"
+              "lock file previously existed\n"
+              "Creating database     = [lib]\n"
+              "Creating table-schema = [book] \n"
+              "Creating table        = [books] \n"
+              "Successful!!!\n\n");
 }
 
-TEST(DBAdminSchemaCommands, InterruptedVolumeIsRefusedUntilCreateDatabaseClearsIt)
-{
+TEST(DBAdminSchemaCommands, InterruptedVolumeIsRefusedUntilCreateDatabaseClearsIt) {
     Volume v;
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", v.schema}, out), 0) << out;
     WriteFileBytes(v.vol + "/_db.ctrl_c", "Ctrl-C's been pushed");
     EXPECT_EQ(RunDBAdmin({"-c", "-s", v.schema}, out), 255);
-    EXPECT_EQ(out, "=====  WARNING Message while creating schema/table =====\n"
-                   "Maybe, 'Ctrl-C' may have been pushed\n"
-                   "First, execute db_env_init or remove your volume directory..\n");
+    EXPECT_EQ(out,
+              "=====  WARNING Message while creating schema/table =====\n"
+              "Maybe, 'Ctrl-C' may have been pushed\n"
+              "First, execute db_env_init or remove your volume directory..\n");
 
     // -C clears the marker of its own volume, then refuses the existing name.
     EXPECT_EQ(RunDBAdmin({"-C", "-v", v.vol, "-d", "lib"}, out), 255);
@@ -110,27 +110,27 @@ TEST(DBAdminSchemaCommands, InterruptedVolumeIsRefusedUntilCreateDatabaseClearsI
     EXPECT_EQ(out, "WARNING!!: database already exists ... \n");
 }
 
-TEST(DBAdminSchemaCommands, VolumeWhoseVersionDisagreesIsRefused)
-{
+TEST(DBAdminSchemaCommands, VolumeWhoseVersionDisagreesIsRefused) {
     Volume v;
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", v.schema}, out), 0) << out;
     std::string use = v.write("use.xml", "  <UseDatabase database-name=\"lib\" volume-dir=\"" + v.vol + "\"/>\n");
     WriteFileBytes(v.vol + "/VERSION", "3.2.0");
     EXPECT_EQ(RunDBAdmin({"-c", "-s", use}, out), 255);
-    EXPECT_EQ(out, "ERROR : this version(3.1.30) is not compatable with built versin(3.2.0)\n"
-                   "####[ QUARVEL ERROR ]" + std::string(59, '#') + "\nERROR(-1): \n" + std::string(80, '#') + "\n");
+    EXPECT_EQ(out,
+              "ERROR : this version(3.1.30) is not compatable with built versin(3.2.0)\n"
+              "####[ QUARVEL ERROR ]" +
+                  std::string(59, '#') + "\nERROR(-1): \n" + std::string(80, '#') + "\n");
 }
 
-TEST(DBAdminSchemaCommands, VersionFileCheck)
-{
+TEST(DBAdminSchemaCommands, VersionFileCheck) {
     TempDir dir;
     struct Case {
         const char* content;  // nullptr: no file
         int result;
     };
     const Case cases[] = {{"3.1.30", 0}, {"3.1.29", 0}, {"3.1.30\n", 0}, {" 3.1.7 \n", 0},
-                          {"3.2.0", -1}, {"", -1},       {"3.", -1},      {nullptr, -1}};
+                          {"3.2.0", -1}, {"", -1},      {"3.", -1},      {nullptr, -1}};
     for (const Case& c : cases) {
         std::remove(dir.file("VERSION").c_str());
         if (c.content != nullptr) WriteFileBytes(dir.file("VERSION"), c.content);
@@ -140,8 +140,7 @@ TEST(DBAdminSchemaCommands, VersionFileCheck)
     EXPECT_EQ(ReadFileBytes(dir.file("VERSION")), "3.1.30");
 }
 
-TEST(DBAdminSchemaCommands, DropRefusesANameWithoutACatalogAndKeepsTheDatabase)
-{
+TEST(DBAdminSchemaCommands, DropRefusesANameWithoutACatalogAndKeepsTheDatabase) {
     Volume v;
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", v.schema}, out), 0) << out;
@@ -156,8 +155,7 @@ TEST(DBAdminSchemaCommands, DropRefusesANameWithoutACatalogAndKeepsTheDatabase)
     EXPECT_EQ(ReadFileBytes(v.vol + "/VERSION"), "3.1.30");
 }
 
-TEST(DBAdminSchemaCommands, VolumeHeldByAServerIsRefused)
-{
+TEST(DBAdminSchemaCommands, VolumeHeldByAServerIsRefused) {
     Volume v;
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", v.schema}, out), 0) << out;

@@ -22,36 +22,36 @@ namespace {
 const std::string kHash80(80, '#');
 const std::string kPrompt = "Skip All(a), Skip(y), Stop(n) ? : ";
 
-std::string loader_schema(LoadVolume& v, const std::string& file = "data/a.txt")
-{
-    return v.schema("load.xml", "<?xml version=\"1.0\"?>\n"
-                                "<LoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol + "\" quarvel-root=\"/q\">\n"
-                                "  <DocStructure name=\"doc\" border-string=\"@DOCUMENT\">\n"
-                                "    <Tag name=\"#ID=\" mapping-section=\"ID\"/>\n"
-                                "    <Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/>\n"
-                                "    <Tag name=\"#IMAGE=\" mapping-section=\"IMAGE\"/>\n"
-                                "  </DocStructure>\n"
-                                "  <LoaderMap table=\"books\" doc-structure=\"doc\" file=\"" + file +
-                                "\" encoding=\"UTF-8\"/>\n"
-                                "</LoaderSchema>\n");
+std::string loader_schema(LoadVolume& v, const std::string& file = "data/a.txt") {
+    return v.schema("load.xml",
+                    "<?xml version=\"1.0\"?>\n"
+                    "<LoaderSchema database-name=\"lib\" volume-dir=\"" +
+                        v.vol +
+                        "\" quarvel-root=\"/q\">\n"
+                        "  <DocStructure name=\"doc\" border-string=\"@DOCUMENT\">\n"
+                        "    <Tag name=\"#ID=\" mapping-section=\"ID\"/>\n"
+                        "    <Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/>\n"
+                        "    <Tag name=\"#IMAGE=\" mapping-section=\"IMAGE\"/>\n"
+                        "  </DocStructure>\n"
+                        "  <LoaderMap table=\"books\" doc-structure=\"doc\" file=\"" +
+                        file +
+                        "\" encoding=\"UTF-8\"/>\n"
+                        "</LoaderSchema>\n");
 }
 
 // Four documents: the second repeats a tag, the third repeats the key of
 // the first.
-const std::string kFourDocuments = "@DOCUMENT\n#ID=1\n#TITLE=first\n"
-                                   "@DOCUMENT\n#ID=2\n#TITLE=second\n#TITLE=again\n"
-                                   "@DOCUMENT\n#ID=1\n#TITLE=dup\n"
-                                   "@DOCUMENT\n#ID=4\n#TITLE=fourth\n";
+const std::string kFourDocuments =
+    "@DOCUMENT\n#ID=1\n#TITLE=first\n"
+    "@DOCUMENT\n#ID=2\n#TITLE=second\n#TITLE=again\n"
+    "@DOCUMENT\n#ID=1\n#TITLE=dup\n"
+    "@DOCUMENT\n#ID=4\n#TITLE=fourth\n";
 
-std::string frame(const std::string& lines)
-{
-    return kHash80 + "\n" + lines + kHash80 + "\n\n";
-}
+std::string frame(const std::string& lines) { return kHash80 + "\n" + lines + kHash80 + "\n\n"; }
 
 const std::string kDuplicateKeyReport = frame("ERROR(-5403): Duplicated primary key error\n   - primary key[1]\n");
 
-size_t count_of(const std::string& text, const std::string& piece)
-{
+size_t count_of(const std::string& text, const std::string& piece) {
     size_t n = 0;
     for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + 1)) ++n;
     return n;
@@ -59,25 +59,25 @@ size_t count_of(const std::string& text, const std::string& piece)
 
 }  // namespace
 
-TEST(DBAdminTaggedLoad, RejectedDocumentsAreReportedAskedAboutAndKeptInTheErrorFile)
-{
+TEST(DBAdminTaggedLoad, RejectedDocumentsAreReportedAskedAboutAndKeptInTheErrorFile) {
     LoadVolume v;
     v.data("data/a.txt", kFourDocuments);
     const std::string schema = loader_schema(v);
     std::string out;
     ASSERT_EQ(v.run({"-l", "-s", schema}, out, "y\n y\n"), 0) << out;
-    EXPECT_EQ(out, "loading data/a.txt into books ... "
-                   "\nERROR : the doucment has Too many tags ....\n" + kPrompt + kDuplicateKeyReport +
-                       "\nERROR : the doucment was duplicated....\n" + kPrompt + "4\nSuccessful!!!\n\n");
+    EXPECT_EQ(out,
+              "loading data/a.txt into books ... "
+              "\nERROR : the doucment has Too many tags ....\n" +
+                  kPrompt + kDuplicateKeyReport + "\nERROR : the doucment was duplicated....\n" + kPrompt +
+                  "4\nSuccessful!!!\n\n");
     EXPECT_EQ(ReadFileBytes(v.work + "/error_a.txt"),
               "@DOCUMENT\n#QUARVEL_ERROR=TAG[#TITLE=] was duplicated...\n#ID=2\n#TITLE=second\n#TITLE=again\n"
               "@DOCUMENT\n#QUARVEL_ERROR=primary key[1]\n#ID=1\n#TITLE=dup\n");
     const std::string log = undated(ReadFileBytes(v.vol + "/qdbadmin.log"));
-    const std::string record = std::string(57, '#') + "\n[ <date> ]\nPROCESS LOADER SCHEMA FILE(" + schema + ")\n" +
-                               std::string(57, '#') + "\n" +
-                               " Time for loading documents[data/a.txt:4] to 'books' table : <time>\n" +
-                               std::string(57, '-') + "\n TOTAL LOADING TIME (" + schema + ") = <time>\n" +
-                               "[ <date> ] Finish Time\n" + std::string(57, '-') + "\n";
+    const std::string record =
+        std::string(57, '#') + "\n[ <date> ]\nPROCESS LOADER SCHEMA FILE(" + schema + ")\n" + std::string(57, '#') +
+        "\n" + " Time for loading documents[data/a.txt:4] to 'books' table : <time>\n" + std::string(57, '-') +
+        "\n TOTAL LOADING TIME (" + schema + ") = <time>\n" + "[ <date> ] Finish Time\n" + std::string(57, '-') + "\n";
     ASSERT_GE(log.size(), record.size());
     EXPECT_EQ(log.substr(log.size() - record.size()), record);
     // Stored unindexed; the job lock is gone.
@@ -86,8 +86,7 @@ TEST(DBAdminTaggedLoad, RejectedDocumentsAreReportedAskedAboutAndKeptInTheErrorF
     EXPECT_FALSE(access((v.vol + "/_db.load.books").c_str(), F_OK) == 0);
 }
 
-TEST(DBAdminTaggedLoad, ForceAndTheOperatorsAnswersDecideWhetherTheLoadGoesOn)
-{
+TEST(DBAdminTaggedLoad, ForceAndTheOperatorsAnswersDecideWhetherTheLoadGoesOn) {
     struct Case {
         const char* option;
         const char* input;
@@ -97,7 +96,7 @@ TEST(DBAdminTaggedLoad, ForceAndTheOperatorsAnswersDecideWhetherTheLoadGoesOn)
         size_t stored;
     } cases[] = {
         {"-lf", "", 0, 0, 2, 2},
-        {"-l", "a\n", 0, 1, 2, 2},   // "skip all" asks no more
+        {"-l", "a\n", 0, 1, 2, 2},    // "skip all" asks no more
         {"-l", "n\n", 255, 1, 1, 1},  // stop at the repeated tag
         {"-l", "", 255, 1, 1, 1},     // end of input stops too
     };
@@ -120,40 +119,45 @@ TEST(DBAdminTaggedLoad, ForceAndTheOperatorsAnswersDecideWhetherTheLoadGoesOn)
     }
 }
 
-TEST(DBAdminTaggedLoad, BlobFilesOnlyFromTheDataTreeAndUntaggedDocumentsAreRejected)
-{
+TEST(DBAdminTaggedLoad, BlobFilesOnlyFromTheDataTreeAndUntaggedDocumentsAreRejected) {
     LoadVolume v;
     const std::string picture("\x89PNG\0\x01\x02", 7);
     v.data("data/pic.bin", picture);
     WriteFileBytes(v.dir.file("outside.bin"), "secret");
-    v.data("data/b.txt", "@DOCUMENT\n#ID=1\n#IMAGE=data/pic.bin\n"
-                         "@DOCUMENT\n#ID=2\n#IMAGE=data/missing.bin\n"
-                         "@DOCUMENT\n#ID=3\n#IMAGE=" + v.dir.file("outside.bin") + "\n"
-                         "@DOCUMENT\nnothing tagged here\n"
-                         "@DOCUMENT\n");
+    v.data("data/b.txt",
+           "@DOCUMENT\n#ID=1\n#IMAGE=data/pic.bin\n"
+           "@DOCUMENT\n#ID=2\n#IMAGE=data/missing.bin\n"
+           "@DOCUMENT\n#ID=3\n#IMAGE=" +
+               v.dir.file("outside.bin") +
+               "\n"
+               "@DOCUMENT\nnothing tagged here\n"
+               "@DOCUMENT\n");
     std::string out;
     ASSERT_EQ(v.run({"-lf", "-s", loader_schema(v, "data/b.txt")}, out), 0) << out;
-    EXPECT_EQ(out, "loading data/b.txt into books ... "
-                   "\nWARNING!!: Cannot read a BLOB file - [data/missing.bin]\n"
-                   "\nWARNING!!: Cannot read a BLOB file - [" + v.dir.file("outside.bin") + "]\n"
-                   "\nWARNING : the document has no tag of its structure ....\n"
-                   "5\nSuccessful!!!\n\n");
+    EXPECT_EQ(out,
+              "loading data/b.txt into books ... "
+              "\nWARNING!!: Cannot read a BLOB file - [data/missing.bin]\n"
+              "\nWARNING!!: Cannot read a BLOB file - [" +
+                  v.dir.file("outside.bin") +
+                  "]\n"
+                  "\nWARNING : the document has no tag of its structure ....\n"
+                  "5\nSuccessful!!!\n\n");
     std::string encoded;
     ap_base64encode_string(encoded, picture);
     EXPECT_EQ(v.documents(), std::vector<std::string>{"ID=1|TITLE=|IMAGE=" + encoded + "|not indexed"});
     EXPECT_EQ(ReadFileBytes(v.work + "/error_b.txt"),
               "@DOCUMENT\n#QUARVEL_ERROR=Cannot read a BLOB file - [data/missing.bin]\n#ID=2\n#IMAGE=data/missing.bin\n"
-              "@DOCUMENT\n#QUARVEL_ERROR=Cannot read a BLOB file - [" + v.dir.file("outside.bin") + "]\n#ID=3\n#IMAGE=" +
-                  v.dir.file("outside.bin") + "\n"
-              "@DOCUMENT\n#QUARVEL_ERROR=No tag of the document structure was found...\nnothing tagged here\n");
+              "@DOCUMENT\n#QUARVEL_ERROR=Cannot read a BLOB file - [" +
+                  v.dir.file("outside.bin") + "]\n#ID=3\n#IMAGE=" + v.dir.file("outside.bin") +
+                  "\n"
+                  "@DOCUMENT\n#QUARVEL_ERROR=No tag of the document structure was found...\nnothing tagged here\n");
 }
 
 namespace {
 
 // A load of many documents started in the background; `signo` is sent once
 // its table's job lock file is there. Returns the exit status (-1 signalled).
-int interrupted_load(LoadVolume& v, int signo)
-{
+int interrupted_load(LoadVolume& v, int signo) {
     std::string docs;
     for (int i = 0; i < 40000; ++i) docs += "@DOCUMENT\n#ID=" + std::to_string(i) + "\n#TITLE=title\n";
     v.data("data/big.txt", docs);
@@ -179,32 +183,30 @@ int interrupted_load(LoadVolume& v, int signo)
 
 }  // namespace
 
-TEST(DBAdminTaggedLoad, InterruptedLoadLeavesTheMarkerThatStopsTheNextLoad)
-{
+TEST(DBAdminTaggedLoad, InterruptedLoadLeavesTheMarkerThatStopsTheNextLoad) {
     LoadVolume v;
     EXPECT_EQ(interrupted_load(v, SIGINT), 255);
     EXPECT_EQ(ReadFileBytes(v.vol + "/_db.ctrl_c"), "Ctrl-C's been pushed");
     std::string out;
     EXPECT_EQ(v.run({"-l", "-s", v.dir.file("load.xml")}, out), 255);
-    EXPECT_EQ(out, "=====  ERROR Message while loading documents =====\n"
-                   "Maybe, 'Ctrl-C' may have been pushed\n"
-                   "Delete your volume directory and re-create your database\n");
+    EXPECT_EQ(out,
+              "=====  ERROR Message while loading documents =====\n"
+              "Maybe, 'Ctrl-C' may have been pushed\n"
+              "Delete your volume directory and re-create your database\n");
 }
 
-TEST(DBAdminTaggedLoad, KilledLoadLeavesItsJobLockSoTheServerRefusesTheVolume)
-{
+TEST(DBAdminTaggedLoad, KilledLoadLeavesItsJobLockSoTheServerRefusesTheVolume) {
     LoadVolume v;
     EXPECT_EQ(interrupted_load(v, SIGKILL), -1);
     EXPECT_EQ(ReadFileBytes(v.vol + "/_db.load.books"), "LOCKFILE : for loading bulk documents");
 
     const std::string config = v.dir.file("server.xml");
     WriteFileBytes(config, "<SERVERCONFIG><SERVER IP_ADDRESS=\"127.0.0.1\" QUARVEL_ROOT=\"" QUARVEL_BUILD_DIR
-                           "\" PORT=\"1\" NO_OF_CHILD=\"1\" TIMEOUT=\"30\"/><DATABASE DIRECTORY=\"" + v.vol +
-                           "\" NAME=\"lib\" DESCRIPTION=\"test volume\"/></SERVERCONFIG>");
+                           "\" PORT=\"1\" NO_OF_CHILD=\"1\" TIMEOUT=\"30\"/><DATABASE DIRECTORY=\"" +
+                               v.vol + "\" NAME=\"lib\" DESCRIPTION=\"test volume\"/></SERVERCONFIG>");
     std::string out;
     EXPECT_NE(RunProgram({QUARVEL_BUILD_DIR "/src/server/quarveld", config}, out), 0);
-    EXPECT_NE(out.find("WARNING !!, check if the database is being used by quarvel_dbadmin"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("WARNING !!, check if the database is being used by quarvel_dbadmin"), std::string::npos) << out;
 
     // The writer died with the volume open: the volume is refused until it is
     // reset, as after any unclean end of a concurrent-store writer.
@@ -213,8 +215,7 @@ TEST(DBAdminTaggedLoad, KilledLoadLeavesItsJobLockSoTheServerRefusesTheVolume)
     EXPECT_NE(dm.m_errmsg.find("db_env_init"), std::string::npos) << dm.m_errmsg;
 }
 
-TEST(DBAdminTaggedLoad, VolumeHeldByAServerIsRefused)
-{
+TEST(DBAdminTaggedLoad, VolumeHeldByAServerIsRefused) {
     LoadVolume v;
     v.data("data/a.txt", kFourDocuments);
     std::string out;
@@ -229,8 +230,7 @@ TEST(DBAdminTaggedLoad, VolumeHeldByAServerIsRefused)
     EXPECT_TRUE(v.documents().empty());
 }
 
-TEST(DBAdminTaggedLoad, TableBeingLoadedByAnotherProcessIsRefused)
-{
+TEST(DBAdminTaggedLoad, TableBeingLoadedByAnotherProcessIsRefused) {
     LoadVolume v;
     v.data("data/a.txt", kFourDocuments);
     std::string out;
@@ -251,28 +251,29 @@ TEST(DBAdminTaggedLoad, TableBeingLoadedByAnotherProcessIsRefused)
     EXPECT_EQ(ReadFileBytes(v.vol + "/_db.load.books"), "");
 }
 
-TEST(DBAdminTaggedLoad, XmlTablesGetTheSystemTagsAndEachFileIsMerged)
-{
+TEST(DBAdminTaggedLoad, XmlTablesGetTheSystemTagsAndEachFileIsMerged) {
     LoadVolume v;
-    const std::string create = v.schema("xml.xml", "<DatabaseSchema><UseDatabase database-name=\"lib\" volume-dir=\"" +
-                                                       v.vol +
-                                                       "\"/><CreateTableSchema name=\"node\" doc-type=\"XML\">"
-                                                       "<BasicSection name=\"TITLE\" data-type=\"QSTRING\"/>"
-                                                       "</CreateTableSchema><CreateTable table-name=\"nodes\" "
-                                                       "with-schema=\"node\"/></DatabaseSchema>");
+    const std::string create =
+        v.schema("xml.xml", "<DatabaseSchema><UseDatabase database-name=\"lib\" volume-dir=\"" + v.vol +
+                                "\"/><CreateTableSchema name=\"node\" doc-type=\"XML\">"
+                                "<BasicSection name=\"TITLE\" data-type=\"QSTRING\"/>"
+                                "</CreateTableSchema><CreateTable table-name=\"nodes\" "
+                                "with-schema=\"node\"/></DatabaseSchema>");
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", create}, out), 0) << out;
     // Node ids of each file count from 1; the load moves them past the rows
     // stored before.
-    v.data("data/n1.txt", "@DOCUMENT\n#TITLE=root\n#SYS.RECID=1\n#SYS.PARENT=0\n"
-                          "@DOCUMENT\n#TITLE=child\n#SYS.RECID=2\n#SYS.PARENT=1\n");
+    v.data("data/n1.txt",
+           "@DOCUMENT\n#TITLE=root\n#SYS.RECID=1\n#SYS.PARENT=0\n"
+           "@DOCUMENT\n#TITLE=child\n#SYS.RECID=2\n#SYS.PARENT=1\n");
     v.data("data/n2.txt", "@DOCUMENT\n#TITLE=other root\n#SYS.RECID=1\n#SYS.PARENT=0\n");
-    const std::string schema =
-        v.schema("load.xml", "<LoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol + "\" quarvel-root=\"/q\">"
-                             "<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
-                             "<Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/></DocStructure>"
-                             "<LoaderMap table=\"nodes\" doc-structure=\"d\" file=\"data/n*.txt\" encoding=\"UTF-8\"/>"
-                             "</LoaderSchema>");
+    const std::string schema = v.schema(
+        "load.xml", "<LoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol +
+                        "\" quarvel-root=\"/q\">"
+                        "<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
+                        "<Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/></DocStructure>"
+                        "<LoaderMap table=\"nodes\" doc-structure=\"d\" file=\"data/n*.txt\" encoding=\"UTF-8\"/>"
+                        "</LoaderSchema>");
     ASSERT_EQ(v.run({"-l", "-s", schema}, out), 0) << out;
     EXPECT_EQ(out, "loading data/n1.txt into nodes ... 2\nloading data/n2.txt into nodes ... 1\nSuccessful!!!\n\n");
 
@@ -291,7 +292,7 @@ TEST(DBAdminTaggedLoad, XmlTablesGetTheSystemTagsAndEachFileIsMerged)
     }
     dm.CloseTable();
     dm.CloseDatabase();
-    EXPECT_EQ(rows, (std::vector<std::string>{"SYS.RECID=1;SYS.PARENT=0;TITLE=root;",
-                                              "SYS.RECID=2;SYS.PARENT=1;TITLE=child;",
-                                              "SYS.RECID=3;SYS.PARENT=0;TITLE=other root;"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"SYS.RECID=1;SYS.PARENT=0;TITLE=root;", "SYS.RECID=2;SYS.PARENT=1;TITLE=child;",
+                                        "SYS.RECID=3;SYS.PARENT=0;TITLE=other root;"}));
 }

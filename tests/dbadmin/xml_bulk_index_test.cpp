@@ -17,10 +17,7 @@ namespace {
 const std::string kUtf8Decl = "<?xml version=\"1.0\" encoding=\"utf8\"?>\n";
 const char kMarkerText[] = "LOCKFILE : for indexing documents(XML)";
 
-bool exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 class XmlBulkIndex : public ::testing::Test {
 protected:
@@ -29,28 +26,29 @@ protected:
     static void TearDownTestSuite() { RemoveOwnDictionarySegments(2); }
 
     // Tables "a" and "b" of the book schema beside "books".
-    void SetUp() override
-    {
-        const std::string create = v.schema("more.xml", "<DatabaseSchema><UseDatabase database-name=\"lib\" "
-                                                        "volume-dir=\"" + v.vol + "\"/>"
-                                                        "<CreateTable table-name=\"a\" with-schema=\"book\"/>"
-                                                        "<CreateTable table-name=\"b\" with-schema=\"book\"/>"
-                                                        "</DatabaseSchema>");
+    void SetUp() override {
+        const std::string create = v.schema("more.xml",
+                                            "<DatabaseSchema><UseDatabase database-name=\"lib\" "
+                                            "volume-dir=\"" +
+                                                v.vol +
+                                                "\"/>"
+                                                "<CreateTable table-name=\"a\" with-schema=\"book\"/>"
+                                                "<CreateTable table-name=\"b\" with-schema=\"book\"/>"
+                                                "</DatabaseSchema>");
         std::string out;
         ASSERT_EQ(RunDBAdmin({"-c", "-s", create}, out), 0) << out;
     }
-    std::string schema(const std::vector<std::string>& maps)
-    {
-        std::string text = "<?xml version=\"1.0\"?>\n<XMLBulkLoaderSchema database-name=\"lib\" volume-dir=\"" +
-                           v.vol + "\" quarvel-root=\"" + QUARVEL_BUILD_DIR + "\">\n";
+    std::string schema(const std::vector<std::string>& maps) {
+        std::string text = "<?xml version=\"1.0\"?>\n<XMLBulkLoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol +
+                           "\" quarvel-root=\"" + QUARVEL_BUILD_DIR + "\">\n";
         for (const std::string& m : maps) text += "  <XMLBulkLoaderMap " + m + "/>\n";
         return v.schema("xml.xml", text + "</XMLBulkLoaderSchema>\n");
     }
     // One file of insert documents of table "a", loaded.
-    std::string loaded_a()
-    {
-        v.data("data/1.xml", kUtf8Decl + "<DOCUMENT table=\"a\" action=\"insert\">\n<ID>1</ID>\n"
-                                         "<TITLE>plum</TITLE>\n</DOCUMENT>\n");
+    std::string loaded_a() {
+        v.data("data/1.xml", kUtf8Decl +
+                                 "<DOCUMENT table=\"a\" action=\"insert\">\n<ID>1</ID>\n"
+                                 "<TITLE>plum</TITLE>\n</DOCUMENT>\n");
         const std::string s = schema({"file=\"data/1.xml\""});
         std::string out;
         EXPECT_EQ(v.run({"-b", "-s", s}, out), 0) << out;
@@ -62,21 +60,22 @@ protected:
 
 }  // namespace
 
-TEST_F(XmlBulkIndex, TablesOfAllFilesAreIndexedOnceInNameOrder)
-{
+TEST_F(XmlBulkIndex, TablesOfAllFilesAreIndexedOnceInNameOrder) {
     // The XML table dump's layout: indented lines, "<" and "&" in values.
-    v.data("data/1.xml", kUtf8Decl + "<DOCGRP>\n"
-                                     "\t<DOCUMENT table=\"b\" action=\"insert\">\n\t<ID>1</ID>\n"
-                                     "\t<TITLE>red apple</TITLE>\n\t</DOCUMENT>\n"
-                                     "\t<DOCUMENT table=\"a\" action=\"insert\">\n\t<ID>1</ID>\n"
-                                     "\t<TITLE>green apple</TITLE>\n\t</DOCUMENT>\n"
-                                     "\t<DOCUMENT table=\"a\" action=\"insert\">\n\t<ID>2</ID>\n"
-                                     "\t<TITLE>apple & pie < tart</TITLE>\n\t</DOCUMENT>\n"
-                                     "</DOCGRP>\n");
+    v.data("data/1.xml", kUtf8Decl +
+                             "<DOCGRP>\n"
+                             "\t<DOCUMENT table=\"b\" action=\"insert\">\n\t<ID>1</ID>\n"
+                             "\t<TITLE>red apple</TITLE>\n\t</DOCUMENT>\n"
+                             "\t<DOCUMENT table=\"a\" action=\"insert\">\n\t<ID>1</ID>\n"
+                             "\t<TITLE>green apple</TITLE>\n\t</DOCUMENT>\n"
+                             "\t<DOCUMENT table=\"a\" action=\"insert\">\n\t<ID>2</ID>\n"
+                             "\t<TITLE>apple & pie < tart</TITLE>\n\t</DOCUMENT>\n"
+                             "</DOCGRP>\n");
     // Only a skip document names "books", and "b" again: both are indexed,
     // "b" once.
-    v.data("data/2.xml", kUtf8Decl + "<DOCUMENT table=\"books\" action=\"skip\">\n</DOCUMENT>\n"
-                                     "<DOCUMENT table=\"b\" action=\"delete\">\n</DOCUMENT>\n");
+    v.data("data/2.xml", kUtf8Decl +
+                             "<DOCUMENT table=\"books\" action=\"skip\">\n</DOCUMENT>\n"
+                             "<DOCUMENT table=\"b\" action=\"delete\">\n</DOCUMENT>\n");
     const std::string s = schema({"file=\"data/1.xml\"", "file=\"data/2.xml\""});
     std::string out;
     ASSERT_EQ(v.run({"-bx", "-m", "300", "-s", s}, out), 0) << out;
@@ -109,8 +108,7 @@ TEST_F(XmlBulkIndex, TablesOfAllFilesAreIndexedOnceInNameOrder)
     for (const char* table : {"a", "b", "books"}) EXPECT_FALSE(exists(marker(table))) << table;
 }
 
-TEST_F(XmlBulkIndex, NamesThatAreNoTablesOfTheDatabaseMakeNoFile)
-{
+TEST_F(XmlBulkIndex, NamesThatAreNoTablesOfTheDatabaseMakeNoFile) {
     for (const char* table : {"nosuch", "../x", "."}) {
         v.data("data/1.xml", kUtf8Decl + "<DOCUMENT table=\"" + table + "\" action=\"skip\">\n</DOCUMENT>\n");
         std::string out;
@@ -125,8 +123,7 @@ TEST_F(XmlBulkIndex, NamesThatAreNoTablesOfTheDatabaseMakeNoFile)
     }
 }
 
-TEST_F(XmlBulkIndex, JobLockFileLastsUntilTheLastIndexRunOnTheTableEnds)
-{
+TEST_F(XmlBulkIndex, JobLockFileLastsUntilTheLastIndexRunOnTheTableEnds) {
     const std::string s = loaded_a();
     std::string out;
     {
@@ -155,8 +152,7 @@ TEST_F(XmlBulkIndex, JobLockFileLastsUntilTheLastIndexRunOnTheTableEnds)
 
 // A job whose process ended while attached fails the build: the table's
 // lines are in the record and the file stays, keeping the server off.
-TEST_F(XmlBulkIndex, FailedBuildKeepsTheJobLockFile)
-{
+TEST_F(XmlBulkIndex, FailedBuildKeepsTheJobLockFile) {
     const std::string s = loaded_a();
     WriteFileBytes(v.vol + "/a.IDX.info",
                    "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n<Attach count=\"1\"/>\n<IndexStatus>\n"
@@ -171,8 +167,7 @@ TEST_F(XmlBulkIndex, FailedBuildKeepsTheJobLockFile)
     EXPECT_EQ(v.df("a", "plum"), 0u);
 }
 
-TEST_F(XmlBulkIndex, EveryFileIsReadBeforeAnyIndexing)
-{
+TEST_F(XmlBulkIndex, EveryFileIsReadBeforeAnyIndexing) {
     loaded_a();
     const std::string s = schema({"file=\"data/1.xml\"", "file=\"data/none.xml\""});
     std::string out;
@@ -182,8 +177,7 @@ TEST_F(XmlBulkIndex, EveryFileIsReadBeforeAnyIndexing)
     EXPECT_EQ(v.df("a", "plum"), 0u);
 }
 
-TEST_F(XmlBulkIndex, CommandRefusalsAndEmptyRuns)
-{
+TEST_F(XmlBulkIndex, CommandRefusalsAndEmptyRuns) {
     std::string out;
     {
         // A bad schema is reported before the volume lock is looked at.

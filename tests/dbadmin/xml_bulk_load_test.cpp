@@ -24,8 +24,7 @@ const std::string kEquals(75, '=');
 const std::string kUtf8Decl = "<?xml version=\"1.0\" encoding=\"utf8\"?>\n";
 const char kMarkerText[] = "LOCKFILE : for loading specified XML documents";
 
-std::string xml_schema(LoadVolume& v, const std::vector<std::string>& maps)
-{
+std::string xml_schema(LoadVolume& v, const std::vector<std::string>& maps) {
     std::string text = "<?xml version=\"1.0\"?>\n<XMLBulkLoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol +
                        "\" quarvel-root=\"/q\">\n";
     for (const std::string& m : maps) text += "  <XMLBulkLoaderMap " + m + "/>\n";
@@ -33,83 +32,74 @@ std::string xml_schema(LoadVolume& v, const std::vector<std::string>& maps)
 }
 
 // A file of `docs` for the map's table, named in the schema as data/a.xml.
-std::string one_file_schema(LoadVolume& v, const std::string& body, const std::string& map_extra = "")
-{
+std::string one_file_schema(LoadVolume& v, const std::string& body, const std::string& map_extra = "") {
     v.data("data/a.xml", body);
     return xml_schema(v, {"table=\"books\" file=\"data/a.xml\"" + map_extra});
 }
 
-std::string summary(const std::string& blocks)
-{
+std::string summary(const std::string& blocks) {
     return "\n" + kEquals + "\nThe number of the inserted/deleted/updated/skipped/ documents in each table\n" + blocks +
            kEquals + "\n";
 }
 
-std::string block(const std::string& table, int ins, int del, int upd, int skip, int rejected = 0)
-{
-    std::string b = "## " + table + " ##\nInserted Doc : " + std::to_string(ins) + "\nDeleted Doc : " +
-                    std::to_string(del) + "\nUpdated Doc : " + std::to_string(upd) + "\nSkipped Doc : " +
-                    std::to_string(skip) + "\n";
+std::string block(const std::string& table, int ins, int del, int upd, int skip, int rejected = 0) {
+    std::string b = "## " + table + " ##\nInserted Doc : " + std::to_string(ins) +
+                    "\nDeleted Doc : " + std::to_string(del) + "\nUpdated Doc : " + std::to_string(upd) +
+                    "\nSkipped Doc : " + std::to_string(skip) + "\n";
     if (rejected > 0) b += "Rejected Doc : " + std::to_string(rejected) + "\n";
     return b + "Total Processed Doc: " + std::to_string(ins + del + upd + skip + rejected) + "\n";
 }
 
-std::string frame(const std::string& lines)
-{
-    return kHash80 + "\n" + lines + kHash80 + "\n\n";
-}
+std::string frame(const std::string& lines) { return kHash80 + "\n" + lines + kHash80 + "\n\n"; }
 
-bool exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-std::string euckr(const std::string& utf8)
-{
+std::string euckr(const std::string& utf8) {
     std::string out;
     UTF8_TO_EUCKR(utf8, out);
     return out;
 }
 
 // Further tables "a" and "b" of the book schema.
-void add_tables(LoadVolume& v)
-{
-    const std::string create = v.schema("more.xml", "<DatabaseSchema><UseDatabase database-name=\"lib\" volume-dir=\"" +
-                                                        v.vol + "\"/><CreateTable table-name=\"a\" with-schema=\"book\"/>"
-                                                                "<CreateTable table-name=\"b\" with-schema=\"book\"/>"
-                                                                "</DatabaseSchema>");
+void add_tables(LoadVolume& v) {
+    const std::string create =
+        v.schema("more.xml", "<DatabaseSchema><UseDatabase database-name=\"lib\" volume-dir=\"" + v.vol +
+                                 "\"/><CreateTable table-name=\"a\" with-schema=\"book\"/>"
+                                 "<CreateTable table-name=\"b\" with-schema=\"book\"/>"
+                                 "</DatabaseSchema>");
     std::string out;
     ASSERT_EQ(RunDBAdmin({"-c", "-s", create}, out), 0) << out;
 }
 
 }  // namespace
 
-TEST(DBAdminXmlBulkLoad, InsertDocumentsAreStoredAndEveryActionIsTallied)
-{
+TEST(DBAdminXmlBulkLoad, InsertDocumentsAreStoredAndEveryActionIsTallied) {
     LoadVolume v;
-    const std::string schema = one_file_schema(v, kUtf8Decl + "<DOCGRP>\n"
-                                                              "<!-- between documents -->\n"
-                                                              "<DOCUMENT action=\"INSERT\">\n"
-                                                              "<ID>1</ID>\n"
-                                                              "<TITLE>a <b>bold</b> &amp; <!-- gone -->x\n"
-                                                              "second line</TITLE>\n"
-                                                              "</DOCUMENT>\n"
-                                                              "<DOCUMENT action=\"Insert\" table=\"books\">\n"
-                                                              "<ID>2</ID>\n"
-                                                              "</DOCUMENT>\n"
-                                                              "<DOCUMENT action=\"delete\"><ID>1</ID>\n</DOCUMENT>\n"
-                                                              "<DOCUMENT action=\"update\">\n<ID>1</ID>\n</DOCUMENT>\n"
-                                                              "<DOCUMENT action=\"sKiP\">\n<ID>9</ID>\n</DOCUMENT>\n"
-                                                              "<DOCUMENT>\n<ID>8</ID>\n</DOCUMENT>\n"
-                                                              "</DOCGRP>\n"
-                                                              "<DOCUMENT action=\"insert\">\n<ID>7</ID>\n</DOCUMENT>\n");
+    const std::string schema = one_file_schema(v, kUtf8Decl +
+                                                      "<DOCGRP>\n"
+                                                      "<!-- between documents -->\n"
+                                                      "<DOCUMENT action=\"INSERT\">\n"
+                                                      "<ID>1</ID>\n"
+                                                      "<TITLE>a <b>bold</b> &amp; <!-- gone -->x\n"
+                                                      "second line</TITLE>\n"
+                                                      "</DOCUMENT>\n"
+                                                      "<DOCUMENT action=\"Insert\" table=\"books\">\n"
+                                                      "<ID>2</ID>\n"
+                                                      "</DOCUMENT>\n"
+                                                      "<DOCUMENT action=\"delete\"><ID>1</ID>\n</DOCUMENT>\n"
+                                                      "<DOCUMENT action=\"update\">\n<ID>1</ID>\n</DOCUMENT>\n"
+                                                      "<DOCUMENT action=\"sKiP\">\n<ID>9</ID>\n</DOCUMENT>\n"
+                                                      "<DOCUMENT>\n<ID>8</ID>\n</DOCUMENT>\n"
+                                                      "</DOCGRP>\n"
+                                                      "<DOCUMENT action=\"insert\">\n<ID>7</ID>\n</DOCUMENT>\n");
     std::string out;
     ASSERT_EQ(v.run({"-b", "-s", schema}, out), 0) << out;
-    EXPECT_EQ(out, "In data/a.xml, processed doc counts ... " + summary(block("books", 2, 1, 1, 2)) +
-                       "Successful!!!\n\n");
+    EXPECT_EQ(out,
+              "In data/a.xml, processed doc counts ... " + summary(block("books", 2, 1, 1, 2)) + "Successful!!!\n\n");
     // Values byte for byte: nested tags and references stay, comments go.
-    EXPECT_EQ(v.documents(), (std::vector<std::string>{"ID=1|TITLE=a <b>bold</b> &amp; x\nsecond line|IMAGE=|not indexed",
-                                                       "ID=2|TITLE=|IMAGE=|not indexed"}));
+    EXPECT_EQ(v.documents(),
+              (std::vector<std::string>{"ID=1|TITLE=a <b>bold</b> &amp; x\nsecond line|IMAGE=|not indexed",
+                                        "ID=2|TITLE=|IMAGE=|not indexed"}));
     EXPECT_FALSE(exists(v.vol + "/_db.load.books"));
     const std::string log = undated(ReadFileBytes(v.vol + "/qdbadmin.log"));
     const std::string record = std::string(57, '#') + "\n[ <date> ]\nPROCESS XML BULK LOADER SCHEMA FILE(" + schema +
@@ -120,8 +110,7 @@ TEST(DBAdminXmlBulkLoad, InsertDocumentsAreStoredAndEveryActionIsTallied)
     EXPECT_EQ(log.substr(log.size() - record.size()), record);
 }
 
-TEST(DBAdminXmlBulkLoad, DeclaredEncodingDecidesHowValuesAreStored)
-{
+TEST(DBAdminXmlBulkLoad, DeclaredEncodingDecidesHowValuesAreStored) {
     const std::string korean = "한글 제목";
     struct Case {
         std::string decl;
@@ -129,8 +118,14 @@ TEST(DBAdminXmlBulkLoad, DeclaredEncodingDecidesHowValuesAreStored)
         int exit;
         std::vector<std::string> stored;
     } cases[] = {
-        {"<?xml version=\"1.0\" encoding=\"euc-kr\"?>", euckr(korean), 0, {"ID=1|TITLE=" + korean + "|IMAGE=|not indexed"}},
-        {"<?xml version=\"1.0\" encoding=\"EUCKR\"?>", euckr(korean), 0, {"ID=1|TITLE=" + korean + "|IMAGE=|not indexed"}},
+        {"<?xml version=\"1.0\" encoding=\"euc-kr\"?>",
+         euckr(korean),
+         0,
+         {"ID=1|TITLE=" + korean + "|IMAGE=|not indexed"}},
+        {"<?xml version=\"1.0\" encoding=\"EUCKR\"?>",
+         euckr(korean),
+         0,
+         {"ID=1|TITLE=" + korean + "|IMAGE=|not indexed"}},
         {"<?xml version=\"1.0\" encoding=\"utf8\"?>", korean, 0, {"ID=1|TITLE=" + korean + "|IMAGE=|not indexed"}},
         {"<?xml version=\"1.0\" encoding='UTF-8'?>", korean, 255, {}},
         {"<?xml version=\"1.0\" encoding=\"latin1\"?>", korean, 255, {}},
@@ -138,8 +133,8 @@ TEST(DBAdminXmlBulkLoad, DeclaredEncodingDecidesHowValuesAreStored)
     };
     for (const Case& c : cases) {
         LoadVolume v;
-        const std::string schema = one_file_schema(
-            v, c.decl + "\n<DOCUMENT action=\"insert\">\n<ID>1</ID>\n<TITLE>" + c.title_bytes + "</TITLE>\n</DOCUMENT>\n");
+        const std::string schema = one_file_schema(v, c.decl + "\n<DOCUMENT action=\"insert\">\n<ID>1</ID>\n<TITLE>" +
+                                                          c.title_bytes + "</TITLE>\n</DOCUMENT>\n");
         std::string out;
         EXPECT_EQ(v.run({"-b", "-s", schema}, out), c.exit) << c.decl << out;
         EXPECT_EQ(v.documents(), c.stored) << c.decl;
@@ -152,15 +147,15 @@ TEST(DBAdminXmlBulkLoad, DeclaredEncodingDecidesHowValuesAreStored)
     }
 }
 
-TEST(DBAdminXmlBulkLoad, BadStartLinesAreReportedInTheConsolesCharacterSet)
-{
+TEST(DBAdminXmlBulkLoad, BadStartLinesAreReportedInTheConsolesCharacterSet) {
     struct Case {
         const char* line;
         const char* map_extra;
         std::string report;  // UTF-8
     } cases[] = {
-        {"<DOCUMENT action=\"\">", "", "ERROR : 액션이 잘못 정의되어 있습니다\nline  : [<DOCUMENT action=\"\">]\n"
-                                        "action(0) : \n"},
+        {"<DOCUMENT action=\"\">", "",
+         "ERROR : 액션이 잘못 정의되어 있습니다\nline  : [<DOCUMENT action=\"\">]\n"
+         "action(0) : \n"},
         {"<DOCUMENT action=\"append\">", "",
          "ERROR  : 액션이 잘못 정의되어 있습니다\naction : [append]\nline   : [<DOCUMENT action=\"append\">]\n"},
         {"<DOCUMENT action=\"insert>", "",
@@ -188,20 +183,19 @@ TEST(DBAdminXmlBulkLoad, BadStartLinesAreReportedInTheConsolesCharacterSet)
     }
 }
 
-TEST(DBAdminXmlBulkLoad, BrokenInsertDocumentsStopTheFileAndLeaveNoMarker)
-{
+TEST(DBAdminXmlBulkLoad, BrokenInsertDocumentsStopTheFileAndLeaveNoMarker) {
     const std::string dashes(67, '-');
     struct Case {
         const char* body;
         std::string report;
     } cases[] = {
-        {"<ID>1</ID>\n<TITLE lang=\"ko\">x</TITLE>\n",
-         "ERROR : 종료태그[</TITLE lang=\"ko\">]를 찾을 수 없습니다\n" + dashes +
-             "\n<ID>1</ID>\n<TITLE lang=\"ko\">x</TITLE>\n\n" + dashes + "\n"},
-        {"<ID>1</ID>\n<TITLE/>\n", "ERROR : 종료태그[</TITLE/>]를 찾을 수 없습니다\n" + dashes +
-                                       "\n<ID>1</ID>\n<TITLE/>\n\n" + dashes + "\n"},
-        {"<ID>1</ID>\n<TITLE\n", "ERROR [2 : '>'를 찾을 수 없습니다\n" + dashes + "\n<ID>1</ID>\n<TITLE\n\n" +
-                                     dashes + "\n"},
+        {"<ID>1</ID>\n<TITLE lang=\"ko\">x</TITLE>\n", "ERROR : 종료태그[</TITLE lang=\"ko\">]를 찾을 수 없습니다\n" +
+                                                           dashes + "\n<ID>1</ID>\n<TITLE lang=\"ko\">x</TITLE>\n\n" +
+                                                           dashes + "\n"},
+        {"<ID>1</ID>\n<TITLE/>\n",
+         "ERROR : 종료태그[</TITLE/>]를 찾을 수 없습니다\n" + dashes + "\n<ID>1</ID>\n<TITLE/>\n\n" + dashes + "\n"},
+        {"<ID>1</ID>\n<TITLE\n",
+         "ERROR [2 : '>'를 찾을 수 없습니다\n" + dashes + "\n<ID>1</ID>\n<TITLE\n\n" + dashes + "\n"},
         {"<ID>1</ID><!-- open\n", "ERROR [2 : 주석의 끝('-->')을 >찾을 수 없습니다\n<ID>1</ID><!-- open\n\n"},
     };
     for (const Case& c : cases) {
@@ -219,11 +213,11 @@ TEST(DBAdminXmlBulkLoad, BrokenInsertDocumentsStopTheFileAndLeaveNoMarker)
     }
 }
 
-TEST(DBAdminXmlBulkLoad, DuplicateKeyStopsTheRunUnlessForcedThenItIsCountedAsRejected)
-{
-    const std::string body = kUtf8Decl + "<DOCUMENT action=\"insert\">\n<ID>K1</ID>\n</DOCUMENT>\n"
-                                         "<DOCUMENT action=\"insert\">\n<ID>K1</ID>\n</DOCUMENT>\n"
-                                         "<DOCUMENT action=\"insert\">\n<ID>K2</ID>\n</DOCUMENT>\n";
+TEST(DBAdminXmlBulkLoad, DuplicateKeyStopsTheRunUnlessForcedThenItIsCountedAsRejected) {
+    const std::string body = kUtf8Decl +
+                             "<DOCUMENT action=\"insert\">\n<ID>K1</ID>\n</DOCUMENT>\n"
+                             "<DOCUMENT action=\"insert\">\n<ID>K1</ID>\n</DOCUMENT>\n"
+                             "<DOCUMENT action=\"insert\">\n<ID>K2</ID>\n</DOCUMENT>\n";
     const std::string report = frame("ERROR(-5403): Duplicated primary key error\n   - primary key[K1]\n");
     {
         LoadVolume v;
@@ -240,17 +234,18 @@ TEST(DBAdminXmlBulkLoad, DuplicateKeyStopsTheRunUnlessForcedThenItIsCountedAsRej
         EXPECT_EQ(v.run({"-bf", "-s", one_file_schema(v, body)}, out), 0);
         EXPECT_EQ(out, "In data/a.xml, processed doc counts ... " + report + summary(block("books", 2, 0, 0, 0, 1)) +
                            "Successful!!!\n\n");
-        EXPECT_EQ(v.documents(), (std::vector<std::string>{"ID=K1|TITLE=|IMAGE=|not indexed", "ID=K2|TITLE=|IMAGE=|not indexed"}));
+        EXPECT_EQ(v.documents(),
+                  (std::vector<std::string>{"ID=K1|TITLE=|IMAGE=|not indexed", "ID=K2|TITLE=|IMAGE=|not indexed"}));
     }
 }
 
-TEST(DBAdminXmlBulkLoad, CountersShowOnATerminalAndTalliesFollowFirstAppearance)
-{
+TEST(DBAdminXmlBulkLoad, CountersShowOnATerminalAndTalliesFollowFirstAppearance) {
     LoadVolume v;
     add_tables(v);
-    v.data("data/a.xml", kUtf8Decl + "<DOCUMENT table=\"b\" action=\"insert\">\n<ID>1</ID>\n</DOCUMENT>\n"
-                                     "<DOCUMENT table=\"a\" action=\"skip\">\n</DOCUMENT>\n"
-                                     "<DOCUMENT table=\"b\" action=\"delete\">\n</DOCUMENT>\n");
+    v.data("data/a.xml", kUtf8Decl +
+                             "<DOCUMENT table=\"b\" action=\"insert\">\n<ID>1</ID>\n</DOCUMENT>\n"
+                             "<DOCUMENT table=\"a\" action=\"skip\">\n</DOCUMENT>\n"
+                             "<DOCUMENT table=\"b\" action=\"delete\">\n</DOCUMENT>\n");
     v.data("data/empty.xml", "");
     const std::string schema = xml_schema(v, {"file=\"data/a.xml\"", "file=\"data/empty.xml\""});
     std::string out;
@@ -265,8 +260,7 @@ TEST(DBAdminXmlBulkLoad, CountersShowOnATerminalAndTalliesFollowFirstAppearance)
                        "Successful!!!\n\n");
 }
 
-TEST(DBAdminXmlBulkLoad, MarkerLivesWhileTheTableIsBeingLoaded)
-{
+TEST(DBAdminXmlBulkLoad, MarkerLivesWhileTheTableIsBeingLoaded) {
     LoadVolume v;
     const std::string fifo = v.work + "/data/a.xml";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -288,8 +282,7 @@ TEST(DBAdminXmlBulkLoad, MarkerLivesWhileTheTableIsBeingLoaded)
     EXPECT_EQ(v.documents().size(), 1u);
 }
 
-TEST(DBAdminXmlBulkLoad, TableWhoseMarkerAnotherRunHoldsIsRefused)
-{
+TEST(DBAdminXmlBulkLoad, TableWhoseMarkerAnotherRunHoldsIsRefused) {
     LoadVolume v;
     const std::string schema =
         one_file_schema(v, kUtf8Decl + "<DOCUMENT action=\"insert\">\n<ID>1</ID>\n</DOCUMENT>\n");
@@ -301,15 +294,15 @@ TEST(DBAdminXmlBulkLoad, TableWhoseMarkerAnotherRunHoldsIsRefused)
         status = v.run({"-b", "-s", schema}, out);
     }
     EXPECT_EQ(status, 255);
-    EXPECT_EQ(out, "In data/a.xml, processed doc counts ... ERROR!! Please check other process ....\n"
-                   "can't process 'data/a.xml'\n");
+    EXPECT_EQ(out,
+              "In data/a.xml, processed doc counts ... ERROR!! Please check other process ....\n"
+              "can't process 'data/a.xml'\n");
     EXPECT_TRUE(v.documents().empty());
     // The other run's file is neither rewritten nor removed.
     EXPECT_EQ(ReadFileBytes(v.vol + "/_db.load.books"), "");
 }
 
-TEST(DBAdminXmlBulkLoad, DocumentGroupEndsAndStrayLinesAreHandledSafely)
-{
+TEST(DBAdminXmlBulkLoad, DocumentGroupEndsAndStrayLinesAreHandledSafely) {
     struct Case {
         const char* what;
         std::string body;
@@ -345,26 +338,25 @@ TEST(DBAdminXmlBulkLoad, DocumentGroupEndsAndStrayLinesAreHandledSafely)
     }
 }
 
-TEST(DBAdminXmlBulkLoad, TableDumpLayoutLoadsByteIdentical)
-{
+TEST(DBAdminXmlBulkLoad, TableDumpLayoutLoadsByteIdentical) {
     LoadVolume v;
-    const std::string schema = one_file_schema(v, "<?xml version=\"1.0\" encoding=\"utf8\"?>\n<DOCGRP>\n"
-                                                  "\t<DOCUMENT action=\"insert\" table=\"books\">\n"
-                                                  "\t<ID>d1</ID>\n"
-                                                  "\t<TITLE>a < b && c > d</TITLE>\n"
-                                                  "\t</DOCUMENT>\n"
-                                                  "</DOCGRP>");
+    const std::string schema = one_file_schema(v,
+                                               "<?xml version=\"1.0\" encoding=\"utf8\"?>\n<DOCGRP>\n"
+                                               "\t<DOCUMENT action=\"insert\" table=\"books\">\n"
+                                               "\t<ID>d1</ID>\n"
+                                               "\t<TITLE>a < b && c > d</TITLE>\n"
+                                               "\t</DOCUMENT>\n"
+                                               "</DOCGRP>");
     std::string out;
     ASSERT_EQ(v.run({"-b", "-s", schema}, out), 0) << out;
     EXPECT_EQ(v.documents(), (std::vector<std::string>{"ID=d1|TITLE=a < b && c > d|IMAGE=|not indexed"}));
 }
 
-TEST(DBAdminXmlBulkLoad, TableNamesThatAreNoTablesOfTheDatabaseMakeNoFile)
-{
+TEST(DBAdminXmlBulkLoad, TableNamesThatAreNoTablesOfTheDatabaseMakeNoFile) {
     for (const char* table : {"../x", "nosuch", "."}) {
         LoadVolume v;
-        const std::string schema = one_file_schema(
-            v, kUtf8Decl + "<DOCUMENT action=\"skip\" table=\"" + table + "\">\n</DOCUMENT>\n");
+        const std::string schema =
+            one_file_schema(v, kUtf8Decl + "<DOCUMENT action=\"skip\" table=\"" + table + "\">\n</DOCUMENT>\n");
         std::string out;
         EXPECT_EQ(v.run({"-b", "-s", schema}, out), 255);
         EXPECT_EQ(out, "In data/a.xml, processed doc counts ... " +
@@ -376,8 +368,7 @@ TEST(DBAdminXmlBulkLoad, TableNamesThatAreNoTablesOfTheDatabaseMakeNoFile)
     }
 }
 
-TEST(DBAdminXmlBulkLoad, CommandRefusalsAndFailingFiles)
-{
+TEST(DBAdminXmlBulkLoad, CommandRefusalsAndFailingFiles) {
     // A bad schema is reported before the volume lock is looked at.
     {
         LoadVolume v;
@@ -397,9 +388,8 @@ TEST(DBAdminXmlBulkLoad, CommandRefusalsAndFailingFiles)
         LoadVolume v;
         TempDir empty;
         WriteFileBytes(empty.file("_db.lock"), "");
-        const std::string schema =
-            v.schema("none.xml", "<XMLBulkLoaderSchema database-name=\"lib\" volume-dir=\"" + empty.path() +
-                                     "\" quarvel-root=\"/q\"/>");
+        const std::string schema = v.schema("none.xml", "<XMLBulkLoaderSchema database-name=\"lib\" volume-dir=\"" +
+                                                            empty.path() + "\" quarvel-root=\"/q\"/>");
         std::string out;
         EXPECT_EQ(v.run({"-b", "-s", schema}, out), 255);
         EXPECT_EQ(out, "WARNING!!: database does not exist ...\n");
@@ -426,8 +416,7 @@ TEST(DBAdminXmlBulkLoad, CommandRefusalsAndFailingFiles)
     }
 }
 
-TEST(DBAdminXmlBulkLoad, VolumeInUseInLogModeIsRefused)
-{
+TEST(DBAdminXmlBulkLoad, VolumeInUseInLogModeIsRefused) {
     LoadVolume v;
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);

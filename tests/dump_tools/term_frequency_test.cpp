@@ -16,7 +16,8 @@ protected:
         ASSERT_EQ(q.CreateDatabase("db", dir.path()), 0);
         ASSERT_EQ(q.OpenDatabase("db", dir.path(), true), 0);
         Q_TABLE_SCHEMA s;
-        s.BS = {Basic_Section("S", "QSTRING", "INDEX_BY_TOKEN", ""), Basic_Section("NUM", "QINT", "INDEX_AS_NUMERIC", ""),
+        s.BS = {Basic_Section("S", "QSTRING", "INDEX_BY_TOKEN", ""),
+                Basic_Section("NUM", "QINT", "INDEX_AS_NUMERIC", ""),
                 Basic_Section("RAW", "QSTRING", "DO_NOT_INDEX", "")};
         ASSERT_EQ(q.CreateSchema(nullptr, "SCH", s), 0);
         ASSERT_EQ(q.CreateTable(nullptr, "T", "SCH", "", 1), 0);

@@ -17,8 +17,7 @@
 
 namespace {
 
-int Parse(std::vector<std::string> args, RedoUsage& u)
-{
+int Parse(std::vector<std::string> args, RedoUsage& u) {
     args.insert(args.begin(), "quarvel_firelynx");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -30,8 +29,7 @@ int Parse(std::vector<std::string> args, RedoUsage& u)
 
 const std::vector<std::string> kVol = {"/root", "db", "/vol"};
 
-std::vector<std::string> With(std::vector<std::string> rest)
-{
+std::vector<std::string> With(std::vector<std::string> rest) {
     std::vector<std::string> a = kVol;
     a.insert(a.end(), rest.begin(), rest.end());
     return a;
@@ -39,8 +37,7 @@ std::vector<std::string> With(std::vector<std::string> rest)
 
 }  // namespace
 
-TEST(LynxUsage, ArgumentCountsAndFields)
-{
+TEST(LynxUsage, ArgumentCountsAndFields) {
     const struct {
         std::vector<std::string> args;
         int rc, action;
@@ -109,8 +106,7 @@ TEST(LynxUsage, ArgumentCountsAndFields)
     EXPECT_TRUE(none.empty());
 }
 
-TEST(LynxToken, QueryFileLines)
-{
+TEST(LynxToken, QueryFileLines) {
     TempDir dir;
     WriteFileBytes(dir.file("q"),
                    "<quer> before any number\n<num> 301\n<quer> oil spill\r\nnoise\n<quer> second\n"
@@ -132,8 +128,7 @@ TEST(LynxToken, QueryFileLines)
     EXPECT_TRUE(missing.empty());
 }
 
-TEST(LynxDoc, SplitsAtTheBeginTagUpToTheLimit)
-{
+TEST(LynxDoc, SplitsAtTheBeginTagUpToTheLimit) {
     TempDir dir;
     const struct {
         std::string input;
@@ -171,8 +166,7 @@ TEST(LynxDoc, SplitsAtTheBeginTagUpToTheLimit)
     EXPECT_EQ(ReadFileBytes(dir.file("out")), "@S 1\n@S 2\n@S 3\n");
 }
 
-TEST(FileFinder, WildcardsMatchWithinOneDirectoryLevel)
-{
+TEST(FileFinder, WildcardsMatchWithinOneDirectoryLevel) {
     TempDir dir;
     WriteFileBytes(dir.file("a.txt"), "");
     WriteFileBytes(dir.file("b.doc"), "");
@@ -191,8 +185,7 @@ TEST(FileFinder, WildcardsMatchWithinOneDirectoryLevel)
     EXPECT_EQ(plain, std::vector<std::string>{dir.file("none")});
 }
 
-TEST(RedoTime, DifferenceBorrowsMicroseconds)
-{
+TEST(RedoTime, DifferenceBorrowsMicroseconds) {
     RedoTime a, b;
     a.clock = {12, 100000};
     b.clock = {10, 900000};
@@ -200,8 +193,7 @@ TEST(RedoTime, DifferenceBorrowsMicroseconds)
     EXPECT_EQ(a - a, 0.0);
 }
 
-TEST(LynxBuilding, WeightsAndPruning)
-{
+TEST(LynxBuilding, WeightsAndPruning) {
     auto ranks = [](const std::vector<std::array<std::uint32_t, 3>>& entries) {
         coding::ByteWriter w;
         for (const auto& e : entries) {

@@ -27,8 +27,7 @@ struct ToolRun {
 // Runs a build with standard input at its end and the test's dictionary
 // key base (set by the fixture, so the tool inherits it); standard output
 // collected.
-ToolRun Tool(const std::string& build, const std::vector<std::string>& args)
-{
+ToolRun Tool(const std::string& build, const std::vector<std::string>& args) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return {};
     const std::string path = kBin + build;
@@ -70,8 +69,7 @@ const char* kSchema =
 
 class LynxTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         UseOwnDictionaryKeys(0);
         DataManager dm(dir.path(), false);
         ASSERT_EQ(dm.CreateDatabase("db"), 0);
@@ -103,8 +101,7 @@ protected:
         ASSERT_EQ(dm.CloseDatabase(), 0);
     }
     void TearDown() override { RemoveOwnDictionarySegments(0); }
-    std::vector<std::string> Vol(std::vector<std::string> rest) const
-    {
+    std::vector<std::string> Vol(std::vector<std::string> rest) const {
         std::vector<std::string> a = {QUARVEL_BUILD_DIR, "db", dir.path()};
         a.insert(a.end(), rest.begin(), rest.end());
         return a;
@@ -112,8 +109,7 @@ protected:
     TempDir dir;
 };
 
-size_t Count(const std::string& text, const std::string& what)
-{
+size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
@@ -121,8 +117,7 @@ size_t Count(const std::string& text, const std::string& what)
 
 }  // namespace
 
-TEST_F(LynxTool, HelpTextOnABadCommandLine)
-{
+TEST_F(LynxTool, HelpTextOnABadCommandLine) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a", "b"}, Vol({"-x"}), Vol({"t"})}) {
         const ToolRun r = Tool("quarvel_firelynx", args);
         EXPECT_EQ(r.status, 1);
@@ -137,8 +132,7 @@ TEST_F(LynxTool, HelpTextOnABadCommandLine)
     }
 }
 
-TEST_F(LynxTool, TableListQueryAndTermScan)
-{
+TEST_F(LynxTool, TableListQueryAndTermScan) {
     const ToolRun t = Tool("quarvel_firelynx", Vol({"-t"}));
     EXPECT_EQ(t.status, 0) << t.out;
     const std::string sep(47, '*');
@@ -171,12 +165,11 @@ TEST_F(LynxTool, TableListQueryAndTermScan)
     EXPECT_NE(f.out.find("finished...\n"), std::string::npos);
 }
 
-TEST_F(LynxTool, TestCollectionRunWritesTheRunFormat)
-{
+TEST_F(LynxTool, TestCollectionRunWritesTheRunFormat) {
     WriteFileBytes(dir.file("q.txt"), "<num> 301\n<quer> oil\n<num> 302\n<quer> guard\n<num> 303\n<quer> zebra\n");
     for (const std::string build : {"quarvel_firelynx", "quarvel_firelynx_nopersonal"}) {
         const ToolRun h = Tool(build, Vol({"-h", dir.file("q.txt"), "<num>", "<quer>", "-v", "TEXT", "INDEX_BY_TOKEN",
-                                       dir.file("run.txt"), "DOCNO"}));
+                                           dir.file("run.txt"), "DOCNO"}));
         EXPECT_EQ(h.status, 0) << h.out;
         EXPECT_NE(h.out.find("Token Size:3\n"), std::string::npos);
         EXPECT_NE(h.out.find("Finished PLOVEX testing"), std::string::npos);
@@ -195,8 +188,7 @@ TEST_F(LynxTool, TestCollectionRunWritesTheRunFormat)
     }
 }
 
-TEST_F(LynxTool, SummaryBuildAndDrop)
-{
+TEST_F(LynxTool, SummaryBuildAndDrop) {
     const ToolRun b = Tool("quarvel_firelynx", Vol({"-b", "ap", "1", "10"}));
     EXPECT_EQ(b.status, 0) << b.out;
     EXPECT_NE(b.out.find("Building : ap\n"), std::string::npos) << b.out;
@@ -226,8 +218,7 @@ TEST_F(LynxTool, SummaryBuildAndDrop)
     EXPECT_NE(d.out.find("table name : ap deleted\n"), std::string::npos) << d.out;
 }
 
-TEST_F(LynxTool, RefusesAVolumeAServerHolds)
-{
+TEST_F(LynxTool, RefusesAVolumeAServerHolds) {
     const int fd = open(dir.file("_db.lock").c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     struct flock lk {};
@@ -241,14 +232,13 @@ TEST_F(LynxTool, RefusesAVolumeAServerHolds)
     EXPECT_EQ(r.out.find("Open Database..."), std::string::npos);
 }
 
-TEST_F(LynxTool, ExtractionNeedsNoVolume)
-{
+TEST_F(LynxTool, ExtractionNeedsNoVolume) {
     WriteFileBytes(dir.file("raw.txt"), "@START 1\nalpha\n@START 2\nbeta\n");
     const ToolRun r = Tool("quarvel_firelynx", {"-e", "-f", dir.file("raw.txt"), "@START", dir.file("out.lynx"), "1"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(ReadFileBytes(dir.file("out.lynx")), "@START 1\nalpha\n");
-    const ToolRun p = Tool("quarvel_firelynx",
-                       {"-e", "-d", dir.path() + "/*.txt", "@START", dir.file("all.lynx"), "10", "x"});
+    const ToolRun p =
+        Tool("quarvel_firelynx", {"-e", "-d", dir.path() + "/*.txt", "@START", dir.file("all.lynx"), "10", "x"});
     EXPECT_EQ(p.status, 0) << p.out;
     EXPECT_NE(p.out.find("Processing FileName:" + dir.file("raw.txt") + " -> finished... DF:2 bye ^^;"),
               std::string::npos)

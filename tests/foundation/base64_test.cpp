@@ -6,24 +6,21 @@
 
 namespace {
 
-std::string enc(const std::string& in)
-{
+std::string enc(const std::string& in) {
     std::string out;
     ap_base64encode_string(out, in);
     return out;
 }
 
-std::string dec(const std::string& in)
-{
+std::string dec(const std::string& in) {
     std::string out;
     ap_base64decode_string(out, in);
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEST(Base64, EncodingGroupsAndPadding)
-{
+TEST(Base64, EncodingGroupsAndPadding) {
     EXPECT_EQ(enc("Man"), "TWFu");
     EXPECT_EQ(enc("Ma"), "TWE=");
     EXPECT_EQ(enc("M"), "TQ==");
@@ -43,13 +40,12 @@ TEST(Base64, EncodingGroupsAndPadding)
     EXPECT_EQ(ap_base64encode_len(4), 9);
 }
 
-TEST(Base64, LenientDecoding)
-{
+TEST(Base64, LenientDecoding) {
     EXPECT_EQ(dec("TWE="), "Ma");
-    EXPECT_EQ(dec("TWE"), "Ma");      // padding not required
-    EXPECT_EQ(dec("Zm9vYm"), "foob"); // six characters, four bytes
+    EXPECT_EQ(dec("TWE"), "Ma");          // padding not required
+    EXPECT_EQ(dec("Zm9vYm"), "foob");     // six characters, four bytes
     EXPECT_EQ(dec("TWFu\nTWFu"), "Man");  // a line break ends the text
-    EXPECT_EQ(dec("TWFuT"), "Man");   // a lone last character adds nothing
+    EXPECT_EQ(dec("TWFuT"), "Man");       // a lone last character adds nothing
     std::string out = "x";
     EXPECT_EQ(ap_base64decode_string(out, "=TWFu"), 0);
     EXPECT_EQ(out, "");
@@ -62,8 +58,7 @@ TEST(Base64, LenientDecoding)
     EXPECT_STREQ(buf, "Ma");
 }
 
-TEST(Base64, AllByteValuesRoundTrip)
-{
+TEST(Base64, AllByteValuesRoundTrip) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     EXPECT_EQ(dec(enc(all)), all);

@@ -6,8 +6,7 @@
 
 #include "share/byte_coding.h"
 
-TEST(ByteCoding, IntegersAreLittleEndianBytes)
-{
+TEST(ByteCoding, IntegersAreLittleEndianBytes) {
     coding::ByteWriter w;
     w.u8(0x01);
     w.u16(0x0302);
@@ -37,8 +36,7 @@ TEST(ByteCoding, IntegersAreLittleEndianBytes)
     EXPECT_EQ(coding::get_u16(at), 0xBEEFu);
 }
 
-TEST(ByteCoding, AShortBufferFailsTheReaderForGood)
-{
+TEST(ByteCoding, AShortBufferFailsTheReaderForGood) {
     const unsigned char three[3] = {1, 2, 3};
     coding::ByteReader r(three, sizeof three);
     EXPECT_EQ(r.u32(), 0u);

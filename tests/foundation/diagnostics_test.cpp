@@ -15,21 +15,22 @@ namespace {
 std::mutex gMutex;
 std::vector<std::pair<DiagStream, std::string>> gTexts;
 
-void capture(DiagStream stream, std::string_view text)
-{
+void capture(DiagStream stream, std::string_view text) {
     std::lock_guard<std::mutex> lock(gMutex);
     gTexts.emplace_back(stream, std::string(text));
 }
 
 struct SinkGuard {
-    SinkGuard() { gTexts.clear(); EXPECT_EQ(SetDiagnosticsSink(&capture), nullptr); }
+    SinkGuard() {
+        gTexts.clear();
+        EXPECT_EQ(SetDiagnosticsSink(&capture), nullptr);
+    }
     ~SinkGuard() { EXPECT_EQ(SetDiagnosticsSink(nullptr), &capture); }
 };
 
-} // namespace
+}  // namespace
 
-TEST(Diagnostics, LibraryTextsReachTheInstalledSinkUnchanged)
-{
+TEST(Diagnostics, LibraryTextsReachTheInstalledSinkUnchanged) {
     SinkGuard guard;
     std::string out = "kept";
     EXPECT_EQ(IconvString("NO-SUCH-CODESET", "UTF-8", "x", out), 1);
@@ -45,8 +46,7 @@ TEST(Diagnostics, LibraryTextsReachTheInstalledSinkUnchanged)
     EXPECT_EQ(gTexts[1].second, "EROR(2) open failed: /nonexistent/quarvel-diagnostics-input");
 }
 
-TEST(Diagnostics, RemovingTheSinkRestoresTheConsole)
-{
+TEST(Diagnostics, RemovingTheSinkRestoresTheConsole) {
     {
         SinkGuard guard;
         DiagnoseLine(DiagStream::Out, "to the sink");

@@ -12,15 +12,13 @@ using xercesc::DOMNode;
 
 namespace {
 
-std::string rootName(QuarvelDomParser& p)
-{
+std::string rootName(QuarvelDomParser& p) {
     return p.GetDocument() ? p.GetNodeName(p.GetDocument()->getDocumentElement()) : std::string();
 }
 
-} // namespace
+}  // namespace
 
-TEST(DomParserReuse, LiveDocumentSurvivesOtherWrappersOnTheThread)
-{
+TEST(DomParserReuse, LiveDocumentSurvivesOtherWrappersOnTheThread) {
     QuarvelDomParser keep;
     ASSERT_EQ(keep.CallXercesXMLParser("<kept><v>1</v></kept>", "XML_BUFFER"), 0);
     DOMNode* value = keep.GetDocument()->getDocumentElement()->getFirstChild();
@@ -34,8 +32,7 @@ TEST(DomParserReuse, LiveDocumentSurvivesOtherWrappersOnTheThread)
     EXPECT_EQ(keep.GetNodeValue(value->getFirstChild()), "1");
 }
 
-TEST(DomParserReuse, ReusedParserStartsClean)
-{
+TEST(DomParserReuse, ReusedParserStartsClean) {
     {
         QuarvelDomParser failed;
         testing::internal::CaptureStderr();
@@ -58,8 +55,7 @@ TEST(DomParserReuse, ReusedParserStartsClean)
     EXPECT_EQ(next.CallXercesXMLParser("<r/>", "XML_BUFFER"), 0);
 }
 
-TEST(DomParserReuse, OneWrapperParsesManyTextsAndAfterAnError)
-{
+TEST(DomParserReuse, OneWrapperParsesManyTextsAndAfterAnError) {
     QuarvelDomParser p;
     for (int i = 0; i < 50; ++i) {
         const std::string text = "<n" + std::to_string(i) + ">x</n" + std::to_string(i) + ">";
@@ -73,20 +69,18 @@ TEST(DomParserReuse, OneWrapperParsesManyTextsAndAfterAnError)
     EXPECT_EQ(rootName(p), "B");
 }
 
-TEST(DomParserReuse, WrappersOnSeveralThreadsAndOneOutlivingThem)
-{
+TEST(DomParserReuse, WrappersOnSeveralThreadsAndOneOutlivingThem) {
     auto work = [](int id, bool* ok) {
         *ok = true;
         for (int i = 0; i < 20; ++i) {
             QuarvelDomParser p;
             const std::string text = "<t" + std::to_string(id) + "/>";
-            *ok = *ok && p.ParseBuffer(text.data(), text.size()) == 0 &&
-                  rootName(p) == "T" + std::to_string(id);
+            *ok = *ok && p.ParseBuffer(text.data(), text.size()) == 0 && rootName(p) == "T" + std::to_string(id);
         }
     };
     bool ok[4] = {false, false, false, false};
-    std::thread threads[4] = {std::thread(work, 0, &ok[0]), std::thread(work, 1, &ok[1]),
-                              std::thread(work, 2, &ok[2]), std::thread(work, 3, &ok[3])};
+    std::thread threads[4] = {std::thread(work, 0, &ok[0]), std::thread(work, 1, &ok[1]), std::thread(work, 2, &ok[2]),
+                              std::thread(work, 3, &ok[3])};
     for (std::thread& t : threads) t.join();
     for (bool b : ok) EXPECT_TRUE(b);
 
@@ -104,8 +98,7 @@ TEST(DomParserReuse, WrappersOnSeveralThreadsAndOneOutlivingThem)
     EXPECT_EQ(lastToGo.ParseBuffer("<last/>", 7), 0);
 }
 
-TEST(DomParserReuse, SafetyHoldsWhateverTheTextBefore)
-{
+TEST(DomParserReuse, SafetyHoldsWhateverTheTextBefore) {
     // Element-only texts and texts with declarations take different
     // scanners of one parser; every switch keeps the safety settings.
     TempDir dir;

@@ -9,19 +9,16 @@ using xercesc::DOMNode;
 
 namespace {
 
-DOMNode* rootOf(QuarvelDomParser& p)
-{
-    return p.GetDocument() ? p.GetDocument()->getDocumentElement() : nullptr;
-}
+DOMNode* rootOf(QuarvelDomParser& p) { return p.GetDocument() ? p.GetDocument()->getDocumentElement() : nullptr; }
 
-} // namespace
+}  // namespace
 
-TEST(DomParser, BufferNamesUpperCasedAndChildLookup)
-{
+TEST(DomParser, BufferNamesUpperCasedAndChildLookup) {
     QuarvelDomParser p;
     ASSERT_TRUE(p.IsReady());
-    const char* xml = "<?xml version=\"1.0\"?><DatabaseSchema><createDatabase name=\"db1\">x</createDatabase>"
-                      "</DatabaseSchema>";
+    const char* xml =
+        "<?xml version=\"1.0\"?><DatabaseSchema><createDatabase name=\"db1\">x</createDatabase>"
+        "</DatabaseSchema>";
     ASSERT_EQ(p.CallXercesXMLParser(xml, "XML_BUFFER"), 0);
     DOMNode* root = rootOf(p);
     ASSERT_NE(root, nullptr);
@@ -48,11 +45,11 @@ TEST(DomParser, BufferNamesUpperCasedAndChildLookup)
     EXPECT_TRUE(bag.attrs.empty());
 }
 
-TEST(DomParser, FileWithKoreanTextInUtf8)
-{
+TEST(DomParser, FileWithKoreanTextInUtf8) {
     TempDir dir;
-    const std::string path = dir.file("설정.xml"); // a Korean file name, whatever the locale
-    WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<conf><title lang=\"한국어\">검색 엔진</title></conf>");
+    const std::string path = dir.file("설정.xml");  // a Korean file name, whatever the locale
+    WriteFileBytes(path,
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<conf><title lang=\"한국어\">검색 엔진</title></conf>");
     QuarvelDomParser p;
     ASSERT_EQ(p.CallXercesXMLParser(path), 0);
     DOMNode* title = nullptr;
@@ -67,8 +64,7 @@ TEST(DomParser, FileWithKoreanTextInUtf8)
     EXPECT_NE(rootOf(q), nullptr);
 }
 
-TEST(DomParser, LongValueArrivesWhole)
-{
+TEST(DomParser, LongValueArrivesWhole) {
     // 1500 bytes of three-byte characters: longer than any fixed cut.
     std::string value;
     for (int i = 0; i < 500; ++i) value += "가";
@@ -83,8 +79,7 @@ TEST(DomParser, LongValueArrivesWhole)
     EXPECT_EQ(bag.getValue("A"), value);
 }
 
-TEST(DomParser, ErrorsAndSourceTypes)
-{
+TEST(DomParser, ErrorsAndSourceTypes) {
     QuarvelDomParser p;
     testing::internal::CaptureStderr();
     EXPECT_EQ(p.CallXercesXMLParser("<a><b></a>", "XML_BUFFER"), -2);
@@ -108,15 +103,13 @@ TEST(DomParser, ErrorsAndSourceTypes)
     EXPECT_EQ(q.m_errmsg, "An error occurred during parsing");
 }
 
-TEST(DomParser, ExternalEntitiesAndDtdsAreNotRead)
-{
+TEST(DomParser, ExternalEntitiesAndDtdsAreNotRead) {
     TempDir dir;
     const std::string secret = dir.file("secret.txt");
     WriteFileBytes(secret, "TOPSECRET");
     WriteFileBytes(dir.file("ext.dtd"), "<!ENTITY leak \"TOPSECRET\">");
 
-    const std::string entityDoc = "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + secret +
-                                  "\">]><r>&ext;</r>";
+    const std::string entityDoc = "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + secret + "\">]><r>&ext;</r>";
     QuarvelDomParser p;
     testing::internal::CaptureStderr();
     const int rc = p.CallXercesXMLParser(entityDoc.c_str(), "XML_BUFFER");
@@ -137,17 +130,14 @@ TEST(DomParser, ExternalEntitiesAndDtdsAreNotRead)
     }
 }
 
-TEST(DomParser, EntityExpansionIsBounded)
-{
+TEST(DomParser, EntityExpansionIsBounded) {
     std::string doc = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxx\">";
     for (int i = 1; i <= 9; ++i)
-        doc += "<!ENTITY a" + std::to_string(i) + " \"" +
-               [&] {
-                   std::string s;
-                   for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";";
-                   return s;
-               }() +
-               "\">";
+        doc += "<!ENTITY a" + std::to_string(i) + " \"" + [&] {
+            std::string s;
+            for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";";
+            return s;
+        }() + "\">";
     doc += "]><r>&a9;</r>";
     QuarvelDomParser p;
     testing::internal::CaptureStderr();
@@ -158,8 +148,7 @@ TEST(DomParser, EntityExpansionIsBounded)
 // A client's text with a document type is refused before it is parsed; an
 // operator's text keeps working. Markup inside comments and CDATA sections
 // is text, not a declaration.
-TEST(DomParser, ClientTextWithADocumentTypeIsRefused)
-{
+TEST(DomParser, ClientTextWithADocumentTypeIsRefused) {
     const std::string internal = "<!DOCTYPE r [<!ENTITY e 'v'>]><r>&e;</r>";
     QuarvelDomParser p;
     EXPECT_EQ(p.ParseClientBuffer(internal.data(), internal.size()), -2);
@@ -175,8 +164,7 @@ TEST(DomParser, ClientTextWithADocumentTypeIsRefused)
 
 // The attribute limit holds for every text; quoted '=' and '>' are not
 // counted, and the refusal comes before the parser's quadratic work.
-TEST(DomParser, ElementWithTooManyAttributesIsRefused)
-{
+TEST(DomParser, ElementWithTooManyAttributesIsRefused) {
     auto element = [](size_t n, const std::string& value) {
         std::string e = "<r";
         for (size_t i = 0; i < n; ++i) e += " a" + std::to_string(i) + "='" + value + "'";
@@ -200,8 +188,7 @@ TEST(DomParser, ElementWithTooManyAttributesIsRefused)
 // An operator's file may declare entities, but their expansions add at most
 // 16 MB: a 20,000-byte entity used 50,000 times (a gigabyte) is refused
 // after some 800 uses; a short entity may still be used 50,000 times.
-TEST(DomParser, EntityExpansionsAreBoundedInBytes)
-{
+TEST(DomParser, EntityExpansionsAreBoundedInBytes) {
     auto file = [](size_t valueBytes, int uses) {
         std::string doc = "<!DOCTYPE r [<!ENTITY e '" + std::string(valueBytes, 'x') + "'>]><r>";
         for (int i = 0; i < uses; ++i) doc += "&e;";
@@ -220,8 +207,7 @@ TEST(DomParser, EntityExpansionsAreBoundedInBytes)
     EXPECT_EQ(quarvel_xml_to_utf8(rootOf(p)->getTextContent()).size(), 10u * 50000);
 }
 
-TEST(DomParser, MoveHandsOverTheParser)
-{
+TEST(DomParser, MoveHandsOverTheParser) {
     QuarvelDomParser a;
     ASSERT_EQ(a.CallXercesXMLParser("<a x='1'/>", "XML_BUFFER"), 0);
     QuarvelDomParser b(std::move(a));
@@ -242,15 +228,14 @@ TEST(DomParser, MoveHandsOverTheParser)
     EXPECT_EQ(c.CallXercesXMLParser("<z/>", "XML_BUFFER"), 0);
 }
 
-TEST(DomAttribute, GettersAndUnreads)
-{
+TEST(DomAttribute, GettersAndUnreads) {
     DUAttribute bag;
     bag.add("NAME", " db1\t\n");
     bag.add("FLAG", " yes\n");
     bag.add("NAME", "second");
     bag.add("MODE", "\t\n");
 
-    EXPECT_EQ(bag.getValue("NAME"), " db1"); // blanks kept, first value wins
+    EXPECT_EQ(bag.getValue("NAME"), " db1");  // blanks kept, first value wins
     EXPECT_EQ(bag.getIValue("MODE"), "");
     EXPECT_EQ(bag.getIValue("ABSENT"), "");
     EXPECT_FALSE(bag.exist("OTHER"));

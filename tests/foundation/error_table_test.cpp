@@ -4,8 +4,7 @@
 
 #include "share/quarvel_error.h"
 
-TEST(ErrorTable, HoldsEachOf448CodesOnceAllNegative)
-{
+TEST(ErrorTable, HoldsEachOf448CodesOnceAllNegative) {
     ASSERT_EQ(nMsgCnt, 448);
     std::set<int> codes;
     for (int i = 0; i < nMsgCnt; ++i) {
@@ -22,8 +21,7 @@ TEST(ErrorTable, HoldsEachOf448CodesOnceAllNegative)
     EXPECT_LT(i4500, i4230);
 }
 
-TEST(ErrorTable, TextsKeepBlanksAndLineBreaks)
-{
+TEST(ErrorTable, TextsKeepBlanksAndLineBreaks) {
     struct Case {
         int code;
         const char* text;
@@ -36,12 +34,15 @@ TEST(ErrorTable, TextsKeepBlanksAndLineBreaks)
         {-2206, "It's  unknown section names or Empty section values"},
         {-1104, "Access Denied"},
         {-9022, "REVO wrong table name ."},
-        {-2200, "WARNING:Too many documents were requested for reading  at a time.\n please, Check "
-                "and review <Retrieve max_document_list_size=2000/> in your server's configuration file"},
-        {-2908, "WithinNear operation does not coincide with a pruning option.\n using Boolean Model "
-                "or setting pruning_size=0 in your server's configuration file. "},
-        {-7022, "WARNING:too many documents were requested\n if sorting or document list, setting "
-                "max_sorting_size or max_document_list_size(at a time)in your server's configuration file"},
+        {-2200,
+         "WARNING:Too many documents were requested for reading  at a time.\n please, Check "
+         "and review <Retrieve max_document_list_size=2000/> in your server's configuration file"},
+        {-2908,
+         "WithinNear operation does not coincide with a pruning option.\n using Boolean Model "
+         "or setting pruning_size=0 in your server's configuration file. "},
+        {-7022,
+         "WARNING:too many documents were requested\n if sorting or document list, setting "
+         "max_sorting_size or max_document_list_size(at a time)in your server's configuration file"},
     };
     for (const Case& c : cases) EXPECT_EQ(QuarvelError::GetErrorMsg(c.code), c.text) << c.code;
 
@@ -51,8 +52,7 @@ TEST(ErrorTable, TextsKeepBlanksAndLineBreaks)
     EXPECT_EQ(withBreak, 4);
 }
 
-TEST(ErrorTable, UnknownCodesGiveEmptyText)
-{
+TEST(ErrorTable, UnknownCodesGiveEmptyText) {
     for (int code : {-1003, -1006, -5007, -5305, 0, 1, -30988, -9999})
         EXPECT_EQ(QuarvelError::GetErrorMsg(code), "") << code;
 }
@@ -60,37 +60,30 @@ TEST(ErrorTable, UnknownCodesGiveEmptyText)
 namespace {
 
 template <typename F>
-std::string captured(F&& f)
-{
+std::string captured(F&& f) {
     testing::internal::CaptureStdout();
     f();
     return testing::internal::GetCapturedStdout();
 }
 
-} // namespace
+}  // namespace
 
-TEST(ErrorPrinting, PrintErrorForms)
-{
+TEST(ErrorPrinting, PrintErrorForms) {
     EXPECT_EQ(captured([] { QuarvelError::PrintError(-1104); }), "ERROR(-1104): Access Denied\n");
-    EXPECT_EQ(captured([] { QuarvelError::PrintError(-1104, std::string()); }),
-              "ERROR(-1104): Access Denied\n");
-    EXPECT_EQ(captured([] { QuarvelError::PrintError(-1104, "db1"); }),
-              "ERROR(-1104): Access Denied\n   - db1\n");
+    EXPECT_EQ(captured([] { QuarvelError::PrintError(-1104, std::string()); }), "ERROR(-1104): Access Denied\n");
+    EXPECT_EQ(captured([] { QuarvelError::PrintError(-1104, "db1"); }), "ERROR(-1104): Access Denied\n   - db1\n");
     EXPECT_EQ(captured([] { QuarvelError::PrintError(-1003); }), "ERROR(-1003): \n");
     EXPECT_EQ(captured([] { QuarvelError::PrintError(std::string("bad")); }), "ERROR: bad\n");
-    EXPECT_EQ(captured([] { QuarvelError::PrintError(std::string("bad"), std::string()); }),
-              "ERROR: bad\n       - \n");
+    EXPECT_EQ(captured([] { QuarvelError::PrintError(std::string("bad"), std::string()); }), "ERROR: bad\n       - \n");
     EXPECT_EQ(captured([] { QuarvelError::PrintMsg("hello"); }), "hello\n");
 }
 
-TEST(ErrorPrinting, RepeatAndTitleAre80Columns)
-{
+TEST(ErrorPrinting, RepeatAndTitleAre80Columns) {
     EXPECT_EQ(captured([] { QuarvelError::PrintRepeatMsg("#", 80); }), std::string(80, '#') + "\n");
     EXPECT_EQ(captured([] { QuarvelError::PrintRepeatMsg("#", 0); }), "\n");
     EXPECT_EQ(captured([] { QuarvelError::PrintRepeatMsg("#", -3); }), "\n");
 
-    EXPECT_EQ(captured([] { QuarvelError::PrintTitle("ABC", "#"); }),
-              "####[ ABC ]" + std::string(69, '#') + "\n");
+    EXPECT_EQ(captured([] { QuarvelError::PrintTitle("ABC", "#"); }), "####[ ABC ]" + std::string(69, '#') + "\n");
     const std::string t72(72, 'x');
     EXPECT_EQ(captured([&] { QuarvelError::PrintTitle(t72, "#"); }), "####[ " + t72 + " ]\n");
     EXPECT_EQ(captured([&] { QuarvelError::PrintTitle(t72 + "yz", "#"); }), "####[ " + t72 + "yz ]\n");
@@ -98,6 +91,5 @@ TEST(ErrorPrinting, RepeatAndTitleAre80Columns)
     for (int i = 0; i < 70; ++i) tail += "=-";
     EXPECT_EQ(captured([] { QuarvelError::PrintTitle("AB", "=-"); }), "=-=-=-=-[ AB ]" + tail + "\n");
     // A UTF-8 title counts bytes: "한" is three.
-    EXPECT_EQ(captured([] { QuarvelError::PrintTitle("한", "#"); }),
-              "####[ 한 ]" + std::string(69, '#') + "\n");
+    EXPECT_EQ(captured([] { QuarvelError::PrintTitle("한", "#"); }), "####[ 한 ]" + std::string(69, '#') + "\n");
 }

@@ -10,12 +10,11 @@
 #include "share/user_time.h"
 #include "common/test_files.h"
 
-TEST(FileUtil, ExpandPathFileMatchesBelowAndSortsByBytes)
-{
+TEST(FileUtil, ExpandPathFileMatchesBelowAndSortsByBytes) {
     TempDir dir;
     FileUtil fu;
     std::vector<std::string> list{"stale"};
-    EXPECT_EQ(fu.ExpandPathFile(dir.file("*"), list), 0); // no file at all
+    EXPECT_EQ(fu.ExpandPathFile(dir.file("*"), list), 0);  // no file at all
     EXPECT_TRUE(list.empty());
 
     mkdir(dir.file("ab").c_str(), 0755);
@@ -45,8 +44,7 @@ TEST(FileUtil, ExpandPathFileMatchesBelowAndSortsByBytes)
     EXPECT_EQ(pattern, "x*");
 }
 
-TEST(FileUtil, PatternWithoutSlashSearchesCurrentDirectory)
-{
+TEST(FileUtil, PatternWithoutSlashSearchesCurrentDirectory) {
     TempDir dir;
     WriteFileBytes(dir.file("_db.load.T1"), "");
     char cwd[4096];
@@ -60,8 +58,7 @@ TEST(FileUtil, PatternWithoutSlashSearchesCurrentDirectory)
     EXPECT_EQ(list, (std::vector<std::string>{"./_db.load.T1"}));
 }
 
-TEST(FileUtil, ReadWriteAppendAndGzip)
-{
+TEST(FileUtil, ReadWriteAppendAndGzip) {
     TempDir dir;
     FileUtil fu;
     const std::string bytes("a\0b\xFFz", 5);
@@ -107,8 +104,7 @@ struct LockHolder {
     int toChild = -1;
 
     template <typename Fn>
-    explicit LockHolder(Fn lockFn, const std::string& marker = std::string())
-    {
+    explicit LockHolder(Fn lockFn, const std::string& marker = std::string()) {
         int up[2], down[2];
         if (pipe(up) != 0 || pipe(down) != 0) return;
         pid = fork();
@@ -129,7 +125,7 @@ struct LockHolder {
         close(up[1]);
         close(down[0]);
         toChild = down[1];
-        if (!marker.empty()) { // the child lets go by itself and reads nothing
+        if (!marker.empty()) {  // the child lets go by itself and reads nothing
             close(toChild);
             toChild = -1;
         }
@@ -138,8 +134,7 @@ struct LockHolder {
         close(up[0]);
     }
 
-    void release()
-    {
+    void release() {
         if (toChild >= 0) {
             const char c = 'x';
             [[maybe_unused]] ssize_t n = write(toChild, &c, 1);
@@ -153,14 +148,13 @@ struct LockHolder {
     ~LockHolder() { release(); }
 };
 
-} // namespace
+}  // namespace
 
-TEST(FileUtil, LockFileHeldByAnotherProcessIsRefusedAtOnce)
-{
+TEST(FileUtil, LockFileHeldByAnotherProcessIsRefusedAtOnce) {
     TempDir dir;
     FileUtil fu;
     const std::string path = dir.file("_db.lock");
-    EXPECT_EQ(fu.GetLockFile(path), -1); // missing: refused, not created
+    EXPECT_EQ(fu.GetLockFile(path), -1);  // missing: refused, not created
     EXPECT_FALSE(fu.IsExist(path));
     EXPECT_EQ(fu.GetLockFileUntilSuccess(path), -1);
     ASSERT_EQ(fu.CreateFile(path), 0);
@@ -179,8 +173,7 @@ TEST(FileUtil, LockFileHeldByAnotherProcessIsRefusedAtOnce)
     EXPECT_EQ(fu.ReleaseLockFile(fd), 0);
 }
 
-TEST(FileUtil, WaitingLocksReturnOnlyAfterTheHolderLetsGo)
-{
+TEST(FileUtil, WaitingLocksReturnOnlyAfterTheHolderLetsGo) {
     TempDir dir;
     FileUtil fu;
     const std::string path = dir.file("pid");
@@ -210,8 +203,7 @@ TEST(FileUtil, WaitingLocksReturnOnlyAfterTheHolderLetsGo)
     }
 }
 
-TEST(FileUtil, OverlongPathsAreRefused)
-{
+TEST(FileUtil, OverlongPathsAreRefused) {
     FileUtil fu;
     const std::string longPath = "/tmp/" + std::string(1100, 'x');
     EXPECT_EQ(fu.CreateFile(longPath), -1);
@@ -221,8 +213,7 @@ TEST(FileUtil, OverlongPathsAreRefused)
     EXPECT_EQ(fu.GetWriteLockUntilSuccess(longPath), -1);
 }
 
-TEST(UserTime, ElapsedMillisecondsAndSeconds)
-{
+TEST(UserTime, ElapsedMillisecondsAndSeconds) {
     struct timeval a[2] = {{10, 900000}, {12, 100000}};
     EXPECT_EQ(calmiliclock(a), 1200);
     EXPECT_EQ(calsecclock(a), 1);
@@ -233,12 +224,11 @@ TEST(UserTime, ElapsedMillisecondsAndSeconds)
     EXPECT_EQ(calmiliclock(c), 0);
 }
 
-TEST(FileSafeName, OneComponentOnly)
-{
+TEST(FileSafeName, OneComponentOnly) {
     const struct {
         std::string name;
         bool safe;
-    } cases[] = {{"BOOKS", true}, {".hidden", true}, {"a..b", true},  {"", false},
-                 {".", false},    {"..", false},     {"a/b", false},  {std::string("a\0b", 3), false}};
+    } cases[] = {{"BOOKS", true}, {".hidden", true}, {"a..b", true}, {"", false},
+                 {".", false},    {"..", false},     {"a/b", false}, {std::string("a\0b", 3), false}};
     for (const auto& c : cases) EXPECT_EQ(IsFileSafeName(c.name), c.safe) << '"' << c.name << '"';
 }

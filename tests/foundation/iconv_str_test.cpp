@@ -6,12 +6,11 @@
 #include "share/iconv_str.h"
 
 namespace {
-const std::string kHangulEuc = "\xC7\xD1\xB1\xDB"; // 한글 in EUC-KR
+const std::string kHangulEuc = "\xC7\xD1\xB1\xDB";  // 한글 in EUC-KR
 const std::string kHangulUtf8 = "한글";
-} // namespace
+}  // namespace
 
-TEST(Iconv, EucKrUtf8RoundTrip)
-{
+TEST(Iconv, EucKrUtf8RoundTrip) {
     std::string out, back;
     EXPECT_EQ(EUCKR_TO_UTF8("abc " + kHangulEuc, out), 0);
     EXPECT_EQ(out, "abc " + kHangulUtf8);
@@ -25,11 +24,14 @@ TEST(Iconv, EucKrUtf8RoundTrip)
     EXPECT_EQ(empty, "");
 }
 
-TEST(Iconv, UndecodableBytesBecomeQuestionMarks)
-{
+TEST(Iconv, UndecodableBytesBecomeQuestionMarks) {
     std::string out;
     // 0xFF is no EUC-KR byte; conversion goes on after it.
-    EUCKR_TO_UTF8("\xC7\xD1" "\xFF" "\xB1\xDB", out);
+    EUCKR_TO_UTF8(
+        "\xC7\xD1"
+        "\xFF"
+        "\xB1\xDB",
+        out);
     EXPECT_EQ(out, "한?글");
     // A lone lead byte at the end.
     EUCKR_TO_UTF8("ab\xC7", out);
@@ -39,8 +41,7 @@ TEST(Iconv, UndecodableBytesBecomeQuestionMarks)
     EXPECT_EQ(out, "a??");
 }
 
-TEST(Iconv, Ucs2IsBigEndianTwoBytesPerCharacter)
-{
+TEST(Iconv, Ucs2IsBigEndianTwoBytesPerCharacter) {
     std::string out;
     UTF8_TO_UCS2("한", out);
     EXPECT_EQ(out, std::string("\xD5\x5C", 2));
@@ -53,8 +54,7 @@ TEST(Iconv, Ucs2IsBigEndianTwoBytesPerCharacter)
     EXPECT_EQ(back, "A한글");
 }
 
-TEST(Iconv, UnknownEncodingLeavesOutputAndReports)
-{
+TEST(Iconv, UnknownEncodingLeavesOutputAndReports) {
     std::string out = "keep";
     testing::internal::CaptureStderr();
     EXPECT_EQ(IconvString("NO-SUCH-CODE", "UTF-8", "abc", out), 1);
@@ -67,8 +67,7 @@ TEST(Iconv, UnknownEncodingLeavesOutputAndReports)
     EXPECT_EQ(out, "keep");
 }
 
-TEST(Iconv, IconvStringTwoPassesExactLength)
-{
+TEST(Iconv, IconvStringTwoPassesExactLength) {
     const std::string in = kHangulEuc + "xy";
     char* result = nullptr;
     size_t len = 0;
@@ -82,7 +81,9 @@ TEST(Iconv, IconvStringTwoPassesExactLength)
     EXPECT_EQ(len, kHangulUtf8.size() + 2);
 
     // An invalid sequence fails with EILSEQ (unlike IconvString).
-    const std::string bad = "a\xFF" "zz";
+    const std::string bad =
+        "a\xFF"
+        "zz";
     result = nullptr;
     EXPECT_EQ(iconv_string("UTF-8", "EUC-KR", bad.data(), bad.data() + bad.size(), &result, &len), -1);
     EXPECT_EQ(errno, EILSEQ);
@@ -100,8 +101,7 @@ TEST(Iconv, IconvStringTwoPassesExactLength)
     EXPECT_EQ(out.size(), 3000 * kHangulUtf8.size());
 }
 
-TEST(Iconv, AutodetectFallsBackThroughRealEncodings)
-{
+TEST(Iconv, AutodetectFallsBackThroughRealEncodings) {
     std::string out;
     ASSERT_EQ(IconvString2("plain ascii", "autodetect_kr", out, "UTF-8"), 0);
     EXPECT_EQ(out, "plain ascii");
@@ -118,8 +118,7 @@ TEST(Iconv, AutodetectFallsBackThroughRealEncodings)
     EXPECT_EQ(out, "café");
 }
 
-TEST(Iconv, EucKrDeclarationRewrite)
-{
+TEST(Iconv, EucKrDeclarationRewrite) {
     const std::string body = "<a>" + kHangulEuc + "</a>";
     std::string src = "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n" + body;
     std::string dst;

@@ -11,22 +11,18 @@
 namespace {
 
 // Lines in byte order as sort(1) under LC_ALL=C gives them.
-std::string byteOrder(std::vector<std::string> lines)
-{
+std::string byteOrder(std::vector<std::string> lines) {
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) {
-                                                return static_cast<unsigned char>(x) <
-                                                       static_cast<unsigned char>(y);
-                                            });
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
     });
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
     return out;
 }
 
-std::set<std::string> sortTempFiles(const std::string& dir)
-{
+std::set<std::string> sortTempFiles(const std::string& dir) {
     std::set<std::string> names;
     DIR* d = opendir(dir.c_str());
     if (!d) return names;
@@ -38,8 +34,7 @@ std::set<std::string> sortTempFiles(const std::string& dir)
     return names;
 }
 
-int sortFiles(std::vector<std::string> inputs, const std::string& output)
-{
+int sortFiles(std::vector<std::string> inputs, const std::string& output) {
     std::vector<const char*> names;
     for (const std::string& s : inputs) names.push_back(s.c_str());
     return sort(names.data(), static_cast<int>(names.size()), output.c_str());
@@ -47,28 +42,25 @@ int sortFiles(std::vector<std::string> inputs, const std::string& output)
 
 // Small buffer and the test's own temporary directory, restored at the end.
 struct SortSettings {
-    SortSettings(size_t bytes, const std::string& tempDir)
-    {
+    SortSettings(size_t bytes, const std::string& tempDir) {
         sort_set_default_buffer_size(bytes);
         sort_set_temp_dir(tempDir.c_str());
     }
-    ~SortSettings()
-    {
+    ~SortSettings() {
         sort_set_default_buffer_size(0);
         sort_set_temp_dir(nullptr);
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(LineSort, ByteOrderAcrossInputsInEitherOrder)
-{
+TEST(LineSort, ByteOrderAcrossInputsInEitherOrder) {
     TempDir dir;
     const std::vector<std::string> a = {"b", "B", "abc", "ab", "", "\xEA\xB0\x80", "\xB0\xA1", "ab", "~"};
     const std::vector<std::string> b = {"Z", "a", "ab ", "0"};
     std::string fa, fb;
     for (const std::string& l : a) fa += l + "\n";
-    for (size_t i = 0; i < b.size(); ++i) fb += b[i] + (i + 1 < b.size() ? "\n" : ""); // no last line end
+    for (size_t i = 0; i < b.size(); ++i) fb += b[i] + (i + 1 < b.size() ? "\n" : "");  // no last line end
     WriteFileBytes(dir.file("a"), fa);
     WriteFileBytes(dir.file("b"), fb);
 
@@ -84,8 +76,7 @@ TEST(LineSort, ByteOrderAcrossInputsInEitherOrder)
     EXPECT_EQ(expected.substr(0, 12), "\n0\nB\nZ\na\nab\n");
 }
 
-TEST(LineSort, EmptyInputAndMissingLastLineEnd)
-{
+TEST(LineSort, EmptyInputAndMissingLastLineEnd) {
     TempDir dir;
     WriteFileBytes(dir.file("empty"), "");
     ASSERT_EQ(sortFiles({dir.file("empty")}, dir.file("out")), 0);
@@ -95,8 +86,7 @@ TEST(LineSort, EmptyInputAndMissingLastLineEnd)
     EXPECT_EQ(ReadFileBytes(dir.file("out")), "y\nz\n");
 }
 
-TEST(LineSort, MissingInputFailsWithMessage)
-{
+TEST(LineSort, MissingInputFailsWithMessage) {
     TempDir dir;
     testing::internal::CaptureStderr();
     EXPECT_EQ(sortFiles({dir.file("missing")}, dir.file("out")), -1);
@@ -105,8 +95,7 @@ TEST(LineSort, MissingInputFailsWithMessage)
     EXPECT_NE(err.find("open failed: " + dir.file("missing")), std::string::npos) << err;
 }
 
-TEST(LineSort, ManyRunsMergeInSeveralRoundsAndLeaveNoTemporaryFiles)
-{
+TEST(LineSort, ManyRunsMergeInSeveralRoundsAndLeaveNoTemporaryFiles) {
     TempDir dir;
     // 4 KiB of buffer holds a few dozen lines: this input makes far more
     // than 16 runs (two merge rounds and a remainder group).
@@ -128,8 +117,7 @@ TEST(LineSort, ManyRunsMergeInSeveralRoundsAndLeaveNoTemporaryFiles)
     EXPECT_TRUE(sortTempFiles(runs.path()).empty());
 }
 
-TEST(LineSort, FailedSortRemovesItsTemporaryFiles)
-{
+TEST(LineSort, FailedSortRemovesItsTemporaryFiles) {
     TempDir dir;
     TempDir runs;
     SortSettings small(1024, runs.path());
@@ -145,14 +133,12 @@ TEST(LineSort, FailedSortRemovesItsTemporaryFiles)
     EXPECT_TRUE(sortTempFiles(runs.path()).empty());
 }
 
-TEST(LineSort, MemoryFigures)
-{
+TEST(LineSort, MemoryFigures) {
     EXPECT_EQ(physmem_total(), 67108864.0);
     EXPECT_EQ(physmem_available(), 16777216.0);
 }
 
-TEST(LineSort, SpillsRunsOnlyWhenTheBufferIsFull)
-{
+TEST(LineSort, SpillsRunsOnlyWhenTheBufferIsFull) {
     TempDir dir;
     std::string text;
     for (int i = 0; i < 400; ++i) text += std::to_string(i * 7919 % 400) + "\n";

@@ -15,8 +15,7 @@ const std::string kBack8(8, '\b');
 
 }  // namespace
 
-TEST(ProgressCounters, RewriteTheFieldRightAligned)
-{
+TEST(ProgressCounters, RewriteTheFieldRightAligned) {
     EXPECT_EQ(CapturedStdout([] { print_count(1234, 8); }), kBack8 + "    1234");
     EXPECT_EQ(CapturedStdout([] { print_count3(100, 8); }), kBack8 + " 100%(F)");
     EXPECT_EQ(CapturedStdout([] { print_count3(0, 8); }), kBack8 + "   0%(F)");
@@ -31,15 +30,13 @@ TEST(ProgressCounters, RewriteTheFieldRightAligned)
               "  indexing basic section ... TITLE with INDEX_BY_MA ...         ");
 }
 
-TEST(Stopwatch, ElapsedTimeText)
-{
+TEST(Stopwatch, ElapsedTimeText) {
     struct Case {
         int seconds;
         const char* text;
     };
-    const Case cases[] = {{0, "0h 0m 0s"},       {59, "0h 0m 59s"},     {3599, "0h 59m 59s"},
-                          {3600, "1h 0m 0s"},    {3725, "1h 2m 5s"},    {90061, "25h 1m 1s"},
-                          {-5, "0h 0m -5s"}};
+    const Case cases[] = {{0, "0h 0m 0s"},    {59, "0h 0m 59s"},    {3599, "0h 59m 59s"}, {3600, "1h 0m 0s"},
+                          {3725, "1h 2m 5s"}, {90061, "25h 1m 1s"}, {-5, "0h 0m -5s"}};
     for (const Case& c : cases) EXPECT_EQ(FormatElapsedTime(c.seconds), c.text) << c.seconds;
     UserTime t;
     t.StartTime();

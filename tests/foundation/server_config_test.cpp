@@ -14,14 +14,12 @@ namespace {
 struct ConfigDir {
     TempDir dir;
     ConfigDir() { mkdir(dir.file("lib").c_str(), 0755); }
-    std::string server(const std::string& extra = "") const
-    {
+    std::string server(const std::string& extra = "") const {
         return "<SERVER IP_ADDRESS=\"127.0.0.1\" QUARVEL_ROOT=\"" + dir.path() + "\" PORT=\"7000\" NO_OF_CHILD=\"2\"" +
                extra + "/>";
     }
     // Writes the file and reads it with stdout captured.
-    int read(const std::string& body, ServerConfig& c, std::string& out, const std::string& head = "") const
-    {
+    int read(const std::string& body, ServerConfig& c, std::string& out, const std::string& head = "") const {
         WriteFileBytes(dir.file("s.xml"), head + "<SERVERCONFIG>" + body + "</SERVERCONFIG>");
         testing::internal::CaptureStdout();
         const int rc = c.ParseServerConfig(dir.file("s.xml"));
@@ -32,10 +30,9 @@ struct ConfigDir {
 
 const std::string kDb = "<DATABASE DIRECTORY=\"/data/db\" NAME=\"db\" DESCRIPTION=\"d\"/>";
 
-} // namespace
+}  // namespace
 
-TEST(ServerConfig, ReadsEverySettingAndBuildsThePaths)
-{
+TEST(ServerConfig, ReadsEverySettingAndBuildsThePaths) {
     ConfigDir d;
     ServerConfig c;
     std::string out;
@@ -69,8 +66,8 @@ TEST(ServerConfig, ReadsEverySettingAndBuildsThePaths)
     EXPECT_EQ(c.m_user_weight_secs[0].m_weight_method, USER_WEIGHT_CONSTANT);
     EXPECT_EQ(c.m_user_weight_secs[1].m_weight_method, USER_WEIGHT_ROOT);
     EXPECT_EQ(c.m_user_weighting_secs, (std::vector<std::string>{"TITLE", "ABSTRACT", "BODY"}));
-    EXPECT_EQ(c.m_max_query_size, 0);        // the second RETRIEVE wrote it again
-    EXPECT_EQ(c.m_max_groupby_size, 0);      // absent in a RETRIEVE element: 0
+    EXPECT_EQ(c.m_max_query_size, 0);    // the second RETRIEVE wrote it again
+    EXPECT_EQ(c.m_max_groupby_size, 0);  // absent in a RETRIEVE element: 0
     EXPECT_EQ(c.m_max_asterisk_length, 3);
     EXPECT_EQ(c.m_author_sec, "AU");
     EXPECT_EQ(c.m_title_sec, "TI");
@@ -90,8 +87,7 @@ TEST(ServerConfig, ReadsEverySettingAndBuildsThePaths)
     EXPECT_EQ(c.m_log_path, "/data/db/");
 }
 
-TEST(ServerConfig, DefaultsWithoutOptionalElements)
-{
+TEST(ServerConfig, DefaultsWithoutOptionalElements) {
     ConfigDir d;
     ServerConfig c;
     std::string out;
@@ -105,8 +101,7 @@ TEST(ServerConfig, DefaultsWithoutOptionalElements)
     EXPECT_EQ(c.m_access_list[0].m_ip_pattern, "127.0.0.1");
 }
 
-TEST(ServerConfig, AdministratorAddressIsASetting)
-{
+TEST(ServerConfig, AdministratorAddressIsASetting) {
     ConfigDir d;
     std::string out;
     {
@@ -125,14 +120,14 @@ TEST(ServerConfig, AdministratorAddressIsASetting)
     }
 }
 
-TEST(ServerConfig, StopsWithItsMessagesOnABadFile)
-{
+TEST(ServerConfig, StopsWithItsMessagesOnABadFile) {
     ConfigDir d;
     const std::string root = d.dir.path();
     struct Case {
         std::string body, head, message;
     } cases[] = {
-        {"<SERVER QUARVEL_ROOT=\"" + root + "\" PORT=\"1\" NO_OF_CHILD=\"1\"/>", "", "SERVER - IP_ADDRESS doesn't exist\n"},
+        {"<SERVER QUARVEL_ROOT=\"" + root + "\" PORT=\"1\" NO_OF_CHILD=\"1\"/>", "",
+         "SERVER - IP_ADDRESS doesn't exist\n"},
         {"<SERVER IP_ADDRESS=\"x\" PORT=\"1\"/>", "", "SERVER - QUARVEL_ROOT doesn't exist\n"},
         {"<SERVER IP_ADDRESS=\"x\" QUARVEL_ROOT=\"/nonexistent\" PORT=\"1\"/>", "",
          "SERVER - /nonexistent/lib doesn't exist\n"},
@@ -172,8 +167,7 @@ TEST(ServerConfig, StopsWithItsMessagesOnABadFile)
     EXPECT_EQ(ServerConfig().NormalizeDBPath(), 1);
 }
 
-TEST(ServerConfig, EucKrNamedOnTheFirstLineOnly)
-{
+TEST(ServerConfig, EucKrNamedOnTheFirstLineOnly) {
     ConfigDir d;
     std::string euc;
     ASSERT_EQ(UTF8_TO_EUCKR("검색 자료", euc), 0);
@@ -195,8 +189,7 @@ TEST(ServerConfig, EucKrNamedOnTheFirstLineOnly)
     }
 }
 
-TEST(VersionFile, ComparesUpToTheLastDot)
-{
+TEST(VersionFile, ComparesUpToTheLastDot) {
     TempDir dir;
     struct Case {
         const char* text;

@@ -8,8 +8,7 @@
 #include "share/string_token.h"
 #include "share/string_util.h"
 
-TEST(StringUtil, CaseConversionTouchesAsciiOnly)
-{
+TEST(StringUtil, CaseConversionTouchesAsciiOnly) {
     std::string s = "aBc한Z";
     StringUtil::ToUpperCase(s);
     EXPECT_EQ(s, "ABC한Z");
@@ -17,8 +16,7 @@ TEST(StringUtil, CaseConversionTouchesAsciiOnly)
     EXPECT_EQ(s, "abc한z");
 }
 
-TEST(StringUtil, TrimString)
-{
+TEST(StringUtil, TrimString) {
     std::string s = "   ";
     EXPECT_EQ(StringUtil::TrimString(s, " \t"), -1);
     EXPECT_EQ(s, "");
@@ -32,8 +30,7 @@ TEST(StringUtil, TrimString)
     EXPECT_EQ(s, " a b ");
 }
 
-TEST(StringUtil, SubstringTests)
-{
+TEST(StringUtil, SubstringTests) {
     EXPECT_TRUE(StringUtil::StartWith("abc", ""));
     EXPECT_TRUE(StringUtil::StartWith("abc", "ab"));
     EXPECT_FALSE(StringUtil::StartWith("xabc", "ab"));
@@ -50,8 +47,7 @@ TEST(StringUtil, SubstringTests)
     EXPECT_FALSE(StringUtil::EndWith("", "a"));
 }
 
-TEST(StringUtil, URLencode)
-{
+TEST(StringUtil, URLencode) {
     EXPECT_EQ(StringUtil::URLencode(std::string("aZ09-./_ ~\xB0+")), "aZ09-./_%20%7E%B0%2B");
     char* c = StringUtil::URLencode("a b");
     ASSERT_NE(c, nullptr);
@@ -59,8 +55,7 @@ TEST(StringUtil, URLencode)
     free(c);
 }
 
-TEST(StringUtil, SplitStringAppendsWithoutEmptyTokens)
-{
+TEST(StringUtil, SplitStringAppendsWithoutEmptyTokens) {
     std::vector<std::string> tokens{"kept"};
     StringUtil::SplitString(" one,,two ", " ,", tokens);
     EXPECT_EQ(tokens, (std::vector<std::string>{"kept", "one", "two"}));
@@ -69,8 +64,7 @@ TEST(StringUtil, SplitStringAppendsWithoutEmptyTokens)
     EXPECT_TRUE(tokens.empty());
 }
 
-TEST(StringUtil, ReplaceValue)
-{
+TEST(StringUtil, ReplaceValue) {
     struct Case {
         const char* text;
         const char* element;
@@ -99,8 +93,7 @@ TEST(StringUtil, ReplaceValue)
     }
 }
 
-TEST(StrToken, DelimitersAndEmptyTokens)
-{
+TEST(StrToken, DelimitersAndEmptyTokens) {
     StrToken t;
     EXPECT_EQ(t.mDelimiter, ";");
     EXPECT_FALSE(t.mNullAllowed);
@@ -131,8 +124,7 @@ TEST(StrToken, DelimitersAndEmptyTokens)
     EXPECT_NE(dump.find("\nTOKEN 0= [a]\nTOKEN 1= [b]\n\n"), std::string::npos);
 }
 
-TEST(Conversion, NumbersFromText)
-{
+TEST(Conversion, NumbersFromText) {
     EXPECT_EQ(Conversion::IntToStr(-42), "-42");
     EXPECT_EQ(Conversion::IntToStr(0), "0");
     EXPECT_EQ(Conversion::StrToInt(" 12ab"), 12);
@@ -149,8 +141,7 @@ TEST(Conversion, NumbersFromText)
     EXPECT_FLOAT_EQ(Conversion::strTof("-0.25"), -0.25f);
 }
 
-TEST(Conversion, NumbersToTextAsTheLogFormWritesThem)
-{
+TEST(Conversion, NumbersToTextAsTheLogFormWritesThem) {
     const struct {
         std::string written, expected;
     } cases[] = {
@@ -169,8 +160,7 @@ TEST(Conversion, NumbersToTextAsTheLogFormWritesThem)
 }
 
 // Out of range: the nearest limit of the type, for every width and sign.
-TEST(Conversion, OutOfRangeGivesTheNearestLimit)
-{
+TEST(Conversion, OutOfRangeGivesTheNearestLimit) {
     EXPECT_EQ(Conversion::StrToInt("-99999999999"), INT_MIN);
     EXPECT_EQ(Conversion::StrToInt(" 2147483648x"), INT_MAX);
     EXPECT_EQ(Conversion::StrToSInt("40000"), SHRT_MAX);
@@ -185,13 +175,10 @@ TEST(Conversion, OutOfRangeGivesTheNearestLimit)
     EXPECT_EQ(Conversion::StrToDouble("1e999"), DBL_MAX);
 }
 
-TEST(Conversion, BoolAndNumericTests)
-{
+TEST(Conversion, BoolAndNumericTests) {
     for (const char* t : {"TRUE", "true", "YES", "yes"}) EXPECT_TRUE(Conversion::StrToBool(t)) << t;
     for (const char* t : {"True", "Yes", "1", "", "y"}) EXPECT_FALSE(Conversion::StrToBool(t)) << t;
 
-    for (const char* t : {"", "-", "123", "1.2.3", "-.5", "-12.", "0"})
-        EXPECT_TRUE(Conversion::IsNumeric(t)) << t;
-    for (const char* t : {".5", "+1", "1e5", "1-2", " 1", "12a"})
-        EXPECT_FALSE(Conversion::IsNumeric(t)) << t;
+    for (const char* t : {"", "-", "123", "1.2.3", "-.5", "-12.", "0"}) EXPECT_TRUE(Conversion::IsNumeric(t)) << t;
+    for (const char* t : {".5", "+1", "1e5", "1-2", " 1", "12a"}) EXPECT_FALSE(Conversion::IsNumeric(t)) << t;
 }

@@ -14,24 +14,21 @@ namespace {
 
 const std::string kDashes(61, '-');
 
-ToolResult Check(const TempDir& d, std::vector<std::string> args)
-{
+ToolResult Check(const TempDir& d, std::vector<std::string> args) {
     args.insert(args.begin(), ToolPath("quarvel_csv_check"));
     for (size_t i = 1; i < args.size(); ++i)
         if (args[i].rfind("@/", 0) == 0) args[i] = d.path() + args[i].substr(1);
     return RunTool(args);
 }
 
-std::string TooMany(unsigned line, const std::vector<std::string>& fields)
-{
+std::string TooMany(unsigned line, const std::vector<std::string>& fields) {
     std::string s = "\nERROR : Found Too many fields ...\nline : " + std::to_string(line) +
                     "\n\n==[Dump fields]========================================\n";
     for (size_t i = 0; i < fields.size(); ++i) s += "[" + std::to_string(i + 1) + "] : " + fields[i] + "\n";
     return s + std::string(57, '=') + "\n";
 }
 
-TEST(CsvCheck, PassingTwoFileRunByteForByte)
-{
+TEST(CsvCheck, PassingTwoFileRunByteForByte) {
     TempDir d;
     mkdir(d.file("data").c_str(), 0755);
     mkdir(d.file("data/sub").c_str(), 0755);
@@ -41,14 +38,14 @@ TEST(CsvCheck, PassingTwoFileRunByteForByte)
     const std::string a = d.file("data/a.csv"), b = d.file("data/sub/b.csv");
     const ToolResult r = Check(d, {"@/data/*.csv"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nTotal 2 file(s) will be checked\n" + kDashes + "\n" +
-                         "1st : checking file[" + a + "] , column(s) = 3\n      --> 2 document(s) checked successfully.\n\n" +
-                         "2nd : checking file[" + b + "] , column(s) = 2\n      --> 1 document(s) checked successfully.\n\n" +
-                         kDashes + "\nAll files[2] are checked successfully..\n\n");
+    EXPECT_EQ(r.out, "\nTotal 2 file(s) will be checked\n" + kDashes + "\n" + "1st : checking file[" + a +
+                         "] , column(s) = 3\n      --> 2 document(s) checked successfully.\n\n" +
+                         "2nd : checking file[" + b +
+                         "] , column(s) = 2\n      --> 1 document(s) checked successfully.\n\n" + kDashes +
+                         "\nAll files[2] are checked successfully..\n\n");
 }
 
-TEST(CsvCheck, CasesOfTheCountTheEncodingAndTheFailures)
-{
+TEST(CsvCheck, CasesOfTheCountTheEncodingAndTheFailures) {
     TempDir d;
     mkdir(d.file("m").c_str(), 0755);
     WriteFileBytes(d.file("empty.csv"), "");
@@ -66,45 +63,55 @@ TEST(CsvCheck, CasesOfTheCountTheEncodingAndTheFailures)
                std::to_string(docs) + " document(s) checked successfully.\n\n" + kDashes +
                "\nAll files[1] are checked successfully..\n\n";
     };
-    const std::string usage1 = "Usage : quarvel_csv_check csv_file_lists [field_count] [encoding-type]\n\n"
-                               "        csv_file_lists : csv filelists to parse\n"
-                               "                         ex) \"./data/*.csv\"\n"
-                               "        field_count    : the count of columns\n"
-                               "        encoding-type  : default = 'euc-kr'\n\n";
-    const std::string usage2 = "Usage : quarvel_csv_check csv_file_lists [field_count] [encoding-type]\n\n"
-                               "        csv_filename  : csv filelists to parse\n"
-                               "                       ex) \"./data/*.csv\"\n"
-                               "        field_count   : the count of columns\n"
-                               "        encoding-type : default = 'euc-kr'\n\n";
+    const std::string usage1 =
+        "Usage : quarvel_csv_check csv_file_lists [field_count] [encoding-type]\n\n"
+        "        csv_file_lists : csv filelists to parse\n"
+        "                         ex) \"./data/*.csv\"\n"
+        "        field_count    : the count of columns\n"
+        "        encoding-type  : default = 'euc-kr'\n\n";
+    const std::string usage2 =
+        "Usage : quarvel_csv_check csv_file_lists [field_count] [encoding-type]\n\n"
+        "        csv_filename  : csv filelists to parse\n"
+        "                       ex) \"./data/*.csv\"\n"
+        "        field_count   : the count of columns\n"
+        "        encoding-type : default = 'euc-kr'\n\n";
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string out;
     } cases[] = {
         {{}, 1, usage1},
-        {{empty}, 0,
+        {{empty},
+         0,
          frame1 + "1st : checking file[" + empty + "]  --> 0 document(s) checked successfully.\n\n" + kDashes +
              "\nAll files[1] are checked successfully..\n\n"},
-        {{c324, "3"}, 1,
+        {{c324, "3"},
+         1,
          frame1 + "1st : checking file[" + c324 + "] , column(s) = 3\n" + TooMany(3, {"f", "g", "h"}) +
              "ERROR :: line_count = 3\n"},
-        {{"@/m/*.csv"}, 1,
+        {{"@/m/*.csv"},
+         1,
          "\nTotal 2 file(s) will be checked\n" + kDashes + "\n" + "1st : checking file[" + m1 +
              "] , column(s) = 3\n      --> 2 document(s) checked successfully.\n\n" + "2nd : checking file[" + m2 +
              "] , column(s) = 2\n" + TooMany(2, {"c", "d"}) + "ERROR :: line_count = 2\n"},
-        {{q, "0", "utf-8"}, 1,
+        {{q, "0", "utf-8"},
+         1,
          frame1 + "1st : checking file[" + q + "] , column(s) = 2\n" + TooMany(3, {"x\ny", "b"}) +
              "ERROR :: line_count = 3\n"},
-        {{empty, "utf-8"}, 0,
+        {{empty, "utf-8"},
+         0,
          frame1 + "1st : checking file[" + empty + "]  --> 0 document(s) checked successfully.\n\n" + kDashes +
              "\nAll files[1] are checked successfully..\n\n"},
         {{m1, "UTF-8"}, 1, usage2},
         {{m1, "0", "UTF-8"}, 0, passed(m1, 3, 2)},
         {{m1, "3", "utf-8"}, 0, passed(m1, 3, 2)},
-        {{m1, "3", "latin1"}, 1, frame1 + "1st : checking file[" + m1 + "]\n\tERROR : failed open file[" + m1 + "]\n\n"},
-        {{d.file("none.csv")}, 1,
-         frame1 + "1st : checking file[" + d.file("none.csv") + "]\n\tERROR : failed open file[" +
-             d.file("none.csv") + "]\n\n"},
+        {{m1, "3", "latin1"},
+         1,
+         frame1 + "1st : checking file[" + m1 + "]\n\tERROR : failed open file[" + m1 + "]\n\n"},
+        {{d.file("none.csv")},
+         1,
+         frame1 + "1st : checking file[" + d.file("none.csv") + "]\n\tERROR : failed open file[" + d.file("none.csv") +
+             "]\n\n"},
         {{"@/m/*.dat"}, 1, "WARNING : There is no files to parse\n          CHECK [" + d.path() + "/m/*.dat]\n\n"},
     };
     for (const Case& c : cases) {

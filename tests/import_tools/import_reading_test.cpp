@@ -16,28 +16,24 @@ const std::string kDashes(60, '-');
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n";
 const std::string kOneDoc = "<DOCGRP>\n" + Doc("insert", "T", {{"ID", "1"}}) + "</DOCGRP>\n";
 
-std::string Head(const std::string& file = "a.xml")
-{
+std::string Head(const std::string& file = "a.xml") {
     return kDashes + "\n check (1/1) : [./" + file + "]\n" + kDashes + "\n";
 }
 
 // A one-file check run that read its file to the end.
-std::string Checked(const std::string& marks, int docs)
-{
+std::string Checked(const std::string& marks, int docs) {
     const std::string n = std::to_string(docs);
-    return Head() + marks + (docs % 100 != 0 ? " [" + n + "]\n" : "") + "\n" + n + " document(s) checked\n" +
-           kDashes + "\n\ntotal 1 file(s) [" + n + " document(s)] checked\n";
+    return Head() + marks + (docs % 100 != 0 ? " [" + n + "]\n" : "") + "\n" + n + " document(s) checked\n" + kDashes +
+           "\n\ntotal 1 file(s) [" + n + " document(s)] checked\n";
 }
 
 // A one-file check run under -o whose file was given up.
-std::string GivenUp(const std::string& message)
-{
+std::string GivenUp(const std::string& message) {
     return Head() + message + "ERROR : ProcessingOneFile(./a.xml)\n" + kDashes +
            "\n\ntotal 1 file(s) [0 document(s)] checked\n";
 }
 
-TEST(ImportReading, HeaderBodyAndDocumentLinesCases)
-{
+TEST(ImportReading, HeaderBodyAndDocumentLinesCases) {
     const std::string header_error = "ERROR : there are some errors in header part[./a.xml]\n";
     const std::string long_line = "ERROR : line 4 of file[./a.xml] is longer than 999999 characters\n";
     const std::string dash89(89, '-'), dash67(67, '-');
@@ -50,66 +46,124 @@ TEST(ImportReading, HeaderBodyAndDocumentLinesCases)
         int status;
         std::string out;
     } cases[] = {
-        {"blanks and comments first", "\n  \t\n<!-- one -->\n<!-- two\n - - lines -->  <?xml version=\"1.0\" encoding=\"euc-kr\"?>\n" + kOneDoc,
-         {}, 0, Checked(".", 1)},
+        {"blanks and comments first",
+         "\n  \t\n<!-- one -->\n<!-- two\n - - lines -->  <?xml version=\"1.0\" encoding=\"euc-kr\"?>\n" + kOneDoc,
+         {},
+         0,
+         Checked(".", 1)},
         {"DOCTYPE first", "<!DOCTYPE x>\n" + kDecl + kOneDoc, {}, 1, Head() + header_error},
         {"DOCTYPE first under -o", "<!DOCTYPE x>\n" + kDecl + kOneDoc, {"-o"}, 1, GivenUp(header_error)},
         {"carriage return before", "<!-- c -->\r\n" + kDecl + kOneDoc, {}, 1, Head() + header_error},
         {"no declaration", "<!-- c -->\n", {"-o"}, 1, GivenUp("ERROR : can't find xml header in file[./a.xml]\n")},
-        {"single quotes", "<?xml version='1.0' encoding='utf-8'?>\n" + kOneDoc, {"-o"}, 1,
+        {"single quotes",
+         "<?xml version='1.0' encoding='utf-8'?>\n" + kOneDoc,
+         {"-o"},
+         1,
          Head() + "ERROR : found an invalid encoding type : [<?xml version='1.0' encoding='utf-8'?>]\n"},
-        {"Utf-8", "<?xml version=\"1.0\" encoding=\"Utf-8\"?>\n" + kOneDoc, {"-o"}, 1,
+        {"Utf-8",
+         "<?xml version=\"1.0\" encoding=\"Utf-8\"?>\n" + kOneDoc,
+         {"-o"},
+         1,
          Head() + "ERROR : found an invalid encoding type : [<?xml version=\"1.0\" encoding=\"Utf-8\"?>]\n"},
         {"declaration and DOCGRP on one line",
          "<?xml version=\"1.0\" encoding=\"utf8\"?><DOCGRP>\n" + Doc("insert", "T", {{"ID", "1"}}) + "</DOCGRP>\n",
-         {}, 1, Head() + "ERROR : 문서가 잘못 구성되어 있습니다(<DOCGRP>태그를 발견하지 못했습니다.\n"},
+         {},
+         1,
+         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(<DOCGRP>태그를 발견하지 못했습니다.\n"},
         {"one-line DOCUMENT",
          kDecl + "<DOCGRP>\n<DOCUMENT action=\"insert\" table=\"T\"><ID>1</ID></DOCUMENT>\n" +
              Doc("insert", "T", {{"ID", "2"}}) + "</DOCGRP>\n",
-         {}, 1,
-         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴\n" + dash89 +
-             "\n\n" + dash89 + "\n"},
-        {"DOCUMENT_TYPE section", Group({Doc("insert", "T", {{"ID", "1"}, {"DOCUMENT_TYPE", "memo"}})}), {}, 1,
-         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴\n" + dash89 +
-             "\n<ID>1</ID>\n\n" + dash89 + "\n"},
-        {"section tag with an attribute", Group({Doc("insert", "T", {{"ID", "1"}}) +
-                                                 "<DOCUMENT action=\"insert\" table=\"T\">\n<TITLE lang=\"ko\">x</TITLE>\n</DOCUMENT>\n"}),
-         {}, 1,
+         {},
+         1,
+         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴\n" +
+             dash89 + "\n\n" + dash89 + "\n"},
+        {"DOCUMENT_TYPE section",
+         Group({Doc("insert", "T", {{"ID", "1"}, {"DOCUMENT_TYPE", "memo"}})}),
+         {},
+         1,
+         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴\n" +
+             dash89 + "\n<ID>1</ID>\n\n" + dash89 + "\n"},
+        {"section tag with an attribute",
+         Group({Doc("insert", "T", {{"ID", "1"}}) +
+                "<DOCUMENT action=\"insert\" table=\"T\">\n<TITLE lang=\"ko\">x</TITLE>\n</DOCUMENT>\n"}),
+         {},
+         1,
          Head() + ".ERROR : 종료태그[</TITLE lang=\"ko\">]를 찾을 수 없습니다\n" + dash67 +
              "\n<TITLE lang=\"ko\">x</TITLE>\n\n" + dash67 + "\nERROR [2] : AnalyzeDocument()\n" + dump_header +
              "<TITLE lang=\"ko\">x</TITLE>\n\n"},
-        {"unclosed comment in a body", Group({"<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID><!-- x\n</DOCUMENT>\n"}),
-         {}, 1,
+        {"unclosed comment in a body",
+         Group({"<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID><!-- x\n</DOCUMENT>\n"}),
+         {},
+         1,
          Head() + "ERROR [1 : 주석의 끝('-->')을 찾을 수 없습니다\n" + dash67 + "\n<ID>1</ID><!-- x\n\n" + dash67 +
              "\nERROR [1] : AnalyzeDocument()\n" + dump_header + "<ID>1</ID><!-- x\n\n"},
-        {"skipped bodies are not parsed", Group({"<DOCUMENT action=\"skip\" table=\"T\">\n<A>x\n</DOCUMENT>\n",
-                                                 Doc("insert", "T", {{"ID", "<!-- k -->1"}})}),
-         {}, 0, Checked("S.", 2)},
-        {"no action", Group({"<DOCUMENT table=\"T\">\n</DOCUMENT>\n"}), {}, 1,
+        {"skipped bodies are not parsed",
+         Group({"<DOCUMENT action=\"skip\" table=\"T\">\n<A>x\n</DOCUMENT>\n",
+                Doc("insert", "T", {{"ID", "<!-- k -->1"}})}),
+         {},
+         0,
+         Checked("S.", 2)},
+        {"no action",
+         Group({"<DOCUMENT table=\"T\">\n</DOCUMENT>\n"}),
+         {},
+         1,
          Head() + "ERROR : 액션이 정의되지 않았거나 잘못 정의되어 있습니다\n line : [<DOCUMENT table=\"T\">]\n"},
-        {"empty action", Group({"<DOCUMENT action=\"\" table=\"T\">\n</DOCUMENT>\n"}), {}, 1,
-         Head() + "ERROR : 액션이 잘못 정의되어 있습니다\nline  : [<DOCUMENT action=\"\" table=\"T\">]\naction(0) : \n"},
-        {"unknown action", Group({"<DOCUMENT action=\"move\" table=\"T\">\n</DOCUMENT>\n"}), {"-a=insert"}, 1,
-         Head() + "ERROR  : 액션이 잘못 정의되어 있습니다\naction : [move]\nline   : [<DOCUMENT action=\"move\" table=\"T\">]\n"},
-        {"no table", Group({"<DOCUMENT action=\"insert\">\n</DOCUMENT>\n"}), {}, 1,
-         Head() + "ERROR : 테이블이 정의되지 않았거나 잘못 정의되어 있습니다\n line : [<DOCUMENT action=\"insert\">]\n"},
-        {"table from -t, action from -a", Group({"<DOCUMENT>\n<ID>1</ID>\n</DOCUMENT>\n"}), {"-t=T", "-a=insert"}, 0,
+        {"empty action",
+         Group({"<DOCUMENT action=\"\" table=\"T\">\n</DOCUMENT>\n"}),
+         {},
+         1,
+         Head() +
+             "ERROR : 액션이 잘못 정의되어 있습니다\nline  : [<DOCUMENT action=\"\" table=\"T\">]\naction(0) : \n"},
+        {"unknown action",
+         Group({"<DOCUMENT action=\"move\" table=\"T\">\n</DOCUMENT>\n"}),
+         {"-a=insert"},
+         1,
+         Head() + "ERROR  : 액션이 잘못 정의되어 있습니다\naction : [move]\nline   : [<DOCUMENT action=\"move\" "
+                  "table=\"T\">]\n"},
+        {"no table",
+         Group({"<DOCUMENT action=\"insert\">\n</DOCUMENT>\n"}),
+         {},
+         1,
+         Head() +
+             "ERROR : 테이블이 정의되지 않았거나 잘못 정의되어 있습니다\n line : [<DOCUMENT action=\"insert\">]\n"},
+        {"table from -t, action from -a",
+         Group({"<DOCUMENT>\n<ID>1</ID>\n</DOCUMENT>\n"}),
+         {"-t=T", "-a=insert"},
+         0,
          Checked(".", 1)},
-        {"empty table", Group({Doc("insert", "", {{"ID", "1"}})}), {}, 1,
+        {"empty table",
+         Group({Doc("insert", "", {{"ID", "1"}})}),
+         {},
+         1,
          Head() + "ERROR(INSERT)-[1] : 삽입될 테이블을 지정하시기 바랍니다.\n"},
-        {"unknown table", Group({Doc("insert", "X", {{"ID", "1"}})}), {}, 1,
+        {"unknown table",
+         Group({Doc("insert", "X", {{"ID", "1"}})}),
+         {},
+         1,
          Head() + "ERROR(INSERT)-[1] : 지정한 테이블 [X]을 찾을 수 없습니다.\n"},
-        {"table all is not translated in a file", Group({Doc("delete", "all", {{"ID", "1"}})}), {}, 1,
+        {"table all is not translated in a file",
+         Group({Doc("delete", "all", {{"ID", "1"}})}),
+         {},
+         1,
          Head() + "ERROR(DELETE)-[1] : 테이블명[all]을 찾을 수 없습니다\n"},
         {"line over the limit", too_long, {}, 1, Head() + long_line},
         {"line over the limit under -o", too_long, {"-o"}, 1, GivenUp(long_line)},
-        {"stray end of a document", Group({"</DOCUMENT>\n", Doc("insert", "T", {{"ID", "1"}})}), {"-o"}, 1,
-         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(<DOCUMENT>태그 없이 </DOCUMENT>태그가 나옴) : file[./a.xml] line[3]\n"},
-        {"group ends inside a document", kDecl + "<DOCGRP>\n<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID></DOCGRP>\n",
-         {"-o"}, 1,
-         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 </DOCGRP>태그가 나옴) : file[./a.xml] line[4]\n"},
+        {"stray end of a document",
+         Group({"</DOCUMENT>\n", Doc("insert", "T", {{"ID", "1"}})}),
+         {"-o"},
+         1,
+         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(<DOCUMENT>태그 없이 </DOCUMENT>태그가 나옴) : file[./a.xml] "
+                  "line[3]\n"},
+        {"group ends inside a document",
+         kDecl + "<DOCGRP>\n<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID></DOCGRP>\n",
+         {"-o"},
+         1,
+         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 </DOCGRP>태그가 나옴) : "
+                  "file[./a.xml] line[4]\n"},
         {"document and group end on one line",
-         kDecl + "<DOCGRP>\n<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID>\n</DOCUMENT></DOCGRP>\n", {}, 0,
+         kDecl + "<DOCGRP>\n<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID>\n</DOCUMENT></DOCGRP>\n",
+         {},
+         0,
          Checked(".", 1)},
     };
     for (const Case& c : cases) {
@@ -125,8 +179,7 @@ TEST(ImportReading, HeaderBodyAndDocumentLinesCases)
 }
 
 // The values of the appended documents, by section, in order.
-std::vector<std::vector<std::pair<std::string, std::string>>> Appended(ImportStub& server)
-{
+std::vector<std::vector<std::pair<std::string, std::string>>> Appended(ImportStub& server) {
     std::vector<std::vector<std::pair<std::string, std::string>>> out;
     const std::vector<std::string> names = server.Names();
     const std::vector<Cparameter_t> records = server.Requests();
@@ -139,11 +192,10 @@ std::vector<std::vector<std::pair<std::string, std::string>>> Appended(ImportStu
     return out;
 }
 
-TEST(ImportReading, EntitiesAreDecodedOnceInTheChosenSections)
-{
+TEST(ImportReading, EntitiesAreDecodedOnceInTheChosenSections) {
     using Sections = std::vector<std::pair<std::string, std::string>>;
-    const std::string file =
-        Group({Doc("insert", "T", {{"ID", "1"}, {"TITLE", "a &amp;lt; b"}, {"BODY", "x &gt; y &amp;&amp; &quot;z&lt;"}})});
+    const std::string file = Group(
+        {Doc("insert", "T", {{"ID", "1"}, {"TITLE", "a &amp;lt; b"}, {"BODY", "x &gt; y &amp;&amp; &quot;z&lt;"}})});
     struct Case {
         std::vector<std::string> args;
         Sections sections;
@@ -165,8 +217,7 @@ TEST(ImportReading, EntitiesAreDecodedOnceInTheChosenSections)
     }
 }
 
-TEST(ImportReading, EucKrValuesReachTheServerInUtf8)
-{
+TEST(ImportReading, EucKrValuesReachTheServerInUtf8) {
     TempDir d;
     ImportStub server;
     const std::string text = Group({Doc("insert", "T", {{"ID", "키1"}, {"TITLE", "한국어 제목"}})}, "EUCKR");
@@ -180,16 +231,17 @@ TEST(ImportReading, EucKrValuesReachTheServerInUtf8)
     EXPECT_EQ(Appended(server), appended);
 }
 
-TEST(ImportReading, DefaultActionsInUpperCaseOverrideLowerCaseOnes)
-{
+TEST(ImportReading, DefaultActionsInUpperCaseOverrideLowerCaseOnes) {
     const std::string file = Group({Doc("delete", "T", {{"ID", "k1"}}), Doc("Delete", "T", {{"ID", "k2"}}),
                                     "<DOCUMENT table=\"T\">\n<ID>k3</ID>\n</DOCUMENT>\n"});
     struct Case {
         std::string action;
         std::vector<std::string> lines;
     } cases[] = {
-        {"-a=INSERT", {"INSERT(T)-1 : [k1]<-->[1,42]\n", "DELETE(T)-2 : [k2]<-->[1,7]\n", "INSERT(T)-3 : [k3]<-->[1,43]\n"}},
-        {"-a=insert", {"DELETE(T)-1 : [k1]<-->[1,5]\n", "DELETE(T)-2 : [k2]<-->[1,7]\n", "INSERT(T)-3 : [k3]<-->[1,42]\n"}},
+        {"-a=INSERT",
+         {"INSERT(T)-1 : [k1]<-->[1,42]\n", "DELETE(T)-2 : [k2]<-->[1,7]\n", "INSERT(T)-3 : [k3]<-->[1,43]\n"}},
+        {"-a=insert",
+         {"DELETE(T)-1 : [k1]<-->[1,5]\n", "DELETE(T)-2 : [k2]<-->[1,7]\n", "INSERT(T)-3 : [k3]<-->[1,42]\n"}},
     };
     for (const Case& c : cases) {
         TempDir d;

@@ -16,27 +16,23 @@ namespace {
 const std::string kDashes(60, '-');
 const std::string kEquals(60, '=');
 
-std::string Keyed(const std::string& action, const std::string& table, const std::string& key)
-{
+std::string Keyed(const std::string& action, const std::string& table, const std::string& key) {
     return Doc(action, table, {{"ID", key}, {"TITLE", "t " + key}});
 }
 
-std::string Untabled(const std::string& action, const std::string& key)
-{
+std::string Untabled(const std::string& action, const std::string& key) {
     return "<DOCUMENT action=\"" + action + "\">\n<ID>" + key + "</ID>\n</DOCUMENT>\n";
 }
 
 bool Holds(const std::string& out, const std::string& piece) { return out.find(piece) != std::string::npos; }
 
-int Count(const std::vector<std::string>& names, const std::string& name)
-{
+int Count(const std::vector<std::string>& names, const std::string& name) {
     int n = 0;
     for (const std::string& s : names) n += s == name;
     return n;
 }
 
-TEST(ImportRequests, MarksCloseARowEveryHundredDocuments)
-{
+TEST(ImportRequests, MarksCloseARowEveryHundredDocuments) {
     TempDir d;
     ImportStub server;
     std::vector<std::string> docs;
@@ -45,16 +41,17 @@ TEST(ImportRequests, MarksCloseARowEveryHundredDocuments)
     const ImportRun r = server.Run(d, {"-f=a.xml", "-execute"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(Holds(r.out, "\n" + std::string(100, '.') + " [100]\n. [101]\n\n101 document(s) checked\n")) << r.out;
-    EXPECT_TRUE(Holds(r.out, "\n" + std::string(100, 'I') + " [100]\nI [101]\n\n" + kDashes + "\n1st filename : ./a.xml\n"))
+    EXPECT_TRUE(
+        Holds(r.out, "\n" + std::string(100, 'I') + " [100]\nI [101]\n\n" + kDashes + "\n1st filename : ./a.xml\n"))
         << r.out;
     EXPECT_EQ(Count(server.Names(), "APPEND_DOCUMENT"), 101);
 }
 
-TEST(ImportRequests, PrintMoreLinesAndLookupOutcomes)
-{
+TEST(ImportRequests, PrintMoreLinesAndLookupOutcomes) {
     const std::string no_key = "ERROR(DELETE)-[1] : Primary key not found - \"primary key[zz]\"(-5409)\n";
-    const std::string two_tables = "ERROR(DELETE)-[2] : too many documents to delete in "
-                                   "table[_QUARVEL_ALL_TABLES_]\n[]<-->[ (1,5)  (2,7) ]\n";
+    const std::string two_tables =
+        "ERROR(DELETE)-[2] : too many documents to delete in "
+        "table[_QUARVEL_ALL_TABLES_]\n[]<-->[ (1,5)  (2,7) ]\n";
     struct Case {
         std::string name, file;
         std::vector<std::string> args;
@@ -65,32 +62,64 @@ TEST(ImportRequests, PrintMoreLinesAndLookupOutcomes)
         {"insert into a table without key sections, update, delete, skip",
          Group({Doc("insert", "U", {{"A", "x"}}), Keyed("update", "T", "k1"), Keyed("delete", "T", "k2"),
                 Doc("skip", "T", {})}),
-         {"-EXECUTE", "-p"}, 0,
+         {"-EXECUTE", "-p"},
+         0,
          {"INSERT(U)-1 : []<-->[3,42]\n", "UPDATE(T[1,5])-2 : [k1]<-->[1,5]\n", "DELETE(T)-3 : [k2]<-->[1,7]\n",
           "SKIP-4\n"},
          {}},
-        {"a key in two tables under -t=all", Group({Untabled("delete", "k1"), Untabled("delete", "dup")}),
-         {"-t=all"}, 1, {".", two_tables}, {"checked"}},
-        {"a key in two tables under -o -p", Group({Untabled("delete", "dup"), Untabled("delete", "k1")}),
-         {"-t=all", "-o", "-p"}, 1,
+        {"a key in two tables under -t=all",
+         Group({Untabled("delete", "k1"), Untabled("delete", "dup")}),
+         {"-t=all"},
+         1,
+         {".", two_tables},
+         {"checked"}},
+        {"a key in two tables under -o -p",
+         Group({Untabled("delete", "dup"), Untabled("delete", "k1")}),
+         {"-t=all", "-o", "-p"},
+         1,
          {"ERROR(DELETE)-[1] : too many documents to delete in table[_QUARVEL_ALL_TABLES_]\n[]<-->[ (1,5)  (2,7) ]\n",
           "\n2 document(s) checked\n"},
          {}},
-        {"a key in no table, check pass", Group({Keyed("delete", "T", "zz"), Keyed("insert", "T", "n")}), {}, 1,
-         {no_key + "Primary Key Lists : [zz]\n"}, {"checked"}},
-        {"a key in no table under -o", Group({Keyed("delete", "T", "zz"), Keyed("insert", "T", "n")}), {"-o"}, 1,
-         {"E. [2]\n\n2 document(s) checked\n", "total 1 file(s) [2 document(s)] checked\n"}, {"Primary Key"}},
-        {"a key in no table under -o -p", Group({Keyed("delete", "T", "zz"), Keyed("insert", "T", "n")}),
-         {"-o", "-p"}, 1, {no_key + "Primary Key Lists : [zz]\n", "\n2 document(s) checked\n"}, {}},
-        {"a key in no table under -t=all has no key list", Group({Untabled("delete", "zz")}), {"-t=all"}, 1,
-         {"ERROR(DELETE)-[1] : Primary key not found - \"primary key[zz]\"(-5409)\n"}, {"Primary Key", "checked"}},
-        {"an update always ends", Group({Keyed("update", "T", "zz"), Keyed("insert", "T", "n")}), {"-o"}, 1,
-         {"ERROR(UPDATE)-[1] : Primary key not found - \"primary key[zz]\"(-5409)\n"}, {"checked", "Primary Key"}},
-        {"failures of the check pass stop the execute pass", Group({Keyed("delete", "T", "zz"), Keyed("insert", "T", "n")}),
-         {"-o", "-execute"}, 1,
+        {"a key in no table, check pass",
+         Group({Keyed("delete", "T", "zz"), Keyed("insert", "T", "n")}),
+         {},
+         1,
+         {no_key + "Primary Key Lists : [zz]\n"},
+         {"checked"}},
+        {"a key in no table under -o",
+         Group({Keyed("delete", "T", "zz"), Keyed("insert", "T", "n")}),
+         {"-o"},
+         1,
+         {"E. [2]\n\n2 document(s) checked\n", "total 1 file(s) [2 document(s)] checked\n"},
+         {"Primary Key"}},
+        {"a key in no table under -o -p",
+         Group({Keyed("delete", "T", "zz"), Keyed("insert", "T", "n")}),
+         {"-o", "-p"},
+         1,
+         {no_key + "Primary Key Lists : [zz]\n", "\n2 document(s) checked\n"},
+         {}},
+        {"a key in no table under -t=all has no key list",
+         Group({Untabled("delete", "zz")}),
+         {"-t=all"},
+         1,
+         {"ERROR(DELETE)-[1] : Primary key not found - \"primary key[zz]\"(-5409)\n"},
+         {"Primary Key", "checked"}},
+        {"an update always ends",
+         Group({Keyed("update", "T", "zz"), Keyed("insert", "T", "n")}),
+         {"-o"},
+         1,
+         {"ERROR(UPDATE)-[1] : Primary key not found - \"primary key[zz]\"(-5409)\n"},
+         {"checked", "Primary Key"}},
+        {"failures of the check pass stop the execute pass",
+         Group({Keyed("delete", "T", "zz"), Keyed("insert", "T", "n")}),
+         {"-o", "-execute"},
+         1,
          {"total 1 file(s) [2 document(s)] checked\nERROR : next jobs were stopped because of some errors\n"},
          {"execute ("}},
-        {"a document without a key section", Group({Doc("delete", "T", {{"TITLE", "x"}})}), {"-o", "-p"}, 1,
+        {"a document without a key section",
+         Group({Doc("delete", "T", {{"TITLE", "x"}})}),
+         {"-o", "-p"},
+         1,
          {"ERROR(DELETE)-[1] : Primary key not found - \"primary key[]\"(-5409)\nPrimary Key Lists : [#########]\n"},
          {}},
     };
@@ -121,8 +150,7 @@ TEST(ImportRequests, PrintMoreLinesAndLookupOutcomes)
     }
 }
 
-TEST(ImportRequests, AccessListRefusalEndsTheRunAtTheFirstChange)
-{
+TEST(ImportRequests, AccessListRefusalEndsTheRunAtTheFirstChange) {
     struct Case {
         std::string file, action;
     } cases[] = {
@@ -141,7 +169,8 @@ TEST(ImportRequests, AccessListRefusalEndsTheRunAtTheFirstChange)
         EXPECT_EQ(r.status, 0) << r.out;
         r = server.Run(d, {"-f=a.xml", "-o", "-execute"});
         EXPECT_EQ(r.status, 1);
-        const std::string line = "ERROR(" + c.action + ") : check <AccessList> element in the server configuration file\n";
+        const std::string line =
+            "ERROR(" + c.action + ") : check <AccessList> element in the server configuration file\n";
         ASSERT_GE(r.out.size(), line.size()) << r.out;
         EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line) << r.out;
         EXPECT_TRUE(Holds(r.out, " execute (1/1) : [./a.xml]\n" + kDashes + "\n" + line)) << r.out;
@@ -149,8 +178,7 @@ TEST(ImportRequests, AccessListRefusalEndsTheRunAtTheFirstChange)
 }
 
 // Replaces what follows each `marker` up to and including `end` by `with`.
-std::string MaskAfter(std::string s, const std::string& marker, const std::string& end, const std::string& with)
-{
+std::string MaskAfter(std::string s, const std::string& marker, const std::string& end, const std::string& with) {
     for (size_t at = 0; (at = s.find(marker, at)) != std::string::npos;) {
         at += marker.size();
         const size_t stop = s.find(end, at);
@@ -162,16 +190,14 @@ std::string MaskAfter(std::string s, const std::string& marker, const std::strin
 }
 
 // Times and elapsed seconds vary between runs.
-std::string Masked(std::string s)
-{
+std::string Masked(std::string s) {
     s = MaskAfter(s, "시간 : ", "초)", "<time>");
     s = MaskAfter(s, "execution time : ", "]", "<s>");
     s = MaskAfter(s, "EXECUTION TIME : ", "]", "<s>");
     return MaskAfter(s, "[log-", ".txt", "<when>.txt");
 }
 
-TEST(ImportRequests, SummariesAndTheLog)
-{
+TEST(ImportRequests, SummariesAndTheLog) {
     TempDir d;
     ImportStub server;
     server.Store("k1", {{1, 5}});
@@ -182,19 +208,20 @@ TEST(ImportRequests, SummariesAndTheLog)
     const ImportRun r = server.Run(d, {"-f=a.xml", "-f=b.xml", "-EXECUTE", "-l"});
     EXPECT_EQ(r.status, 0) << r.out;
     // 250 ms a request: the delete and the update add their lookups.
-    const std::string counters = "\t insert : [try-1, success-1, fail-0]\n"
-                                 "\t delete : [try-1, success-1, fail-0]\n"
-                                 "\t update : [try-1, success-1, fail-0]\n"
-                                 "\t skip   : [1]\n";
-    const std::string second = kDashes + "\n2nd filename : ./b.xml\n시작 시간 : <time>\n종료 시간 : <time>\n" + kDashes +
-                               "\ntotal execution time : <s>\n";
+    const std::string counters =
+        "\t insert : [try-1, success-1, fail-0]\n"
+        "\t delete : [try-1, success-1, fail-0]\n"
+        "\t update : [try-1, success-1, fail-0]\n"
+        "\t skip   : [1]\n";
+    const std::string second = kDashes + "\n2nd filename : ./b.xml\n시작 시간 : <time>\n종료 시간 : <time>\n" +
+                               kDashes + "\ntotal execution time : <s>\n";
     const std::string out = Masked(r.out);
-    const std::string head =
-        kDashes + "\n execute (1/2) : [./a.xml]\n" + kDashes + "\nIDUS [4]\n\n" + kDashes +
-        "\n1st filename : ./a.xml\n시작 시간 : <time>\n종료 시간 : <time>\n" + kDashes +
-        "\ntotal execution time : <s>\nQUARVEL service time : 1.25 seconds [avg. 0.3125]\n"
-        "total 4 document(s) processed\n" +
-        counters + kDashes + "\n" + kDashes + "\n execute (2/2) : [./b.xml]\n" + kDashes + "\n\n" + second;
+    const std::string head = kDashes + "\n execute (1/2) : [./a.xml]\n" + kDashes + "\nIDUS [4]\n\n" + kDashes +
+                             "\n1st filename : ./a.xml\n시작 시간 : <time>\n종료 시간 : <time>\n" + kDashes +
+                             "\ntotal execution time : <s>\nQUARVEL service time : 1.25 seconds [avg. 0.3125]\n"
+                             "total 4 document(s) processed\n" +
+                             counters + kDashes + "\n" + kDashes + "\n execute (2/2) : [./b.xml]\n" + kDashes + "\n\n" +
+                             second;
     ASSERT_EQ(out.substr(0, head.size()), head) << out;
     // A file without documents: its averages are float divisions by zero.
     const std::string empty_file = out.substr(head.size(), out.find('\n', head.size()) - head.size());
@@ -218,11 +245,11 @@ TEST(ImportRequests, SummariesAndTheLog)
     const std::string log = ReadFileBytes(logs[0]);
     const std::string log_utf8 = Masked(EUCONVCODE(log));
     EXPECT_NE(log, log_utf8);  // the Korean texts are EUC-KR
-    const std::string expected_log =
-        kDashes + "\n1st filename : ./a.xml\n시작 시간 : <time>\n종료 시간 : <time>\n" + kDashes +
-        "\ntotal execution time : <s>\nQUARVEL service time : 1.25 seconds [avg. 0.3125]\n"
-        "processed document(s) : 4\n" +
-        counters + second;
+    const std::string expected_log = kDashes + "\n1st filename : ./a.xml\n시작 시간 : <time>\n종료 시간 : <time>\n" +
+                                     kDashes +
+                                     "\ntotal execution time : <s>\nQUARVEL service time : 1.25 seconds [avg. 0.3125]\n"
+                                     "processed document(s) : 4\n" +
+                                     counters + second;
     ASSERT_EQ(log_utf8.substr(0, expected_log.size()), expected_log) << log_utf8;
     const std::string log_tail = "processed document(s) : 0\n" + kEquals +
                                  "\n전체 시작 시간 : <time>\n전체 종료 시간 : <time>\n" + kEquals +

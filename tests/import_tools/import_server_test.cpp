@@ -21,28 +21,24 @@ namespace {
 // A function: the schema text is another file's global.
 std::string TableCommands() { return kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>"; }
 
-std::string Key(int i)
-{
+std::string Key(int i) {
     char buf[8];
     snprintf(buf, sizeof buf, "d%03d", i);
     return buf;
 }
 
-std::string Body(int i, bool updated)
-{
+std::string Body(int i, bool updated) {
     return (updated ? "revised text " : "plain words ") + std::to_string(i) + " kind" + std::to_string(i % 7) +
            (i % 5 == 0 ? " fish &amp; chips" : "");
 }
 
 // What the server stores of a body: the entity decoded.
-std::string Stored(const std::string& body)
-{
+std::string Stored(const std::string& body) {
     const size_t at = body.find("&amp;");
     return at == std::string::npos ? body : body.substr(0, at) + "&" + body.substr(at + 5);
 }
 
-TEST(ImportServer, InsertsDeletesAndUpdatesReachTheVolume)
-{
+TEST(ImportServer, InsertsDeletesAndUpdatesReachTheVolume) {
     Volume served(2);
     ASSERT_EQ(CreateTables(served, TableCommands()), 0);
     std::map<std::string, std::string> expected;  // key -> body as stored

@@ -35,8 +35,7 @@ const std::string kUsage =
     "\n\n"
     "          * = Default if not provided explicity.\n";
 
-TEST(ImportStartup, CommandLineAndServerChecks)
-{
+TEST(ImportStartup, CommandLineAndServerChecks) {
     TempDir d;
     ImportStub server;
     const std::string port = "-port=" + std::to_string(server.port());
@@ -59,7 +58,8 @@ TEST(ImportStartup, CommandLineAndServerChecks)
         // Leading blanks of values are dropped; the action is checked after
         // the server answered.
         {{"-ip=  127.0.0.1", port, "-f=a.xml", "-a=Insert"}, 1, "디폴트 액션(Insert)값이 잘못되었습니다\n" + kUsage, 1},
-        {{"-ip=127.0.0.1", "-port=" + std::to_string(closed_port), "-f=a.xml"}, 1,
+        {{"-ip=127.0.0.1", "-port=" + std::to_string(closed_port), "-f=a.xml"},
+         1,
          "ERROR : Connect Failure(-1001)\n        first, check IP address and port [127.0.0.1," +
              std::to_string(closed_port) + "]\n",
          0},
@@ -74,14 +74,14 @@ TEST(ImportStartup, CommandLineAndServerChecks)
     }
 }
 
-TEST(ImportStartup, PatternsExpandBelowTheirDirectoryInByteOrder)
-{
+TEST(ImportStartup, PatternsExpandBelowTheirDirectoryInByteOrder) {
     TempDir d;
     ImportStub server;
     mkdir(d.file("data").c_str(), 0755);
     mkdir(d.file("data/sub").c_str(), 0755);
     const std::string one = Group({Doc("insert", "T", {{"ID", "1"}})});
-    for (const char* f : {"data/b.xml", "data/a.xml", "data/sub/c.xml", "data/notes.txt"}) WriteFileBytes(d.file(f), one);
+    for (const char* f : {"data/b.xml", "data/a.xml", "data/sub/c.xml", "data/notes.txt"})
+        WriteFileBytes(d.file(f), one);
     ImportRun r = server.Run(d, {"-f=data/*.xml"});
     EXPECT_EQ(r.status, 0);
     std::string expected;

@@ -75,9 +75,10 @@ TEST(BulkIndexResume, ClearsTheSectionsOfTheAttachedProcesses) {
         "\n[Step 2] Clearing index file of 'ID' section\n",
         "A.ID section index db destroying..\nSuccess..\n",
         "\n[Step 2] Clearing index file of 'BODY' section\n",
-        "\n[Step 3] Making bulk indexing information file[" + vol + "A.IDX.info]\n\n"
-        "[Step 4] Removing flushing files....\n\n"
-        "Bulk indexing status was resumed....OK...\n\nContinue bulk indexing job with 'quarvel_dbadmin'\n\n"};
+        "\n[Step 3] Making bulk indexing information file[" + vol +
+            "A.IDX.info]\n\n"
+            "[Step 4] Removing flushing files....\n\n"
+            "Bulk indexing status was resumed....OK...\n\nContinue bulk indexing job with 'quarvel_dbadmin'\n\n"};
     std::size_t at = 0;
     for (const std::string& s : steps) {
         at = out.find(s, at);
@@ -127,11 +128,13 @@ TEST(BulkIndexResume, CreateModeWritesAReadyFileForTheTable) {
     std::string out;
     ASSERT_EQ(Resume({v.dir(), "A"}, out), 0) << out;
     // Not the indexed system section, not the unindexed one; the virtual one.
-    EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")),
-              Status(0, {{"ID", "ready"}, {"BODY", "ready"}, {"V", "ready"}}));
-    const std::string tail = "\n[Step 2] Creating bulk index information file for[A]...\n"
-                             "Bulk index information file[" + v.dir() + "/A.IDX.info] was created successfully...\n"
-                             "Edit the file & run your job\n\n";
+    EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")), Status(0, {{"ID", "ready"}, {"BODY", "ready"}, {"V", "ready"}}));
+    const std::string tail =
+        "\n[Step 2] Creating bulk index information file for[A]...\n"
+        "Bulk index information file[" +
+        v.dir() +
+        "/A.IDX.info] was created successfully...\n"
+        "Edit the file & run your job\n\n";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     out.clear();
@@ -171,9 +174,9 @@ TEST(BulkIndexResume, Refusals) {
     WriteFileBytes(v.file("backup/B.IDX.info"), text);
     out.clear();
     EXPECT_EQ(Resume({v.dir()}, out), 1);
-    EXPECT_NE(out.find("ERROR : more than one bulk indexing information file was found:\n        " + v.dir() +
-                       "/backup/"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("ERROR : more than one bulk indexing information file was found:\n        " + v.dir() + "/backup/"),
+        std::string::npos)
         << out;
     EXPECT_TRUE(HasStore(v, "ID"));
     ASSERT_EQ(::unlink(v.file("backup/B.IDX.info").c_str()), 0);

@@ -6,8 +6,8 @@
 #include "common/volume_holder.h"
 #include "support/index_volume.h"
 
-using index_tools_test::IndexVolume;
 using index_tools_test::Exec;
+using index_tools_test::IndexVolume;
 using index_tools_test::Tool;
 
 namespace {
@@ -34,10 +34,12 @@ TEST(TableIndexClear, RemovesEveryIndexStoreAndClearsTheMarks) {
         const std::string n = std::to_string(i);
         counter += std::string(8, '\b') + std::string(8 - n.size(), ' ') + n;
     }
-    EXPECT_EQ(out, kLine + "A table index db destroying..\n\n"
-                           "A.ID section index db destroyed.\n"
-                           "A.BODY section index db destroyed.\n"
-                           "\nIndex flag setting.\n" + counter + "\nSuccess..\n" + kLine);
+    EXPECT_EQ(out, kLine +
+                       "A table index db destroying..\n\n"
+                       "A.ID section index db destroyed.\n"
+                       "A.BODY section index db destroyed.\n"
+                       "\nIndex flag setting.\n" +
+                       counter + "\nSuccess..\n" + kLine);
     // The not-indexed section keeps the files it carries.
     EXPECT_EQ(IndexFiles(v, "A"), (std::vector<std::string>{".A.NOTE.IDX", ".A.NOTE.POST"}));
     const auto keys = v.Keys("A");
@@ -59,8 +61,7 @@ TEST(TableIndexClear, HalfBuiltStoresGoToo) {
     ASSERT_EQ(::unlink(v.file("data/.A.V.IDX").c_str()), 0);
     std::string out;
     ASSERT_EQ(Exec("table_index_clear", {v.dir(), "db", "A"}, out), 0) << out;
-    EXPECT_NE(out.find("\nA.ID section index db destroyed.\nA.BODY section index db destroyed.\n\n"),
-              std::string::npos)
+    EXPECT_NE(out.find("\nA.ID section index db destroyed.\nA.BODY section index db destroyed.\n\n"), std::string::npos)
         << out;
     EXPECT_EQ(IndexFiles(v, "A"), (std::vector<std::string>{".A.NOTE.IDX", ".A.NOTE.POST"}));
 }
@@ -122,7 +123,10 @@ TEST(SectionIndexClear, KeepsOrRefusesWhatIsNoIndexStore) {
     WriteFileBytes(v.file("data/.A.NOPE.POST"), "x");
     out.clear();
     EXPECT_EQ(Exec("section_index_clear", {v.dir(), "db", "A", "NOPE"}, out), 1);
-    EXPECT_EQ(out, kLine + "A.NOPE section index db destroying..\nDestroy Index Section error..:QSM_INDEX: Cannot destroy index\n");
+    EXPECT_EQ(
+        out,
+        kLine +
+            "A.NOPE section index db destroying..\nDestroy Index Section error..:QSM_INDEX: Cannot destroy index\n");
     EXPECT_TRUE(v.Has("data/.A.NOPE.IDX"));
     out.clear();
     EXPECT_EQ(Exec("section_index_clear", {v.dir(), "db", "C", "BODY"}, out), 1);
@@ -134,14 +138,16 @@ TEST(IndexClearTools, RefuseBadArgumentsAndABusyVolume) {
     ASSERT_EQ(v.status(), 0);
     std::string out;
     EXPECT_EQ(Exec("table_index_clear", {"a", "b"}, out), 1);
-    EXPECT_EQ(out, "Usage:" + Tool("table_index_clear") + " DBDir DBName TableName \n"
-                   "  -DBDir  : Directory of quarvel db (absolute path) (=env)\n"
-                   "  -DBName : Database Name \n  -TableName : Table Name \n");
+    EXPECT_EQ(out, "Usage:" + Tool("table_index_clear") +
+                       " DBDir DBName TableName \n"
+                       "  -DBDir  : Directory of quarvel db (absolute path) (=env)\n"
+                       "  -DBName : Database Name \n  -TableName : Table Name \n");
     out.clear();
     EXPECT_EQ(Exec("section_index_clear", {"a", "b", "c"}, out), 1);
-    EXPECT_EQ(out, "Usage:" + Tool("section_index_clear") + " DBDir DBName TableName SecName\n"
-                   "  -DBDir  : Directory of quarvel db (absolute path) (=env)\n"
-                   "  -DBName : Database Name \n  -TableName : Table Name \n  -SecName : Section Name \n");
+    EXPECT_EQ(out, "Usage:" + Tool("section_index_clear") +
+                       " DBDir DBName TableName SecName\n"
+                       "  -DBDir  : Directory of quarvel db (absolute path) (=env)\n"
+                       "  -DBName : Database Name \n  -TableName : Table Name \n  -SecName : Section Name \n");
     const std::vector<std::vector<std::string>> runs = {{"table_index_clear", "db", "A"},
                                                         {"section_index_clear", "db", "A", "BODY"}};
     for (const auto& r : runs) {

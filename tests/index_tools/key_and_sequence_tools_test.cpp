@@ -4,8 +4,8 @@
 
 #include "support/index_volume.h"
 
-using index_tools_test::IndexVolume;
 using index_tools_test::Exec;
+using index_tools_test::IndexVolume;
 using index_tools_test::Tool;
 
 namespace {
@@ -43,9 +43,10 @@ TEST(PrimaryKeyFlagSet, Refusals) {
     ASSERT_EQ(v.status(), 0);
     std::string out;
     EXPECT_EQ(Exec("primary_key_flag_set", {v.dir(), "db", "A"}, out), 1);
-    EXPECT_EQ(out, "Usage:" + Tool("primary_key_flag_set") + " DBDir DBName TBLName Index_flag \n"
-                   "  -DBDir  : Directory of quarvel db (absolute path) (=env)\n  -DBName : Database Name \n"
-                   "  -TBLName : Table Name \n  -Index_flag : Index flag (0|1) \n");
+    EXPECT_EQ(out, "Usage:" + Tool("primary_key_flag_set") +
+                       " DBDir DBName TBLName Index_flag \n"
+                       "  -DBDir  : Directory of quarvel db (absolute path) (=env)\n  -DBName : Database Name \n"
+                       "  -TBLName : Table Name \n  -Index_flag : Index flag (0|1) \n");
     out.clear();
     EXPECT_EQ(Exec("primary_key_flag_set", {v.file("missing"), "db", "A", "1"}, out), 1);
     EXPECT_EQ(out, " -- Invalid DBDir\n");
@@ -65,8 +66,8 @@ std::vector<std::string> Seq(const IndexVolume& v, std::vector<std::string> args
 TEST(SequenceAdmin, ListsSetsAndRemoves) {
     IndexVolume v(1, 1);
     ASSERT_EQ(v.status(), 0);
-    const std::string head = kEquals + "\nQUARVEL Sequence Manager ver 1.0\n" + kEquals + "\n database name : [db]\n" +
-                             kDashes + "\n";
+    const std::string head =
+        kEquals + "\nQUARVEL Sequence Manager ver 1.0\n" + kEquals + "\n database name : [db]\n" + kDashes + "\n";
     std::string out;
     // Every table in ascending id: B (1) before A (3).
     ASSERT_EQ(Exec("sequence_admin", Seq(v, {}), out), 0) << out;

@@ -9,8 +9,8 @@
 #include "common/volume_holder.h"
 #include "support/index_volume.h"
 
-using index_tools_test::IndexVolume;
 using index_tools_test::Exec;
+using index_tools_test::IndexVolume;
 using index_tools_test::Tool;
 
 namespace {
@@ -27,8 +27,8 @@ void PutMarkers(const IndexVolume& v) {
 }
 
 void ExpectMarkersGone(const IndexVolume& v) {
-    for (const char* m : {"_db.load.A", "_db.load.B", "A.IDX.info", "B.IDX.info", "_db.ctrl_c",
-                          "idx_cache/B.BODY.0.gz"})
+    for (const char* m :
+         {"_db.load.A", "_db.load.B", "A.IDX.info", "B.IDX.info", "_db.ctrl_c", "idx_cache/B.BODY.0.gz"})
         EXPECT_FALSE(v.Has(m)) << m;
 }
 
@@ -58,8 +58,10 @@ TEST(TableReset, FullModeEmptiesTheTableUnderTheLowestFreeId) {
         args.insert(args.end(), extra.begin(), extra.end());
         std::string out;
         ASSERT_EQ(Exec("table_reset", args, out), 0) << out;
-        EXPECT_EQ(out, kLine + "Initializing table[A] (DOC & IDX)\n\ninitialized table[A] from [db] database.\n"
-                               "Success !!\n" + kLine);
+        EXPECT_EQ(out, kLine +
+                           "Initializing table[A] (DOC & IDX)\n\ninitialized table[A] from [db] database.\n"
+                           "Success !!\n" +
+                           kLine);
         const Entry a = TableEntry(v, "A");
         ASSERT_EQ(a.rc, 0);
         EXPECT_EQ(a.id, 2);  // B holds 1; A's old 3 is not kept
@@ -83,10 +85,12 @@ TEST(TableReset, IndexOnlyModeKeepsTheDocuments) {
     const std::string doc = ReadFileBytes(v.file("data/A.DOC"));
     std::string out;
     ASSERT_EQ(Exec("table_reset", {v.dir(), "db", "A", "-i"}, out), 0) << out;
-    EXPECT_EQ(out, kLine + "Initializing table[A] (IDX ONLY).\n\n"
-                           "A.ID section index db destroyed.\nA.BODY section index db destroyed.\n"
-                           "\nInitializing indexing flags.\n"
-                           "\ninitialized table[A] (IDX ONLY) from [db] database.\nSuccess !!\n" + kLine + "\n");
+    EXPECT_EQ(out, kLine +
+                       "Initializing table[A] (IDX ONLY).\n\n"
+                       "A.ID section index db destroyed.\nA.BODY section index db destroyed.\n"
+                       "\nInitializing indexing flags.\n"
+                       "\ninitialized table[A] (IDX ONLY) from [db] database.\nSuccess !!\n" +
+                       kLine + "\n");
     std::vector<std::string> left;
     for (const auto& [name, bytes] : v.Files("A")) left.push_back(name);
     EXPECT_EQ(left, (std::vector<std::string>{".A.NOTE.IDX", ".A.NOTE.POST", ".A.PK", "A.DOC"}));
@@ -104,9 +108,10 @@ TEST(TableReset, RefusalsChangeNothing) {
     ASSERT_EQ(v.status(), 0);
     std::string out;
     EXPECT_EQ(Exec("table_reset", {v.dir(), "db"}, out), 1);
-    EXPECT_EQ(out, "Usage:" + Tool("table_reset") + " DBDir DBName TableName [-i]\n"
-                   "  -DBDir  : Directory of quarvel db (=env)\n  -DBName : Database Name \n"
-                   "  -TableName : Table Name \n  -i : index only option \n");
+    EXPECT_EQ(out, "Usage:" + Tool("table_reset") +
+                       " DBDir DBName TableName [-i]\n"
+                       "  -DBDir  : Directory of quarvel db (=env)\n  -DBName : Database Name \n"
+                       "  -TableName : Table Name \n  -i : index only option \n");
     const auto a = v.Files("A"), b = v.Files("B");
     struct Case {
         std::vector<std::string> args;

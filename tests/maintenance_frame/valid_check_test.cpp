@@ -167,8 +167,10 @@ TEST(ValidCheck, TableBackupCopiesOrNothing) {
     const std::string out = CapturedStdout([&] { EXPECT_EQ(vc::table_backup(v.dir, {"A", "B"}, bk + "/"), 0); });
     EXPECT_EQ(ReadFileBytes(bk + "/A.DOC"), "table A");
     EXPECT_EQ(ReadFileBytes(bk + "/B.DOC"), "table B");
-    EXPECT_EQ(out, "Create A table backup file in the " + real + " directory\n\n"
-                   "Create B table backup file in the " + real + " directory\n\n");
+    EXPECT_EQ(out, "Create A table backup file in the " + real +
+                       " directory\n\n"
+                       "Create B table backup file in the " +
+                       real + " directory\n\n");
     EXPECT_EQ(ListFiles(bk).size(), 2u);  // no partial copies left
 }
 

@@ -126,8 +126,9 @@ TEST(MemdbCreate, LongStringsCutEmptyCountIndexAndUsage) {
 
     std::string usage;
     EXPECT_EQ(v.run("memdb_create", {v.vol, "db", "S3"}, usage), 1);
-    EXPECT_EQ(usage.substr(0, usage.find('\n')), "Usage:" + std::string(QUARVEL_BUILD_DIR) +
-                                                     "/src/tools/memdb_create/memdb_create DBDir DBName SchemaName secName ");
+    EXPECT_EQ(usage.substr(0, usage.find('\n')),
+              "Usage:" + std::string(QUARVEL_BUILD_DIR) +
+                  "/src/tools/memdb_create/memdb_create DBDir DBName SchemaName secName ");
 }
 
 }  // namespace

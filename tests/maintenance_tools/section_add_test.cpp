@@ -76,7 +76,7 @@ TEST(SectionAdd, BasicSectionInitialValuesInEveryDocument) {
     struct Case {
         const char* name;
         const char* type;
-        const char* def;  // null: the 6-argument form
+        const char* def;    // null: the 6-argument form
         std::string bytes;  // appended to every record; empty: the time of the run
     } cases[] = {
         {"C4", "QCHAR[4]", "abcdef", "abcd"},
@@ -132,8 +132,7 @@ TEST(SectionAdd, BasicSectionInitialValuesInEveryDocument) {
     EXPECT_EQ(s1.BS.size(), 2u + 5u + 7u);  // the system dates, five sections, seven new ones
     // The old sections read as before; the new ones as their values.
     const auto docs = v.documents("A");
-    for (const auto& [did, d] : docs_a)
-        EXPECT_EQ(docs.at(did).substr(0, d.size()), d) << did;
+    for (const auto& [did, d] : docs_a) EXPECT_EQ(docs.at(did).substr(0, d.size()), d) << did;
     EXPECT_NE(docs.at(1).find("|C4=abcd|C2=ab|I5=5|I0=0|F0=FALSE|S0=|"), std::string::npos) << docs.at(1);
     EXPECT_EQ(v.c_files(), c);
 }
@@ -178,16 +177,15 @@ TEST(SectionAdd, VirtualAndUnionSectionsChangeOnlySchemas) {
     const auto a = v.records("A");
     const auto c = v.c_files();
     std::string out;
-    ASSERT_EQ(v.run("virtual_section_add", {v.vol, "db", "S1", "B1", "INDEX_BY_TOKEN", "  B2  NOTE "}, out), 0)
-        << out;
+    ASSERT_EQ(v.run("virtual_section_add", {v.vol, "db", "S1", "B1", "INDEX_BY_TOKEN", "  B2  NOTE "}, out), 0) << out;
     EXPECT_EQ(out, "\nStart B1 section add\n" + kLine + "add B1 section into A table -  ok \n" +
                        "add B1 section into B table -  ok \n\nSchema information is changed.\n" + kLine +
                        "Success !!\n");
     out.clear();
-    ASSERT_EQ(v.run("virtual_section_add", {v.vol, "db", "S1", "W", "INDEX_AS_IS", "B3", "wa", ";", "-", "1", "0",
-                                            "1", "0", "1", "x", "12"},
-                    out),
-              0)
+    ASSERT_EQ(
+        v.run("virtual_section_add",
+              {v.vol, "db", "S1", "W", "INDEX_AS_IS", "B3", "wa", ";", "-", "1", "0", "1", "0", "1", "x", "12"}, out),
+        0)
         << out;
     out.clear();
     ASSERT_EQ(v.run("union_section_add", {v.vol, "db", "S1", "U2", "ua", "  X  _NULL_SECTION_ "}, out), 0) << out;

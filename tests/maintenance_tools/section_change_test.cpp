@@ -60,7 +60,8 @@ TEST(SectionRemove, RefusalsBeforeAnyChange) {
         {"section_relength", {"ZZ", "9"}, "ZZ is invalid section name, can not drop this section.\n"},
         {"section_relength", {"V", "9"}, "V is not basic section name.\n"},
         {"section_relength", {"B2", "9"}, "B2 is not QCHAR data type section..\n"},
-        {"section_relength", {"B1", "9"},
+        {"section_relength",
+         {"B1", "9"},
          "B1 is included the virtual section : V , \n first, drop the virtual section(s) \n"
          "B1 is included the union section : U , U , \n first, drop the union section(s) \n"},
     };

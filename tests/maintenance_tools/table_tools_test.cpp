@@ -47,7 +47,8 @@ TEST(MakeTable, ReportIdsAliasAndUnknownSchema) {
         DataManager dm(vol, false);
         ASSERT_EQ(dm.CreateDatabase("db"), 0);
         ASSERT_EQ(dm.OpenDatabase("db"), 0);
-        ASSERT_EQ(dm.CreateTableSchema("S1", SchemaText("S1", "<BasicSection name=\"ID\" data-type=\"QCHAR[8]\"/>")), 0);
+        ASSERT_EQ(dm.CreateTableSchema("S1", SchemaText("S1", "<BasicSection name=\"ID\" data-type=\"QCHAR[8]\"/>")),
+                  0);
         ASSERT_EQ(dm.CloseDatabase(), 0);
     }
     const std::string prog = std::string(QUARVEL_BUILD_DIR) + "/src/tools/make_table/make_table";
@@ -94,7 +95,8 @@ TEST(TableDrop, RemovesTheTableKeepsBackupAndOthers) {
     ASSERT_EQ(v.run("table_drop", {v.vol, "db", "A", backup}, out), 0) << out;
     EXPECT_EQ(out, kLine + "A table destroing.. \n\nCreate A table backup file in the " + Real(backup) +
                        " directory\n\nA documents & index db destroing.. \n\ndrop A table from db database.\n"
-                       "Success !!\n" + kLine);
+                       "Success !!\n" +
+                       kLine);
     EXPECT_TRUE((v.files("A.") + v.files(".A.")).empty());
     EXPECT_EQ(Info(v.vol, "A").rc, DB_NOTFOUND);
     EXPECT_EQ(v.c_files(), c);

@@ -42,10 +42,11 @@ TEST(ElementNameMatch, TopLevelNames) {
 
 TEST(ElementNameMatch, NestedNames) {
     Message m;
-    const std::string printed = Read(m,
-        "<Display><summary_LENGTH>9</summary_LENGTH><Summary_Léngth>5</Summary_Léngth>"
-        "<Summary_Length" + std::string(60, 'x') + ">4</Summary_Length" + std::string(60, 'x') +
-        "></Display>");
+    const std::string printed =
+        Read(m,
+             "<Display><summary_LENGTH>9</summary_LENGTH><Summary_Léngth>5</Summary_Léngth>"
+             "<Summary_Length" +
+                 std::string(60, 'x') + ">4</Summary_Length" + std::string(60, 'x') + "></Display>");
     EXPECT_EQ(printed, "processDisplayError\nprocessDisplayError\n");
     ASSERT_EQ(m.parameter.displays.size(), 1u);
     EXPECT_EQ(m.parameter.displays[0].summary_length, 9u);

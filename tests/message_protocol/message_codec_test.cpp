@@ -131,7 +131,8 @@ TEST(ElementReader, AnyLetterCaseAndRepeatedChildren) {
     const Parsed p = ParseObject("<document><primary_key>" + B64("pk") + "</primary_key><PRIMARY_KEY>" + B64("later") +
                                  "</PRIMARY_KEY><Section><section_name>" + B64("a") +
                                  "</section_name><OFFSET_LIST>1</OFFSET_LIST><offset_list>2</offset_list>"
-                                 "</Section><sEcTiOn><Section_Name>" + B64("b") + "</Section_Name></sEcTiOn></document>");
+                                 "</Section><sEcTiOn><Section_Name>" +
+                                 B64("b") + "</Section_Name></sEcTiOn></document>");
     ASSERT_EQ(p.rc, 0);
     ASSERT_EQ(p.record.documents.size(), 1u);
     const Cdocument_t& d = p.record.documents[0];
@@ -165,11 +166,10 @@ TEST(ElementReader, SecondSystemSectionOverwritesOnlyWhatItCarries) {
 }
 
 TEST(ElementReader, SchemaStopsAtANonElementInsideATable) {
-    const Parsed p = ParseObject("<Schema_Info><Schema_Name>" + B64("s") +
-                                 "</Schema_Name><Table_Info><Table_Name>" + B64("t") +
-                                 "</Table_Name> <Alias>" + B64("a") +
-                                 "</Alias></Table_Info><Basic_Section><Section_Name>" + B64("b") +
-                                 "</Section_Name></Basic_Section></Schema_Info>");
+    const Parsed p =
+        ParseObject("<Schema_Info><Schema_Name>" + B64("s") + "</Schema_Name><Table_Info><Table_Name>" + B64("t") +
+                    "</Table_Name> <Alias>" + B64("a") + "</Alias></Table_Info><Basic_Section><Section_Name>" +
+                    B64("b") + "</Section_Name></Basic_Section></Schema_Info>");
     ASSERT_EQ(p.rc, 0);  // the schema is kept, as far as it was read
     EXPECT_EQ(p.printed, "processTableInfoError\n");
     ASSERT_EQ(p.record.schemas.size(), 1u);
@@ -189,8 +189,9 @@ TEST(ElementReader, KeywordWeightInAnyOrderEchoesTheSection) {
 }
 
 TEST(ElementReader, LimitedGroupCounterAndTheClientsThatSkipIt) {
-    const std::string object = "<Integrate><Limited_Group_Counter>7</Limited_Group_Counter><Group_Type>4</Group_Type>"
-                               "</Integrate>";
+    const std::string object =
+        "<Integrate><Limited_Group_Counter>7</Limited_Group_Counter><Group_Type>4</Group_Type>"
+        "</Integrate>";
     const Parsed known = ParseObject(object);
     EXPECT_EQ(known.record.integrate.limited_group_counter, 7u);
     EXPECT_EQ(known.record.integrate.group_type, 4);
@@ -229,8 +230,11 @@ TEST(ElementReader, SectionListsTravelUnpairedAndTheHighlightStaysBehind) {
 TEST(TopLevelReader, RepeatedAndAlternativeSpellings) {
     const Parsed p = ParseObject(
         "<Set_ID>1</Set_ID><Set_Id>2</Set_Id><set_id>3</set_id>"
-        "<Table_Name>" + B64("a") + "</Table_Name><Table_Name>" + B64("b") + "</Table_Name><Table_Name>" + B64("c") +
-        "</Table_Name><Group_Count>-1</Group_Count><Section>" "<Section_Name>" + B64("top") + "</Section_Name></Section>");
+        "<Table_Name>" +
+        B64("a") + "</Table_Name><Table_Name>" + B64("b") + "</Table_Name><Table_Name>" + B64("c") +
+        "</Table_Name><Group_Count>-1</Group_Count><Section>"
+        "<Section_Name>" +
+        B64("top") + "</Section_Name></Section>");
     ASSERT_EQ(p.rc, 0);
     EXPECT_EQ(p.record.set_id, 3u);
     EXPECT_EQ(p.record.table_namelist, (std::vector<std::string>{"a", "b", "c"}));
@@ -243,8 +247,8 @@ TEST(TopLevelReader, PivotNodeGivenTwiceAccumulates) {
     const Parsed p = ParseObject(
         "<XML_Pivot_Node><Table_Id>1</Table_Id><Section><Section_Name>" + B64("a") +
         "</Section_Name></Section><System_Section><Node_Id>4</Node_Id></System_Section></XML_Pivot_Node>"
-        "<XML_Pivot_Node><Table_Id>2</Table_Id><Section><Section_Name>" + B64("b") +
-        "</Section_Name></Section><System_Section><Level>6</Level></System_Section></XML_Pivot_Node>");
+        "<XML_Pivot_Node><Table_Id>2</Table_Id><Section><Section_Name>" +
+        B64("b") + "</Section_Name></Section><System_Section><Level>6</Level></System_Section></XML_Pivot_Node>");
     ASSERT_EQ(p.rc, 0);
     EXPECT_EQ(p.record.pivot_node.table_id, 2);
     ASSERT_EQ(p.record.pivot_node.sections.size(), 2u);

@@ -106,8 +106,7 @@ TEST(MessageEnvelope, RefusedEnvelopes) {
          "Null Value Detect\nMessage Parsing Error\n"},
         {"Process holding an element", "<Message><Body><Process><X/></Process></Body></Message>",
          "Invalid Process Node Child \nMessage Parsing Error\n"},
-        {"Object before Process",
-         "<Message><Body><Object></Object><Process>CHECK_STATUS</Process></Body></Message>",
+        {"Object before Process", "<Message><Body><Object></Object><Process>CHECK_STATUS</Process></Body></Message>",
          "Process is not exist  \nMessage Parsing Error\n"},
         {"unknown element in Body", "<Message><Body><Extra/></Body></Message>",
          "bad element name -> EXTRA\nMessage Parsing Error\n"},
@@ -210,8 +209,8 @@ protected:
         const std::string text = Wrap("X", element);
         EXPECT_EQ(parser.ParseMessage(text.c_str(), "XML_BUFFER"), 0);
         xercesc::DOMNode* node = parser.GetDocument()->getDocumentElement();  // Message
-        node = node->getFirstChild()->getNextSibling();                        // Body
-        node = node->getFirstChild()->getNextSibling()->getFirstChild();       // the atom
+        node = node->getFirstChild()->getNextSibling();                       // Body
+        node = node->getFirstChild()->getNextSibling()->getFirstChild();      // the atom
         return parser.processAtom(node, target);
     }
     Message parser;

@@ -22,91 +22,94 @@
 namespace {
 
 std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
 }
 
 class MaGolden : public ma_test::ShippedDicTest {
- protected:
-  static std::vector<std::string> Input() { return ReadLines(std::string(QUARVEL_TEST_DATA) + "/ma_golden_input.txt"); }
-  // Compares with data/<name>, line by line, or writes it when asked to.
-  static void Check(const std::string& name, const std::vector<std::string>& got) {
-    std::string path = std::string(QUARVEL_TEST_DATA) + "/" + name;
-    if (getenv("QUARVEL_WRITE_GOLDEN")) {
-      std::ofstream o(path);
-      for (const std::string& l : got) o << l << "\n";
-      return;
+protected:
+    static std::vector<std::string> Input() {
+        return ReadLines(std::string(QUARVEL_TEST_DATA) + "/ma_golden_input.txt");
     }
-    std::vector<std::string> want = ReadLines(path);
-    ASSERT_EQ(got.size(), want.size()) << name;
-    int shown = 0;
-    for (size_t i = 0; i < got.size() && shown < 5; ++i)
-      if (got[i] != want[i]) {
-        ADD_FAILURE() << name << " line " << i + 1 << "\n got: " << got[i] << "\nwant: " << want[i];
-        ++shown;
-      }
-  }
-  // Terms of every input line as key(psgNum,wordNum), tab-separated.
-  static std::vector<std::string> Terms(unsigned char req, const STRUCT_OPTION_IDX& o) {
-    static std::vector<POSTINFO> t(IDX_MAX_TERMS);
-    std::vector<std::string> out;
-    for (const std::string& line : Input()) {
-      std::string v = line;
-      int n = IDX_MainProcN(req, v.data(), t.data(), int(t.size()), 1, o);
-      std::string s;
-      for (int i = 0; i < n; ++i) {
-        const POSTINFO& p = t[size_t(i)];
-        if (i) s += '\t';
-        s += std::string(p.key, p.keyLen) + "(" + std::to_string(p.psgNum) + "," + std::to_string(p.wordNum) + ")";
-      }
-      out.push_back(s);
+    // Compares with data/<name>, line by line, or writes it when asked to.
+    static void Check(const std::string& name, const std::vector<std::string>& got) {
+        std::string path = std::string(QUARVEL_TEST_DATA) + "/" + name;
+        if (getenv("QUARVEL_WRITE_GOLDEN")) {
+            std::ofstream o(path);
+            for (const std::string& l : got) o << l << "\n";
+            return;
+        }
+        std::vector<std::string> want = ReadLines(path);
+        ASSERT_EQ(got.size(), want.size()) << name;
+        int shown = 0;
+        for (size_t i = 0; i < got.size() && shown < 5; ++i)
+            if (got[i] != want[i]) {
+                ADD_FAILURE() << name << " line " << i + 1 << "\n got: " << got[i] << "\nwant: " << want[i];
+                ++shown;
+            }
     }
-    return out;
-  }
+    // Terms of every input line as key(psgNum,wordNum), tab-separated.
+    static std::vector<std::string> Terms(unsigned char req, const STRUCT_OPTION_IDX& o) {
+        static std::vector<POSTINFO> t(IDX_MAX_TERMS);
+        std::vector<std::string> out;
+        for (const std::string& line : Input()) {
+            std::string v = line;
+            int n = IDX_MainProcN(req, v.data(), t.data(), int(t.size()), 1, o);
+            std::string s;
+            for (int i = 0; i < n; ++i) {
+                const POSTINFO& p = t[size_t(i)];
+                if (i) s += '\t';
+                s += std::string(p.key, p.keyLen) + "(" + std::to_string(p.psgNum) + "," + std::to_string(p.wordNum) +
+                     ")";
+            }
+            out.push_back(s);
+        }
+        return out;
+    }
 };
 
 TEST_F(MaGolden, IndexByMaTerms) {
-  Check("ma_golden_106.txt", Terms(106, STRUCT_OPTION_IDX{}));
-  STRUCT_OPTION_IDX o{};
-  o.hj_hg = 1;
-  o.stem = 1;
-  Check("ma_golden_106_hjhg_stem.txt", Terms(106, o));
+    Check("ma_golden_106.txt", Terms(106, STRUCT_OPTION_IDX{}));
+    STRUCT_OPTION_IDX o{};
+    o.hj_hg = 1;
+    o.stem = 1;
+    Check("ma_golden_106_hjhg_stem.txt", Terms(106, o));
 }
 
 TEST_F(MaGolden, IndexByMixMaTerms) { Check("ma_golden_113.txt", Terms(113, STRUCT_OPTION_IDX{})); }
 
 TEST_F(MaGolden, AnalysesOfEveryWord) {
-  // Distinct runs of Hangul syllables, in the order they first appear.
-  std::vector<std::string> words;
-  std::set<std::string> seen;
-  for (const std::string& line : Input()) {
-    UTF32 cp[4096];
-    int n = IDX_UTF8toUTF32(line.c_str(), cp, 4096);
-    for (int i = 0; i < n;) {
-      int j = i;
-      while (j < n && cp[j] >= 0xAC00 && cp[j] <= 0xD7A3) ++j;
-      if (j > i && j - i <= 40) {
-        char buf[512];
-        int b = IDX_UTF32toUTF8(cp + i, j - i, buf, sizeof buf);
-        std::string w(buf, size_t(b));
-        if (seen.insert(w).second) words.push_back(w);
-      }
-      i = j > i ? j : i + 1;
+    // Distinct runs of Hangul syllables, in the order they first appear.
+    std::vector<std::string> words;
+    std::set<std::string> seen;
+    for (const std::string& line : Input()) {
+        UTF32 cp[4096];
+        int n = IDX_UTF8toUTF32(line.c_str(), cp, 4096);
+        for (int i = 0; i < n;) {
+            int j = i;
+            while (j < n && cp[j] >= 0xAC00 && cp[j] <= 0xD7A3) ++j;
+            if (j > i && j - i <= 40) {
+                char buf[512];
+                int b = IDX_UTF32toUTF8(cp + i, j - i, buf, sizeof buf);
+                std::string w(buf, size_t(b));
+                if (seen.insert(w).second) words.push_back(w);
+            }
+            i = j > i ? j : i + 1;
+        }
     }
-  }
-  ASSERT_GT(words.size(), 500u);
-  std::vector<std::string> out;
-  for (const std::string& w : words) {
-    std::vector<HANGUL> jo = ma_test::Jo(w);
-    int n = int(jo.size());
-    jo.resize(kScratch);
-    std::string s = w + "\t" + std::to_string(MorpAnal_J(jo.data(), n));
-    for (const std::string& a : ma_test::Analyses()) s += "\t" + a;
-    out.push_back(s);
-  }
-  Check("ma_golden_analyses.txt", out);
+    ASSERT_GT(words.size(), 500u);
+    std::vector<std::string> out;
+    for (const std::string& w : words) {
+        std::vector<HANGUL> jo = ma_test::Jo(w);
+        int n = int(jo.size());
+        jo.resize(kScratch);
+        std::string s = w + "\t" + std::to_string(MorpAnal_J(jo.data(), n));
+        for (const std::string& a : ma_test::Analyses()) s += "\t" + a;
+        out.push_back(s);
+    }
+    Check("ma_golden_analyses.txt", out);
 }
 
 }  // namespace

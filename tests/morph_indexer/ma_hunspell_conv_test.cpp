@@ -16,94 +16,105 @@ namespace {
 
 // UTF-8 Hangul syllables as conjoining jamo, as the source stores them.
 std::string Jamo(const std::string& utf8) {
-  UTF32 cp[256], out[768];
-  int n = IDX_UTF8toUTF32(utf8.c_str(), cp, 256), m = 0;
-  for (int i = 0; i < n; ++i) {
-    UTF32 c = cp[i];
-    if (c < 0xAC00 || c > 0xD7A3) {
-      out[m++] = c;
-      continue;
+    UTF32 cp[256], out[768];
+    int n = IDX_UTF8toUTF32(utf8.c_str(), cp, 256), m = 0;
+    for (int i = 0; i < n; ++i) {
+        UTF32 c = cp[i];
+        if (c < 0xAC00 || c > 0xD7A3) {
+            out[m++] = c;
+            continue;
+        }
+        out[m++] = 0x1100 + (c - 0xAC00) / 588;
+        out[m++] = 0x1161 + (c - 0xAC00) % 588 / 28;
+        if ((c - 0xAC00) % 28) out[m++] = 0x11A7 + (c - 0xAC00) % 28;
     }
-    out[m++] = 0x1100 + (c - 0xAC00) / 588;
-    out[m++] = 0x1161 + (c - 0xAC00) % 588 / 28;
-    if ((c - 0xAC00) % 28) out[m++] = 0x11A7 + (c - 0xAC00) % 28;
-  }
-  char buf[2048];
-  int b = IDX_UTF32toUTF8(out, m, buf, sizeof buf);
-  return std::string(buf, size_t(b));
+    char buf[2048];
+    int b = IDX_UTF32toUTF8(out, m, buf, sizeof buf);
+    return std::string(buf, size_t(b));
 }
 
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream o(path);
-  for (const std::string& l : lines) o << l << "\n";
+    std::ofstream o(path);
+    for (const std::string& l : lines) o << l << "\n";
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty() && l[0] != '#') out.push_back(l);
-  return out;
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty() && l[0] != '#') out.push_back(l);
+    return out;
 }
 
 // Runs the converter; its exit status and standard output.
 int Convert(const TempDir& d, std::string* out) {
-  std::string exe = std::string(QUARVEL_BUILD_DIR) + "/src/IDX/ma_hunspell_conv";
-  std::string log = d.path() + "/conv.log";
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE* f = freopen(log.c_str(), "w", stdout);
-    (void)f;
-    execl(exe.c_str(), exe.c_str(), (d.path() + "/ko.aff").c_str(), (d.path() + "/ko.dic").c_str(),
-          (d.path() + "/main.txt").c_str(), (d.path() + "/out.txt").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::ifstream in(log);
-  out->assign(std::istreambuf_iterator<char>(in), {});
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string exe = std::string(QUARVEL_BUILD_DIR) + "/src/IDX/ma_hunspell_conv";
+    std::string log = d.path() + "/conv.log";
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* f = freopen(log.c_str(), "w", stdout);
+        (void)f;
+        execl(exe.c_str(), exe.c_str(), (d.path() + "/ko.aff").c_str(), (d.path() + "/ko.dic").c_str(),
+              (d.path() + "/main.txt").c_str(), (d.path() + "/out.txt").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(log);
+    out->assign(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(MaHunspellConv, ClassesFromTheAffixFlagsMergedWithTheHandList) {
-  TempDir d;
-  WriteLines(d.path() + "/ko.aff",
-             {"SET UTF-8", "FLAG num", "ONLYINCOMPOUND 1", "FORBIDDENWORD 15", "AF 7",
-              "AF 530,532,540,9",  // 1 noun
-              "AF 99,195",         // 2 regular verb (는 after the stem)
-              "AF 102,195",        // 3 ㅂ-irregular verb taking 와
-              "AF 99",             // 4 regular adjective
-              "AF 540",            // 5 adverb
-              "AF 1",              // 6 compound piece
-              "AF 101",            // 7 ㅂ-irregular adjective taking 워
-              "SFX 530 Y 1", "SFX 530 0 " + Jamo("이") + " .", "SFX 532 Y 1", "SFX 532 0 " + Jamo("가") + " .",
-              "SFX 540 Y 1", "SFX 540 0 " + Jamo("도") + " .", "SFX 99 Y 1",
-              "SFX 99 " + Jamo("다") + " " + Jamo("아서") + " .", "SFX 101 Y 1",
-              "SFX 101 " + Jamo("\u11B8다") + " " + Jamo("워서") + " " + Jamo("\u11B8다"), "SFX 102 Y 1",
-              "SFX 102 " + Jamo("\u11B8다") + " " + Jamo("와서") + " " + Jamo("\u11B8다"), "SFX 195 Y 1",
-              "SFX 195 " + Jamo("다") + " " + Jamo("는") + " ."});
-  WriteLines(d.path() + "/ko.dic",
-             {"11", Jamo("설치/1"), Jamo("설치하다/2"), Jamo("잡다/2"), Jamo("돕다/3"), Jamo("아름답다/7"),
-              Jamo("빨리/5"), Jamo("가감하여/6"), Jamo("옛"), Jamo("똠/1"), Jamo("가/1"), Jamo("abc/1")});
-  WriteLines(d.path() + "/main.txt", {"# hand-written", "가 52", "학교 32"});
-  std::string summary;
-  ASSERT_EQ(Convert(d, &summary), 0) << summary;
-  // 잡다 and 돕다 end alike; only 돕다's flags give the ㅂ-irregular 도.
-  // 설치하다 is read as 설치 + 하다 (so 설치 is 33); the hand-written 가 wins
-  // over the source's noun 가.
-  EXPECT_EQ(ReadLines(d.path() + "/out.txt"),
-            (std::vector<std::string>{"가 52", "도 56", "돕 52", "빨리 1", "설치 32 33", "아름다 57", "아름답 50",
-                                      "옛 20", "잡 52", "학교 32"}));
-  EXPECT_NE(summary.find("1 compound pieces and misspellings, 1 not Hangul, 1 with syllables outside KS X 1001"),
-            std::string::npos)
-      << summary;
+    TempDir d;
+    WriteLines(d.path() + "/ko.aff", {"SET UTF-8",
+                                      "FLAG num",
+                                      "ONLYINCOMPOUND 1",
+                                      "FORBIDDENWORD 15",
+                                      "AF 7",
+                                      "AF 530,532,540,9",  // 1 noun
+                                      "AF 99,195",         // 2 regular verb (는 after the stem)
+                                      "AF 102,195",        // 3 ㅂ-irregular verb taking 와
+                                      "AF 99",             // 4 regular adjective
+                                      "AF 540",            // 5 adverb
+                                      "AF 1",              // 6 compound piece
+                                      "AF 101",            // 7 ㅂ-irregular adjective taking 워
+                                      "SFX 530 Y 1",
+                                      "SFX 530 0 " + Jamo("이") + " .",
+                                      "SFX 532 Y 1",
+                                      "SFX 532 0 " + Jamo("가") + " .",
+                                      "SFX 540 Y 1",
+                                      "SFX 540 0 " + Jamo("도") + " .",
+                                      "SFX 99 Y 1",
+                                      "SFX 99 " + Jamo("다") + " " + Jamo("아서") + " .",
+                                      "SFX 101 Y 1",
+                                      "SFX 101 " + Jamo("\u11B8다") + " " + Jamo("워서") + " " + Jamo("\u11B8다"),
+                                      "SFX 102 Y 1",
+                                      "SFX 102 " + Jamo("\u11B8다") + " " + Jamo("와서") + " " + Jamo("\u11B8다"),
+                                      "SFX 195 Y 1",
+                                      "SFX 195 " + Jamo("다") + " " + Jamo("는") + " ."});
+    WriteLines(d.path() + "/ko.dic",
+               {"11", Jamo("설치/1"), Jamo("설치하다/2"), Jamo("잡다/2"), Jamo("돕다/3"), Jamo("아름답다/7"),
+                Jamo("빨리/5"), Jamo("가감하여/6"), Jamo("옛"), Jamo("똠/1"), Jamo("가/1"), Jamo("abc/1")});
+    WriteLines(d.path() + "/main.txt", {"# hand-written", "가 52", "학교 32"});
+    std::string summary;
+    ASSERT_EQ(Convert(d, &summary), 0) << summary;
+    // 잡다 and 돕다 end alike; only 돕다's flags give the ㅂ-irregular 도.
+    // 설치하다 is read as 설치 + 하다 (so 설치 is 33); the hand-written 가 wins
+    // over the source's noun 가.
+    EXPECT_EQ(ReadLines(d.path() + "/out.txt"),
+              (std::vector<std::string>{"가 52", "도 56", "돕 52", "빨리 1", "설치 32 33", "아름다 57", "아름답 50",
+                                        "옛 20", "잡 52", "학교 32"}));
+    EXPECT_NE(summary.find("1 compound pieces and misspellings, 1 not Hangul, 1 with syllables outside KS X 1001"),
+              std::string::npos)
+        << summary;
 }
 
 TEST(MaHunspellConv, MissingSourceFails) {
-  TempDir d;
-  WriteLines(d.path() + "/main.txt", {"학교 32"});
-  std::string out;
-  EXPECT_EQ(Convert(d, &out), 1);
+    TempDir d;
+    WriteLines(d.path() + "/main.txt", {"학교 32"});
+    std::string out;
+    EXPECT_EQ(Convert(d, &out), 1);
 }
 
 }  // namespace

@@ -11,121 +11,120 @@
 namespace {
 
 class MaIndex : public ma_test::ShippedDicTest {
- protected:
-  // Terms as "key(psgNum,wordNum)".
-  static std::vector<std::string> Terms(unsigned char req, const std::string& value, int stem = 0, int bigram = 0) {
-    static std::vector<POSTINFO> t(4000);
-    std::string v = value;
-    STRUCT_OPTION_IDX o{};
-    o.stem = stem;
-    o.idx_bigram = bigram;
-    int n = IDX_MainProcN(req, v.data(), t.data(), int(t.size()), 1, o);
-    std::vector<std::string> out;
-    for (int i = 0; i < n; ++i)
-      out.push_back(std::string(t[size_t(i)].key, t[size_t(i)].keyLen) + "(" + std::to_string(t[size_t(i)].psgNum) + "," +
-                    std::to_string(t[size_t(i)].wordNum) + ")");
-    return out;
-  }
+protected:
+    // Terms as "key(psgNum,wordNum)".
+    static std::vector<std::string> Terms(unsigned char req, const std::string& value, int stem = 0, int bigram = 0) {
+        static std::vector<POSTINFO> t(4000);
+        std::string v = value;
+        STRUCT_OPTION_IDX o{};
+        o.stem = stem;
+        o.idx_bigram = bigram;
+        int n = IDX_MainProcN(req, v.data(), t.data(), int(t.size()), 1, o);
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(std::string(t[size_t(i)].key, t[size_t(i)].keyLen) + "(" +
+                          std::to_string(t[size_t(i)].psgNum) + "," + std::to_string(t[size_t(i)].wordNum) + ")");
+        return out;
+    }
 };
 
 using V = std::vector<std::string>;
 
 TEST_F(MaIndex, NounsAndTheirSurfaceForms) {
-  EXPECT_EQ(Terms(106, "학교에서"), (V{"학교(1,1)", "학교에서(7777,1)"}));
-  EXPECT_EQ(Terms(106, "학교"), (V{"학교(1,1)"}));  // the surface equals an index word
-  // A predicate gives only its surface form, and the next word goes on counting.
-  EXPECT_EQ(Terms(106, "먹었다 학생이"), (V{"먹었다(7777,1)", "학생(1,2)", "학생이(7777,2)"}));
-  EXPECT_EQ(Terms(106, "공부했다"), (V{"공부(1,1)", "공부했다(7777,1)"}));
+    EXPECT_EQ(Terms(106, "학교에서"), (V{"학교(1,1)", "학교에서(7777,1)"}));
+    EXPECT_EQ(Terms(106, "학교"), (V{"학교(1,1)"}));  // the surface equals an index word
+    // A predicate gives only its surface form, and the next word goes on counting.
+    EXPECT_EQ(Terms(106, "먹었다 학생이"), (V{"먹었다(7777,1)", "학생(1,2)", "학생이(7777,2)"}));
+    EXPECT_EQ(Terms(106, "공부했다"), (V{"공부(1,1)", "공부했다(7777,1)"}));
 }
 
 TEST_F(MaIndex, CompoundNounsAsTheirContentSays) {
-  EXPECT_EQ(Terms(106, "정보검색시스템을"),
-            (V{"정보(1,1)", "검색(1,2)", "시스템(1,3)", "정보검색시스템(100,1)", "정보검색(2,1)", "시스템(2,2)",
-               "정보검색시스템을(7777,1)"}));
-  // The next word's number follows the largest one used; the joined form
-  // equals the word, so no surface form is added.
-  V t = Terms(106, "형태소분석 학교");
-  ASSERT_EQ(t.size(), 4u);
-  EXPECT_EQ(t[0], "형태소(1,1)");
-  EXPECT_EQ(t[1], "분석(1,2)");
-  EXPECT_EQ(t[2], "형태소분석(100,1)");
-  EXPECT_EQ(t[3], "학교(1,3)");
+    EXPECT_EQ(Terms(106, "정보검색시스템을"), (V{"정보(1,1)", "검색(1,2)", "시스템(1,3)", "정보검색시스템(100,1)",
+                                                 "정보검색(2,1)", "시스템(2,2)", "정보검색시스템을(7777,1)"}));
+    // The next word's number follows the largest one used; the joined form
+    // equals the word, so no surface form is added.
+    V t = Terms(106, "형태소분석 학교");
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0], "형태소(1,1)");
+    EXPECT_EQ(t[1], "분석(1,2)");
+    EXPECT_EQ(t[2], "형태소분석(100,1)");
+    EXPECT_EQ(t[3], "학교(1,3)");
 }
 
 TEST_F(MaIndex, NonHangulWordsOfTheRequest) {
-  EXPECT_EQ(Terms(106, "Running 2024 Москва"), (V{"running(1,1)", "2024(1,2)", "Москва(1,3)"}));
-  EXPECT_EQ(Terms(106, "Running", 1), (V{"run(1,1)"}));
-  EXPECT_EQ(Terms(106, "RUNNING", 1), (V{"running(1,1)"}));
-  std::string long_latin(43, 'a');
-  EXPECT_TRUE(Terms(106, long_latin).empty());
-  std::string long_hangul;
-  for (int i = 0; i < 43; ++i) long_hangul += "가";
-  EXPECT_TRUE(Terms(106, long_hangul).empty());
+    EXPECT_EQ(Terms(106, "Running 2024 Москва"), (V{"running(1,1)", "2024(1,2)", "Москва(1,3)"}));
+    EXPECT_EQ(Terms(106, "Running", 1), (V{"run(1,1)"}));
+    EXPECT_EQ(Terms(106, "RUNNING", 1), (V{"running(1,1)"}));
+    std::string long_latin(43, 'a');
+    EXPECT_TRUE(Terms(106, long_latin).empty());
+    std::string long_hangul;
+    for (int i = 0; i < 43; ++i) long_hangul += "가";
+    EXPECT_TRUE(Terms(106, long_hangul).empty());
 }
 
 TEST_F(MaIndex, WordPairsAfterRequests106And113ButNot107) {
-  V t = Terms(106, "학교 학생", 0, 1);
-  EXPECT_NE(std::find(t.begin(), t.end(), "학교^학생(" + std::to_string(~1u) + ",1)"), t.end());
-  V mix = Terms(113, "학교 학생", 0, 1);
-  EXPECT_NE(std::find(mix.begin(), mix.end(), "학교^학생(" + std::to_string(~1u) + ",1)"), mix.end());
-  V asis = Terms(107, "학교 학생", 0, 1);
-  EXPECT_EQ(asis, (V{"학교 학생(0,0)", "학교(1,1)", "학생(1,2)"}));
+    V t = Terms(106, "학교 학생", 0, 1);
+    EXPECT_NE(std::find(t.begin(), t.end(), "학교^학생(" + std::to_string(~1u) + ",1)"), t.end());
+    V mix = Terms(113, "학교 학생", 0, 1);
+    EXPECT_NE(std::find(mix.begin(), mix.end(), "학교^학생(" + std::to_string(~1u) + ",1)"), mix.end());
+    V asis = Terms(107, "학교 학생", 0, 1);
+    EXPECT_EQ(asis, (V{"학교 학생(0,0)", "학교(1,1)", "학생(1,2)"}));
 }
 
 TEST_F(MaIndex, AsIsMaGivesTheWholeValueThenTheIndexWords) {
-  EXPECT_EQ(Terms(107, "  학교에서 \n"), (V{"학교에서(0,0)", "학교(1,1)", "학교에서(7777,1)"}));
-  EXPECT_TRUE(Terms(107, "   ").empty());
+    EXPECT_EQ(Terms(107, "  학교에서 \n"), (V{"학교에서(0,0)", "학교(1,1)", "학교에서(7777,1)"}));
+    EXPECT_TRUE(Terms(107, "   ").empty());
 }
 
 TEST_F(MaIndex, MixMaIndexesHanjaCharactersWithTheirReadings) {
-  V t = Terms(113, "學校");
-  ASSERT_GE(t.size(), 2u);
-  EXPECT_EQ(t[0], "學(0,1)");
-  bool reading = false;
-  for (const std::string& s : t) reading |= s == "학(1000,1)";
-  EXPECT_TRUE(reading);
-  // Hangul words separated only by a separator run keep consecutive numbers.
-  EXPECT_EQ(Terms(113, "학교 학생"), (V{"학교(1,1)", "학생(1,2)"}));
-  EXPECT_EQ(Terms(106, "학교 학생"), (V{"학교(1,1)", "학생(1,2)"}));
+    V t = Terms(113, "學校");
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t[0], "學(0,1)");
+    bool reading = false;
+    for (const std::string& s : t) reading |= s == "학(1000,1)";
+    EXPECT_TRUE(reading);
+    // Hangul words separated only by a separator run keep consecutive numbers.
+    EXPECT_EQ(Terms(113, "학교 학생"), (V{"학교(1,1)", "학생(1,2)"}));
+    EXPECT_EQ(Terms(106, "학교 학생"), (V{"학교(1,1)", "학생(1,2)"}));
 }
 
 TEST_F(MaIndex, InitialiseAndCloseSeveralTimes) {
-  IDX_CloseIDX();
-  EXPECT_TRUE(Terms(106, "학교에서").empty());
-  ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR "/"), 0);
-  ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
-  EXPECT_EQ(Terms(106, "학교에서"), (V{"학교(1,1)", "학교에서(7777,1)"}));
+    IDX_CloseIDX();
+    EXPECT_TRUE(Terms(106, "학교에서").empty());
+    ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR "/"), 0);
+    ASSERT_EQ(IDX_InitIDX(QUARVEL_BUILD_DIR), 0);
+    EXPECT_EQ(Terms(106, "학교에서"), (V{"학교(1,1)", "학교에서(7777,1)"}));
 }
 
 // Index words are remembered per word; a reload with other dictionaries
 // must not give the words of the earlier ones.
 TEST(MaIndexReload, IndexWordsFollowTheDictionariesLoaded) {
-  auto terms = [](const char* text) {
-    std::vector<POSTINFO> t(64);
-    std::string v = text;
-    int n = IDX_MainProcN(106, v.data(), t.data(), int(t.size()), 1, STRUCT_OPTION_IDX{});
-    V out;
-    for (int i = 0; i < n; ++i)
-      out.push_back(std::string(t[size_t(i)].key, t[size_t(i)].keyLen) + "(" + std::to_string(t[size_t(i)].psgNum) +
-                    "," + std::to_string(t[size_t(i)].wordNum) + ")");
-    return out;
-  };
-  ma_test::DicRoot school, student;
-  school.WriteAll({{"main", {"학교 32"}}});
-  student.WriteAll({{"main", {"학생 32"}}});
-  setenv("QUARVEL_SHM_KEY_BASE", std::to_string(school.base()).c_str(), 1);
-  ASSERT_EQ(IDX_InitIDX(school.root().c_str()), 0);
-  const V known = terms("학교에서 학교에서");
-  EXPECT_EQ(known, (V{"학교(1,1)", "학교에서(7777,1)", "학교(1,2)", "학교에서(7777,2)"}));
-  setenv("QUARVEL_SHM_KEY_BASE", std::to_string(student.base()).c_str(), 1);
-  ASSERT_EQ(IDX_InitIDX(student.root().c_str()), 0);
-  const V unknown = terms("학교에서 학교에서");
-  EXPECT_NE(unknown, known);
-  EXPECT_EQ(terms("학생에서"), (V{"학생(1,1)", "학생에서(7777,1)"}));
-  setenv("QUARVEL_SHM_KEY_BASE", std::to_string(school.base()).c_str(), 1);
-  ASSERT_EQ(IDX_InitIDX(school.root().c_str()), 0);
-  EXPECT_EQ(terms("학교에서 학교에서"), known);
-  IDX_CloseIDX();
+    auto terms = [](const char* text) {
+        std::vector<POSTINFO> t(64);
+        std::string v = text;
+        int n = IDX_MainProcN(106, v.data(), t.data(), int(t.size()), 1, STRUCT_OPTION_IDX{});
+        V out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(std::string(t[size_t(i)].key, t[size_t(i)].keyLen) + "(" +
+                          std::to_string(t[size_t(i)].psgNum) + "," + std::to_string(t[size_t(i)].wordNum) + ")");
+        return out;
+    };
+    ma_test::DicRoot school, student;
+    school.WriteAll({{"main", {"학교 32"}}});
+    student.WriteAll({{"main", {"학생 32"}}});
+    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(school.base()).c_str(), 1);
+    ASSERT_EQ(IDX_InitIDX(school.root().c_str()), 0);
+    const V known = terms("학교에서 학교에서");
+    EXPECT_EQ(known, (V{"학교(1,1)", "학교에서(7777,1)", "학교(1,2)", "학교에서(7777,2)"}));
+    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(student.base()).c_str(), 1);
+    ASSERT_EQ(IDX_InitIDX(student.root().c_str()), 0);
+    const V unknown = terms("학교에서 학교에서");
+    EXPECT_NE(unknown, known);
+    EXPECT_EQ(terms("학생에서"), (V{"학생(1,1)", "학생에서(7777,1)"}));
+    setenv("QUARVEL_SHM_KEY_BASE", std::to_string(school.base()).c_str(), 1);
+    ASSERT_EQ(IDX_InitIDX(school.root().c_str()), 0);
+    EXPECT_EQ(terms("학교에서 학교에서"), known);
+    IDX_CloseIDX();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct LinkCase {
 TEST(HyperTextizer, LinksTermsInText) {
     const std::string tree = "\xEB\x82\x98\xEB\xAC\xB4", treeUrl = "%EB%82%98%EB%AC%B4";  // 나무
     const std::string water = "\xEB\xAC\xBC", waterUrl = "%EB%AC%BC";                     // 물
-    const std::string particle = "\xEC\x9D\xB4";                                           // 이
+    const std::string particle = "\xEC\x9D\xB4";                                          // 이
     const LinkCase cases[] = {
         {"front of a longer word, case kept", {"data"}, "Databases rock", link("data", "Data") + "bases rock"},
         {"every occurrence", {"rock"}, "rock, rock", link("rock", "rock") + ", " + link("rock", "rock")},
@@ -41,18 +41,28 @@ TEST(HyperTextizer, LinksTermsInText) {
         {"not across a tab", {"new york"}, "new\tyork", "new\tyork"},
         {"not across a tag", {"new york"}, "new <b>york</b>", "new <b>york</b>"},
         {"not a missing word", {"new york"}, "new jersey", "new jersey"},
-        {"two Korean syllables with a particle", {tree}, tree + particle + " " + tree,
+        {"two Korean syllables with a particle",
+         {tree},
+         tree + particle + " " + tree,
          link(treeUrl, tree) + particle + " " + link(treeUrl, tree)},
-        {"one syllable only alone", {water}, water + particle + " " + water,
+        {"one syllable only alone",
+         {water},
+         water + particle + " " + water,
          water + particle + " " + link(waterUrl, water)},
-        {"never inside an anchor", {"rock"}, "<a href=\"x\">rock</a> <A>rock</A> rock",
+        {"never inside an anchor",
+         {"rock"},
+         "<a href=\"x\">rock</a> <A>rock</A> rock",
          "<a href=\"x\">rock</a> <A>rock</A> " + link("rock", "rock")},
-        {"other elements beginning with a", {"rock"}, "<abbr>rock</abbr> rock",
+        {"other elements beginning with a",
+         {"rock"},
+         "<abbr>rock</abbr> rock",
          "<abbr>" + link("rock", "rock") + "</abbr> " + link("rock", "rock")},
         {"right before a tag", {"rock"}, "rock<br/>", link("rock", "rock") + "<br/>"},
         {"markup skipped", {"rock"}, "<img alt=\"rock\"/>", "<img alt=\"rock\"/>"},
         {"markup not skipped", {"rock"}, "<img alt=\"rock\"/>", "<img alt=\"" + link("rock", "rock") + "\"/>", false},
-        {"longer term first", {"data", "database"}, "database data",
+        {"longer term first",
+         {"data", "database"},
+         "database data",
          link("database", "database") + " " + link("data", "data")},
         {"trailing delimiters after the word", {"c++"}, "c++ and c", link("c%2B%2B", "c++") + " and c"},
         {"trailing delimiters missing", {"c++"}, "c and c+", "c and c+"},
@@ -87,8 +97,8 @@ TEST(HyperTextizer, EncodingNamesAndUrlEncoding) {
     h.setOutURLTextEncoding("EUC-KR");
     h.setDictTextEncoding("EUC-KR");
     EXPECT_EQ(h.outURLTextEncoding, "euc-kr");
-    std::string text = "\xEB\x82\x98\xEB\xAC\xB4 x";              // 나무 in UTF-8
-    h.addLinks(text, {"\xB3\xAA\xB9\xAB"}, kOpen, kClose);        // 나무 in EUC-KR
+    std::string text = "\xEB\x82\x98\xEB\xAC\xB4 x";        // 나무 in UTF-8
+    h.addLinks(text, {"\xB3\xAA\xB9\xAB"}, kOpen, kClose);  // 나무 in EUC-KR
     EXPECT_EQ(text, link("%B3%AA%B9%AB", "\xEB\x82\x98\xEB\xAC\xB4") + " x");
 }
 
@@ -101,16 +111,9 @@ TEST(HyperTextizer, TokensOfMarkup) {
         got.emplace_back(t.text, t.type);
         linked.push_back(t.linked);
     }
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"<", 0},
-                                                             {"a", 2},
-                                                             {"x", 2},
-                                                             {">", 0},
-                                                             {"y", 1},
-                                                             {"<", 0},
-                                                             {"/", 0},
-                                                             {"a", 2},
-                                                             {">", 0},
-                                                             {"z", 1}}));
+    EXPECT_EQ(got,
+              (std::vector<std::pair<std::string, int>>{
+                  {"<", 0}, {"a", 2}, {"x", 2}, {">", 0}, {"y", 1}, {"<", 0}, {"/", 0}, {"a", 2}, {">", 0}, {"z", 1}}));
     EXPECT_EQ(linked, (std::vector<bool>{false, true, true, true, true, true, true, true, true, false}));
     h.parseText("a b", true);
     ASSERT_EQ(h.tokens.size(), 4u);  // a, blank, b, the appended blank
@@ -124,7 +127,7 @@ TEST(HyperTextizer, CheckTokenFindsBytePatterns) {
         int found;
     };
     const Case cases[] = {{"york", "new york", 1}, {"new", "new york", 1}, {"w y", "new york", 1},
-                          {"yorks", "york", 0},    {"abcd", "abcabd", 0}, {"", "x", 0}};
+                          {"yorks", "york", 0},    {"abcd", "abcabd", 0},  {"", "x", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(HyperTextizer::checkToken(c.pattern, std::strlen(c.pattern), c.text, std::strlen(c.text)), c.found)
             << c.pattern;

@@ -82,8 +82,8 @@ TEST(Emission, NodeFieldsByTokenAndMode) {
 
 TEST(MetaReru, LookupsAndIndexTypeCodes) {
     Q_TABLE_SCHEMA s = Schema();
-    s.VS.push_back(Virtual_Section("title", "", "INDEX_BY_CHAR", "", "", false, false, false, false, false, -1, -1,
-                                   {"body"}));
+    s.VS.push_back(
+        Virtual_Section("title", "", "INDEX_BY_CHAR", "", "", false, false, false, false, false, -1, -1, {"body"}));
     MetaReru m(nullptr, s);
     MetaSection ms;
     ASSERT_EQ(m.GetMetaSection("title", ms), 0);
@@ -102,10 +102,11 @@ TEST(MetaReru, LookupsAndIndexTypeCodes) {
     EXPECT_EQ(ms.idxType, 120);
 
     const std::pair<const char*, int> codes[] = {
-        {"DO_NOT_INDEX", 101}, {"INDEX_AS_IS", 102},       {"INDEX_AS_NUMERIC", 103}, {"INDEX_BY_TOKEN", 104},
-        {"INDEX_BY_CHAR", 105}, {"INDEX_BY_MA", 106},      {"INDEX_AS_IS_MA", 107},   {"INDEX_BY_MIX_CHAR", 112},
-        {"INDEX_BY_MIX_MA", 113}, {"INDEX_DNA", 116},      {"INDEX_TRDNA", 117},      {"INDEX_PROTEIN", 118},
-        {"INDEX_AS_COUNT", 120}, {"index_by_ma", 120},     {"", 120}};
+        {"DO_NOT_INDEX", 101},   {"INDEX_AS_IS", 102},       {"INDEX_AS_NUMERIC", 103},
+        {"INDEX_BY_TOKEN", 104}, {"INDEX_BY_CHAR", 105},     {"INDEX_BY_MA", 106},
+        {"INDEX_AS_IS_MA", 107}, {"INDEX_BY_MIX_CHAR", 112}, {"INDEX_BY_MIX_MA", 113},
+        {"INDEX_DNA", 116},      {"INDEX_TRDNA", 117},       {"INDEX_PROTEIN", 118},
+        {"INDEX_AS_COUNT", 120}, {"index_by_ma", 120},       {"", 120}};
     for (const auto& [text, code] : codes) {
         unsigned char c = 0;
         EXPECT_EQ(MetaReru::str2IndexerType(text, c), 0);

@@ -53,7 +53,8 @@ TEST(ParseQuery, TextToNodesAndExtendedText) {
          "((title:a ! title:b) ! title:c)"},
         {"title:a /W3 title:b & title:c", false, false, 0, "title:a title:b /W3 title:c &",
          "((title:a /W3 title:b) & title:c)"},
-        {"title:a /W1 b /N2 c", false, false, 0, "title:a title:b /W1 title:c /N2", "((title:a /W1 title:b) /N2 title:c)"},
+        {"title:a /W1 b /N2 c", false, false, 0, "title:a title:b /W1 title:c /N2",
+         "((title:a /W1 title:b) /N2 title:c)"},
         {"& (title:a) (body:b)", false, false, 0, "title:a body:b &", "(title:a & body:b)"},
         {"title:a b", false, false, 0, "title:a title:b &", "(title:a & title:b)"},
         {"title:ab cd", true, false, 0, "title:ab,cd", "title:(ab cd)"},
@@ -71,8 +72,7 @@ TEST(ParseQuery, TextToNodesAndExtendedText) {
         // a run that an outer operator binds tighter than is spread term by term
         {"U:a | U:b & body:x", false, false, 0, "title:a body:a | title:b body:b | body:x & |",
          "((title:a | body:a) | ((title:b | body:b) & body:x))"},
-        {"U:a | U:b & U:c", false, false, 0,
-         "title:a title:b title:c & | body:a body:b body:c & | |",
+        {"U:a | U:b & U:c", false, false, 0, "title:a title:b title:c & | body:a body:b body:c & | |",
          "((title:a | (title:b & title:c)) | (body:a | (body:b & body:c)))"},
         {"U:a & body:b & U:c", false, false, 0, "title:a body:a | body:b & title:c body:c | &",
          "(((title:a | body:a) & body:b) & (title:c | body:c))"},
@@ -126,12 +126,12 @@ TEST(ParseQuery, OptimiserDropsStopWordsAndRepeats) {
         // NOT, WITHIN and NEAR keep operand order and distance
         {"(title:a ! title:b) | (title:b ! title:a)", false, true, 0, "title:a title:b ! title:b title:a ! |",
          "((title:a ! title:b) | (title:b ! title:a))"},
-        {"(title:a /W1 title:b) | (title:a /W5 title:b)", false, true, 0,
-         "title:a title:b /W1 title:a title:b /W5 |", "((title:a /W1 title:b) | (title:a /W5 title:b))"},
+        {"(title:a /W1 title:b) | (title:a /W5 title:b)", false, true, 0, "title:a title:b /W1 title:a title:b /W5 |",
+         "((title:a /W1 title:b) | (title:a /W5 title:b))"},
         {"(title:a /W1 title:b) | (title:a /W1 title:b)", false, true, 0, "title:a title:b /W1",
          "(title:a /W1 title:b)"},
-        {"(title:a /N1 title:b) | (title:b /N1 title:a)", false, true, 0,
-         "title:a title:b /N1 title:b title:a /N1 |", "((title:a /N1 title:b) | (title:b /N1 title:a))"},
+        {"(title:a /N1 title:b) | (title:b /N1 title:a)", false, true, 0, "title:a title:b /N1 title:b title:a /N1 |",
+         "((title:a /N1 title:b) | (title:b /N1 title:a))"},
         {"title:c & title:a & title:b", false, true, 0, "title:c title:a title:b & &",
          "(title:c & (title:a & title:b))"},
     };
@@ -160,7 +160,8 @@ TEST(ParseQuery, WordsTheIndexFiltersOutLeaveBalancedQueries) {
 }
 
 TEST(ParseQuery, NestingPastTheLimitIsRefusedAtTheSyntaxCheck) {
-    const std::string deep = std::string(kMaxQueryNesting + 1, '(') + "title:a" + std::string(kMaxQueryNesting + 1, ')');
+    const std::string deep =
+        std::string(kMaxQueryNesting + 1, '(') + "title:a" + std::string(kMaxQueryNesting + 1, ')');
     EXPECT_EQ(Parse(deep).rc, -3203);
     const std::string ok = std::string(kMaxQueryNesting, '(') + "title:a" + std::string(kMaxQueryNesting, ')');
     EXPECT_EQ(Parse(ok, false, true).rc, 0);

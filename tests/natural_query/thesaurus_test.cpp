@@ -47,13 +47,17 @@ TEST_F(Thesaurus, FileFormat) {
     // A block over 5,000 bytes is skipped; the rest loads.
     ThesaurusPool big;
     const std::string pad(5000, ' ');
-    EXPECT_EQ(ParseThesaurusText("<WORD NAME=\"a\">" + pad + "<LEVEL NO=\"1\" VALUE=\"b\"/></WORD>" + kThesaurus, big), 0);
+    EXPECT_EQ(ParseThesaurusText("<WORD NAME=\"a\">" + pad + "<LEVEL NO=\"1\" VALUE=\"b\"/></WORD>" + kThesaurus, big),
+              0);
     EXPECT_EQ(big.count("A"), 0u);
     EXPECT_EQ(big.count("CAR"), 1u);
 
     const std::string longField(1024, 'x');
-    const char* invalid[] = {"<!-- open", "<WORD NAME=\"a\">", "<WORD X=\"a\"></WORD>",
-                             "<WORD NAME=\"a\"><LEVEL VALUE=\"b\"/></WORD>", "<WORD NAME=\"a\"><LEVEL NO=\"1\"/></WORD>",
+    const char* invalid[] = {"<!-- open",
+                             "<WORD NAME=\"a\">",
+                             "<WORD X=\"a\"></WORD>",
+                             "<WORD NAME=\"a\"><LEVEL VALUE=\"b\"/></WORD>",
+                             "<WORD NAME=\"a\"><LEVEL NO=\"1\"/></WORD>",
                              "<WORD NAME=\"a\"><LEVEL NO=\"1\" VALUE=\"b\"></WORD>"};
     for (const char* text : invalid) {
         ThesaurusPool p;
@@ -62,7 +66,8 @@ TEST_F(Thesaurus, FileFormat) {
     ThesaurusPool p;
     EXPECT_EQ(ParseThesaurusText("<WORD NAME=\"" + longField + "\"><LEVEL NO=\"1\" VALUE=\"b\"/></WORD>", p), -3502);
     EXPECT_EQ(ParseThesaurusText("<WORD NAME=\"a\"><LEVEL NO=\"1\" VALUE=\"" + longField + "\"/></WORD>", p), -3502);
-    EXPECT_EQ(ParseThesaurusText("<WORD NAME=\"a\"><LEVEL NO=\"1\" VALUE=\"" + longField.substr(1) + "\"/></WORD>", p), 0);
+    EXPECT_EQ(ParseThesaurusText("<WORD NAME=\"a\"><LEVEL NO=\"1\" VALUE=\"" + longField.substr(1) + "\"/></WORD>", p),
+              0);
 }
 
 TEST_F(Thesaurus, LoadsOnceAndRetriesFromAnEmptyPool) {

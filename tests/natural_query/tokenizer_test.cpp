@@ -46,8 +46,10 @@ TEST(QToken, TokensCodesAndMessages) {
         SCOPED_TRACE(c.query);
         QToken t;
         EXPECT_EQ(t.Parse(c.query, c.replace), c.rc);
-        if (c.rc == 0) EXPECT_EQ(t.tokens(), c.tokens);
-        else EXPECT_EQ(t.errorMessage(), c.message);
+        if (c.rc == 0)
+            EXPECT_EQ(t.tokens(), c.tokens);
+        else
+            EXPECT_EQ(t.errorMessage(), c.message);
     }
 }
 

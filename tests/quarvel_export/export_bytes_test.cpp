@@ -187,13 +187,15 @@ TEST_F(ExportBytes, CsvBundleWithTwoSchemas) {
     EXPECT_EQ(v.bundle("distdir/load.xs.schema.xml-dist"), "");
     EXPECT_EQ(v.bundle("Makefile"), makefile(sed_line("load.book.schema.xml") + sed_line("load.memo.schema.xml") +
                                              sed_line("load.xmltable.schema.xml")));
-    EXPECT_EQ(v.bundle("distdir/build.sh-dist"), kCreateLine +
-                                                     "$QUARVEL_ROOT/bin/quarvel_dbadmin -qw -s ./schema/load.book.schema.xml\n"
-                                                     "$QUARVEL_ROOT/bin/quarvel_dbadmin -qw -s ./schema/load.memo.schema.xml\n"
-                                                     "$QUARVEL_ROOT/bin/quarvel_dbadmin -li -s ./schema/load.xmltable.schema.xml\n");
+    EXPECT_EQ(v.bundle("distdir/build.sh-dist"),
+              kCreateLine +
+                  "$QUARVEL_ROOT/bin/quarvel_dbadmin -qw -s ./schema/load.book.schema.xml\n"
+                  "$QUARVEL_ROOT/bin/quarvel_dbadmin -qw -s ./schema/load.memo.schema.xml\n"
+                  "$QUARVEL_ROOT/bin/quarvel_dbadmin -li -s ./schema/load.xmltable.schema.xml\n");
     EXPECT_EQ(v.bundle("data/BOOKS.export.000000001.csv"),
-              "\"b1\",\"First " + kBookWord + "\",\"10\",\"a \"\"quoted\"\" line\nand <more> & #more\",\"\"\n"
-              "\"b2\",\"Second\",\"20\",\"two\",\"\"\n");
+              "\"b1\",\"First " + kBookWord +
+                  "\",\"10\",\"a \"\"quoted\"\" line\nand <more> & #more\",\"\"\n"
+                  "\"b2\",\"Second\",\"20\",\"two\",\"\"\n");
     EXPECT_EQ(v.bundle("data/MEMOS.export.000000001.csv"), "\"memo \"\"one\"\"\"\n");
     EXPECT_NE(v.bundle("data/XDOC.export.000000001.dat").find("#TITLE=root " + kBookWord + "\n"), std::string::npos);
 }
@@ -207,9 +209,10 @@ TEST_F(ExportBytes, XmlBundle) {
               "<XMLBulkLoaderMap \n\tfile=\"$INSTALL_ROOT/data/BOOKS.export.*.xml\" />\n"
               "<XMLBulkLoaderMap \n\tfile=\"$INSTALL_ROOT/data/MEMOS.export.*.xml\" />\n"
               "</XMLBulkLoaderSchema>\n\n<!-- End of QUARVEL Loader Schema file -->\n");
-    EXPECT_EQ(v.bundle("distdir/build.sh-dist"), kCreateLine +
-                                                     "$QUARVEL_ROOT/bin/quarvel_dbadmin -bx -s ./schema/load.schema.xml\n"
-                                                     "$QUARVEL_ROOT/bin/quarvel_dbadmin -li -s ./schema/load.xmltable.schema.xml\n");
+    EXPECT_EQ(v.bundle("distdir/build.sh-dist"),
+              kCreateLine +
+                  "$QUARVEL_ROOT/bin/quarvel_dbadmin -bx -s ./schema/load.schema.xml\n"
+                  "$QUARVEL_ROOT/bin/quarvel_dbadmin -li -s ./schema/load.xmltable.schema.xml\n");
     EXPECT_EQ(v.bundle("Makefile"), makefile(sed_line("load.schema.xml") + sed_line("load.xmltable.schema.xml")));
     EXPECT_EQ(v.bundle("data/BOOKS.export.000000001.xml"),
               euc("<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n\n<DOCGRP>\n\n\n"
@@ -271,11 +274,14 @@ TEST(ExportFiles, AHundredThousandDocumentsAFile) {
     EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 100000);
     EXPECT_EQ(first.compare(0, 8, "\"1\"\n\"2\"\n"), 0);
     EXPECT_EQ(v.bundle("data/MEMOS.export.000000002.csv"), "\"100001\"\n");
-    EXPECT_NE(out.find("\rtable[MEMOS:100000] was dumped to file[" + v.base + "/lib/data/MEMOS.export.000000001.csv]\n"
-                       "dumping table[MEMOS] to file[" + v.base + "/lib/data/MEMOS.export.000000002.csv]"),
+    EXPECT_NE(out.find("\rtable[MEMOS:100000] was dumped to file[" + v.base +
+                       "/lib/data/MEMOS.export.000000001.csv]\n"
+                       "dumping table[MEMOS] to file[" +
+                       v.base + "/lib/data/MEMOS.export.000000002.csv]"),
               std::string::npos);
-    EXPECT_NE(out.find("\rtable[MEMOS:100001] was dumped to file[" + v.base + "/lib/data/MEMOS.export.000000002.csv]\n"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find("\rtable[MEMOS:100001] was dumped to file[" + v.base + "/lib/data/MEMOS.export.000000002.csv]\n"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -77,8 +77,7 @@ TEST(ExportNames, SegmentSizeOfTheAuxiliaryStore) {
     EXPECT_NE(text.find("<CreateTableSchema name=\"c\" doc-type=\"plain\" alias=\"\" use-aux-db=\"no\">\n"),
               std::string::npos);
     ASSERT_EQ(RunTool("quarvel_export", {"-v", dir.file("vol"), "-i"}, out, dir.path()), 0) << out;
-    EXPECT_NE(out.find("A[1] (,plain,\xEB\xB3\xB4\xEC\xA1\xB0 DB (O),0 \xEA\xB1\xB4) - a\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("A[1] (,plain,\xEB\xB3\xB4\xEC\xA1\xB0 DB (O),0 \xEA\xB1\xB4) - a\n"), std::string::npos) << out;
 }
 
 }  // namespace

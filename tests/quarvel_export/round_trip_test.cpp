@@ -29,13 +29,17 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(v.status, 0);
-        ASSERT_EQ(v.add("BOOKS",
-                        {{{"ID", "k1"}, {"TITLE", "Korean " + kBookWord + " title"}, {"PRICE", "12"},
-                          {"BODY", "first line\nsecond <line> & #hash\n" + kTitleWord + " " + kAndWord + " end"}},
-                         {{"ID", "e2"}, {"TITLE", "English; title, two"}, {"PRICE", "7"},
-                          {"BODY", "the body\nwith a \"quote\" and x<y & z"}},
-                         {{"ID", "a3"}, {"TITLE", "third"}, {"PRICE", "-3"}, {"BODY", "#not a tag\nplain"}}}),
-                  0);
+        ASSERT_EQ(
+            v.add("BOOKS", {{{"ID", "k1"},
+                             {"TITLE", "Korean " + kBookWord + " title"},
+                             {"PRICE", "12"},
+                             {"BODY", "first line\nsecond <line> & #hash\n" + kTitleWord + " " + kAndWord + " end"}},
+                            {{"ID", "e2"},
+                             {"TITLE", "English; title, two"},
+                             {"PRICE", "7"},
+                             {"BODY", "the body\nwith a \"quote\" and x<y & z"}},
+                            {{"ID", "a3"}, {"TITLE", "third"}, {"PRICE", "-3"}, {"BODY", "#not a tag\nplain"}}}),
+            0);
         ASSERT_EQ(v.add("MEMOS", {{{"TEXT", "memo one"}}, {{"TEXT", "memo two\n" + kNoneWord}}}), 0);
         // The installation: this build's programs and dictionaries.
         root = v.dir.file("root");

@@ -15,10 +15,11 @@ namespace {
 
 class AccumulatorTest : public ::testing::Test {
 protected:
-    EngineGlobals g{"<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
-                    "<BasicSection name=\"TI\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                    "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                    "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/>"};
+    EngineGlobals g{
+        "<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
+        "<BasicSection name=\"TI\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/>"};
 };
 
 TEST_F(AccumulatorTest, BucketMappingAndOverflow) {

@@ -78,9 +78,10 @@ protected:
     static constexpr unsigned kVocab = 300;
 
     static void SetUpTestSuite() {
-        g = new EngineGlobals("<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
-                              "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                              "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/>");
+        g = new EngineGlobals(
+            "<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
+            "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+            "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/>");
         ASSERT_EQ(g->vol.status(), 0);
         docs = new Docs;
         std::mt19937 rng(20261219);
@@ -90,8 +91,8 @@ protected:
         std::discrete_distribution<unsigned> pick(zipf.begin(), zipf.end());
         std::uniform_int_distribution<int> len(3, 25);
         ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE VIRTUAL TABLE d USING fts5(body, tokenize='unicode61')", nullptr,
-                               nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(db, "CREATE VIRTUAL TABLE d USING fts5(body, tokenize='unicode61')", nullptr, nullptr,
+                               nullptr),
                   SQLITE_OK);
         sqlite3_stmt* ins = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO d(rowid, body) VALUES(?, ?)", -1, &ins, nullptr), SQLITE_OK);
@@ -222,9 +223,9 @@ TEST_F(BooleanDifferential, ThreeWordPhrasesAndNestedQueries) {
     Plain plain{*docs};
     const std::vector<std::string> w{word(0), word(1), word(2)};
     const Ids phrase = plain.proximity(w, 1, true);
-    EXPECT_EQ(engine({term("B", w[0]), term("B", w[1]), op(QOPERATOR_WITHIN, 1), term("B", w[2]),
-                      op(QOPERATOR_WITHIN, 1)}),
-              phrase);
+    EXPECT_EQ(
+        engine({term("B", w[0]), term("B", w[1]), op(QOPERATOR_WITHIN, 1), term("B", w[2]), op(QOPERATOR_WITHIN, 1)}),
+        phrase);
     EXPECT_EQ(fts("\"" + w[0] + " " + w[1] + " " + w[2] + "\""), phrase);
     for (const auto& [a, b] : pairs(10)) {
         const std::string c = word(3);

@@ -35,8 +35,7 @@ TEST_F(BooleanModel, Operators) {
     EXPECT_EQ(hitsOf({term("B", "bird"), term("B", "fish"), op(QOPERATOR_OR)}),
               (Hits{doc("t1", 3), doc("t1", 4), doc("t1", 5), doc("t2", 2)}));
     EXPECT_EQ(hitsOf({term("B", "cat"), term("B", "dog"), op(QOPERATOR_NOT)}), (Hits{doc("t1", 2), doc("t2", 1)}));
-    EXPECT_EQ(hitsOf({term("B", "ca*", QOPERAND_CONTAIN), term("B", "fish"), op(QOPERATOR_AND)}),
-              (Hits{doc("t1", 4)}));
+    EXPECT_EQ(hitsOf({term("B", "ca*", QOPERAND_CONTAIN), term("B", "fish"), op(QOPERATOR_AND)}), (Hits{doc("t1", 4)}));
     EXPECT_EQ(hitsOf({range("N", "2", "4")}), (Hits{doc("t1", 2), doc("t1", 3), doc("t1", 4)}));
     EXPECT_EQ(hitsOf({term("N", "6", QOPERAND_GREATEREQUAL)}), (Hits{doc("t2", 1), doc("t2", 2)}));
     // an unsigned section above 2^31 keeps its order
@@ -69,8 +68,7 @@ TEST_F(BooleanModel, Proximity) {
     EXPECT_EQ(hitsOf({term("B", "cat"), term("B", "dog"), op(QOPERATOR_WITHIN, 2)}),
               (Hits{doc("t1", 1), doc("t1", 4)}));
     EXPECT_EQ(hitsOf({term("B", "dog"), term("B", "cat"), op(QOPERATOR_WITHIN, 2)}), Hits{});
-    EXPECT_EQ(hitsOf({term("B", "dog"), term("B", "cat"), op(QOPERATOR_NEAR, 2)}),
-              (Hits{doc("t1", 1), doc("t1", 4)}));
+    EXPECT_EQ(hitsOf({term("B", "dog"), term("B", "cat"), op(QOPERATOR_NEAR, 2)}), (Hits{doc("t1", 1), doc("t1", 4)}));
     // an as-is section keeps no positions: no hits, no error
     EXPECT_EQ(hitsOf({term("K", "beta"), term("B", "cat"), op(QOPERATOR_NEAR, 5)}), Hits{});
 }
@@ -144,9 +142,10 @@ TEST_F(BooleanModel, LikeOperands) {
 // Tables 7 and 3 requested in that order: each table's hits stand in the
 // group at its id less one; the other groups are empty.
 TEST(BooleanLayout, GroupsStandAtTableIdLessOne) {
-    std::string cmds = "<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
-                       "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                       "</CreateTableSchema>";
+    std::string cmds =
+        "<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
+        "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "</CreateTableSchema>";
     for (int i = 1; i <= 7; ++i) cmds += "<CreateTable table-name=\"t" + std::to_string(i) + "\" with-schema=\"s\"/>";
     EngineGlobals g(cmds);
     ASSERT_EQ(g.vol.status(), 0);

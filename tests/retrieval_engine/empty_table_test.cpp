@@ -70,17 +70,16 @@ TEST_F(EmptyTable, RetrievalsGiveNoHitsNotAnError) {
             EXPECT_EQ(r.m_totalDF, 0u) << model;
         }
         ZEZORerevoVuri_v mixed;
-        ASSERT_EQ(redo.IR(model, {"BOOK", "PAPER", "NOTE"}, nodes, "apple", "apple", {}, {}, 0, 0, 0, 0, false,
-                          mixed, false, false, REDOFirstPage_t(), false),
+        ASSERT_EQ(redo.IR(model, {"BOOK", "PAPER", "NOTE"}, nodes, "apple", "apple", {}, {}, 0, 0, 0, 0, false, mixed,
+                          false, false, REDOFirstPage_t(), false),
                   0)
             << model;
         EXPECT_EQ(mixed.m_totalDF, 1u) << model;
     }
 
     std::vector<ZEZORerevoVuri_v> groups;
-    ASSERT_EQ(redo.MIR(0, {"BOOK", "PAPER", "NOTE"}, {1, 2}, nodes, "apple", "apple", {}, {}, 0, 0, 0, 0, false,
-                       groups),
-              0);
+    ASSERT_EQ(
+        redo.MIR(0, {"BOOK", "PAPER", "NOTE"}, {1, 2}, nodes, "apple", "apple", {}, {}, 0, 0, 0, 0, false, groups), 0);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].m_totalDF, 1u);
     EXPECT_EQ(groups[1].m_totalDF, 0u);

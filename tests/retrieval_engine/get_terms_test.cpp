@@ -26,7 +26,9 @@ TEST(EraseSpecialChars, BytePassAndSymbols) {
         {"09az \x01\x7f", "09az \x01\x7f"},
         {"\xC2\xB7", "   "},  // a two-byte symbol grows by one byte
         {"\xE2\x91\xA0\xE2\x91\xA1", "      "},
-        {"a\xE2\x97\x86\xE2\x97\x86" "b", "a      b"},  // U+25C6 twice
+        {"a\xE2\x97\x86\xE2\x97\x86"
+         "b",
+         "a      b"},                                              // U+25C6 twice
         {"\xEB\x82\x98\xEB\xAC\xB4", "\xEB\x82\x98\xEB\xAC\xB4"},  // Korean stays
     };
     for (const Case& c : cases) {

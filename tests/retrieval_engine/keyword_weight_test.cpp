@@ -68,8 +68,16 @@ TEST_F(KeywordWeightTest, AddModeAddsTheShareWithoutASecondBonus) {
 }
 
 TEST_F(KeywordWeightTest, OnlyAsciiLettersAreFoldedAndZeroSumsGiveZero) {
-    ASSERT_EQ(reg.SetUserKeywordWeight({kw("Ti", "\xEC\x84\x9C\xEC\x9A\xB8" "ABC", 1), kw("Z", "q", 0)}, false), 0);
-    EXPECT_DOUBLE_EQ(weight("Ti\xEC\x84\x9C\xEC\x9A\xB8" "abc"), 3.5);
+    ASSERT_EQ(reg.SetUserKeywordWeight({kw("Ti",
+                                           "\xEC\x84\x9C\xEC\x9A\xB8"
+                                           "ABC",
+                                           1),
+                                        kw("Z", "q", 0)},
+                                       false),
+              0);
+    EXPECT_DOUBLE_EQ(weight("Ti\xEC\x84\x9C\xEC\x9A\xB8"
+                            "abc"),
+                     3.5);
     // A section whose weights sum to 0 gives shares of 0, not NaN.
     EXPECT_DOUBLE_EQ(weight("Zq"), 2.5);
     EXPECT_FALSE(std::isnan(weight("Zq")));

@@ -11,9 +11,10 @@ namespace {
 
 class MergeTest : public ::testing::Test {
 protected:
-    EngineGlobals g{"<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
-                    "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                    "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/>"};
+    EngineGlobals g{
+        "<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
+        "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/>"};
     REDOPostInfoList_t terms;
     REDOPostInfo_t out;
     void TearDown() override {

@@ -8,8 +8,8 @@
 #include "support/postings.h"
 #include "varivuz/RedoOperation.h"
 
-using engine_test::Doc;
 using engine_test::dids;
+using engine_test::Doc;
 using engine_test::makeList;
 using engine_test::readList;
 using engine_test::release;
@@ -27,8 +27,7 @@ struct Operands {
 };
 
 void op(Operands& r, int operation, int distance, short ranking, bool loc, RedoOperation o = RedoOperation()) {
-    r.rc = o.Operation(static_cast<unsigned>(r.left.size()), operation, distance, r.left, r.right, r.out, ranking,
-                       loc);
+    r.rc = o.Operation(static_cast<unsigned>(r.left.size()), operation, distance, r.left, r.right, r.out, ranking, loc);
 }
 
 TEST(PostOperation, AndKeepsCommonDocumentsWithSummedCounts) {

@@ -169,8 +169,11 @@ TEST_F(RedoDocuments, PrimaryKeyPages) {
         int type;
         const char* key;
         std::vector<std::string> expected;
-    } cases[] = {{0, "", {"k1", "k2", "k3"}}, {3, "k1", {"k2", "k3", "k4"}}, {2, "k4", {"k1", "k2", "k3"}},
-                 {1, "", {"k2", "k3", "k4"}}, {4, "k2", {"k2"}}};
+    } cases[] = {{0, "", {"k1", "k2", "k3"}},
+                 {3, "k1", {"k2", "k3", "k4"}},
+                 {2, "k4", {"k1", "k2", "k3"}},
+                 {1, "", {"k2", "k3", "k4"}},
+                 {4, "k2", {"k2"}}};
     for (const Case& c : cases) {
         std::vector<std::string> keys;
         std::vector<pkentity_t> entities;

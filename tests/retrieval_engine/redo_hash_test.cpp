@@ -225,7 +225,8 @@ TEST(RedoHash, SimHashStopsGrowingAtTwoThousandEntries) {
 
 struct NormalisedEngine : ::testing::Test {
     engine_test::EngineGlobals g{
-        "<CreateTableSchema name=\"s\" use-aux-db=\"no\"><BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "<CreateTableSchema name=\"s\" use-aux-db=\"no\"><BasicSection name=\"B\" data-type=\"QSTRING\" "
+        "index-type=\"INDEX_BY_TOKEN\"/>"
         "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/>"};
     void SetUp() override {
         ASSERT_EQ(g.vol.status(), 0);
@@ -306,10 +307,9 @@ std::string gPrinted;
 void capture(DiagStream, std::string_view text) { gPrinted += text; }
 
 TEST(RedoHash, CnvtOpGivesTheRelationSelector) {
-    const std::pair<QOPERAND_TYPE, int> cases[] = {{QOPERAND_LESSTHAN, 3},    {QOPERAND_LESSEQUAL, 4},
-                                                   {QOPERAND_GREATERTHAN, 1}, {QOPERAND_GREATEREQUAL, 2},
-                                                   {QOPERAND_EQUAL, 0},       {QOPERAND_RANGE, 0},
-                                                   {QOPERAND_CONTAIN, 0}};
+    const std::pair<QOPERAND_TYPE, int> cases[] = {
+        {QOPERAND_LESSTHAN, 3}, {QOPERAND_LESSEQUAL, 4}, {QOPERAND_GREATERTHAN, 1}, {QOPERAND_GREATEREQUAL, 2},
+        {QOPERAND_EQUAL, 0},    {QOPERAND_RANGE, 0},     {QOPERAND_CONTAIN, 0}};
     for (auto [op, code] : cases) {
         gPrinted.clear();
         DiagnosticsSink old = SetDiagnosticsSink(&capture);

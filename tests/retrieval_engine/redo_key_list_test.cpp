@@ -45,8 +45,8 @@ TEST_F(RedoKeyList, PrimaryKeyPagesAnswerDocuments) {
         std::string key;
         int rc;
         std::vector<std::string> keys;
-    } cases[] = {{1, "", 0, {"k3", "k4"}}, {3, "k1", 0, {"k2", "k3"}}, {3, "k4", 0, {}},
-                 {2, "k3", 0, {"k1", "k2"}}, {4, "k2", 0, {"k2"}}, {9, "", -2904, {}}};
+    } cases[] = {{1, "", 0, {"k3", "k4"}},   {3, "k1", 0, {"k2", "k3"}}, {3, "k4", 0, {}},
+                 {2, "k3", 0, {"k1", "k2"}}, {4, "k2", 0, {"k2"}},       {9, "", -2904, {}}};
     for (const Case& c : cases) {
         docs.clear();
         EXPECT_EQ(redo.PrimaryKeyList(c.type, c.key, 2, "BOOK", {"TI"}, docs), c.rc) << c.type << c.key;
@@ -64,7 +64,10 @@ TEST_F(RedoKeyList, GreatestValuesOfAStoredSet) {
     struct Case {
         std::uint32_t count;
         std::multiset<std::string> values;
-    } cases[] = {{3, {"9", "7", "5"}}, {1, {"9"}}, {0, {"5", "9", "1", "7"}}, {4, {"5", "9", "1", "7"}},
+    } cases[] = {{3, {"9", "7", "5"}},
+                 {1, {"9"}},
+                 {0, {"5", "9", "1", "7"}},
+                 {4, {"5", "9", "1", "7"}},
                  {10, {"5", "9", "1", "7"}}};
     for (const Case& c : cases) {
         std::vector<Document_t> docs;

@@ -16,10 +16,10 @@ TEST(IndexTypeNames, NamesAndCodesConvertExactly) {
     struct Case {
         const char* name;
         unsigned char code;
-    } cases[] = {{"DO_NOT_INDEX", 101},   {"INDEX_AS_IS", 102},     {"INDEX_AS_IS_MA", 107},
-                 {"INDEX_AS_NUMERIC", 103}, {"INDEX_BY_CHAR", 105}, {"INDEX_BY_MIX_CHAR", 112},
-                 {"INDEX_BY_MA", 106},    {"INDEX_BY_MIX_MA", 113}, {"INDEX_BY_TOKEN", 104},
-                 {"INDEX_DNA", 116},      {"INDEX_TRDNA", 117},     {"INDEX_PROTEIN", 118}};
+    } cases[] = {{"DO_NOT_INDEX", 101},     {"INDEX_AS_IS", 102},     {"INDEX_AS_IS_MA", 107},
+                 {"INDEX_AS_NUMERIC", 103}, {"INDEX_BY_CHAR", 105},   {"INDEX_BY_MIX_CHAR", 112},
+                 {"INDEX_BY_MA", 106},      {"INDEX_BY_MIX_MA", 113}, {"INDEX_BY_TOKEN", 104},
+                 {"INDEX_DNA", 116},        {"INDEX_TRDNA", 117},     {"INDEX_PROTEIN", 118}};
     for (const Case& c : cases) {
         EXPECT_EQ(Convert2IDXType(c.name), c.code) << c.name;
         EXPECT_EQ(Convert2idxtype(c.code), c.name) << int(c.code);
@@ -45,8 +45,8 @@ TEST(WordLists, SortedWholeWordLookups) {
     EXPECT_TRUE(is_verb("먹다"));
     EXPECT_TRUE(is_verb(verbs.words[0]));
     EXPECT_TRUE(is_verb(verbs.words[verbs.count - 1]));
-    EXPECT_FALSE(is_verb("먹"));       // a prefix of a verb
-    EXPECT_FALSE(is_verb("먹다가"));   // a verb with an ending after it
+    EXPECT_FALSE(is_verb("먹"));      // a prefix of a verb
+    EXPECT_FALSE(is_verb("먹다가"));  // a verb with an ending after it
     EXPECT_FALSE(is_verb(""));
     EXPECT_TRUE(is_adverb("매우"));
     EXPECT_FALSE(is_adverb("먹다"));

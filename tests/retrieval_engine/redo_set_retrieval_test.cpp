@@ -73,8 +73,8 @@ TEST_F(RedoSetRetrieval, InResultIntersectsAndSumsWeights) {
 
     // A plain retrieval of the combined text is not narrowed to the set.
     ZEZORerevoVuri_v plain;
-    ASSERT_EQ(redo.IR(0, {"BOOK"}, {engine_test::term("TI", "apple")}, "pear & TI:apple", "pear & TI:apple", {}, {}, 0, 0, 0,
-                      0, false, plain, true, false, REDOFirstPage_t(), false),
+    ASSERT_EQ(redo.IR(0, {"BOOK"}, {engine_test::term("TI", "apple")}, "pear & TI:apple", "pear & TI:apple", {}, {}, 0,
+                      0, 0, 0, false, plain, true, false, REDOFirstPage_t(), false),
               0);
     EXPECT_NE(plain.m_setNum, r.m_setNum);
     EXPECT_EQ(plain.m_totalDF, 2u);

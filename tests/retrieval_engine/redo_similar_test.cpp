@@ -157,12 +157,10 @@ TEST_F(SimilarDocuments, QueryOfAStoredDocument) {
         q_rec_t did;
         std::vector<std::string> tables, sections;
         int rc;
-    } cases[] = {{sim, 0, tables, {"TI"}, -2404},
-                 {sim, 1, tables, {"TI", "RAW"}, -2501},  // RAW's words are all too short
-                 {sim, 1, {}, {"TI"}, -2100},
-                 {sim, 1, tables, {}, -2207},
-                 {sim, 1, tables, {"NOPE"}, -2206},
-                 {99, 1, tables, {"TI"}, -2102}};
+    } cases[] = {
+        {sim, 0, tables, {"TI"}, -2404},   {sim, 1, tables, {"TI", "RAW"}, -2501},  // RAW's words are all too short
+        {sim, 1, {}, {"TI"}, -2100},       {sim, 1, tables, {}, -2207},
+        {sim, 1, tables, {"NOPE"}, -2206}, {99, 1, tables, {"TI"}, -2102}};
     for (const Case& c : cases) {
         std::vector<RureDavar> none;
         EXPECT_EQ(redo.IndexingDocument(c.tid, c.did, c.tables, c.sections, highs, none), c.rc) << c.did;
@@ -174,8 +172,7 @@ TEST_F(SimilarDocuments, QueryOfGivenSections) {
     std::vector<RureDavar> nodes;
     redo.m_totalTableSize = 4;
     // An empty value and a section without terms are skipped.
-    ASSERT_EQ(redo.IndexingDocument({{"BODY", ""}, {"TI", "  "}, {"TI", "database engine"}}, tables, highs, nodes),
-              0);
+    ASSERT_EQ(redo.IndexingDocument({{"BODY", ""}, {"TI", "  "}, {"TI", "database engine"}}, tables, highs, nodes), 0);
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(std::set<std::string>(nodes[0].Terms.begin(), nodes[0].Terms.end()),
               (std::set<std::string>{"database", "engine"}));

@@ -22,13 +22,10 @@ TEST_F(RedoStatistics, ValuesTableByTableSectionBySection) {
     struct Case {
         std::string function;
         std::vector<std::string> values;
-    } cases[] = {{"COUNT", {"3", "3", "1", "1"}},
-                 {"MIN", {"5", "a", "3", "d"}},
-                 {"MAX", {"7", "c", "3", "d"}}};
+    } cases[] = {{"COUNT", {"3", "3", "1", "1"}}, {"MIN", {"5", "a", "3", "d"}}, {"MAX", {"7", "c", "3", "d"}}};
     for (const Case& c : cases) {
         std::vector<std::string> values{"kept"};
-        ASSERT_EQ(redo.StatisticalSectionManager({"BOOK", "PAPER"}, {"N", "ID"}, c.function, values), 0)
-            << c.function;
+        ASSERT_EQ(redo.StatisticalSectionManager({"BOOK", "PAPER"}, {"N", "ID"}, c.function, values), 0) << c.function;
         values.erase(values.begin());
         EXPECT_EQ(values, c.values) << c.function;
     }
@@ -43,10 +40,10 @@ TEST_F(RedoStatistics, Refusals) {
         std::vector<std::string> tables, sections;
         std::string function;
         int rc;
-    } cases[] = {{{}, {"N"}, "MIN", -2100},          {{"BOOK"}, {}, "MIN", -2207},
-                 {{"BOOK"}, {"N"}, "avg", -2909},     {{"BOOK"}, {"N"}, "MEDIAN", -2909},
-                 {{"NONE"}, {"N"}, "MIN", -2102},     {{"BOOK"}, {"NOPE"}, "MIN", -4119},
-                 {{"BOOK"}, {"V"}, "MIN", -4117},     {{"BOOK"}, {"ID"}, "SUM", -4603}};
+    } cases[] = {{{}, {"N"}, "MIN", -2100},       {{"BOOK"}, {}, "MIN", -2207},
+                 {{"BOOK"}, {"N"}, "avg", -2909}, {{"BOOK"}, {"N"}, "MEDIAN", -2909},
+                 {{"NONE"}, {"N"}, "MIN", -2102}, {{"BOOK"}, {"NOPE"}, "MIN", -4119},
+                 {{"BOOK"}, {"V"}, "MIN", -4117}, {{"BOOK"}, {"ID"}, "SUM", -4603}};
     for (const Case& c : cases) {
         std::vector<std::string> values;
         EXPECT_EQ(redo.StatisticalSectionManager(c.tables, c.sections, c.function, values), c.rc) << c.function;

@@ -30,8 +30,8 @@ protected:
         ASSERT_EQ(reg->Refresh(), 0);
     }
     int retrieve(int model, std::uint32_t limit, ZEZORerevoVuri_v& r) {
-        return redo.IR(model, {"BOOK"}, {engine_test::term("TI", "apple")}, "apple", "TI:apple", {}, {}, 0, 0, 0,
-                       limit, false, r, true, false, REDOFirstPage_t(), false);
+        return redo.IR(model, {"BOOK"}, {engine_test::term("TI", "apple")}, "apple", "TI:apple", {}, {}, 0, 0, 0, limit,
+                       false, r, true, false, REDOFirstPage_t(), false);
     }
     std::vector<set_post_t> stored(q_rec_t set) {
         std::vector<set_post_t> hits;

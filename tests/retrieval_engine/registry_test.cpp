@@ -125,13 +125,9 @@ TEST_F(RegistryTest, SectionDataTypesAndTheirFallbacks) {
     struct Case {
         std::string table, section, plain, withCount;
     } cases[] = {
-        {"t1", "TI", "QSTRING", "QSTRING"},
-        {"t2", "TI", "QCHAR[32]", "QCHAR[32]"},
-        {"t1", "N", "QINT", "QINT"},
-        {"t1", "VT", "QINT", "QSTRING"},      // a virtual section is no basic section
-        {"t1", "NOSUCH", "QINT", "QSTRING"},
-        {"nosuch", "TI", "QINT", "QSTRING"},
-        {"", "TI", "QINT", "QSTRING"},
+        {"t1", "TI", "QSTRING", "QSTRING"},  {"t2", "TI", "QCHAR[32]", "QCHAR[32]"}, {"t1", "N", "QINT", "QINT"},
+        {"t1", "VT", "QINT", "QSTRING"},  // a virtual section is no basic section
+        {"t1", "NOSUCH", "QINT", "QSTRING"}, {"nosuch", "TI", "QINT", "QSTRING"},    {"", "TI", "QINT", "QSTRING"},
     };
     for (const Case& c : cases) {
         std::string type;
@@ -393,8 +389,8 @@ TEST_F(EmptyRegistryTest, SetterRules) {
     struct ModeCase {
         const char* text;
         int mode;
-    } modes[] = {{"long", 0}, {"HIGH", 0}, {"middle", 1}, {"", 1}, {"Long", 1},
-                 {"short", 2}, {"LOW", 2}, {"low", 2}, {"SHORT", 2}};
+    } modes[] = {{"long", 0},  {"HIGH", 0}, {"middle", 1}, {"", 1},     {"Long", 1},
+                 {"short", 2}, {"LOW", 2},  {"low", 2},    {"SHORT", 2}};
     for (const ModeCase& m : modes) {
         reg.SetDocumentLengthNormalization(m.text);
         EXPECT_EQ(reg.GetDocumentLengthNormalization(), m.mode) << "'" << m.text << "'";
@@ -405,8 +401,8 @@ TEST_F(EmptyRegistryTest, ShortRightTruncations) {
     struct Case {
         const char* term;
         bool tooShort;
-    } underDefault[] = {{"a*", true}, {"*", true}, {"ab*", false}, {"", false}, {"a", false},
-                        {"\xEA\xB0\x80*", false},  // one Hangul syllable is three bytes
+    } underDefault[] = {{"a*", true},  {"*", true},  {"ab*", false},
+                        {"", false},   {"a", false}, {"\xEA\xB0\x80*", false},  // one Hangul syllable is three bytes
                         {"a*b", false}};
     for (const Case& c : underDefault) EXPECT_EQ(reg.GetMaxAsteriskQueryLength(c.term), c.tooShort) << c.term;
 

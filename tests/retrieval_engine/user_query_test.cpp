@@ -14,8 +14,8 @@ int g_tick = 0;
 std::string tick() {
     char buf[32];
     const int s = g_tick++;
-    std::snprintf(buf, sizeof buf, "2026%02d%02d%02d%02d%02d", 1 + s / 2592000 % 12, 1 + s / 86400 % 28,
-                  s / 3600 % 24, s / 60 % 60, s % 60);
+    std::snprintf(buf, sizeof buf, "2026%02d%02d%02d%02d%02d", 1 + s / 2592000 % 12, 1 + s / 86400 % 28, s / 3600 % 24,
+                  s / 60 % 60, s % 60);
     return buf;
 }
 

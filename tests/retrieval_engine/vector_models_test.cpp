@@ -32,8 +32,7 @@ protected:
         return rc != 0 ? rc : m.Result(r, sim);
     }
     template <class Model>
-    int acc(const std::vector<RureDavar>& q, ZEZORerevoVuri_v& r, double sim = 0.0, short tid = 0,
-            unsigned did = 0) {
+    int acc(const std::vector<RureDavar>& q, ZEZORerevoVuri_v& r, double sim = 0.0, short tid = 0, unsigned did = 0) {
         try {
             Model m(tables, q, dbSize, true);
             int rc = m.Evaluate();
@@ -187,8 +186,7 @@ TEST_F(VectorModels, VectorAndNeedsEveryTermOfANode) {
 
     // nodes of 3 and 2 terms: the node of two can never qualify
     ZEZORerevoVuri_v nodes;
-    ASSERT_EQ(acc<VectorAnd>({terms("B", {"cat", "fish", "dog"}), terms("B", {"cat", "the"}), op(QOPERATOR_OR)},
-                             nodes),
+    ASSERT_EQ(acc<VectorAnd>({terms("B", {"cat", "fish", "dog"}), terms("B", {"cat", "the"}), op(QOPERATOR_OR)}, nodes),
               0);
     EXPECT_EQ(hits(nodes), (Hits{doc("t1", 4)}));
 

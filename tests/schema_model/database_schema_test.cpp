@@ -96,16 +96,17 @@ TEST(CommandFile, DumpOfOtherCommandsAndOfAnEmptyList) {
     testing::internal::CaptureStdout();
     p.dump();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              rule + "\n---[ UseDatabase ]  database-name = d, database-volume = /v\n"
-                     "---[ DeleteTableSchema ] schema name = s\n\n"
-                     "---[ CreateTableSchema ] schema name=tPrimaryKey = \n"
-                     "Stopword(size) = 0\n"
-                     "B0 : secname=SYS.CDATE|datatype=QDATE|idxtype=DO_NOT_INDEX|defvalue=[_QUARVEL_DATE_]|stemming=0|"
-                     "stopword=0|hanja=0\n"
-                     "B1 : secname=SYS.UDATE|datatype=QDATE|idxtype=DO_NOT_INDEX|defvalue=[_QUARVEL_DATE_]|stemming=0|"
-                     "stopword=0|hanja=0\n\n\n\n"
-                     "---[ DeleteTable ] table-name = x\n"
-                     "---[ DeleteDatabase ]  database-name = d, database-volume = /v\n" +
+              rule +
+                  "\n---[ UseDatabase ]  database-name = d, database-volume = /v\n"
+                  "---[ DeleteTableSchema ] schema name = s\n\n"
+                  "---[ CreateTableSchema ] schema name=tPrimaryKey = \n"
+                  "Stopword(size) = 0\n"
+                  "B0 : secname=SYS.CDATE|datatype=QDATE|idxtype=DO_NOT_INDEX|defvalue=[_QUARVEL_DATE_]|stemming=0|"
+                  "stopword=0|hanja=0\n"
+                  "B1 : secname=SYS.UDATE|datatype=QDATE|idxtype=DO_NOT_INDEX|defvalue=[_QUARVEL_DATE_]|stemming=0|"
+                  "stopword=0|hanja=0\n\n\n\n"
+                  "---[ DeleteTable ] table-name = x\n"
+                  "---[ DeleteDatabase ]  database-name = d, database-volume = /v\n" +
                   rule + "\n");
     const database_schema_t& del = p.m_database_schema[3];
     EXPECT_EQ(del.table.table_id, 0);
@@ -185,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                 schema_doc("<BasicSection name=\"B\" data-type=\"QBLOB\"/><VirtualSection name=\"V\" "
                            "source-section=\"B\"/>"),
                 -5064, "virtual section name:'V', section name:'B'"},
-        Refusal{"indexed QBLOB", schema_doc("<BasicSection name=\"B\" data-type=\"QBLOB\" index-type=\"INDEX_AS_IS\"/>"),
-                -5064, " secname : 'B', datatype : 'QBLOB'"},
+        Refusal{"indexed QBLOB",
+                schema_doc("<BasicSection name=\"B\" data-type=\"QBLOB\" index-type=\"INDEX_AS_IS\"/>"), -5064,
+                " secname : 'B', datatype : 'QBLOB'"},
         Refusal{"union over an undeclared section", schema_doc("<UnionSection name=\"U\" include-sections=\"Z\"/>"),
                 -5011, ""},
         Refusal{"null section among others",
@@ -245,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"missing stop-word file", schema_doc("<Stopword file=\"/nonexistent/stop.txt\"/>"), -5030,
                 " '/nonexistent/stop.txt'"},
         Refusal{"second table schema fails, first is not left",
-                doc("<CreateTableSchema name=\"s\">" + kBasicA + "</CreateTableSchema>"
+                doc("<CreateTableSchema name=\"s\">" + kBasicA +
+                    "</CreateTableSchema>"
                     "<CreateTableSchema name=\"t\"><BasicSection name=\"A\" data-type=\"QWORD\"/>"
                     "</CreateTableSchema>"),
                 -5002, "Bad Data Type 'QWORD'"},
@@ -339,8 +342,8 @@ TEST(Parser, XmlTableGetsFourteenSystemSections) {
     const Q_TABLE_SCHEMA& ts = p.m_database_schema[0].table_schema.tschema;
     EXPECT_TRUE(ts.type);
     EXPECT_TRUE(ts.aux_flag);  // absent USE-AUX-DB
-    const char* names[] = {"SYS.CDATE", "SYS.UDATE", "SYS.RECID",      "SYS.HEADER", "SYS.TAIL",
-                           "SYS.MERGE", "SYS.TYPE",  "SYS.LEVEL",      "SYS.PARENT", "SYS.PREVIOUS",
+    const char* names[] = {"SYS.CDATE", "SYS.UDATE",      "SYS.RECID", "SYS.HEADER", "SYS.TAIL",
+                           "SYS.MERGE", "SYS.TYPE",       "SYS.LEVEL", "SYS.PARENT", "SYS.PREVIOUS",
                            "SYS.NEXT",  "SYS.FIRSTCHILD", "SYS.ORDER", "SYS.DATE"};
     ASSERT_EQ(ts.BS.size(), 14u);
     for (int i = 0; i < 14; ++i) {
@@ -355,12 +358,11 @@ TEST(Parser, XmlTableGetsFourteenSystemSections) {
 }
 
 TEST(Parser, EveryTypeKeywordIsKnown) {
-    for (const char* type : {"QINT", "QUINT", "QFLOAT", "QBOOL", "QSTRING", "QBLOB", "QCHAR[8]", "QDATE", "QXML",
-                             "QEVAL"}) {
+    for (const char* type :
+         {"QINT", "QUINT", "QFLOAT", "QBOOL", "QSTRING", "QBLOB", "QCHAR[8]", "QDATE", "QXML", "QEVAL"}) {
         DatabaseSchema p;
         int rc = 0;
-        parse_buffer_capturing(p, schema_doc(std::string("<BasicSection name=\"A\" data-type=\"") + type + "\"/>"),
-                               rc);
+        parse_buffer_capturing(p, schema_doc(std::string("<BasicSection name=\"A\" data-type=\"") + type + "\"/>"), rc);
         EXPECT_EQ(rc, 0) << type << ": " << p.GetErrMsg();
     }
     for (const char* index : {"DO_NOT_INDEX", "INDEX_AS_IS", "INDEX_AS_NUMERIC", "INDEX_BY_TOKEN", "INDEX_BY_CHAR",
@@ -432,11 +434,15 @@ TEST(Parser, TwoPrimaryKeysAndTwoStopwordFiles) {
     WriteFileBytes(dir.file("a.txt"), "the\r\nand\n\nthe\r\nan");
     WriteFileBytes(dir.file("b.txt"), "of\n" + std::string(8191, 'x') + "\nlost\n");
     DatabaseSchema p;
-    ASSERT_EQ(p.ParseDatabaseSchemaBuffer(schema_doc(kBasicA + "<BasicSection name=\"B\" data-type=\"QINT\"/>"
-                                                                "<PrimaryKey sections=\"A\"/>"
-                                                                "<Stopword file=\"" + dir.file("a.txt") + "\"/>"
-                                                                "<PrimaryKey sections=\"B, A\"/>"
-                                                                "<Stopword file=\"" + dir.file("b.txt") + "\"/>")),
+    ASSERT_EQ(p.ParseDatabaseSchemaBuffer(schema_doc(kBasicA +
+                                                     "<BasicSection name=\"B\" data-type=\"QINT\"/>"
+                                                     "<PrimaryKey sections=\"A\"/>"
+                                                     "<Stopword file=\"" +
+                                                     dir.file("a.txt") +
+                                                     "\"/>"
+                                                     "<PrimaryKey sections=\"B, A\"/>"
+                                                     "<Stopword file=\"" +
+                                                     dir.file("b.txt") + "\"/>")),
               0)
         << p.GetErrMsg();
     const Q_TABLE_SCHEMA& ts = p.m_database_schema[0].table_schema.tschema;
@@ -462,9 +468,8 @@ TEST(Parser, UserAreaPieces) {
     } cases[] = {{"  one <!-- c --> <![CDATA[ two ]]>", "one\n\ntwo"}, {"   ", ""}, {"", ""}, {"a<!--c-->", "a"}};
     for (const Case& c : cases) {
         DatabaseSchema p;
-        ASSERT_EQ(p.ParseDatabaseSchemaBuffer(doc(std::string("<CreateUserArea x=\"1\">") + c.body +
-                                                  "</CreateUserArea>")),
-                  0)
+        ASSERT_EQ(
+            p.ParseDatabaseSchemaBuffer(doc(std::string("<CreateUserArea x=\"1\">") + c.body + "</CreateUserArea>")), 0)
             << c.body;
         EXPECT_EQ(p.m_database_schema[0].user_area, c.area) << c.body;
     }
@@ -476,7 +481,9 @@ TEST(EucKr, FileIsConvertedAndAccepted) {
         "<?xml version=\"1.0\" encoding=\"EUC-KR\"?>\n"
         "<DATABASESCHEMA><CreateTableSchema name=\"도서\">"
         "<BasicSection name=\"제목\" data-type=\"QSTRING\" default-value=\"없음\"/>"
-        "<Stopword file=\"" + dir.file("stop.txt") + "\"/>"
+        "<Stopword file=\"" +
+        dir.file("stop.txt") +
+        "\"/>"
         "</CreateTableSchema></DATABASESCHEMA>\n";
     std::string euckr;
     ASSERT_EQ(UTF8_TO_EUCKR(utf8, euckr), 0);
@@ -497,9 +504,10 @@ TEST(EucKr, FileIsConvertedAndAccepted) {
     // Named only below the first line, the encoding is not converted, and
     // the EUC-KR bytes are not UTF-8.
     std::string later;
-    UTF8_TO_EUCKR("<?xml version=\"1.0\"?>\n<!-- euc-kr -->\n<DATABASESCHEMA><CreateTableSchema name=\"도서\"/>"
-                  "</DATABASESCHEMA>",
-                  later);
+    UTF8_TO_EUCKR(
+        "<?xml version=\"1.0\"?>\n<!-- euc-kr -->\n<DATABASESCHEMA><CreateTableSchema name=\"도서\"/>"
+        "</DATABASESCHEMA>",
+        later);
     EXPECT_EQ(p.ParseDatabaseSchemaBuffer(later), -5001);
     EXPECT_TRUE(p.m_database_schema.empty());
 }

@@ -11,12 +11,12 @@
 
 namespace {
 
-const std::set<std::string> kDataTypes = {"QINT",    "QUINT", "QFLOAT", "QBOOL", "QSTRING",
-                                          "QBLOB",   "QCHAR", "QDATE",  "QXML",  "QEVAL"};
-const std::set<std::string> kIndexTypes = {
-    "DO_NOT_INDEX",  "INDEX_AS_IS",    "INDEX_AS_NUMERIC", "INDEX_BY_TOKEN", "INDEX_BY_CHAR",
-    "INDEX_BY_MIX_CHAR", "INDEX_BY_MA", "INDEX_BY_MIX_MA", "INDEX_AS_IS_MA", "INDEX_PROTEIN",
-    "INDEX_DNA",     "INDEX_TRDNA",    "INDEX_AS_COUNT"};
+const std::set<std::string> kDataTypes = {"QINT",  "QUINT", "QFLOAT", "QBOOL", "QSTRING",
+                                          "QBLOB", "QCHAR", "QDATE",  "QXML",  "QEVAL"};
+const std::set<std::string> kIndexTypes = {"DO_NOT_INDEX",   "INDEX_AS_IS",       "INDEX_AS_NUMERIC", "INDEX_BY_TOKEN",
+                                           "INDEX_BY_CHAR",  "INDEX_BY_MIX_CHAR", "INDEX_BY_MA",      "INDEX_BY_MIX_MA",
+                                           "INDEX_AS_IS_MA", "INDEX_PROTEIN",     "INDEX_DNA",        "INDEX_TRDNA",
+                                           "INDEX_AS_COUNT"};
 
 TEST(DataTypeSplit, CasesOfTheSplitter) {
     struct Case {
@@ -25,8 +25,8 @@ TEST(DataTypeSplit, CasesOfTheSplitter) {
         const char* type;
         const char* size;
     } cases[] = {
-        {"QCHAR[512]", 0, "QCHAR", "512"}, {"QSTRING", 1, "QSTRING", ""}, {"QCHAR[]", 0, "QCHAR", ""},
-        {"QCHAR[12", -1, "QCHAR[12", ""},   {"QCHAR[1a]", -2, "QCHAR", "1a"}, {"QINT[4]x", 0, "QINT", "4"},
+        {"QCHAR[512]", 0, "QCHAR", "512"}, {"QSTRING", 1, "QSTRING", ""},    {"QCHAR[]", 0, "QCHAR", ""},
+        {"QCHAR[12", -1, "QCHAR[12", ""},  {"QCHAR[1a]", -2, "QCHAR", "1a"}, {"QINT[4]x", 0, "QINT", "4"},
     };
     for (const Case& c : cases) {
         std::string type = "junk", size = "junk";
@@ -49,8 +49,8 @@ struct BasicCase {
 
 // Names the case by what it checks, not by its bytes.
 void PrintTo(const BasicCase& c, std::ostream* os) {
-    *os << "name=\"" << c.name << "\" data-type=\"" << c.data_type << "\" index-type=\"" << c.index_type
-        << "\" -> " << c.rc;
+    *os << "name=\"" << c.name << "\" data-type=\"" << c.data_type << "\" index-type=\"" << c.index_type << "\" -> "
+        << c.rc;
 }
 
 class BasicCheck : public testing::TestWithParam<BasicCase> {};

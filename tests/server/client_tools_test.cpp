@@ -22,8 +22,7 @@ const std::string kQmon = QUARVEL_BUILD_DIR "/src/tools/qmon/qmon";
 
 }  // namespace
 
-TEST(ClientToolsOnAServer, RequestLogReplayedAndServerWatched)
-{
+TEST(ClientToolsOnAServer, RequestLogReplayedAndServerWatched) {
     Volume v(2);
     Server s(v, {"-l"});
     ASSERT_TRUE(s.WaitReady()) << s.Drain();

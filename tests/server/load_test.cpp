@@ -28,8 +28,7 @@ using namespace server_test;
 
 namespace {
 
-std::string Text(const std::string& name, const Cparameter_t& r)
-{
+std::string Text(const std::string& name, const Cparameter_t& r) {
     Message m;
     m.body.process = name;
     m.AssembleMessage(r);
@@ -44,8 +43,7 @@ std::string Text(const std::string& name, const Cparameter_t& r)
 // thousands of client sockets of a run leave no TIME_WAIT behind (they
 // close with a reset), which would keep their ports from the other tests'
 // servers for a minute.
-std::string Raw(int port, const std::string& text)
-{
+std::string Raw(int port, const std::string& text) {
     const int s = Connect(port, "");
     if (s < 0) return "";
     timeval tv{60, 0};
@@ -69,8 +67,7 @@ struct Tally {
 // Clients appending (every `append_every`-th request) and retrieving until
 // the deadline or the stop flag.
 void Clients(int port, int clients, int append_every, const std::string& tag, std::chrono::steady_clock::time_point end,
-             const std::atomic<bool>& stop, Tally& tally)
-{
+             const std::atomic<bool>& stop, Tally& tally) {
     Cparameter_t retrieve;
     retrieve.table_namelist = {"T"};
     retrieve.query = "BODY:apple";
@@ -106,8 +103,7 @@ void Clients(int port, int clients, int append_every, const std::string& tag, st
     for (std::thread& t : threads) t.join();
 }
 
-std::vector<pid_t> ServerProcesses(Server& s)
-{
+std::vector<pid_t> ServerProcesses(Server& s) {
     std::vector<pid_t> pids = s.Children();
     const std::string out = s.Drain();
     for (size_t p = 0; (p = out.find("[MESSAGE] Busy_checker[", p)) != std::string::npos; ++p)
@@ -117,8 +113,7 @@ std::vector<pid_t> ServerProcesses(Server& s)
 }
 
 // Every acknowledged append is found by its key under the id it was given.
-void ExpectAllReadable(const Volume& v, const std::map<std::string, std::string>& acked)
-{
+void ExpectAllReadable(const Volume& v, const std::map<std::string, std::string>& acked) {
     for (const auto& [key, text] : acked) {
         Message m;
         Cparameter_t given;
@@ -133,10 +128,9 @@ void ExpectAllReadable(const Volume& v, const std::map<std::string, std::string>
     EXPECT_GE(all.record.total_df, acked.size()) << all.record.errmsg;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ServerLoad, SixtyFourClientsEightWorkersAndAKilledServer)
-{
+TEST(ServerLoad, SixtyFourClientsEightWorkersAndAKilledServer) {
     Volume v(8);
     ASSERT_EQ(CreateTables(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>"), 0);
     Tally tally;

@@ -13,10 +13,8 @@ using namespace server_test;
 
 namespace {
 
-
 Answer Nodes(const Volume& v, const std::string& name, const std::vector<CXML_node_t>& nodes, uint32_t pivot = 0,
-             int direction = 0, int method = 0)
-{
+             int direction = 0, int method = 0) {
     Cparameter_t r;
     r.nodes = nodes;
     r.pivot_node.system_section.node_id = pivot;
@@ -28,37 +26,39 @@ Answer Nodes(const Volume& v, const std::string& name, const std::vector<CXML_no
     return Send(v, name, r);
 }
 
+}  // namespace
 
-} // namespace
-
-TEST(OnlineWriteHandlers, SchemaProcessingAndDocumentWrites)
-{
+TEST(OnlineWriteHandlers, SchemaProcessingAndDocumentWrites) {
     Volume v(1);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
 
     // A stop-word file named by a client is never opened; nothing is made.
-    Answer a = Schema(v, "<CreateTableSchema name=\"S\" use-aux-db=\"no\"><Stopword file=\"/etc/passwd\"/>"
-                         "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                         "</CreateTableSchema>");
+    Answer a = Schema(v,
+                      "<CreateTableSchema name=\"S\" use-aux-db=\"no\"><Stopword file=\"/etc/passwd\"/>"
+                      "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+                      "</CreateTableSchema>");
     EXPECT_EQ(a.process, "ERROR");
     EXPECT_EQ(a.record.errcode, -5030);
     EXPECT_EQ(a.record.errmsg.rfind("Stopword file does not exist - \"", 0), 0u) << a.record.errmsg;
 
     // Only database and sequence commands: accepted, nothing done.
-    a = Schema(v, "<UseDatabase database-name=\"db\" volume-dir=\"" + v.db + "\"/>"
-                  "<CreateSequence table-name=\"T\" seq-name=\"q\" start=\"5\"/>");
+    a = Schema(v, "<UseDatabase database-name=\"db\" volume-dir=\"" + v.db +
+                      "\"/>"
+                      "<CreateSequence table-name=\"T\" seq-name=\"q\" start=\"5\"/>");
     EXPECT_EQ(a.process, "PROCESS_DATABASE_SCHEMA_RESPONSE") << a.record.errmsg;
 
     // Schema, table, the same table again: the second fails, the first two stay.
-    a = Schema(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\" table-id=\"9\"/>"
-                                 "<CreateTable table-name=\"T\" with-schema=\"S\"/>");
+    a = Schema(v, kKeyedSchema +
+                      "<CreateTable table-name=\"T\" with-schema=\"S\" table-id=\"9\"/>"
+                      "<CreateTable table-name=\"T\" with-schema=\"S\"/>");
     EXPECT_EQ(a.record.errcode, -5122);
     EXPECT_EQ(a.record.errmsg.rfind("Duplicated in creating a table", 0), 0u) << a.record.errmsg;
 
     // T has the id 1 whatever the command said, and this worker knows it.
-    a = Documents(v, "APPEND_DOCUMENT", {Document(1, 0, {{"ID", "k1"}, {"BODY", "alpha beta"}}),
-                                         Document(1, 0, {{"ID", "k2"}, {"BODY", "never stored"}})});
+    a = Documents(v, "APPEND_DOCUMENT",
+                  {Document(1, 0, {{"ID", "k1"}, {"BODY", "alpha beta"}}),
+                   Document(1, 0, {{"ID", "k2"}, {"BODY", "never stored"}})});
     ASSERT_EQ(a.process, "APPEND_DOCUMENT_RESPONSE") << a.record.errmsg;
     ASSERT_EQ(a.record.documents.size(), 1u);
     const uint32_t id = a.record.documents[0].document_id;
@@ -77,17 +77,41 @@ TEST(OnlineWriteHandlers, SchemaProcessingAndDocumentWrites)
         {"no document", "APPEND_DOCUMENT", {}, {}, -5501, "No table id"},
         {"table id 0", "APPEND_DOCUMENT", {Document(0, 0, {{"ID", "k3"}})}, {}, -5502, "Bad table id"},
         {"unknown table id", "DELETE_DOCUMENT", {Document(7, id, {})}, {}, -5502, "Bad table id"},
-        {"key taken", "APPEND_DOCUMENT", {Document(1, 0, {{"ID", "k1"}, {"BODY", "x"}})}, {}, -5403,
+        {"key taken",
+         "APPEND_DOCUMENT",
+         {Document(1, 0, {{"ID", "k1"}, {"BODY", "x"}})},
+         {},
+         -5403,
          "Duplicated primary key error - \"primary key[k1]\""},
-        {"key changed", "UPDATE_DOCUMENT", {Document(1, id, {{"ID", "k9"}, {"BODY", "x"}})}, {}, -5411,
+        {"key changed",
+         "UPDATE_DOCUMENT",
+         {Document(1, id, {{"ID", "k9"}, {"BODY", "x"}})},
+         {},
+         -5411,
          "Cannot Upddate Primary Key section"},
-        {"delete of a missing id", "DELETE_DOCUMENT", {Document(1, 999, {})}, {}, -5201,
+        {"delete of a missing id",
+         "DELETE_DOCUMENT",
+         {Document(1, 999, {})},
+         {},
+         -5201,
          "Read document error - \"document id - 999\""},
-        {"lookup without document", "GET_DOCUMENT_ID_WITH_DOCUMENT", {}, {"T"}, -5207,
+        {"lookup without document",
+         "GET_DOCUMENT_ID_WITH_DOCUMENT",
+         {},
+         {"T"},
+         -5207,
          "There isn't any section in the document"},
-        {"lookup without table", "GET_DOCUMENT_ID_WITH_DOCUMENT", {Document(1, 0, {{"ID", "k1"}})}, {}, -5144,
+        {"lookup without table",
+         "GET_DOCUMENT_ID_WITH_DOCUMENT",
+         {Document(1, 0, {{"ID", "k1"}})},
+         {},
+         -5144,
          "No table name was given"},
-        {"lookup of a missing key", "GET_DOCUMENT_ID_WITH_DOCUMENT", {Document(1, 0, {{"ID", "k5"}})}, {"T"}, -5409,
+        {"lookup of a missing key",
+         "GET_DOCUMENT_ID_WITH_DOCUMENT",
+         {Document(1, 0, {{"ID", "k5"}})},
+         {"T"},
+         -5409,
          "No Primary Key result"},
     };
     for (const Case& c : cases) {
@@ -103,7 +127,8 @@ TEST(OnlineWriteHandlers, SchemaProcessingAndDocumentWrites)
     ASSERT_EQ(a.process, "UPDATE_DOCUMENT_RESPONSE") << a.record.errmsg;
     ASSERT_EQ(a.record.documents.size(), 1u);
     EXPECT_EQ(a.record.documents[0].document_id, id);
-    a = Documents(v, "GET_DOCUMENT_ID_WITH_DOCUMENT", {Document(0, 0, {{"ID", "k1"}})}, {"nosuch", "_QUARVEL_ALL_TABLES_"});
+    a = Documents(v, "GET_DOCUMENT_ID_WITH_DOCUMENT", {Document(0, 0, {{"ID", "k1"}})},
+                  {"nosuch", "_QUARVEL_ALL_TABLES_"});
     ASSERT_EQ(a.process, "GET_DOCUMENT_ID_WITH_DOCUMENT_RESPONSE") << a.record.errmsg;
     ASSERT_EQ(a.record.documents.size(), 1u);
     EXPECT_EQ(a.record.documents[0].document_id, id);
@@ -126,19 +151,19 @@ TEST(OnlineWriteHandlers, SchemaProcessingAndDocumentWrites)
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
 
-TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction)
-{
+TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction) {
     Volume v(1);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
-    ASSERT_EQ(Schema(v, kNodeSchema + "<CreateTable table-name=\"X\" with-schema=\"N\"/>").process, "PROCESS_DATABASE_SCHEMA_RESPONSE");
+    ASSERT_EQ(Schema(v, kNodeSchema + "<CreateTable table-name=\"X\" with-schema=\"N\"/>").process,
+              "PROCESS_DATABASE_SCHEMA_RESPONSE");
 
     const std::string h = "<doc><sec n=\"\">", t = "</sec></doc>";
     // A root with one child, as a tree of its own.
-    Answer a = Nodes(v, "APPEND_XML_NODE",
-                     {BatchNode(1, "1", "0", "0", "0", "2", "1", "root title", "<doc>", "<doc><sec n=\"\">P</sec></doc>",
-                           "</doc>"),
-                      BatchNode(1, "2", "1", "0", "0", "0", "2", "first", h, h + "<p>one</p>" + t, t)});
+    Answer a = Nodes(
+        v, "APPEND_XML_NODE",
+        {BatchNode(1, "1", "0", "0", "0", "2", "1", "root title", "<doc>", "<doc><sec n=\"\">P</sec></doc>", "</doc>"),
+         BatchNode(1, "2", "1", "0", "0", "0", "2", "first", h, h + "<p>one</p>" + t, t)});
     ASSERT_EQ(a.process, "APPEND_XML_NODE_RESPONSE") << a.record.errmsg;
     ASSERT_EQ(a.record.nodes.size(), 1u);
     const uint32_t root = a.record.nodes[0].system_section.node_id;
@@ -187,9 +212,19 @@ TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction)
         {"table id 0", "UPDATE_XML_NODE", {NodeId(0, root)}, 0, 0, -5502, "Bad table id"},
         {"direction 1", "APPEND_XML_NODE", {NodeId(1, 0)}, 1, 0, -2904, "Invalid Message Type"},
         {"direction 5", "MOVE_XML_NODE", {NodeId(1, second)}, 5, 0, -2904, "Invalid Message Type"},
-        {"method 3", "REPRODUCE_XML_NODE", {NodeId(1, root)}, 0, 3, -5223,
+        {"method 3",
+         "REPRODUCE_XML_NODE",
+         {NodeId(1, root)},
+         0,
+         3,
+         -5223,
          "Reproduce document error - \"Wrong reproducing type !\""},
-        {"missing node", "DELETE_XML_NODE", {NodeId(1, 999)}, 0, 0, -5201,
+        {"missing node",
+         "DELETE_XML_NODE",
+         {NodeId(1, 999)},
+         0,
+         0,
+         -5201,
          "Read document error - \"document id - 999\""},
     };
     for (const Case& c : cases) {
@@ -209,8 +244,7 @@ TEST(OnlineWriteHandlers, XmlNodeWritesAndReproduction)
 
 // A table that another worker holds open is not deleted under it: the
 // delete is refused and the table stays usable.
-TEST(OnlineWriteHandlers, DeleteOfATableAnotherWorkerHoldsIsRefused)
-{
+TEST(OnlineWriteHandlers, DeleteOfATableAnotherWorkerHoldsIsRefused) {
     Volume v(2);
     ASSERT_EQ(CreateTables(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>"), 0);
     Server s(v);

@@ -13,8 +13,7 @@ using namespace server_test;
 
 namespace {
 
-Cdisplay_t Display(const std::string& section, int method, int summary = 0, uint32_t length = 0)
-{
+Cdisplay_t Display(const std::string& section, int method, int summary = 0, uint32_t length = 0) {
     Cdisplay_t d;
     d.section_name = section;
     d.highlight_method = method;
@@ -25,8 +24,7 @@ Cdisplay_t Display(const std::string& section, int method, int summary = 0, uint
     return d;
 }
 
-std::string Value(const Cdocument_t& d, const std::string& name)
-{
+std::string Value(const Cdocument_t& d, const std::string& name) {
     for (const Csection_t& s : d.sections)
         if (s.section_name == name) return s.section_value;
     return "<absent>";
@@ -34,10 +32,9 @@ std::string Value(const Cdocument_t& d, const std::string& name)
 
 const std::string kLong = "apple " + std::string(300, 'x') + " end";
 
-} // namespace
+}  // namespace
 
-TEST(ReadHandlers, PagesOfAResultAreHighlighted)
-{
+TEST(ReadHandlers, PagesOfAResultAreHighlighted) {
     Volume v(1);
     ASSERT_EQ(CreateTables(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>"
                                              "<CreateTable table-name=\"U\" with-schema=\"S\"/>"),
@@ -158,20 +155,20 @@ TEST(ReadHandlers, PagesOfAResultAreHighlighted)
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
 
-TEST(ReadHandlers, XmlNodeReads)
-{
+TEST(ReadHandlers, XmlNodeReads) {
     Volume v(1);
-    ASSERT_EQ(CreateTables(v, kNodeSchema + "<CreateTable table-name=\"X\" with-schema=\"N\"/>" +
-                                  kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>"),
+    ASSERT_EQ(CreateTables(v, kNodeSchema + "<CreateTable table-name=\"X\" with-schema=\"N\"/>" + kKeyedSchema +
+                                  "<CreateTable table-name=\"T\" with-schema=\"S\"/>"),
               0);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
     const std::string h = "<doc><sec n=\"\">", t = "</sec></doc>";
     Cparameter_t append;
-    append.nodes = {BatchNode(1, "1", "0", "0", "0", "2", "1", "node", "<doc>", "<doc><sec n=\"\">P</sec></doc>", "</doc>"),
-                    BatchNode(1, "2", "1", "3", "0", "0", "2", "node", h, h + "<p>one</p>" + t, t),
-                    BatchNode(1, "3", "1", "4", "2", "0", "2", "node", h, h + "<p>two</p>" + t, t),
-                    BatchNode(1, "4", "1", "0", "3", "0", "2", "node", h, h + "<p>three</p>" + t, t)};
+    append.nodes = {
+        BatchNode(1, "1", "0", "0", "0", "2", "1", "node", "<doc>", "<doc><sec n=\"\">P</sec></doc>", "</doc>"),
+        BatchNode(1, "2", "1", "3", "0", "0", "2", "node", h, h + "<p>one</p>" + t, t),
+        BatchNode(1, "3", "1", "4", "2", "0", "2", "node", h, h + "<p>two</p>" + t, t),
+        BatchNode(1, "4", "1", "0", "3", "0", "2", "node", h, h + "<p>three</p>" + t, t)};
     Answer a = Send(v, "APPEND_XML_NODE", append);
     ASSERT_EQ(a.process, "APPEND_XML_NODE_RESPONSE") << a.record.errmsg;
     const uint32_t root = a.record.nodes.at(0).system_section.node_id;

@@ -15,17 +15,17 @@
 using namespace server_test;
 namespace fs = std::filesystem;
 
-TEST(QuarveldOnARebuiltVolume, StartsAndStops)
-{
+TEST(QuarveldOnARebuiltVolume, StartsAndStops) {
     Volume v(1);
     TempDir src;
     {
         Q_TABLE_SCHEMA schema;
-        ASSERT_EQ(ParseTableSchemaText("<DATABASESCHEMA><CreateTableSchema name=\"s\" use-aux-db=\"no\">"
-                                       "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                                       "</CreateTableSchema></DATABASESCHEMA>",
-                                       schema),
-                  0);
+        ASSERT_EQ(
+            ParseTableSchemaText("<DATABASESCHEMA><CreateTableSchema name=\"s\" use-aux-db=\"no\">"
+                                 "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+                                 "</CreateTableSchema></DATABASESCHEMA>",
+                                 schema),
+            0);
         DataManager dm(src.path(), true);
         ASSERT_EQ(dm.CreateDatabase("old"), 0);
         ASSERT_EQ(dm.OpenDatabase("old"), 0);
@@ -40,8 +40,8 @@ TEST(QuarveldOnARebuiltVolume, StartsAndStops)
     // The server's volume, emptied: the tool makes the database anew.
     fs::remove_all(v.db);
     ASSERT_EQ(mkdir(v.db.c_str(), 0755), 0);
-    const Output r = RunTool({QUARVEL_BUILD_DIR "/src/tools/quarvel_reconstruct/quarvel_reconstruct", "-h", v.db, "-n",
-                              "db", "-t", orphan});
+    const Output r = RunTool(
+        {QUARVEL_BUILD_DIR "/src/tools/quarvel_reconstruct/quarvel_reconstruct", "-h", v.db, "-n", "db", "-t", orphan});
     ASSERT_EQ(r.status, 0) << r.out;
 
     Server s(v);

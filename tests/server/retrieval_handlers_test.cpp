@@ -10,8 +10,7 @@
 
 using namespace server_test;
 
-TEST(RetrievalHandlers, RetrievalFindsWhatWasAppended)
-{
+TEST(RetrievalHandlers, RetrievalFindsWhatWasAppended) {
     Volume v(1);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
@@ -87,17 +86,18 @@ TEST(RetrievalHandlers, RetrievalFindsWhatWasAppended)
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
 
-TEST(RetrievalHandlers, SimilarDocumentsOfADocumentItsTextOrAQuery)
-{
+TEST(RetrievalHandlers, SimilarDocumentsOfADocumentItsTextOrAQuery) {
     Volume v(1);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
     ASSERT_EQ(Schema(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>").process,
               "PROCESS_DATABASE_SCHEMA_RESPONSE");
     uint32_t first = 0;
-    for (const auto& [key, body] : std::vector<std::pair<std::string, std::string>>{
-             {"k1", "apple pie cinnamon"}, {"k2", "apple pie crust"}, {"k3", "cherry tart"},
-             {"k4", "lemon cake"}, {"k5", "walnut bread"}}) {
+    for (const auto& [key, body] : std::vector<std::pair<std::string, std::string>>{{"k1", "apple pie cinnamon"},
+                                                                                    {"k2", "apple pie crust"},
+                                                                                    {"k3", "cherry tart"},
+                                                                                    {"k4", "lemon cake"},
+                                                                                    {"k5", "walnut bread"}}) {
         const Answer a = Documents(v, "APPEND_DOCUMENT", {Document(1, 0, {{"ID", key}, {"BODY", body}})});
         ASSERT_EQ(a.process, "APPEND_DOCUMENT_RESPONSE") << a.record.errmsg;
         if (first == 0) first = a.record.documents.at(0).document_id;

@@ -37,27 +37,25 @@ using Texts = std::vector<std::string>;
 
 // emp (table 1): ann a 10, zed a 30, cid b 5, bob c 30; dpt (table 2): a
 // alpha, b beta.
-void Load(const Volume& v)
-{
+void Load(const Volume& v) {
     const std::vector<Pairs> emp = {{{"id", "e1"}, {"dept", "a"}, {"pay", "10"}, {"name", "ann"}},
                                     {{"id", "e2"}, {"dept", "a"}, {"pay", "30"}, {"name", "zed"}},
                                     {{"id", "e3"}, {"dept", "b"}, {"pay", "5"}, {"name", "cid"}},
                                     {{"id", "e4"}, {"dept", "c"}, {"pay", "30"}, {"name", "bob"}}};
-    for (const Pairs& p : emp) ASSERT_EQ(Documents(v, "APPEND_DOCUMENT", {Document(1, 0, p)}).process, "APPEND_DOCUMENT_RESPONSE");
+    for (const Pairs& p : emp)
+        ASSERT_EQ(Documents(v, "APPEND_DOCUMENT", {Document(1, 0, p)}).process, "APPEND_DOCUMENT_RESPONSE");
     for (const Pairs& p : std::vector<Pairs>{{{"code", "a"}, {"title", "alpha"}}, {{"code", "b"}, {"title", "beta"}}})
         ASSERT_EQ(Documents(v, "APPEND_DOCUMENT", {Document(2, 0, p)}).process, "APPEND_DOCUMENT_RESPONSE");
 }
 
-Answer Revo(const Volume& v, const std::string& statement)
-{
+Answer Revo(const Volume& v, const std::string& statement) {
     Cparameter_t r;
     r.query = statement;
     return Send(v, "REVO_RETRIEVE", r);
 }
 
 // A page of what REVO_RETRIEVE answered, sent back as a client does.
-Answer Page(const Volume& v, const Cparameter_t& result, uint32_t start, uint32_t counter)
-{
+Answer Page(const Volume& v, const Cparameter_t& result, uint32_t start, uint32_t counter) {
     Cparameter_t r;
     r.query_type = result.query_type;
     r.set_id = result.set_id;
@@ -69,15 +67,13 @@ Answer Page(const Volume& v, const Cparameter_t& result, uint32_t start, uint32_
     return Send(v, "REVO_GET_DOCUMENTS_FROM_RESULT", r);
 }
 
-std::string Value(const Cdocument_t& d, const std::string& name)
-{
+std::string Value(const Cdocument_t& d, const std::string& name) {
     for (const Csection_t& s : d.sections)
         if (s.section_name == name) return s.section_value;
     return "<none>";
 }
 
-Texts Column(const Answer& a, const std::string& name)
-{
+Texts Column(const Answer& a, const std::string& name) {
     Texts out;
     for (const Cdocument_t& d : a.record.documents) out.push_back(Value(d, name));
     return out;
@@ -86,8 +82,7 @@ Texts Column(const Answer& a, const std::string& name)
 class RevoServer : public ::testing::Test {
 protected:
     explicit RevoServer(int workers = 2, const std::string& extra = "") : v(workers, extra) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(CreateTables(v, kTables), 0);
         server = std::make_unique<Server>(v);
         ASSERT_TRUE(server->WaitReady()) << server->Drain();
@@ -107,10 +102,9 @@ protected:
     RevoServerFourWorkers() : RevoServer(4) {}
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(RevoServer, SchemaViewsAndRefusals)
-{
+TEST_F(RevoServer, SchemaViewsAndRefusals) {
     Answer a = Revo(v, "SHOW TABLES");
     ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;
     EXPECT_EQ(a.record.query_type, 4);
@@ -145,8 +139,7 @@ TEST_F(RevoServer, SchemaViewsAndRefusals)
     EXPECT_EQ(a.record.query_type, 0);
 }
 
-TEST_F(RevoServer, ResultsOfOneTable)
-{
+TEST_F(RevoServer, ResultsOfOneTable) {
     Answer all = Revo(v, "SELECT * FROM emp");
     ASSERT_EQ(all.process, "REVO_RETRIEVE_RESPONSE") << all.record.errmsg;
     EXPECT_EQ(all.record.query_type, 1);
@@ -180,8 +173,7 @@ TEST_F(RevoServer, ResultsOfOneTable)
     EXPECT_EQ(depts, (Texts{"a", "b", "c"}));
 }
 
-TEST_F(RevoServer, AggregatesAreAnsweredWhole)
-{
+TEST_F(RevoServer, AggregatesAreAnsweredWhole) {
     Answer a = Revo(v, "SELECT dept, COUNT(*) FROM emp GROUP BY dept");
     ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;
     EXPECT_EQ(a.record.query_type, 3);
@@ -214,8 +206,7 @@ TEST_F(RevoServer, AggregatesAreAnsweredWhole)
     EXPECT_EQ(Column(Page(v, a.record, 0, 1), "MAX(pay)"), (Texts{"30"}));
 }
 
-TEST_F(RevoServer, Joins)
-{
+TEST_F(RevoServer, Joins) {
     Answer a = Revo(v, "SELECT emp.name, dpt.title FROM emp, dpt WHERE emp.dept = dpt.code");
     ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;
     EXPECT_EQ(a.record.query_type, 2);
@@ -254,15 +245,13 @@ TEST_F(RevoServer, Joins)
 }
 
 // An aggregate reads every document of its set as one document list.
-TEST_F(RevoServerWithLimit, AggregateOverTheDocumentListLimit)
-{
+TEST_F(RevoServerWithLimit, AggregateOverTheDocumentListLimit) {
     const Answer a = Revo(v, "SELECT dept, COUNT(*) FROM emp GROUP BY dept");
     EXPECT_EQ(a.process, "ERROR");
     EXPECT_EQ(a.record.errcode, -2200);
 }
 
-TEST_F(RevoServerFourWorkers, WorkersShareTheResults)
-{
+TEST_F(RevoServerFourWorkers, WorkersShareTheResults) {
     const std::string join = "SELECT emp.name, dpt.title FROM emp, dpt WHERE emp.dept = dpt.code";
     const Answer a = Revo(v, join);
     ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;

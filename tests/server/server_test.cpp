@@ -22,21 +22,18 @@ using namespace server_test;
 
 namespace {
 
-std::string b64(const std::string& s)
-{
+std::string b64(const std::string& s) {
     std::string out;
     ap_base64encode_string(out, s);
     return out;
 }
 
-std::string error_answer(int code, const std::string& text)
-{
+std::string error_answer(int code, const std::string& text) {
     return "<Message><Header><Version>3.1.30</Version></Header><Body><Process>ERROR</Process><Object><Errcode>" +
            std::to_string(code) + "</Errcode><Errmsg>" + b64(text) + "</Errmsg></Object></Body></Message>";
 }
 
-bool PortFree(int port)
-{
+bool PortFree(int port) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -49,13 +46,13 @@ bool PortFree(int port)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
-TEST(QuarveldCommandLine, UsageAndConfigurationErrors)
-{
+TEST(QuarveldCommandLine, UsageAndConfigurationErrors) {
     Output o = RunTool({kQuarveld});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.out.find("Usage: " + kQuarveld + " [-DLlUVvh] <config filename>\n D : Daemon mode\n"
+    EXPECT_NE(o.out.find("Usage: " + kQuarveld +
+                         " [-DLlUVvh] <config filename>\n D : Daemon mode\n"
                          " l : logging all messages\n L : logging retrieval messages only\n"
                          " U : logging user messages\n V : Verbose mode \n v : version\n h : this help\n"),
               std::string::npos);
@@ -69,22 +66,24 @@ TEST(QuarveldCommandLine, UsageAndConfigurationErrors)
     EXPECT_EQ(o.out, "Config Filename does not exist!!\n");
     o = RunTool({kQuarveld, "-lL", "/nonexistent/a.xml"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "Logging all messages\nLogging retrieval message only\nConfig File[/nonexistent/a.xml] not found..\n");
+    EXPECT_EQ(o.out,
+              "Logging all messages\nLogging retrieval message only\nConfig File[/nonexistent/a.xml] not found..\n");
 }
 
-TEST(QuarveldCommandLine, ConfigurationPrintoutThenRefusedVolume)
-{
-    Volume v(3, "<RESULTSET MAX_RESULT_SIZE=\"100\" SET_SIZE=\"5\" REUSE=\"yes\"/>"
-                "<ACCESSLIST IP=\"10.1.*\" ADMIN=\"no\"/><RETRIEVE MAX_QUERY_SIZE=\"50\" MAX_SORTING_SIZE=\"0\"/>");
+TEST(QuarveldCommandLine, ConfigurationPrintoutThenRefusedVolume) {
+    Volume v(3,
+             "<RESULTSET MAX_RESULT_SIZE=\"100\" SET_SIZE=\"5\" REUSE=\"yes\"/>"
+             "<ACCESSLIST IP=\"10.1.*\" ADMIN=\"no\"/><RETRIEVE MAX_QUERY_SIZE=\"50\" MAX_SORTING_SIZE=\"0\"/>");
     WriteFileBytes(v.db + "/_db.ctrl_c", "");  // the start stops after the printout
     const Output o = RunTool({kQuarveld, v.config()});
     EXPECT_EQ(o.status, 1);
     const std::string eq(53, '='), dash(53, '-');
     const std::string expected =
-        " config-sorting:0\nDATABASE _DIRECTORY :[" + v.db + "/]\n" + eq + "\n------------- Quarveld 3.1.30 ------------\n" +
-        eq + "\n\n<Server> \n" + dash + "\nIP_ADDRRESS \t: 127.0.0.1\nPORT \t\t: " + std::to_string(v.port) +
-        "\nNO_OF_CHILD \t: 3\nQUARVEL_ROOT \t:" QUARVEL_BUILD_DIR "\n\n<Database> \n" + dash + "\nDIRECTORY \t: " +
-        v.db + "/\nNAME \t\t: db\nDESCRIPTION \t: test volume\n\n<ResultSet> \n" + dash +
+        " config-sorting:0\nDATABASE _DIRECTORY :[" + v.db + "/]\n" + eq +
+        "\n------------- Quarveld 3.1.30 ------------\n" + eq + "\n\n<Server> \n" + dash +
+        "\nIP_ADDRRESS \t: 127.0.0.1\nPORT \t\t: " + std::to_string(v.port) +
+        "\nNO_OF_CHILD \t: 3\nQUARVEL_ROOT \t:" QUARVEL_BUILD_DIR "\n\n<Database> \n" + dash +
+        "\nDIRECTORY \t: " + v.db + "/\nNAME \t\t: db\nDESCRIPTION \t: test volume\n\n<ResultSet> \n" + dash +
         "\nMAX_RESULT_SIZE : 100\nREUSE \t\t: TRUE\nSET_SIZE \t: 5\n\n<AccessList> \n" + dash +
         "\nIP \t\t: 127.0.0.1, admin : 1\nIP \t\t: 10.1.*, admin : 0\n" + dash + "\n\n<Retrieve> \n" + dash +
         "\nMAX_QUERY_SIZE \t: 50\n" + dash +
@@ -109,8 +108,7 @@ TEST(QuarveldCommandLine, ConfigurationPrintoutThenRefusedVolume)
               std::string::npos);
 }
 
-TEST(QuarveldCommandLine, PortInUse)
-{
+TEST(QuarveldCommandLine, PortInUse) {
     Volume v(1);
     const int taken = MakeListenSocket(v.port);
     ASSERT_GE(taken, 0);
@@ -121,21 +119,20 @@ TEST(QuarveldCommandLine, PortInUse)
     EXPECT_NE(o.out.find("[ERROR] Binding Error!! 2 try ..\n"), std::string::npos);
 }
 
-TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal)
-{
+TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal) {
     Volume v(2, "<ACCESSLIST IP=\"127.0.0.2\"/><ACCESSLIST IP=\"127.1.*\"/>");
     Server s(v, {"-l", "-U"});
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
 
     // CHECK_STATUS answered byte for byte, also to an address the list lacks.
-    const std::string status_ok = "<Message><Header><Version>3.1.30</Version></Header><Body><Process>"
-                                  "CHECK_STATUS_RESPONSE</Process><Object>";
+    const std::string status_ok =
+        "<Message><Header><Version>3.1.30</Version></Header><Body><Process>"
+        "CHECK_STATUS_RESPONSE</Process><Object>";
     const std::string a1 = Exchange(v.port, RequestText("CHECK_STATUS"));
     EXPECT_EQ(a1.rfind(status_ok, 0), 0u) << a1;
     EXPECT_NE(a1.find("<Flag>TRUE</Flag>"), std::string::npos) << a1;
     EXPECT_NE(a1.find(b64("test volume")), std::string::npos);
-    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.3").find("<Flag>FALSE</Flag>"),
-              std::string::npos);
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.3").find("<Flag>FALSE</Flag>"), std::string::npos);
 
     struct Case {
         std::string request, source, answer;
@@ -194,8 +191,8 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal)
     Output c = RunTool({kCheck, std::to_string(v.port)});
     EXPECT_EQ(c.status, 0);
     const std::string eq(53, '=');
-    EXPECT_NE(c.out.find(eq + "\n---------- Quarveld_check 3.1.30 ----------\n" + eq + "\nChecking Server Status (127.0.0.1:" +
-                         std::to_string(v.port) + ")........\n"),
+    EXPECT_NE(c.out.find(eq + "\n---------- Quarveld_check 3.1.30 ----------\n" + eq +
+                         "\nChecking Server Status (127.0.0.1:" + std::to_string(v.port) + ")........\n"),
               std::string::npos);
     EXPECT_NE(c.out.find(eq + "\n[Authorization]   : TRUE\n[Server_type]     : ORIGIN\n[QUARVEL Version] : 3.1.30\n"
                               "[DB Description]  : test volume\n"),
@@ -225,23 +222,22 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal)
     EXPECT_NE(log.find("############## Quarvel Complete Report #############"), std::string::npos);
 }
 
-TEST(Quarveld, BusyCheckerAnswersWhileTheWorkerIsHeld)
-{
+TEST(Quarveld, BusyCheckerAnswersWhileTheWorkerIsHeld) {
     Volume v(1);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
     const int held = Connect(v.port);  // sends nothing: the worker waits for its header
     ASSERT_GE(held, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.1", false), error_answer(-1105, "Server Busy") + "\n");
+    EXPECT_EQ(Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.1", false),
+              error_answer(-1105, "Server Busy") + "\n");
     close(held);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
     EXPECT_EQ(s.Stop(SIGINT).status, 0);
 }
 
-TEST(Quarveld, GarbageAndStalledClientsDoNotStopTheService)
-{
+TEST(Quarveld, GarbageAndStalledClientsDoNotStopTheService) {
     Volume v(2);
     setenv("QUARVEL_TEST_BODY_TIMEOUT_MS", "1500", 1);
     Server s(v);
@@ -280,8 +276,7 @@ TEST(Quarveld, GarbageAndStalledClientsDoNotStopTheService)
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
 
-TEST(Quarveld, KilledWorkerStopsTheServerAndARestartWorks)
-{
+TEST(Quarveld, KilledWorkerStopsTheServerAndARestartWorks) {
     Volume v(2);
     {
         Server s(v);
@@ -304,11 +299,11 @@ TEST(Quarveld, KilledWorkerStopsTheServerAndARestartWorks)
     EXPECT_EQ(stop.status, 0) << stop.out;
     const std::string eq(53, '='), dash(53, '-');
     EXPECT_NE(stop.out.find(eq + "\n---------- Quarveld_stop 3.1.30 ----------\n" + eq + "\n"), std::string::npos);
-    EXPECT_NE(stop.out.find("\n<Server> \n" + dash + "\nIP_ADDRRESS \t: 127.0.0.1\nPORT \t\t: " +
-                            std::to_string(v.port) + "\n\n<Database> \n" + dash + "\nDIRECTORY \t: " + v.db +
-                            "\nNAME \t\t: db\nDESCRIPTION \t: test volume\n" + dash +
-                            "\nChecking Server Status........\n"),
-              std::string::npos)
+    EXPECT_NE(
+        stop.out.find("\n<Server> \n" + dash + "\nIP_ADDRRESS \t: 127.0.0.1\nPORT \t\t: " + std::to_string(v.port) +
+                      "\n\n<Database> \n" + dash + "\nDIRECTORY \t: " + v.db +
+                      "\nNAME \t\t: db\nDESCRIPTION \t: test volume\n" + dash + "\nChecking Server Status........\n"),
+        std::string::npos)
         << stop.out;
     EXPECT_NE(stop.out.find("---> OK..\n"), std::string::npos);
     EXPECT_NE(stop.out.find("Killing (" + std::to_string(again.pid()) + ").........\n" + std::string(22, '<') +
@@ -321,8 +316,7 @@ TEST(Quarveld, KilledWorkerStopsTheServerAndARestartWorks)
     EXPECT_TRUE(PortFree(v.port));
 }
 
-TEST(Quarveld, WorkerThatCannotStartStopsTheServerCleanly)
-{
+TEST(Quarveld, WorkerThatCannotStartStopsTheServerCleanly) {
     Volume v(2);
     TempDir root;  // an installation root without dictionaries
     mkdir(root.file("lib").c_str(), 0755);
@@ -337,8 +331,7 @@ TEST(Quarveld, WorkerThatCannotStartStopsTheServerCleanly)
     EXPECT_NE(access((v.db + "/quarveld" + std::to_string(v.port) + ".pid").c_str(), F_OK), 0);
 }
 
-TEST(Quarveld, DaemonKeepsTheVolumeLockAndStops)
-{
+TEST(Quarveld, DaemonKeepsTheVolumeLockAndStops) {
     Volume v(1);
     const Output started = RunTool({kQuarveld, "-D", v.config()});
     EXPECT_EQ(started.status, 0);
@@ -363,8 +356,7 @@ TEST(Quarveld, DaemonKeepsTheVolumeLockAndStops)
     server_test::RemoveSegments();
 }
 
-TEST(QuarveldStop, RefusesWhatIsNotTheServer)
-{
+TEST(QuarveldStop, RefusesWhatIsNotTheServer) {
     Volume v(1);
     const std::string pid_file = v.db + "/quarveld" + std::to_string(v.port) + ".pid";
     // No pid file.
@@ -384,8 +376,7 @@ TEST(QuarveldStop, RefusesWhatIsNotTheServer)
     EXPECT_NE(o.out.find("/nonexistent.xml parsing error !!\n"), std::string::npos);
 }
 
-TEST(ClientLib, ResultsOfFailedRequests)
-{
+TEST(ClientLib, ResultsOfFailedRequests) {
     ClientLIB client("127.0.0.1", FreePort(), false);
     Cparameter_t request, answer;
     testing::internal::CaptureStdout();
@@ -396,5 +387,6 @@ TEST(ClientLib, ResultsOfFailedRequests)
     EXPECT_EQ(client.Request("SORT_BY_SECTION", request, a2), CLIENT_NO_CONNECTION);
     EXPECT_EQ(a2.errcode, -1001);
     EXPECT_EQ(a2.errmsg, "Connect Failure");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "parameter error\n##### Connection refused by remote machine.\nERROR : 111\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "parameter error\n##### Connection refused by remote machine.\nERROR : 111\n");
 }

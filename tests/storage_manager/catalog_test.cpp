@@ -94,7 +94,11 @@ TEST_F(Catalog, SchemaRecordsAndRoundTrip) {
 }
 
 TEST_F(Catalog, EmptyListsAndSegmentSizeRule) {
-    struct Case { bool aux; std::uint32_t segment; std::uint32_t stored; };
+    struct Case {
+        bool aux;
+        std::uint32_t segment;
+        std::uint32_t stored;
+    };
     const Case cases[] = {{false, 77, 2000000000u}, {true, 0, 1000u}, {true, 500, 500u}};
     int n = 0;
     for (const Case& c : cases) {
@@ -120,9 +124,13 @@ TEST_F(Catalog, SectionLookups) {
                            .schema;
     std::strcpy(s.US[0].alias, "ualias");
     std::strcpy(s.BS[0].alias, "noalias");
-    struct TypeCase { const char* name; int rc; int type; };
-    for (const TypeCase& c : {TypeCase{"NO", 0, 1}, TypeCase{"V2", 0, 6}, TypeCase{"V1", 0, 1},
-                              TypeCase{"X", -4119, 0}}) {
+    struct TypeCase {
+        const char* name;
+        int rc;
+        int type;
+    };
+    for (const TypeCase& c :
+         {TypeCase{"NO", 0, 1}, TypeCase{"V2", 0, 6}, TypeCase{"V1", 0, 1}, TypeCase{"X", -4119, 0}}) {
         int t = -1;
         EXPECT_EQ(v.q.get_secType(s, c.name, t), c.rc) << c.name;
         EXPECT_EQ(t, c.type) << c.name;

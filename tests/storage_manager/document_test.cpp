@@ -32,7 +32,9 @@ protected:
                                        .schema),
                   0);
     }
-    int insert(const std::vector<section_t>& doc, q_rec_t& did) { return v.q.InsertDocument(nullptr, v.tbl, v.sc, doc, did); }
+    int insert(const std::vector<section_t>& doc, q_rec_t& did) {
+        return v.q.InsertDocument(nullptr, v.tbl, v.sc, doc, did);
+    }
     std::vector<section_t> read(q_rec_t did, int& rc) {
         std::vector<section_t> d;
         rc = v.q.ReadDocument(nullptr, v.tbl, v.sc, did, d);
@@ -53,8 +55,13 @@ TEST_P(Documents, FixedAndVariableRecordLayout) {
     v.q.fixRecordLen(v.sc, len);
     EXPECT_EQ(len, 33);  // the 25 bytes of the example, then PRICE and UNUM
     q_rec_t did = 0;
-    ASSERT_EQ(insert({{"SYS.CDATE", "20070101000000"}, {"SYS.UDATE", "20070102030405"}, {"TITLE", "hello"},
-                      {"YEAR", "2007"}, {"CODE", "ABCDEFGHIJ"}, {"FLAG", "TRUE"}, {"PRICE", "1.5"}},
+    ASSERT_EQ(insert({{"SYS.CDATE", "20070101000000"},
+                      {"SYS.UDATE", "20070102030405"},
+                      {"TITLE", "hello"},
+                      {"YEAR", "2007"},
+                      {"CODE", "ABCDEFGHIJ"},
+                      {"FLAG", "TRUE"},
+                      {"PRICE", "1.5"}},
                      did),
               0);
     EXPECT_EQ(did, 1u);
@@ -105,7 +112,10 @@ TEST_P(Documents, ValuesEqualToEmptyMarkersAreRefused) {
     // They would read back empty: refuse them on insert and on update.
     q_rec_t did = 0;
     ASSERT_EQ(insert({{"YEAR", "1"}}, did), 0);
-    struct Case { const char* sec; const char* val; };
+    struct Case {
+        const char* sec;
+        const char* val;
+    };
     for (const Case& c : {Case{"YEAR", "2147483647"}, Case{"UNUM", "2147483647"}, Case{"PRICE", "2147483648"},
                           Case{"PRICE", "2147483600"}, Case{"PRICE", "2.147483648e9"}}) {
         q_rec_t other = 0;
@@ -124,8 +134,8 @@ TEST_P(Documents, ValuesEqualToEmptyMarkersAreRefused) {
 
 TEST_P(Documents, DatesAreValidated) {
     q_rec_t did = 0;
-    for (const char* bad : {"2007010100000", "200701010000000", "20071301000000", "20070230000000",
-                            "2007010124000", "20070101240000", "2007a101000000", "19691231235959", "20070101006000"}) {
+    for (const char* bad : {"2007010100000", "200701010000000", "20071301000000", "20070230000000", "2007010124000",
+                            "20070101240000", "2007a101000000", "19691231235959", "20070101006000"}) {
         EXPECT_EQ(insert({{"SYS.UDATE", bad}}, did), -4322) << bad;
     }
     EXPECT_EQ(insert({{"SYS.UDATE", "20080229235959"}}, did), 0);
@@ -140,10 +150,20 @@ TEST_P(Documents, DatesAreValidated) {
 }
 
 TEST_P(Documents, ValueForms) {
-    struct Case { const char* sec; const char* in; const char* out; };
-    const Case cases[] = {{"FLAG", "T", "TRUE"},       {"FLAG", "true", "FALSE"}, {"FLAG", "1", "FALSE"},
-                          {"CODE", "abc", "abc"},       {"YEAR", " 7", "7"},       {"YEAR", "12abc", "12"},
-                          {"PRICE", "3.14159265", "3.14159"}, {"PRICE", "1e20", "1e+20"}, {"UNUM", "42", "42"}};
+    struct Case {
+        const char* sec;
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"FLAG", "T", "TRUE"},
+                          {"FLAG", "true", "FALSE"},
+                          {"FLAG", "1", "FALSE"},
+                          {"CODE", "abc", "abc"},
+                          {"YEAR", " 7", "7"},
+                          {"YEAR", "12abc", "12"},
+                          {"PRICE", "3.14159265", "3.14159"},
+                          {"PRICE", "1e20", "1e+20"},
+                          {"UNUM", "42", "42"}};
     for (const Case& c : cases) {
         q_rec_t did = 0;
         ASSERT_EQ(insert({{c.sec, c.in}}, did), 0) << c.in;
@@ -200,7 +220,10 @@ TEST_P(Documents, SectionReads) {
     EXPECT_EQ(v.q.varRecordID(nullptr, v.tbl, v.sc, did, "YEAR", rec), -4111);
     // A damaged length prefix is refused, never trusted to size a read.
     q_rec_t one = 1;
-    std::string bad("\xF0\xFF\xFF\x7F" "ab", 6);
+    std::string bad(
+        "\xF0\xFF\xFF\x7F"
+        "ab",
+        6);
     DBT k{}, d{};
     k.data = &one;
     k.size = sizeof one;

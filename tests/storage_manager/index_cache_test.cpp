@@ -27,8 +27,10 @@ std::uint64_t openedCache(bool logging, const std::optional<std::string>& env, c
         std::fputs(configLine, f);
         std::fclose(f);
     }
-    if (env) ::setenv("QUARVEL_DB_CACHE_MB", env->c_str(), 1);
-    else ::unsetenv("QUARVEL_DB_CACHE_MB");
+    if (env)
+        ::setenv("QUARVEL_DB_CACHE_MB", env->c_str(), 1);
+    else
+        ::unsetenv("QUARVEL_DB_CACHE_MB");
     int rc = v.Open(logging);
     ::unsetenv("QUARVEL_DB_CACHE_MB");
     EXPECT_EQ(rc, 0);

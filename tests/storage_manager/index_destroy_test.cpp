@@ -39,7 +39,7 @@ TEST(IndexDestroy, RefusalsRemoveNothing) {
     ASSERT_EQ(v.q.CloseIndex(idx), 0);
     const std::string base = v.dataDir() + "/.T.TEXT";
 
-    EXPECT_EQ(v.q.DestroyIndex("T", v.schema, "RAW"), 0);      // DO_NOT_INDEX: no store
+    EXPECT_EQ(v.q.DestroyIndex("T", v.schema, "RAW"), 0);       // DO_NOT_INDEX: no store
     EXPECT_EQ(v.q.DestroyIndex("T", v.schema, "NOPE"), -4205);  // not in the schema
     EXPECT_EQ(v.q.DestroyIndex("../T", v.schema, "TEXT"), -4205);
     // A missing posting file leaves the dictionary file in place.

@@ -81,7 +81,7 @@ TEST(IndexFormat, LocationNumbersNarrowToSixteenBits) {
     } cases[] = {
         {0, 5, 0, 5},
         {7777, 32767, 7777, 32767},
-        {1000, 32768, 1000, 32767},   // word numbers saturate
+        {1000, 32768, 1000, 32767},  // word numbers saturate
         {1, 4000000000u, 1, 32767},
         {~1u, 3, static_cast<std::int16_t>(~1), 3},  // a word pair's kind keeps its complement
     };
@@ -100,8 +100,8 @@ TEST(IndexFormat, FindLinkNumberChoosesLastLinkNotAfterDocument) {
         q_rec_t did;
         std::int16_t link;
         bool newStart;
-    } cases[] = {{5, 0, true}, {10, 0, false}, {49, 0, false}, {50, 1, false}, {89, 1, false},
-                 {90, 2, false}, {1000, 2, false}};
+    } cases[] = {{5, 0, true},   {10, 0, false}, {49, 0, false},  {50, 1, false},
+                 {89, 1, false}, {90, 2, false}, {1000, 2, false}};
     for (const Case& c : cases) {
         std::int16_t n = -1;
         EXPECT_EQ(qsm_m::findLinkNumber(ps, c.did, n), c.newStart) << c.did;
@@ -140,10 +140,7 @@ TEST(IndexFormat, FloatComparatorGivesTruncatedDifference) {
         {"2.5", "2.25", 1},  // difference 0.25
         {"1", "3.5", -2},    // difference -2.5
         {"abc", "0", 0},     // no number reads as 0
-        {"1.5", "1.50", 0},
-        {"10", "2", 8},
-        {"-0", "0", 0},
-        {"1e3", "999", 1},
+        {"1.5", "1.50", 0}, {"10", "2", 8}, {"-0", "0", 0}, {"1e3", "999", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(cmpFloat(c.a, c.b), c.result) << c.a << " vs " << c.b;
 }

@@ -25,8 +25,8 @@ struct ModelCase {
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) {
-    *os << (c.logging ? "logging" : "concurrent store") << (c.locations ? ", locations" : ", ranks")
-        << ", segment " << c.segment;
+    *os << (c.logging ? "logging" : "concurrent store") << (c.locations ? ", locations" : ", ranks") << ", segment "
+        << c.segment;
 }
 
 class IndexModel : public ::testing::TestWithParam<ModelCase> {

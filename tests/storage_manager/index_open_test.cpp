@@ -20,12 +20,9 @@ TEST(IndexOpen, RefusalsCreateNoFiles) {
         int selector;
         int rc;
     } cases[] = {
-        {"do-not-index section", "T", "RAW", 3, -4117},
-        {"unknown section", "T", "NOPE", 3, -4118},
-        {"selector 4", "T", "TEXT", 4, -4136},
-        {"selector -1", "T", "TEXT", -1, -4136},
-        {"table ..", "..", "TEXT", 3, -4203},
-        {"table with /", "a/b", "TEXT", 3, -4203},
+        {"do-not-index section", "T", "RAW", 3, -4117}, {"unknown section", "T", "NOPE", 3, -4118},
+        {"selector 4", "T", "TEXT", 4, -4136},          {"selector -1", "T", "TEXT", -1, -4136},
+        {"table ..", "..", "TEXT", 3, -4203},           {"table with /", "a/b", "TEXT", 3, -4203},
         {"empty table", "", "TEXT", 3, -4203},
     };
     for (const Case& c : cases) {

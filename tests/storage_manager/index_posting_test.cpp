@@ -133,9 +133,9 @@ TEST_P(IndexPosting, SegmentZeroGivesEveryDocumentItsLink) {
 TEST_P(IndexPosting, DeletingWhatIsNotIndexedFails) {
     open(1000);
     ASSERT_EQ(append(indexDoc(2, {{"t", 1}})), 0);
-    EXPECT_EQ(remove(indexDoc(5, {{"t", 1}})), -4201);   // document not under the term
+    EXPECT_EQ(remove(indexDoc(5, {{"t", 1}})), -4201);     // document not under the term
     EXPECT_EQ(remove(indexDoc(2, {{"nope", 1}})), -4201);  // term not indexed
-    EXPECT_EQ(remove(indexDoc(1, {{"t", 1}})), -4201);   // before the first link
+    EXPECT_EQ(remove(indexDoc(1, {{"t", 1}})), -4201);     // before the first link
     EXPECT_EQ(header("t").df, 1u);
     EXPECT_EQ(remove(mapContainer()), 0);
     EXPECT_EQ(append(mapContainer()), 0);
@@ -266,8 +266,7 @@ TEST_P(IndexPosting, LinkCountStaysWithinSixteenBits) {
     open(1000);
     postsize_t full;
     full.lf = postsize_t::kMaxLinks;
-    for (int i = 0; i < postsize_t::kMaxLinks; ++i)
-        full.linkList.emplace_back(1, 0, 1, 1, static_cast<q_rec_t>(i + 1));
+    for (int i = 0; i < postsize_t::kMaxLinks; ++i) full.linkList.emplace_back(1, 0, 1, 1, static_cast<q_rec_t>(i + 1));
     full.df = full.ttf = postsize_t::kMaxLinks;
     ASSERT_EQ(v.q.createPostSize(nullptr, idx, "full", full), 0);
     EXPECT_EQ(v.q.insertLinkSize(nullptr, idx, "full", linksize_t(1, 0, 1, 1, 40000)), -4216);

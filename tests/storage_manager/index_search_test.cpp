@@ -81,17 +81,10 @@ TEST_F(IndexSearch, NumericScansCompareNumbersAtTheBounds) {
         int op;
         Keys keys;
     } cases[] = {
-        {"10", 4, {"5", "10"}},
-        {"10", 1, {"20"}},
-        {"10", 3, {"5"}},
-        {"10", 2, {"10", "20"}},
-        {"010", 1, {"20"}},       // the same number written differently
-        {"010", 4, {"5", "10"}},
-        {"10.5", 3, {"5", "10"}},  // a bound between stored numbers
-        {"9.5", 2, {"10", "20"}},
-        {"9.5", 1, {"10", "20"}},
-        {"-1", 3, {}},
-        {"100", 4, {"5", "10", "20"}},
+        {"10", 4, {"5", "10"}},   {"10", 1, {"20"}},        {"10", 3, {"5"}}, {"10", 2, {"10", "20"}},
+        {"010", 1, {"20"}},                                  // the same number written differently
+        {"010", 4, {"5", "10"}},  {"10.5", 3, {"5", "10"}},  // a bound between stored numbers
+        {"9.5", 2, {"10", "20"}}, {"9.5", 1, {"10", "20"}}, {"-1", 3, {}},    {"100", 4, {"5", "10", "20"}},
     };
     for (const Case& c : cases) EXPECT_EQ(relation(c.pkey, c.op, true), c.keys) << c.pkey << " op " << c.op;
     EXPECT_EQ(range("5.5", "20", true), (Keys{"10", "20"}));
@@ -192,9 +185,8 @@ TEST_F(IndexSearch, PrunedReadsStopAcrossLinks) {
 
     std::vector<rankinfo_t> all(5);
     std::vector<locinfo_t> allLoc(10);
-    ASSERT_EQ(v.q.Exact_Result(idx, "t", ps, reinterpret_cast<char*>(all.data()),
-                               reinterpret_cast<char*>(allLoc.data())),
-              0);
+    ASSERT_EQ(
+        v.q.Exact_Result(idx, "t", ps, reinterpret_cast<char*>(all.data()), reinterpret_cast<char*>(allLoc.data())), 0);
     for (q_rec_t d = 1; d <= 5; ++d) EXPECT_EQ(all[d - 1], rankinfo_t(d, 2, 7));
 
     struct Case {

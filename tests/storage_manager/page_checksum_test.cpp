@@ -29,7 +29,8 @@ int fill(TestVolume& v) {
         q_rec_t did = 0;
         rc = v.q.InsertDocument(nullptr, v.tbl, v.sc, {{"TEXT", text_of(i)}}, did);
         if (rc == 0) rc = v.q.InsertPKey(nullptr, v.tbl, "k" + std::to_string(i), pkentity_t(did, false));
-        if (rc == 0) rc = v.q.AppendIndex(nullptr, idx, indexDoc(did, {{"word" + std::to_string(i), 1}, {"common", 1}}));
+        if (rc == 0)
+            rc = v.q.AppendIndex(nullptr, idx, indexDoc(did, {{"word" + std::to_string(i), 1}, {"common", 1}}));
     }
     if (idx.IDX_DB != nullptr && v.q.CloseIndex(idx) != 0 && rc == 0) rc = -1;
     int crc = v.Close();
@@ -102,7 +103,11 @@ TEST(PageChecksums, NewStoresCarryThemAndOldOnesStillOpen) {
                   0);
         ASSERT_EQ(db->close(db, 0), 0);
     }
-    ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("NEW", "QSTRING", "INDEX_BY_TOKEN").Add("OLD", "QSTRING", "INDEX_BY_TOKEN").schema), 0);
+    ASSERT_EQ(
+        v.MakeTable(
+            "T",
+            SchemaBuilder().Add("NEW", "QSTRING", "INDEX_BY_TOKEN").Add("OLD", "QSTRING", "INDEX_BY_TOKEN").schema),
+        0);
     Q_IDXHandler fresh, old;
     ASSERT_EQ(v.q.OpenIndex(v.tbl, v.sc, "NEW", bt_compare_t(3), fresh), 0);
     ASSERT_EQ(v.q.OpenIndex(v.tbl, v.sc, "OLD", bt_compare_t(3), old), 0);

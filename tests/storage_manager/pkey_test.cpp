@@ -36,7 +36,11 @@ TEST(PKeyText, KeyTextsOfTheExamples) {
                            .Key("TITLE")
                            .Key("NO")
                            .schema;
-    struct Case { std::vector<std::string> pk; std::vector<section_t> doc; const char* key; };
+    struct Case {
+        std::vector<std::string> pk;
+        std::vector<section_t> doc;
+        const char* key;
+    };
     const Case cases[] = {
         {{"TITLE", "NO"}, {{"TITLE", "abc"}, {"NO", "7"}}, "abc|0000000007"},
         {{"TITLE", "NO"}, {{"TITLE", ""}, {"NO", "7"}}, "0000000007"},
@@ -95,7 +99,13 @@ TEST_F(PKeys, Paging) {
     EXPECT_EQ(k, "a");
     ASSERT_EQ(v.q.LastPK(v.tbl, k), 0);
     EXPECT_EQ(k, "d");
-    struct Case { bool next; const char* from; int size; bool include; const char* expect; };
+    struct Case {
+        bool next;
+        const char* from;
+        int size;
+        bool include;
+        const char* expect;
+    };
     const Case cases[] = {{true, "a", 3, true, "abc"}, {true, "a", 3, false, "bcd"}, {true, "a", 1, true, "b"},
                           {true, "c", 5, true, "cd"},  {false, "d", 3, true, "bcd"}, {false, "d", 3, false, "abc"}};
     for (const Case& c : cases) {

@@ -133,8 +133,7 @@ TEST(PostCompress, RandomBlocksRoundTrip) {
 
         std::vector<locinfo_t> locs(rng() % 40);
         const std::int16_t lx[] = {-32768, -1, 0, 1, 127, 128, 32767};
-        for (locinfo_t& l : locs)
-            l = locinfo_t(lx[rng() % std::size(lx)], static_cast<std::int16_t>(rng()));
+        for (locinfo_t& l : locs) l = locinfo_t(lx[rng() % std::size(lx)], static_cast<std::int16_t>(rng()));
         packed = compressLoc(locs);
         EXPECT_LE(packed.size(), qsm_m::kPackedLocBytes * locs.size());
         EXPECT_EQ(decompressLoc(packed, 4 * locs.size()), locBlock(locs));

@@ -8,13 +8,17 @@
 #include "qsm/table_schema.h"
 
 TEST(SectionRecords, DataTypeDerivation) {
-    struct Case { const char* type; int code; int size; bool fixed; };
+    struct Case {
+        const char* type;
+        int code;
+        int size;
+        bool fixed;
+    };
     const Case cases[] = {
-        {"QINT", 1, 4, true},        {"QUINT", 2, 4, true},       {"QFLOAT", 3, 4, true},
-        {"QBOOL", 4, 1, true},       {"QCHAR[512]", 5, 512, true}, {"QCHAR", 5, 0, true},
-        {"QCHARX[7]", 5, 7, true},   {"QCHAR[ 12]", 5, 12, true},  {"QSTRING", 6, 0, false},
-        {"QBLOB", 7, 0, false},      {"QDATE", 8, 4, true},       {"QXML", 9, 0, false},
-        {"QEVAL", 10, 0, false},     {"qint", 0, 0, false},       {"TEXT", 0, 0, false},
+        {"QINT", 1, 4, true},         {"QUINT", 2, 4, true},  {"QFLOAT", 3, 4, true},    {"QBOOL", 4, 1, true},
+        {"QCHAR[512]", 5, 512, true}, {"QCHAR", 5, 0, true},  {"QCHARX[7]", 5, 7, true}, {"QCHAR[ 12]", 5, 12, true},
+        {"QSTRING", 6, 0, false},     {"QBLOB", 7, 0, false}, {"QDATE", 8, 4, true},     {"QXML", 9, 0, false},
+        {"QEVAL", 10, 0, false},      {"qint", 0, 0, false},  {"TEXT", 0, 0, false},
     };
     for (const Case& c : cases) {
         Basic_Section b("S", c.type, "DO_NOT_INDEX", "");

@@ -34,7 +34,8 @@ const int kCommitted = 20;
     }
     DB_TXN* open = nullptr;
     q_rec_t did = 0;
-    if (q.BeginXct(nullptr, &open) != 0 || q.InsertDocument(open, t, sc, {{"TITLE", "uncommitted"}}, did) != 0) _exit(7);
+    if (q.BeginXct(nullptr, &open) != 0 || q.InsertDocument(open, t, sc, {{"TITLE", "uncommitted"}}, did) != 0)
+        _exit(7);
     if (::write(fd, &did, sizeof did) != sizeof did) _exit(8);
     for (;;) ::pause();
 }
@@ -105,7 +106,10 @@ TEST(BerkeleyDbTools, FilesListAndVerify) {
     ASSERT_EQ(v.q.InsertPKey(nullptr, v.tbl, "k", pkentity_t(did, false)), 0);
     ASSERT_EQ(v.Close(), 0);
 
-    struct Case { const char* file; std::vector<std::string> stores; };
+    struct Case {
+        const char* file;
+        std::vector<std::string> stores;
+    };
     const Case cases[] = {
         {"testdb.CAT", {"CATALOG_DB", "META_INFO", "SCHEMA_LIST", "TABLE_LIST"}},
         {"T.DOC", {"SEQ_TABLE", "STATIC_SECTION_TABLE", "STATS_TABLE", "VARIABLE_SECTION_TABLE"}},

@@ -63,7 +63,8 @@ TEST_P(Sequences, DrawsFromSeveralProcessesAreDistinct) {
             qsm_m q;
             Q_TABLE_SCHEMA sc;
             Q_TABLEHandler t;
-            if (q.OpenDatabase(v.name, v.dir.path(), GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0) _exit(2);
+            if (q.OpenDatabase(v.name, v.dir.path(), GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0)
+                _exit(2);
             for (int i = 0; i < kDraws; ++i) {
                 std::uint32_t x = 0;
                 if (q.GetSequence(nullptr, t, "S", x, true) != 0) _exit(3);

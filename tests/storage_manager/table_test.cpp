@@ -12,11 +12,12 @@ class Tables : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(v.Open(false), 0);
-        ASSERT_EQ(v.q.CreateSchema(nullptr, "S", SchemaBuilder()
-                                                     .Add("TITLE", "QSTRING", "INDEX_BY_MA")
-                                                     .Add("RAW", "QSTRING")
-                                                     .Virtual("ALL", {"TITLE", "RAW"})
-                                                     .schema),
+        ASSERT_EQ(v.q.CreateSchema(nullptr, "S",
+                                   SchemaBuilder()
+                                       .Add("TITLE", "QSTRING", "INDEX_BY_MA")
+                                       .Add("RAW", "QSTRING")
+                                       .Virtual("ALL", {"TITLE", "RAW"})
+                                       .schema),
                   0);
     }
     TestVolume v;
@@ -31,7 +32,10 @@ TEST_F(Tables, IdAllocation) {
     for (short want : {1, 2, 4}) {
         ASSERT_EQ(v.q.make_table_entity(nullptr, "T" + std::to_string(want), false, false, 0, "S", want, ""), 0);
     }
-    struct Case { short lowest; short expect; };
+    struct Case {
+        short lowest;
+        short expect;
+    };
     for (const Case& c : {Case{1, 3}, Case{4, 5}, Case{10, 10}, Case{0, 0}, Case{2, 3}}) {
         ASSERT_EQ(v.q.generate_table_id(c.lowest, id), 0);
         EXPECT_EQ(id, c.expect) << c.lowest;

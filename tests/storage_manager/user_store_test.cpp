@@ -97,7 +97,8 @@ TEST_P(UserStores, WeightsFromTwoProcessesAreAllKept) {
             qsm_m q;
             Q_TABLE_SCHEMA sc;
             Q_TABLEHandler t;
-            if (q.OpenDatabase(v.name, v.dir.path(), GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0) _exit(2);
+            if (q.OpenDatabase(v.name, v.dir.path(), GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0)
+                _exit(2);
             for (int i = 0; i < kIds; ++i)
                 if (q.Insert_User_Weighting(nullptr, t, static_cast<unsigned>(c * kIds + i), i) != 0) _exit(3);
             q.CloseTable(t);

@@ -70,9 +70,8 @@ TEST(VolumeSafety, KilledAtEveryStepOfAnOpenLeavesAnOpenableVolume) {
             ASSERT_EQ(v.Open(logging), 0);
             EXPECT_EQ(section_of(v, did), "kept");
             ASSERT_EQ(v.Close(), 0);
-            EXPECT_EQ(ReadFileBytes(v.dir.path() + "/__db.stat"), std::string("\0\0\0\0", 4) +
-                                                                       std::string(1, logging ? 1 : 0) +
-                                                                       std::string(3, '\0'));
+            EXPECT_EQ(ReadFileBytes(v.dir.path() + "/__db.stat"),
+                      std::string("\0\0\0\0", 4) + std::string(1, logging ? 1 : 0) + std::string(3, '\0'));
             EXPECT_FALSE(v.q.isFileExist(v.dir.path() + "/qsm.stat.keep"));
         }
     }
@@ -95,7 +94,10 @@ TEST(VolumeSafety, KeptStatusStandsInForAMissingStatusFile) {
 TEST(VolumeSafety, DatabaseNamesMustFitTheCatalogFileName) {
     // The catalog is the name followed by ".CAT", and Berkeley DB creates a
     // file under its name with "__db." before it: 246 bytes is the longest.
-    struct Case { std::size_t length; int code; };
+    struct Case {
+        std::size_t length;
+        int code;
+    };
     for (const Case& c : {Case{246, 0}, Case{247, -4005}, Case{300, -4005}}) {
         TempDir d;
         qsm_m q;
@@ -127,7 +129,12 @@ TEST(VolumeSafety, TableFilesMustFitFileNames) {
     // 242 bytes at most; an unindexed one makes no file.
     TestVolume v;
     ASSERT_EQ(v.Open(false), 0);
-    struct Case { std::string table; std::size_t section; const char* idx; int code; };
+    struct Case {
+        std::string table;
+        std::size_t section;
+        const char* idx;
+        int code;
+    };
     const Case cases[] = {
         {"T", 242, "INDEX_BY_TOKEN", 0},
         {"U", 243, "INDEX_BY_TOKEN", -4030},
@@ -140,7 +147,8 @@ TEST(VolumeSafety, TableFilesMustFitFileNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table.substr(0, 8) + " / " + std::to_string(c.section));
         std::string schema = "S" + std::to_string(n++);
-        ASSERT_EQ(v.q.CreateSchema(nullptr, schema, SchemaBuilder().Add(std::string(c.section, 's'), "QSTRING", c.idx).schema),
+        ASSERT_EQ(v.q.CreateSchema(nullptr, schema,
+                                   SchemaBuilder().Add(std::string(c.section, 's'), "QSTRING", c.idx).schema),
                   0);
         std::vector<std::string> before = listing(v.q, v.data());
         EXPECT_EQ(v.q.CreateTable(nullptr, c.table, schema, "", 1), c.code);

@@ -11,8 +11,12 @@ using namespace revo_test;
 namespace {
 Cschema_info_t Types(const Row& types) { return Schema("", {}, types); }
 
-const Cschema_info_t kStaff = Types({{"dept", "QSTRING"}, {"pay", "QINT"}, {"rate", "QFLOAT"}, {"big", "QUINT"},
-                                     {"day", "QDATE"}, {"code", "QCHAR[4]"}});
+const Cschema_info_t kStaff = Types({{"dept", "QSTRING"},
+                                     {"pay", "QINT"},
+                                     {"rate", "QFLOAT"},
+                                     {"big", "QUINT"},
+                                     {"day", "QDATE"},
+                                     {"code", "QCHAR[4]"}});
 
 struct Result {
     int rc;
@@ -22,8 +26,7 @@ struct Result {
 };
 
 Result Aggregate(const std::vector<std::string>& exprs, const std::vector<std::string>& groupBy,
-                 const std::vector<Row>& rows, const Cschema_info_t& schema = kStaff)
-{
+                 const std::vector<Row>& rows, const Cschema_info_t& schema = kStaff) {
     Cparameter_t request, answer;
     request.section_namelist2 = exprs;
     request.groupby_section_namelist = groupBy;
@@ -35,16 +38,14 @@ Result Aggregate(const std::vector<std::string>& exprs, const std::vector<std::s
     return r;
 }
 
-const std::vector<Row> kExample = {{{"dept", "a"}, {"pay", "10"}},
-                                   {{"dept", "a"}, {"pay", "30"}},
-                                   {{"dept", "b"}, {"pay", "5"}}};
+const std::vector<Row> kExample = {
+    {{"dept", "a"}, {"pay", "10"}}, {{"dept", "a"}, {"pay", "30"}}, {{"dept", "b"}, {"pay", "5"}}};
 
 using Values = std::vector<std::string>;
 
-} // namespace
+}  // namespace
 
-TEST(Aggregate, WorkedExample)
-{
+TEST(Aggregate, WorkedExample) {
     const Result sum = Aggregate({"dept", "SUM(pay)"}, {"dept"}, kExample);
     ASSERT_EQ(sum.rc, 0);
     EXPECT_EQ(sum.values, (Values{"40", "5"}));
@@ -57,8 +58,7 @@ TEST(Aggregate, WorkedExample)
     EXPECT_EQ(Aggregate({"COUNT(*)"}, {"dept"}, kExample).values, (Values{"2", "1"}));
 }
 
-TEST(Aggregate, Functions)
-{
+TEST(Aggregate, Functions) {
     const std::vector<Row> fives = {{{"pay", "5"}}, {{"pay", "5"}}, {{"pay", "7"}}};
     const struct {
         std::string expr;
@@ -93,15 +93,14 @@ TEST(Aggregate, Functions)
     }
 }
 
-TEST(Aggregate, RefusedTypesAndFunctions)
-{
+TEST(Aggregate, RefusedTypesAndFunctions) {
     const std::vector<Row> rows = {{{"dept", "a"}, {"pay", "1"}, {"day", "20240101000000"}}};
     const struct {
         std::string expr;
         int code;
     } cases[] = {
-        {"MAX(day)", -9002}, {"MIN(nosuch)", -9002}, {"SUM(dept)", -9001}, {"AVG(day)", -9001},
-        {"MEDIAN(pay)", -9003}, {"SUM(pay", -9003}, {"sum(pay)", -9003},
+        {"MAX(day)", -9002},    {"MIN(nosuch)", -9002}, {"SUM(dept)", -9001}, {"AVG(day)", -9001},
+        {"MEDIAN(pay)", -9003}, {"SUM(pay", -9003},     {"sum(pay)", -9003},
     };
     for (const auto& c : cases) {
         const Result r = Aggregate({"SUM(pay)", c.expr}, {}, rows);
@@ -115,8 +114,7 @@ TEST(Aggregate, RefusedTypesAndFunctions)
     EXPECT_EQ(plain.rows.size(), 3u);
 }
 
-TEST(Aggregate, SeveralAggregatesOverTheSameGroups)
-{
+TEST(Aggregate, SeveralAggregatesOverTheSameGroups) {
     const Result r = Aggregate({"dept", "SUM(pay)", "COUNT(*)", "MAX(pay)"}, {"dept"}, kExample);
     ASSERT_EQ(r.rc, 0);
     ASSERT_EQ(r.rows.size(), 2u);
@@ -126,28 +124,23 @@ TEST(Aggregate, SeveralAggregatesOverTheSameGroups)
     EXPECT_EQ(Value(r.rows[0], "MAX(pay)"), "30");
 }
 
-TEST(Aggregate, GroupsAreFormedWhateverTheRowOrder)
-{
+TEST(Aggregate, GroupsAreFormedWhateverTheRowOrder) {
     // Joined rows arrive in merge order: a, b, a still gives two groups.
-    const std::vector<Row> rows = {{{"t.dept", "a"}, {"t.pay", "1"}},
-                                   {{"t.dept", "b"}, {"t.pay", "2"}},
-                                   {{"t.dept", "a"}, {"t.pay", "4"}}};
-    const Result r = Aggregate({"t.dept", "SUM(t.pay)"}, {"t.dept"}, rows,
-                               Types({{"t.dept", "QSTRING"}, {"t.pay", "QINT"}}));
+    const std::vector<Row> rows = {
+        {{"t.dept", "a"}, {"t.pay", "1"}}, {{"t.dept", "b"}, {"t.pay", "2"}}, {{"t.dept", "a"}, {"t.pay", "4"}}};
+    const Result r =
+        Aggregate({"t.dept", "SUM(t.pay)"}, {"t.dept"}, rows, Types({{"t.dept", "QSTRING"}, {"t.pay", "QINT"}}));
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.values, (Values{"5", "2"}));
     EXPECT_EQ(r.total, 2u);
     // Two GROUP BY sections.
-    const std::vector<Row> two = {{{"a", "1"}, {"b", "x"}},
-                                  {{"a", "1"}, {"b", "y"}},
-                                  {{"a", "1"}, {"b", "x"}},
-                                  {{"a", "2"}, {"b", "x"}}};
+    const std::vector<Row> two = {
+        {{"a", "1"}, {"b", "x"}}, {{"a", "1"}, {"b", "y"}}, {{"a", "1"}, {"b", "x"}}, {{"a", "2"}, {"b", "x"}}};
     EXPECT_EQ(Aggregate({"COUNT(*)"}, {"a", "b"}, two).values, (Values{"2", "1", "1"}));
 }
 
 // Without schema information the type comes from the database's schemas.
-TEST_F(JoinTest, AggregateTypeFromTheSchemas)
-{
+TEST_F(JoinTest, AggregateTypeFromTheSchemas) {
     EXPECT_EQ(GetDataType("K", Cschema_info_t()), 1);
     EXPECT_EQ(GetDataType("F", Cschema_info_t(), {"L"}), 4);
     EXPECT_EQ(GetDataType("NAME", Cschema_info_t()), 16);

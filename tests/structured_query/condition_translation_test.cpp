@@ -85,9 +85,8 @@ TEST(ConditionTranslation, ConditionWithoutJoinKeepsEveryOperator) {
 
 TEST(ConditionTranslation, OperatorTexts) {
     const std::pair<ASTCompOp, std::pair<const char*, const char*>> comparisons[] = {
-        {ASTEqCompOp, {":", "="}},   {ASTNeqCompOp, {":!", "<>"}}, {ASTLtCompOp, {"<", "<"}},
-        {ASTLeCompOp, {"<=", "<="}}, {ASTGtCompOp, {">", ">"}},    {ASTGeCompOp, {">=", ">="}},
-        {ASTNullCompOp, {"", ""}},
+        {ASTEqCompOp, {":", "="}}, {ASTNeqCompOp, {":!", "<>"}}, {ASTLtCompOp, {"<", "<"}}, {ASTLeCompOp, {"<=", "<="}},
+        {ASTGtCompOp, {">", ">"}}, {ASTGeCompOp, {">=", ">="}},  {ASTNullCompOp, {"", ""}},
     };
     for (const auto& [op, texts] : comparisons) {
         EXPECT_EQ(revoNormalOperatorText(op), texts.first);

@@ -12,30 +12,28 @@ namespace {
 
 // The NAME pairs of joined rows of two tables.
 std::vector<std::string> NamePairs(const std::vector<Cdocument_t>& rows, const std::string& a = "L",
-                                   const std::string& b = "R")
-{
+                                   const std::string& b = "R") {
     std::vector<std::string> out;
     for (const Cdocument_t& d : rows) out.push_back(Value(d, a + ".NAME") + Value(d, b + ".NAME"));
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(JoinTest, RefusedRequests)
-{
+TEST_F(JoinTest, RefusedRequests) {
     row("L", "a", "1");
     row("R", "b", "1");
     const struct {
         std::vector<std::string> tables, conditions;
         int code;
     } cases[] = {
-        {{"L"}, {"L.K=R.K"}, -9012},              // one table
-        {{"L", "R"}, {}, -9012},                  // no condition
-        {{"L", "R"}, {"L.K=L.K"}, -9012},         // one table on both sides
-        {{"L", "R"}, {"LK=R.K"}, -9012},          // malformed
-        {{"L", "R"}, {"L.k=R.K"}, -9010},         // the schema writes K
-        {{"L", "R"}, {"L.K=R.NOPE"}, -9010},      // no such section
-        {{"L", "R"}, {"L.D=R.D"}, -9011},         // a date key is not compared
+        {{"L"}, {"L.K=R.K"}, -9012},          // one table
+        {{"L", "R"}, {}, -9012},              // no condition
+        {{"L", "R"}, {"L.K=L.K"}, -9012},     // one table on both sides
+        {{"L", "R"}, {"LK=R.K"}, -9012},      // malformed
+        {{"L", "R"}, {"L.k=R.K"}, -9010},     // the schema writes K
+        {{"L", "R"}, {"L.K=R.NOPE"}, -9010},  // no such section
+        {{"L", "R"}, {"L.D=R.D"}, -9011},     // a date key is not compared
     };
     for (const auto& c : cases) {
         Cparameter_t answer;
@@ -43,8 +41,7 @@ TEST_F(JoinTest, RefusedRequests)
     }
 }
 
-TEST_F(JoinTest, PairsEveryMatchLeftMajor)
-{
+TEST_F(JoinTest, PairsEveryMatchLeftMajor) {
     for (const auto& [n, k] : {std::pair{"a", "1"}, {"b", "2"}, {"c", "2"}, {"d", "3"}}) row("L", n, k);
     for (const auto& [n, k] : {std::pair{"e", "2"}, {"f", "2"}, {"g", "3"}}) row("R", n, k);
     Cparameter_t answer;
@@ -58,16 +55,15 @@ TEST_F(JoinTest, PairsEveryMatchLeftMajor)
     // Left sections, then right ones, each named with its table and typed
     // as its schema says.
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(Names(got[0]), (std::vector<std::string>{"L.K", "L.S", "L.F", "L.X", "L.Y", "L.NAME", "L.D", "R.K",
-                                                       "R.S", "R.F", "R.X", "R.Y", "R.NAME", "R.D"}));
+    EXPECT_EQ(Names(got[0]), (std::vector<std::string>{"L.K", "L.S", "L.F", "L.X", "L.Y", "L.NAME", "L.D", "R.K", "R.S",
+                                                       "R.F", "R.X", "R.Y", "R.NAME", "R.D"}));
     ASSERT_EQ(schema.basic_sections.size(), 14u);
     EXPECT_EQ(schema.basic_sections[0].data_type, "QINT");
     EXPECT_EQ(schema.basic_sections[12].section_name, "R.NAME");
     EXPECT_EQ(schema.basic_sections[12].data_type, "QSTRING");
 }
 
-TEST_F(JoinTest, KeysCompareByTheirType)
-{
+TEST_F(JoinTest, KeysCompareByTheirType) {
     // K (QINT) 10 and 9 order as numbers, the same texts in S (QSTRING) as
     // text; F (QFLOAT) 1.5 meets 1.50.
     row("L", "p", "10", "10", "1.5");
@@ -83,8 +79,7 @@ TEST_F(JoinTest, KeysCompareByTheirType)
     EXPECT_EQ(NamePairs(rows(byFloat)), (std::vector<std::string>{"pr"}));
 }
 
-TEST_F(JoinTest, ConditionWrittenRightToLeftJoinsTheSame)
-{
+TEST_F(JoinTest, ConditionWrittenRightToLeftJoinsTheSame) {
     row("L", "a", "1");
     row("R", "b", "1");
     Cparameter_t answer;
@@ -94,8 +89,7 @@ TEST_F(JoinTest, ConditionWrittenRightToLeftJoinsTheSame)
     EXPECT_EQ(Names(got[0]).front(), "L.K");
 }
 
-TEST_F(JoinTest, TableWhoseQueryFindsNothing)
-{
+TEST_F(JoinTest, TableWhoseQueryFindsNothing) {
     row("L", "a", "1");
     row("R", "b", "1");
     Cparameter_t answer;
@@ -105,8 +99,7 @@ TEST_F(JoinTest, TableWhoseQueryFindsNothing)
     EXPECT_TRUE(answer.result_table_name.empty());
 }
 
-TEST_F(JoinTest, PerTableQueriesChooseTheRows)
-{
+TEST_F(JoinTest, PerTableQueriesChooseTheRows) {
     row("L", "alpha", "1");
     row("L", "beta", "1");
     row("R", "gamma", "1");
@@ -115,8 +108,7 @@ TEST_F(JoinTest, PerTableQueriesChooseTheRows)
     EXPECT_EQ(NamePairs(rows(answer)), (std::vector<std::string>{"betagamma"}));
 }
 
-TEST_F(JoinTest, ThreeTableChain)
-{
+TEST_F(JoinTest, ThreeTableChain) {
     row("L", "a", "1", "", "", "7");
     row("R", "b", "1", "", "", "8");
     row("T", "c", "5", "", "", "8");
@@ -133,8 +125,7 @@ TEST_F(JoinTest, ThreeTableChain)
     EXPECT_EQ(Value(got[0], "L.NAME") + Value(got[0], "R.NAME") + Value(got[0], "T.NAME"), "abc");
 }
 
-TEST_F(JoinTest, SeveralKeyPairsMissNoMatch)
-{
+TEST_F(JoinTest, SeveralKeyPairsMissNoMatch) {
     // (X, Y) = (1, 2), (1, 1) against (1, 1), (1, 2): a side ordered by its
     // first key only would leave one match unmet.
     row("L", "a", "0", "", "", "1", "2");
@@ -146,8 +137,7 @@ TEST_F(JoinTest, SeveralKeyPairsMissNoMatch)
     EXPECT_EQ(NamePairs(rows(answer)), (std::vector<std::string>{"bc", "ad"}));
 }
 
-TEST_F(JoinTest, StepRowLimit)
-{
+TEST_F(JoinTest, StepRowLimit) {
     for (int i = 0; i < 100; ++i) row("L", "l", "1");
     for (int i = 0; i < 100; ++i) row("R", "r", "1");
     Cparameter_t full;
@@ -161,8 +151,7 @@ TEST_F(JoinTest, StepRowLimit)
     EXPECT_NE(said.find("more than 10000 rows"), std::string::npos) << said;
 }
 
-TEST_F(JoinTest, WindowsOfAStoredTable)
-{
+TEST_F(JoinTest, WindowsOfAStoredTable) {
     Cschema_info_t schema;
     Cbasic_section_t n;
     n.section_name = "n";

@@ -13,23 +13,27 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // Schema "s" lists table t (and u), schema "j" tables L and R.
-std::vector<Cschema_info_t> Schemas()
-{
+std::vector<Cschema_info_t> Schemas() {
     return {Schema("s", {"t", "u"},
-                   {{"a", "QSTRING"}, {"b", "QSTRING"}, {"c", "QSTRING"}, {"n", "QINT"}, {"ns", "QSTRING"},
-                    {"q", "QUINT"}, {"f", "QFLOAT"}, {"dept", "QSTRING"}, {"pay", "QINT"}}),
+                   {{"a", "QSTRING"},
+                    {"b", "QSTRING"},
+                    {"c", "QSTRING"},
+                    {"n", "QINT"},
+                    {"ns", "QSTRING"},
+                    {"q", "QUINT"},
+                    {"f", "QFLOAT"},
+                    {"dept", "QSTRING"},
+                    {"pay", "QINT"}}),
             Schema("j", {"L", "R"}, {{"K", "QINT"}, {"V", "QSTRING"}})};
 }
 
-Texts Column(const std::vector<Cdocument_t>& docs, const std::string& name)
-{
+Texts Column(const std::vector<Cdocument_t>& docs, const std::string& name) {
     Texts out;
     for (const Cdocument_t& d : docs) out.push_back(REVOPostprocessor::getSectionValue(d, name));
     return out;
 }
 
-Cparameter_t Record(Texts selection, Texts orderBy = {}, std::vector<bool> ascending = {})
-{
+Cparameter_t Record(Texts selection, Texts orderBy = {}, std::vector<bool> ascending = {}) {
     Cparameter_t p;
     p.table_namelist = {"t"};
     p.section_namelist = selection;
@@ -41,16 +45,14 @@ Cparameter_t Record(Texts selection, Texts orderBy = {}, std::vector<bool> ascen
 }
 
 // postprocess with the window of all rows.
-std::vector<Cdocument_t> Post(Cparameter_t p, std::vector<Cdocument_t> docs)
-{
+std::vector<Cdocument_t> Post(Cparameter_t p, std::vector<Cdocument_t> docs) {
     p.counter = static_cast<uint32_t>(docs.size()) - p.start_position;
     REVOPostprocessor post;
     post.postprocess(Schemas(), p, docs);
     return docs;
 }
 
-std::string Failure(const Cparameter_t& p, std::vector<Cdocument_t> docs)
-{
+std::string Failure(const Cparameter_t& p, std::vector<Cdocument_t> docs) {
     REVOPostprocessor post;
     try {
         post.postprocess(Schemas(), p, docs);
@@ -60,10 +62,9 @@ std::string Failure(const Cparameter_t& p, std::vector<Cdocument_t> docs)
     return "";
 }
 
-} // namespace
+}  // namespace
 
-TEST(Postprocessor, OrderByType)
-{
+TEST(Postprocessor, OrderByType) {
     const struct {
         std::string key;
         Texts values, sorted;
@@ -82,19 +83,16 @@ TEST(Postprocessor, OrderByType)
         EXPECT_EQ(Column(Post(Record({c.key}, {c.key}, {c.ascending}), Docs(rows)), c.key), c.sorted) << c.key;
     }
     // a ASC, b DESC: each key in its own direction.
-    const std::vector<Cdocument_t> two = Post(Record({"a", "b"}, {"a", "b"}, {true, false}),
-                                              Docs({{{"a", "2"}, {"b", "x"}},
-                                                    {{"a", "1"}, {"b", "x"}},
-                                                    {{"a", "1"}, {"b", "y"}},
-                                                    {{"a", "2"}, {"b", "z"}}}));
+    const std::vector<Cdocument_t> two = Post(
+        Record({"a", "b"}, {"a", "b"}, {true, false}),
+        Docs({{{"a", "2"}, {"b", "x"}}, {{"a", "1"}, {"b", "x"}}, {{"a", "1"}, {"b", "y"}}, {{"a", "2"}, {"b", "z"}}}));
     EXPECT_EQ(Column(two, "a"), (Texts{"1", "1", "2", "2"}));
     EXPECT_EQ(Column(two, "b"), (Texts{"y", "x", "z", "x"}));
 }
 
-TEST(Postprocessor, ProjectionMovesTheLastSectionForward)
-{
-    const std::vector<Cdocument_t> got = Post(Record({"b", "a"}), Docs({{{"c", "3"}, {"a", "1"}, {"b", "2"}},
-                                                                        {{"a", "4"}, {"b", "5"}, {"c", "6"}}}));
+TEST(Postprocessor, ProjectionMovesTheLastSectionForward) {
+    const std::vector<Cdocument_t> got =
+        Post(Record({"b", "a"}), Docs({{{"c", "3"}, {"a", "1"}, {"b", "2"}}, {{"a", "4"}, {"b", "5"}, {"c", "6"}}}));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].sections.at(0).section_name, "b");
     EXPECT_EQ(got[0].sections.at(1).section_name, "a");
@@ -102,8 +100,7 @@ TEST(Postprocessor, ProjectionMovesTheLastSectionForward)
     EXPECT_EQ(got[1].sections.at(0).section_name, "a");
 }
 
-TEST(Postprocessor, Window)
-{
+TEST(Postprocessor, Window) {
     std::vector<Row> seven;
     for (int i = 1; i <= 7; ++i) seven.push_back({{"n", std::to_string(i)}});
     Cparameter_t p = Record({"n"});
@@ -125,28 +122,27 @@ TEST(Postprocessor, Window)
     EXPECT_EQ(Failure(p, Docs(seven)), "Section does not exist: x");
 }
 
-TEST(Postprocessor, Duplicates)
-{
+TEST(Postprocessor, Duplicates) {
     // GROUP BY keeps the first row of each group.
     Cparameter_t grouped = Record({"dept", "pay"});
     grouped.groupby_section_namelist = {"dept"};
-    const std::vector<Cdocument_t> g =
-        Post(grouped, Docs({{{"dept", "b"}, {"pay", "5"}}, {{"dept", "a"}, {"pay", "10"}}, {{"dept", "a"}, {"pay", "30"}}}));
+    const std::vector<Cdocument_t> g = Post(
+        grouped, Docs({{{"dept", "b"}, {"pay", "5"}}, {{"dept", "a"}, {"pay", "10"}}, {{"dept", "a"}, {"pay", "30"}}}));
     EXPECT_EQ(Column(g, "dept"), (Texts{"a", "b"}));
     EXPECT_EQ(Column(g, "pay"), (Texts{"10", "5"}));
 
     Cparameter_t distinct = Record({"a", "b"});
     distinct.distinct = true;
-    EXPECT_EQ(Post(distinct, Docs({{{"a", "1"}, {"b", "x"}}, {{"a", "1"}, {"b", "x"}}, {{"a", "1"}, {"b", "y"}}})).size(),
-              2u);
+    EXPECT_EQ(
+        Post(distinct, Docs({{{"a", "1"}, {"b", "x"}}, {{"a", "1"}, {"b", "x"}}, {{"a", "1"}, {"b", "y"}}})).size(),
+        2u);
     // Rows left without sections are alike on no key and all stay.
     Cparameter_t none = Record({"zz"});
     none.distinct = true;
     EXPECT_EQ(Post(none, Docs({{{"a", "1"}}, {{"a", "1"}}})).size(), 2u);
 }
 
-TEST(Postprocessor, JoinRowsOfTheWildcardAreOnlySorted)
-{
+TEST(Postprocessor, JoinRowsOfTheWildcardAreOnlySorted) {
     Cparameter_t p = Record({"*"}, {"L.K"}, {false});
     p.section_namelist2 = {"*"};
     p.query_type = 2;
@@ -157,8 +153,7 @@ TEST(Postprocessor, JoinRowsOfTheWildcardAreOnlySorted)
     EXPECT_EQ(got[0].sections.size(), 2u);
 }
 
-TEST(Postprocessor, SchemaViews)
-{
+TEST(Postprocessor, SchemaViews) {
     REVOPostprocessor post;
     Texts tables;
     EXPECT_EQ(post.showTables(Schemas(), tables), 0);

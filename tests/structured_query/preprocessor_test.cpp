@@ -137,13 +137,11 @@ TEST(Preprocessor, RefusesBrokenRulesWithTheirMessages) {
         {"SELECT nosuch FROM nosuch, a WHERE a.x = b.y", "Table does not exist: nosuch"},
         {"SELECT * FROM a, b", "This version does not support Cartesian product."},
         {"SELECT a.x FROM a, b, c WHERE a.x = b.x", "This version does not support Cartesian product."},
-        {"SELECT a.x FROM a, b, c WHERE a.x = b.x AND b.y = a.y",
-         "This version does not support Cartesian product."},
+        {"SELECT a.x FROM a, b, c WHERE a.x = b.x AND b.y = a.y", "This version does not support Cartesian product."},
         {"SELECT a.x FROM a, b WHERE a.x = a.y", "This version does not support self join."},
         {"SELECT a.x FROM a, b WHERE x = b.y", "Table name is needed for join operation: x=b.y"},
         {"SELECT a.x FROM a, b WHERE a.x = c.x", "Table does not exist in from clause."},
-        {"SELECT a.x FROM a, b WHERE a.id = b.aid AND x = 1",
-         R"(Table name is needed for join operation: (x:"1"))"},
+        {"SELECT a.x FROM a, b WHERE a.id = b.aid AND x = 1", R"(Table name is needed for join operation: (x:"1"))"},
         {"SELECT title FROM a, b WHERE a.id = b.aid", "Table name is needed for join operation: title"},
         {"SELECT a.title, COUNT(DISTINCT x) FROM a, b WHERE a.id = b.aid GROUP BY a.title",
          "Table name is needed for join operation: x"},
@@ -153,8 +151,7 @@ TEST(Preprocessor, RefusesBrokenRulesWithTheirMessages) {
         {"SELECT nosuch FROM book GROUP BY alsonot", "Section does not exist: alsonot"},
         {"SELECT nosuch FROM book", "Section does not exist: nosuch"},
         {"SELECT a.title, b.nosuch FROM a, b WHERE a.id = b.aid", "Section does not exist: b.nosuch"},
-        {"SELECT title FROM book ORDER BY price",
-         "Section names in ORDER BY clause does not exist in selection list."},
+        {"SELECT title FROM book ORDER BY price", "Section names in ORDER BY clause does not exist in selection list."},
         {"SELECT dept, COUNT(*) FROM emp", "GROUP BY clause is needed."},
         // An OR whose sides are searched in different tables.
         {"SELECT a.x FROM a, b WHERE a.id = b.aid AND (a.x = 1 OR b.y = 2)",
@@ -162,8 +159,7 @@ TEST(Preprocessor, RefusesBrokenRulesWithTheirMessages) {
         {"SELECT a.x FROM a, b WHERE a.id = b.aid AND ((a.x = 1 AND b.y = 2) OR a.z = 3)",
          R"(This version does not support OR between conditions on different tables: (((x:"1") & (y:"2")) | (z:"3")))"},
         // The phrase's closing quote would read as escaped.
-        {R"(SELECT title FROM book WHERE title = 'C:\')",
-         R"(A string literal may not end with a backslash: 'C:\')"},
+        {R"(SELECT title FROM book WHERE title = 'C:\')", R"(A string literal may not end with a backslash: 'C:\')"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -201,8 +197,9 @@ TEST(Preprocessor, SchemaLookup) {
 }
 
 TEST(Preprocessor, CopiesTheListsIntoTheRequestRecord) {
-    auto d = Derive("SELECT DISTINCT a.title, b.name FROM a, b WHERE a.id = b.aid AND b.x = 1 "
-                    "GROUP BY a.title, b.name ORDER BY b.name DESC");
+    auto d = Derive(
+        "SELECT DISTINCT a.title, b.name FROM a, b WHERE a.id = b.aid AND b.x = 1 "
+        "GROUP BY a.title, b.name ORDER BY b.name DESC");
     ASSERT_TRUE(d);
     Cparameter_t record;
     d->p.copyTo(record);
@@ -252,8 +249,7 @@ TEST(Preprocessor, DeepestNestingIsTranslated) {
         chain += " OR a.x = 1";
     }
     chain += " OR b.x = 2)";
-    EXPECT_EQ(Refusal(chain).rfind("This version does not support OR between conditions on different tables: ", 0),
-              0u);
+    EXPECT_EQ(Refusal(chain).rfind("This version does not support OR between conditions on different tables: ", 0), 0u);
 }
 
 }  // namespace

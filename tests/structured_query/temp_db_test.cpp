@@ -12,25 +12,22 @@
 
 namespace {
 
-temp_record_t record(std::initializer_list<std::pair<const char*, const char*>> values)
-{
+temp_record_t record(std::initializer_list<std::pair<const char*, const char*>> values) {
     temp_record_t r;
     for (auto [n, v] : values) r.put_section(temp_section_t(n, "QSTRING", static_cast<std::uint32_t>(strlen(v)), v));
     return r;
 }
 
 std::string quiet_read(temp_db_m& db, const std::string& t, unsigned start, bool fwd, unsigned n,
-                       std::vector<temp_record_t>& out, int& rc)
-{
+                       std::vector<temp_record_t>& out, int& rc) {
     testing::internal::CaptureStdout();
     rc = db.temp_record_read(t, start, fwd, n, out);
     return testing::internal::GetCapturedStdout();
 }
 
-} // namespace
+}  // namespace
 
-TEST(TempDb, TablesInTurnEmptiedWhenHandedOutAgain)
-{
+TEST(TempDb, TablesInTurnEmptiedWhenHandedOutAgain) {
     TempDir dir;
     WriteFileBytes(dir.file("old"), "x");  // an existing directory is emptied first
     temp_db_m db(dir.path() + "/");
@@ -54,8 +51,7 @@ TEST(TempDb, TablesInTurnEmptiedWhenHandedOutAgain)
     EXPECT_EQ(empty.CloseTemporaryDB(), 0);
 }
 
-TEST(TempDb, RecordLayoutAndReadsByPosition)
-{
+TEST(TempDb, RecordLayoutAndReadsByPosition) {
     TempDir dir;
     temp_db_m db(dir.path());
     ASSERT_EQ(db.InitTemporaryDB(1), 0);
@@ -121,8 +117,7 @@ TEST(TempDb, RecordLayoutAndReadsByPosition)
     EXPECT_EQ(other.CloseTemporaryDB(), 0);
 }
 
-TEST(TempDb, TwoProcessesNeverTakeOneTable)
-{
+TEST(TempDb, TwoProcessesNeverTakeOneTable) {
     TempDir dir;
     {
         temp_db_m parent(dir.path());
@@ -148,8 +143,8 @@ TEST(TempDb, TwoProcessesNeverTakeOneTable)
     (void)!read(fds[0], buf, sizeof buf - 1);
     close(fds[0]);
     waitpid(pid, nullptr, 0);
-    EXPECT_STREQ(buf, "temp.2");                 // its own turn starts at 1, which is held
-    EXPECT_EQ(mine.TableSize("temp.1"), 1);      // and was not emptied
+    EXPECT_STREQ(buf, "temp.2");             // its own turn starts at 1, which is held
+    EXPECT_EQ(mine.TableSize("temp.1"), 1);  // and was not emptied
     EXPECT_EQ(mine.err_msg(0), "Successful return: 0");
     EXPECT_EQ(mine.err_msg(-6412), "Cannot find temporary table");
     EXPECT_EQ(mine.err_msg(2), "No such file or directory");

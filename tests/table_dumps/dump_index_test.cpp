@@ -39,8 +39,9 @@ TEST(DumpIndex, TermFrequenciesAndPostings) {
     }
     // Postings with positions: exactly tf pairs after "    LOC:".
     std::string out;
-    ASSERT_EQ(v.run(kProg, {"-v", v.vol, "-d", "lib", "-t", "ALL", "-t", "other", "-s", "TITLE", "-q", "apple", "-a"}, out),
-              0);
+    ASSERT_EQ(
+        v.run(kProg, {"-v", v.vol, "-d", "lib", "-t", "ALL", "-t", "other", "-s", "TITLE", "-q", "apple", "-a"}, out),
+        0);
     EXPECT_EQ(out.substr(0, 42), "\t         1 {DID:1, TF :1, STF:2}    LOC:(") << out;
     std::size_t lines = 0;
     for (std::size_t p = out.find("    LOC:"); p != std::string::npos; p = out.find("    LOC:", p + 1)) {
@@ -58,8 +59,8 @@ TEST(DumpIndex, QueryFileTablesAndSettings) {
     WriteFileBytes(v.work + "/q.txt", "red\napple\n" + std::string(12000, 'x') + "\n");
     std::string out;
     ASSERT_EQ(v.run(kProg, {"-v", v.vol, "-d", "lib", "-t", "BOOK", "-s", "TITLE", "-f", "q.txt"}, out), 0);
-    EXPECT_EQ(out, "000000003 000000003 red\n000000003 000000003 apple\n000000000 000000000 " + std::string(12000, 'x') +
-                       "\n");
+    EXPECT_EQ(out, "000000003 000000003 red\n000000003 000000003 apple\n000000000 000000000 " +
+                       std::string(12000, 'x') + "\n");
     // A table that cannot be opened is reported and left out; the run fails.
     ASSERT_EQ(v.run(kProg, {"-v", v.vol, "-d", "lib", "-t", "NONE", "-t", "BOOK", "-s", "TITLE", "-q", "red"}, out), 1);
     EXPECT_NE(out.find("\nQUARVEL Table Dump error...\n\n\nTOTAL DF : 3\nTOTAL TF : 3\n"), std::string::npos) << out;
@@ -68,7 +69,8 @@ TEST(DumpIndex, QueryFileTablesAndSettings) {
     // Without -t, -s or a term the settings are refused.
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-v", v.vol, "-d", "lib", "-s", "TITLE", "-q", "red"},
-          {"-v", v.vol, "-d", "lib", "-t", "BOOK", "-q", "red"}, {"-v", v.vol, "-d", "lib", "-t", "BOOK", "-s", "T"}}) {
+          {"-v", v.vol, "-d", "lib", "-t", "BOOK", "-q", "red"},
+          {"-v", v.vol, "-d", "lib", "-t", "BOOK", "-s", "T"}}) {
         EXPECT_EQ(v.run(kProg, args, out), 1);
         EXPECT_EQ(out.substr(0, 28), "\nCHECK your parameters....\n\n") << out;
         EXPECT_NE(out.find("t_dump.show_posting_flag = [0]\n\n\nquarvel_dump_index Ver 3.1.30 on "

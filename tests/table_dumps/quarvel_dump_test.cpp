@@ -18,11 +18,13 @@ TEST(QuarvelDump, CommandLine) {
     DumpVolume v(1);
     ASSERT_EQ(v.status, 0);
     std::string out;
-    const std::string usage = "\nusage: quarvel_dump -acdip -h home -n db \n"
-                              "\t [-x schema] [-t table] [-r recid] [-s secname] [-f output]\n\n\t-a: schema dump \n";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"-a", "-h", v.vol, "-n", "lib", "extra"}, {"-a", "-z", "-h", v.vol, "-n", "lib"},
-          {"-d", "-h"}}) {
+    const std::string usage =
+        "\nusage: quarvel_dump -acdip -h home -n db \n"
+        "\t [-x schema] [-t table] [-r recid] [-s secname] [-f output]\n\n\t-a: schema dump \n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"-a", "-h", v.vol, "-n", "lib", "extra"},
+                                                 {"-a", "-z", "-h", v.vol, "-n", "lib"},
+                                                 {"-d", "-h"}}) {
         EXPECT_EQ(v.run(kProg, args, out), 1);
         EXPECT_EQ(head_of(out, usage), usage);
         EXPECT_EQ(out.substr(out.size() - 18), "Invalid options..\n") << out;
@@ -32,8 +34,9 @@ TEST(QuarvelDump, CommandLine) {
     EXPECT_EQ(out, "****** Describe Schemas *******\nbook_s\n*******************************\n");
     // A dump that lacks its options is skipped and fails the run; the rest run.
     EXPECT_EQ(v.run(kProg, {"-d", "-a", "-h", v.vol, "-n", "lib"}, out), 1);
-    EXPECT_EQ(out, "****** Describe Schemas *******\nbook_s\n*******************************\n"
-                   "home, db, table reqire....\n");
+    EXPECT_EQ(out,
+              "****** Describe Schemas *******\nbook_s\n*******************************\n"
+              "home, db, table reqire....\n");
     // A failing dump ends the run before the next one.
     EXPECT_EQ(v.run(kProg, {"-a", "-c", "-h", v.vol, "-n", "nodb"}, out), 1);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
@@ -44,19 +47,22 @@ TEST(QuarvelDump, SchemaAndCatalog) {
     ASSERT_EQ(v.status, 0);
     std::string out;
     ASSERT_EQ(v.run(kProg, {"-a", "-x", "book_s", "-h", v.vol, "-n", "lib"}, out), 0) << out;
-    EXPECT_EQ(head_of(out, "************************************\nbook_s:TYPE[0]:AUX_FLAG:[0]:\n"
-                           "****** BASIC SECTION ***************\nsecName:SYS.CDATE\n"),
+    EXPECT_EQ(head_of(out,
+                      "************************************\nbook_s:TYPE[0]:AUX_FLAG:[0]:\n"
+                      "****** BASIC SECTION ***************\nsecName:SYS.CDATE\n"),
               "************************************\nbook_s:TYPE[0]:AUX_FLAG:[0]:\n"
               "****** BASIC SECTION ***************\nsecName:SYS.CDATE\n");
-    const std::string tail = "****** PRIMARY KEY SECTION *******\nsecName:ID\n\n****** STOP WORDS *****************\n"
-                             "a an and in is it of on or the \nto \n";
+    const std::string tail =
+        "****** PRIMARY KEY SECTION *******\nsecName:ID\n\n****** STOP WORDS *****************\n"
+        "a an and in is it of on or the \nto \n";
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     EXPECT_NE(out.find("secName:TITLE\nalias:\ndataType:QSTRING\nidxType:INDEX_BY_TOKEN\ndefValue:\ndelimstring:["),
               std::string::npos);
     EXPECT_NE(out.find("stopword:1\nremoveElementTag:0\nindexBigram:0\nidxStartPosition:-1\nidxEndPosition:-1\n\n"),
               std::string::npos);
     ASSERT_EQ(v.run(kProg, {"-c", "-h", v.vol, "-n", "lib"}, out), 0) << out;
-    const std::string tables = "****** Describe Tables *******\ntable name:id:type:aux_flag:schema:size:alias\nBOOK:1:0:0:(";
+    const std::string tables =
+        "****** Describe Tables *******\ntable name:id:type:aux_flag:schema:size:alias\nBOOK:1:0:0:(";
     EXPECT_EQ(head_of(out, tables), tables);
     EXPECT_EQ(out.substr(out.size() - 43), ")book_s:7:\n*******************************\n") << out;
     ASSERT_EQ(v.run(kProg, {"-c", "-t", "BOOK", "-h", v.vol, "-n", "lib"}, out), 0);
@@ -69,10 +75,12 @@ TEST(QuarvelDump, SchemaAndCatalog) {
 TEST(QuarvelDump, DocumentsKeysAndFiles) {
     DumpVolume v(2);
     ASSERT_EQ(v.status, 0);
-    const std::string doc1 = "**** [1] ***\nSYS.CDATE(14):[20240101093000]\nSYS.UDATE(14):[20240102180000]\nID(2):[b1]\n"
-                             "TITLE(13):[the red apple]\nNUM(2):[10]\nNOTE(5):[plain]\n";
-    const std::string doc2 = "**** [2] ***\nSYS.CDATE(14):[20240101093000]\nSYS.UDATE(14):[20240102180000]\nID(2):[b2]\n"
-                             "TITLE(10):[\xC7\xD1\xB1\xDB red]\nNUM(1):[9]\nNOTE(0):[]\n";
+    const std::string doc1 =
+        "**** [1] ***\nSYS.CDATE(14):[20240101093000]\nSYS.UDATE(14):[20240102180000]\nID(2):[b1]\n"
+        "TITLE(13):[the red apple]\nNUM(2):[10]\nNOTE(5):[plain]\n";
+    const std::string doc2 =
+        "**** [2] ***\nSYS.CDATE(14):[20240101093000]\nSYS.UDATE(14):[20240102180000]\nID(2):[b2]\n"
+        "TITLE(10):[\xC7\xD1\xB1\xDB red]\nNUM(1):[9]\nNOTE(0):[]\n";
     std::string out;
     ASSERT_EQ(v.run(kProg, {"-d", "-h", v.vol, "-n", "lib", "-t", "BOOK"}, out), 0) << out;
     EXPECT_EQ(out, doc1 + doc2);
@@ -102,8 +110,9 @@ TEST(QuarvelDump, TermsPostingsAndPositions) {
     ASSERT_EQ(run({"-i"}, "TITLE", out), 0);
     EXPECT_EQ(out, "[apple]\n[green]\n[red]\n[\xC7\xD1\xB1\xDB]\n");
     ASSERT_EQ(run({"-I"}, "ID", out), 0);
-    EXPECT_EQ(out, "[b1]\n\tDF(1) TTF(1) \n\t{DID:1, TF :1, STF:1}\n[b2]\n\tDF(1) TTF(1) \n\t{DID:2, TF :1, STF:1}\n"
-                   "[b3]\n\tDF(1) TTF(1) \n\t{DID:3, TF :1, STF:1}\n");
+    EXPECT_EQ(out,
+              "[b1]\n\tDF(1) TTF(1) \n\t{DID:1, TF :1, STF:1}\n[b2]\n\tDF(1) TTF(1) \n\t{DID:2, TF :1, STF:1}\n"
+              "[b3]\n\tDF(1) TTF(1) \n\t{DID:3, TF :1, STF:1}\n");
     ASSERT_EQ(run({"-I"}, "TITLE", out), 0);
     EXPECT_EQ(head_of(out, "[apple]\n\tDF(2) TTF(2) \n\t{DID:1, TF :1, STF:2}    LOC:("),
               "[apple]\n\tDF(2) TTF(2) \n\t{DID:1, TF :1, STF:2}    LOC:(")

@@ -72,8 +72,9 @@ TEST(ResultQueryList, BlocksInKeyByteOrder) {
 
     std::string out;
     ASSERT_EQ(st.run(out), 0) << out;
-    EXPECT_EQ(out, "\nDBDir:" + st.vol + "\nDBName:lib\n\n Start SetDB scanning ... \n"
-                   " Finish SetDB scanning ... \n\nSuccess...\n\n");
+    EXPECT_EQ(out, "\nDBDir:" + st.vol +
+                       "\nDBName:lib\n\n Start SetDB scanning ... \n"
+                       " Finish SetDB scanning ... \n\nSuccess...\n\n");
     EXPECT_EQ(ReadFileBytes(st.work + "/lib_query.txt"),
               "@QUARVEL_QUERY\n#SET_NUMBER=256\n#SET_DF=7\n#REAL_DF=9\n#EXTQUERY=e256\n#QUERY=q256\n"
               "#STOPWORD=the a\n#TERMS=x\n\n"
@@ -103,6 +104,7 @@ TEST(ResultQueryList, EmptyStoreMissingStoreAndDamagedRecord) {
 
     // Wrong argument count: the usage text.
     EXPECT_EQ(RunProgramIn(ProgramPath("result_query_list"), {st.vol}, st.work, "", out), 1);
-    EXPECT_EQ(out, "Usage:" + ProgramPath("result_query_list") + " DBDir DBName \n"
-                   "  -DBDir  : Directory of quarvel db (=env)\n  -DBName : Database Name \n");
+    EXPECT_EQ(out, "Usage:" + ProgramPath("result_query_list") +
+                       " DBDir DBName \n"
+                       "  -DBDir  : Directory of quarvel db (=env)\n  -DBName : Database Name \n");
 }

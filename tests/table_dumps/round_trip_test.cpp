@@ -34,14 +34,19 @@ TEST(DumpRoundTrip, TaggedTextAndCsvLoadBackTheSameDocuments) {
         std::string command;
         bool dates;
     } cases[] = {
-        {"quarvel_dump_table", {from.vol, "lib", "BOOK", "@DOC", "euckr"},
-         "<DocStructure name=\"d\" border-string=\"@DOC\">\n" + columns(user, "Tag") + "</DocStructure>\n<LoaderMap table=\"BOOK\" doc-structure=\"d\" file=\"dump.txt\" "
-                                    "encoding=\"EUC-KR\"/>\n",
-         "-l", false},
-        {"quarvel_dump_table_csv", {"-r", "-e", "utf8", "-v", from.vol, "-d", "lib", "-t", "BOOK"},
+        {"quarvel_dump_table",
+         {from.vol, "lib", "BOOK", "@DOC", "euckr"},
+         "<DocStructure name=\"d\" border-string=\"@DOC\">\n" + columns(user, "Tag") +
+             "</DocStructure>\n<LoaderMap table=\"BOOK\" doc-structure=\"d\" file=\"dump.txt\" "
+             "encoding=\"EUC-KR\"/>\n",
+         "-l",
+         false},
+        {"quarvel_dump_table_csv",
+         {"-r", "-e", "utf8", "-v", from.vol, "-d", "lib", "-t", "BOOK"},
          "<CsvStructure>\n" + columns(user, "Column") +
              "</CsvStructure>\n<LoaderMap table=\"BOOK\" file=\"dump.txt\" encoding=\"UTF-8\"/>\n",
-         "-q", false},
+         "-q",
+         false},
     };
     for (const auto& c : cases) {
         DumpVolume to(0);
@@ -80,12 +85,14 @@ TEST(DumpRoundTrip, XmlDumpsLoadBackThroughTheXmlBulkLoad) {
         std::string out;
         ASSERT_EQ(from.run(c.prog, c.args, out), 0) << what << out;
         WriteFileBytes(to.work + "/dump.xml", c.file.empty() ? out : ReadFileBytes(from.work + "/" + c.file));
-        WriteFileBytes(to.work + "/load.xml", "<?xml version=\"1.0\"?>\n<XMLBulkLoaderSchema database-name=\"lib\" "
-                                              "volume-dir=\"" + to.vol + "\" quarvel-root=\"/q\">\n"
-                                              "<XMLBulkLoaderMap file=\"dump.xml\"/>\n</XMLBulkLoaderSchema>\n");
+        WriteFileBytes(to.work + "/load.xml",
+                       "<?xml version=\"1.0\"?>\n<XMLBulkLoaderSchema database-name=\"lib\" "
+                       "volume-dir=\"" +
+                           to.vol +
+                           "\" quarvel-root=\"/q\">\n"
+                           "<XMLBulkLoaderMap file=\"dump.xml\"/>\n</XMLBulkLoaderSchema>\n");
         std::string log;
-        EXPECT_EQ(RunProgramIn(kDBAdmin, {"-b", "-s", "load.xml"}, to.work, "", log), 0)
-            << what << "\n" << log;
+        EXPECT_EQ(RunProgramIn(kDBAdmin, {"-b", "-s", "load.xml"}, to.work, "", log), 0) << what << "\n" << log;
         const std::vector<std::string> want = DumpVolume::documents(from.vol, "lib", false);
         ASSERT_EQ(want.size(), 7u);
         EXPECT_EQ(DumpVolume::documents(to.vol, "lib", false), want) << what << "\n" << log;

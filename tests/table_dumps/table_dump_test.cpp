@@ -27,7 +27,9 @@ TEST(TableDumps, DocumentsInKeyOrderInEachLayout) {
         {"quarvel_dump_table", {v.vol, "lib", "BOOK", "@DOC", "euckr", "more"}, "book_tagged_utf8.txt"},
         {"quarvel_dump_table_csv", {"-v", v.vol, "-d", "lib", "-t", "BOOK"}, "book_euckr.csv"},
         {"quarvel_dump_table_csv", {"-v", v.vol, "-d", "lib", "-t", "BOOK", "-e", "euc-kr"}, "book_euckr.csv"},
-        {"quarvel_dump_table_csv", {"-r", "-e", "UTF-8", "-v", v.vol, "-d", "lib", "-t", "BOOK"}, "book_nodates_utf8.csv"},
+        {"quarvel_dump_table_csv",
+         {"-r", "-e", "UTF-8", "-v", v.vol, "-d", "lib", "-t", "BOOK"},
+         "book_nodates_utf8.csv"},
         {"quarvel_dump_table_xml", {v.vol, "lib", "BOOK", "utf8"}, "book_utf8.xml"},
     };
     for (const auto& c : cases) {
@@ -78,10 +80,11 @@ TEST(TableDumps, FailuresExitNonZero) {
 TEST(TableDumps, CommandLines) {
     DumpVolume v(1);
     ASSERT_EQ(v.status, 0);
-    const std::string tableUsage = "Usage:" + ProgramPath("quarvel_dump_table") +
-                                   " DBDir DBName TableName Delimiter [encoding default=utf8]\n";
-    const std::string csvHead = "quarvel_dump_table_csv Ver 3.1.30 on x86_64-unknown-linux-gnu\n\n"
-                                "Program to dump table to CSV format file.\n";
+    const std::string tableUsage =
+        "Usage:" + ProgramPath("quarvel_dump_table") + " DBDir DBName TableName Delimiter [encoding default=utf8]\n";
+    const std::string csvHead =
+        "quarvel_dump_table_csv Ver 3.1.30 on x86_64-unknown-linux-gnu\n\n"
+        "Program to dump table to CSV format file.\n";
     const struct {
         std::string prog;
         std::vector<std::string> args;
@@ -93,7 +96,9 @@ TEST(TableDumps, CommandLines) {
         {"quarvel_dump_table_csv", {"-v", v.vol}, 1, csvHead},
         {"quarvel_dump_table_csv", {"-?", "-v", v.vol}, 0, csvHead},
         {"quarvel_dump_table_csv", {"-z", "-v", v.vol}, 1, csvHead},
-        {"quarvel_dump_table_csv", {"-v", v.vol, "-d", "lib", "-t", "BOOK", "-e", "latin1"}, 1,
+        {"quarvel_dump_table_csv",
+         {"-v", v.vol, "-d", "lib", "-t", "BOOK", "-e", "latin1"},
+         1,
          "check encoding type...\n"},
         {"quarvel_dump_table_xml", {v.vol, "lib"}, 1, "Usage:" + ProgramPath("quarvel_dump_table_xml") + " DBDir"},
         {"quarvel_dump_table_xml", {v.vol, "lib", "BOOK", "utf-8"}, 1, "check encoding type...\n"},
@@ -105,15 +110,16 @@ TEST(TableDumps, CommandLines) {
     }
     std::string out;
     ASSERT_EQ(v.run("quarvel_dump_table_csv", {"-?", "-v", v.vol}, out), 0);
-    EXPECT_EQ(out, csvHead + "Usage: quarvel_dump_table_csv [COMMANDS]...\n\n"
-                             "  -?,   Show this help-message\n"
-                             "  -v,   Directory of quarvel db (=volume dir)\n"
-                             "  -d,   Database Name \n"
-                             "  -t,   Table Name \n"
-                             "  -e*,  encoding type (euckr+ | utf8) \n"
-                             "  -r*,  remove system sections (default=no)\n\n"
-                             "        * = it is optional.\n"
-                             "        + = Default if not provided explicity.\n");
+    EXPECT_EQ(out, csvHead +
+                       "Usage: quarvel_dump_table_csv [COMMANDS]...\n\n"
+                       "  -?,   Show this help-message\n"
+                       "  -v,   Directory of quarvel db (=volume dir)\n"
+                       "  -d,   Database Name \n"
+                       "  -t,   Table Name \n"
+                       "  -e*,  encoding type (euckr+ | utf8) \n"
+                       "  -r*,  remove system sections (default=no)\n\n"
+                       "        * = it is optional.\n"
+                       "        + = Default if not provided explicity.\n");
 }
 
 TEST(TermRangeDump, DocumentFrequencyBounds) {

@@ -47,13 +47,15 @@ TEST(TableToFile, FormatsAgainstExpectedFiles) {
         std::string out;
         ASSERT_EQ(v.run(kProg, args, out), 0) << out;
         EXPECT_EQ(ReadFileBytes(v.work + "/" + c.file), expected(c.want)) << c.file;
-        EXPECT_EQ(out, "\ndumping table[BOOK] to file[" + c.file + "]\rtable[BOOK:7] was dumped to file[" + c.file +
-                           "]\n\n");
+        EXPECT_EQ(
+            out, "\ndumping table[BOOK] to file[" + c.file + "]\rtable[BOOK:7] was dumped to file[" + c.file + "]\n\n");
     }
     // -n: everything on standard output; -r and -l: dates and lower-case names.
     std::string out;
-    ASSERT_EQ(v.run(kProg, {"-n", "-r", "-l", "-e", "utf8", "-m", "@D", "-v", v.vol, "-d", "lib", "-t", "BOOK"}, out), 0);
-    const std::string lower = "@D\n#sys.cdate=20240101093000\n#sys.udate=20240102180000\n#id=b1\n#title=the red apple\n";
+    ASSERT_EQ(v.run(kProg, {"-n", "-r", "-l", "-e", "utf8", "-m", "@D", "-v", v.vol, "-d", "lib", "-t", "BOOK"}, out),
+              0);
+    const std::string lower =
+        "@D\n#sys.cdate=20240101093000\n#sys.udate=20240102180000\n#id=b1\n#title=the red apple\n";
     EXPECT_EQ(head_of(out, lower), lower);
     // -k leaves the empty note out of the tagged text; CSV keeps the column.
     ASSERT_EQ(v.run(kProg, {"-n", "-k", "-v", v.vol, "-d", "lib", "-t", "BOOK"}, out), 0);
@@ -86,10 +88,11 @@ TEST(TableToFile, SplitSeriesAndRanges) {
     EXPECT_EQ(count_of(ReadFileBytes(v.work + "/BOOK_000000002.xml"), "<DOCUMENT "), 3u);
 
     // A range drops the split with a warning: documents 2 to 4 in BOOK.txt.
-    ASSERT_EQ(v.run(kProg, {"-c", "3", "-a", "2", "-b", "4", "-p", "range/", "-v", v.vol, "-d", "lib", "-t", "BOOK"},
-                    out),
-              0);
-    const std::string warned = "\nMAKING DIRECTORY [range]\n\nWARNING !!!! -c option was ignored...\n\n\ndumping table[BOOK]";
+    ASSERT_EQ(
+        v.run(kProg, {"-c", "3", "-a", "2", "-b", "4", "-p", "range/", "-v", v.vol, "-d", "lib", "-t", "BOOK"}, out),
+        0);
+    const std::string warned =
+        "\nMAKING DIRECTORY [range]\n\nWARNING !!!! -c option was ignored...\n\n\ndumping table[BOOK]";
     EXPECT_EQ(head_of(out, warned), warned);
     const std::string ranged = ReadFileBytes(v.work + "/range/BOOK.txt");
     EXPECT_EQ(count_of(ranged, "@DOCUMENT\n"), 3u);
@@ -102,8 +105,8 @@ TEST(TableToFile, SettingsCheckAndCommandLine) {
     DumpVolume v(0);
     ASSERT_EQ(v.status, 0);
     std::string out;
-    for (const std::vector<std::string>& range : {std::vector<std::string>{"-a", "3"}, {"-a", "0", "-b", "5"},
-                                                  {"-a", "5", "-b", "2"}, {"-e", "latin1"}}) {
+    for (const std::vector<std::string>& range :
+         {std::vector<std::string>{"-a", "3"}, {"-a", "0", "-b", "5"}, {"-a", "5", "-b", "2"}, {"-e", "latin1"}}) {
         std::vector<std::string> args = {"-v", v.vol, "-d", "lib", "-t", "BOOK"};
         args.insert(args.end(), range.begin(), range.end());
         EXPECT_EQ(v.run(kProg, args, out), 1) << range[0] << range[1];
@@ -159,9 +162,10 @@ TEST(TableToFile, OverwritePrompt) {
 TEST(TableToFile, VolumeListing) {
     DumpVolume v;
     ASSERT_EQ(v.status, 0);
-    const std::string head = "\n---------------------------------------------------------\nDATABASE DIRECTORY : " + v.vol +
-                             "\n---------------------------------------------------------\nDBNAME : lib\n"
-                             "---------------------------------------------------------\n";
+    const std::string head =
+        "\n---------------------------------------------------------\nDATABASE DIRECTORY : " + v.vol +
+        "\n---------------------------------------------------------\nDBNAME : lib\n"
+        "---------------------------------------------------------\n";
     const std::string tail = "---------------------------------------------------------\n";
     std::string out;
     // Under a UTF-8 locale the Korean words in UTF-8, under C in EUC-KR.
@@ -195,7 +199,8 @@ TEST(TableToFile, InterruptClosesAndExits255) {
         ::close(in[1]);
         ::close(outp[0]);
         if (::chdir(v.work.c_str()) != 0) ::_exit(126);
-        ::execl(prog.c_str(), prog.c_str(), "-v", v.vol.c_str(), "-d", "lib", "-t", "BOOK", static_cast<char*>(nullptr));
+        ::execl(prog.c_str(), prog.c_str(), "-v", v.vol.c_str(), "-d", "lib", "-t", "BOOK",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(in[0]);
@@ -217,8 +222,9 @@ TEST(TableToFile, InterruptClosesAndExits255) {
     ::close(outp[0]);
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 255);
-    EXPECT_EQ(out, "WARNING !! File[BOOK.txt] already exists.\nDo you overwrite it ? (y/n)"
-                   "[Control + C] key was dected....\nClosing current environments\nClosing OK\n\n");
+    EXPECT_EQ(out,
+              "WARNING !! File[BOOK.txt] already exists.\nDo you overwrite it ? (y/n)"
+              "[Control + C] key was dected....\nClosing current environments\nClosing OK\n\n");
     EXPECT_EQ(ReadFileBytes(v.work + "/BOOK.txt"), "kept");
     EXPECT_EQ(DumpVolume::documents(v.vol, "lib", false).size(), 3u);
 }

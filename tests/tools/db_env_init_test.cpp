@@ -114,10 +114,12 @@ TEST(DbEnvInitArguments, ReportsBadArguments) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{}, r40 + "\nUsage:" + kProgram + " DBDir \n -DBDir  : Directory of quarvel db (=env)\n" + r40 +
-                 "\n[MESSAGE][ERROR][XXX][Invalid Arguments]\n" + r40 + "\n"},
-        {{"no/such/dir"}, r40 + "\nCheck the directory name : no/such/dir\n" + r40 +
-                              "\n[MESSAGE][ERROR][XXX][Invalid Arguments]\n" + r40 + "\n"},
+        {{},
+         r40 + "\nUsage:" + kProgram + " DBDir \n -DBDir  : Directory of quarvel db (=env)\n" + r40 +
+             "\n[MESSAGE][ERROR][XXX][Invalid Arguments]\n" + r40 + "\n"},
+        {{"no/such/dir"},
+         r40 + "\nCheck the directory name : no/such/dir\n" + r40 + "\n[MESSAGE][ERROR][XXX][Invalid Arguments]\n" +
+             r40 + "\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{kProgram};

@@ -22,20 +22,27 @@ const std::string kHangulEuc = "\xC7\xD1\xB1\xDB";
 
 // The text with every "한글" in EUC-KR.
 std::string euc_kr(std::string s) {
-    for (std::size_t at; (at = s.find(kHangulUtf8)) != std::string::npos;) s.replace(at, kHangulUtf8.size(), kHangulEuc);
+    for (std::size_t at; (at = s.find(kHangulUtf8)) != std::string::npos;)
+        s.replace(at, kHangulUtf8.size(), kHangulEuc);
     return s;
 }
 
 // A node whose text is framed by the opening tags of its ancestors
 // (`header`) and their closing tags (`tail`).
-CXML_node_t node(const std::string& recid, const std::string& parent, const std::string& next,
-                 const std::string& fc, const std::string& level, const std::string& title,
-                 const std::string& header, const std::string& tail, const std::string& element) {
+CXML_node_t node(const std::string& recid, const std::string& parent, const std::string& next, const std::string& fc,
+                 const std::string& level, const std::string& title, const std::string& header, const std::string& tail,
+                 const std::string& element) {
     CXML_node_t n;
     const std::pair<const char*, std::string> secs[] = {
-        {"SYS.RECID", recid}, {"SYS.PARENT", parent}, {"SYS.PREVIOUS", "0"}, {"SYS.NEXT", next},
-        {"SYS.FIRSTCHILD", fc}, {"SYS.LEVEL", level}, {"TITLE", title},
-        {"SYS.HEADER", header}, {"SYS.TAIL", tail},
+        {"SYS.RECID", recid},
+        {"SYS.PARENT", parent},
+        {"SYS.PREVIOUS", "0"},
+        {"SYS.NEXT", next},
+        {"SYS.FIRSTCHILD", fc},
+        {"SYS.LEVEL", level},
+        {"TITLE", title},
+        {"SYS.HEADER", header},
+        {"SYS.TAIL", tail},
         {"DOCUMENT", header + "<" + element + " kind=\"x\">" + title + "</" + element + ">" + tail}};
     for (const auto& [name, value] : secs) {
         Csection_t s;
@@ -51,11 +58,12 @@ protected:
     void SetUp() override {
         ASSERT_EQ(::mkdir(vol.c_str(), 0755), 0);
         ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
-        ASSERT_EQ(MakeVolume(vol, "db",
-                             {{"T", SchemaFromText(kNodeSections, true, "xs")},
-                              {"P", SchemaFromText("<BasicSection name=\"BODY\" data-type=\"QSTRING\"/>", false, "ps")}},
-                             true),
-                  0);
+        ASSERT_EQ(
+            MakeVolume(vol, "db",
+                       {{"T", SchemaFromText(kNodeSections, true, "xs")},
+                        {"P", SchemaFromText("<BasicSection name=\"BODY\" data-type=\"QSTRING\"/>", false, "ps")}},
+                       true),
+            0);
         dm = std::make_unique<DataManager>(vol, true);
         ASSERT_EQ(dm->OpenDatabase("db"), 0);
         ASSERT_EQ(dm->OpenTable("T", true), 0);
@@ -69,9 +77,8 @@ protected:
         roots.push_back(id);
         for (q_rec_t r : roots) {
             std::string text;
-            ASSERT_EQ(dm->rm->ReproduceXmlDocument(nullptr, dm->m_table_handler, dm->m_table_schema, r, text, "",
-                                                   "", ""),
-                      0);
+            ASSERT_EQ(
+                dm->rm->ReproduceXmlDocument(nullptr, dm->m_table_handler, dm->m_table_schema, r, text, "", "", ""), 0);
             xml.push_back(text);
         }
         ASSERT_NE(xml[0].find(kHangulUtf8), std::string::npos);
@@ -109,9 +116,8 @@ TEST_F(DumpXmlTest, ToolWritesEachDocumentInTheEncodingAsked) {
     // -e and -a without -s leave the documents as they are.
     ASSERT_EQ(RunTool("quarvel_dump_xml", {"-v", vol, "-d", "db", "-t", "T", "-e", "n", "-a", "kind"}, text, out), 0);
     EXPECT_EQ(ReadFileBytes(out + "/T_000000002.xml"), "<?xml version='1.0' encoding='UTF-8'?>\n" + xml[1]);
-    ASSERT_EQ(RunTool("quarvel_dump_xml", {"-v", vol, "-d", "db", "-t", "T", "-e", "n", "-a", "kind", "-s",
-                                           "SYS.LEVEL"},
-                      text, out),
+    ASSERT_EQ(RunTool("quarvel_dump_xml",
+                      {"-v", vol, "-d", "db", "-t", "T", "-e", "n", "-a", "kind", "-s", "SYS.LEVEL"}, text, out),
               0);
     EXPECT_NE(ReadFileBytes(out + "/T_000000002.xml").find("<n kind=\"1\">second</n>"), std::string::npos);
 }
@@ -124,8 +130,7 @@ TEST_F(DumpXmlTest, ToolRefusals) {
     EXPECT_TRUE(files().empty());
 
     // Another system section fails at the first document (-5223: 153).
-    EXPECT_EQ(RunTool("quarvel_dump_xml", {"-v", vol, "-d", "db", "-t", "T", "-e", "n", "-a", "kind", "-s",
-                                           "SYS.FOO"},
+    EXPECT_EQ(RunTool("quarvel_dump_xml", {"-v", vol, "-d", "db", "-t", "T", "-e", "n", "-a", "kind", "-s", "SYS.FOO"},
                       text, out),
               153);
     EXPECT_EQ(text,
@@ -140,9 +145,9 @@ TEST_F(DumpXmlTest, ToolRefusals) {
         "\nusage: quarvel_dump_xml -v volume_dir -d db_name -t table_name -o output_ecnoding(default=\"UTF-8\")\n"
         "\t or quarvel_dump_xml -v volume_dir -d db_name -t table_name -o output_ecnoding(default=\"UTF-8\") "
         "-e element_name -a attribute_name -s system_section_name\n\n";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-v", vol, "-d", "db"}, {"-v", vol, "-d", "db", "-t", ""},
-          {"-v", vol, "-d", "db", "-t", "T", "-x", "1"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-v", vol, "-d", "db"},
+                                                 {"-v", vol, "-d", "db", "-t", ""},
+                                                 {"-v", vol, "-d", "db", "-t", "T", "-x", "1"}}) {
         EXPECT_EQ(RunTool("quarvel_dump_xml", args, text, out), 1);
         EXPECT_EQ(text, usage);
     }
@@ -156,8 +161,8 @@ TEST_F(DumpXmlTest, TaggedTextDumpNamesAndEncodesItsFiles) {
     for (q_rec_t r : roots) {
         std::vector<_QuarvelRecord> recs;
         unsigned counter = 1, first = 0;
-        ASSERT_EQ(dm->rm->GenerateQuarvelDocument(nullptr, dm->m_table_handler, dm->m_table_schema, recs, r, counter,
-                                                  1, 0, first),
+        ASSERT_EQ(dm->rm->GenerateQuarvelDocument(nullptr, dm->m_table_handler, dm->m_table_schema, recs, r, counter, 1,
+                                                  0, first),
                   0);
         std::sort(recs.begin(), recs.end(), compareQuarvelRecord);
         std::string t;

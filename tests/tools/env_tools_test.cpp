@@ -116,8 +116,8 @@ TEST_F(EnvTools, TableLogInitResetsTheTablesFilesAndKeepsTheLog) {
     std::string out;
     ASSERT_EQ(Run("table_log_init", {vol, "A"}, out), 0) << out;
     // By name: A's files and SA's document file, not SA's key or the catalog.
-    const std::set<std::string> reset = {"A.DOC",        ".A.PK",        ".A.ID.IDX", ".A.ID.POST",
-                                         ".A.BODY.IDX",  ".A.BODY.POST", "SA.DOC"};
+    const std::set<std::string> reset = {"A.DOC",       ".A.PK",        ".A.ID.IDX", ".A.ID.POST",
+                                         ".A.BODY.IDX", ".A.BODY.POST", "SA.DOC"};
     std::string lines;
     for (const std::string& n : Listing(dir.file("data"))) {
         if (reset.count(n) != 0) lines += "   " + n + " file LSN reset completed. \n";
@@ -242,8 +242,9 @@ TEST_F(EnvTools, EveryToolRefusesAVolumeInUse) {
         {"table_log_init", {vol, "A"}, frame},
         {"db_log_init", {vol}, frame},
         {"db_env_empty", {vol}, frame},
-        {"quarvel_recover", {vol, "testdb"}, "DBDir:" + vol + "\nDBName:testdb\n" + R(40) +
-                                                 "\ntestdb Starting Recovery..\n" + frame},
+        {"quarvel_recover",
+         {vol, "testdb"},
+         "DBDir:" + vol + "\nDBName:testdb\n" + R(40) + "\ntestdb Starting Recovery..\n" + frame},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -273,24 +274,41 @@ TEST(EnvToolsArguments, FramedReports) {
         int status;
         std::string out;
     } cases[] = {
-        {"table_log_init", {bare.path()}, 1,
-         frame(40, "Usage:" + ToolPath("table_log_init") + " DBDir TableName \n" + dbdir + "\n  -TableName  : Table name",
+        {"table_log_init",
+         {bare.path()},
+         1,
+         frame(40,
+               "Usage:" + ToolPath("table_log_init") + " DBDir TableName \n" + dbdir + "\n  -TableName  : Table name",
                "Invalid Arguments")},
-        {"db_log_init", {}, 1, frame(40, "Usage:" + ToolPath("db_log_init") + " DBDir \n" + dbdir, "Invalid Arguments")},
-        {"db_env_empty", {bare.path(), "x"}, 1,
+        {"db_log_init",
+         {},
+         1,
+         frame(40, "Usage:" + ToolPath("db_log_init") + " DBDir \n" + dbdir, "Invalid Arguments")},
+        {"db_env_empty",
+         {bare.path(), "x"},
+         1,
          frame(40, "Usage:" + ToolPath("db_env_empty") + " DBDir \n" + dbdir.substr(1), "Invalid Arguments")},
         {"db_log_init", {"no/such/dir"}, 1, frame(40, "Check the directory name : no/such/dir", "Invalid Arguments")},
-        {"table_log_init", {partial.path(), "A"}, 1,
+        {"table_log_init",
+         {partial.path(), "A"},
+         1,
          frame(63, "Check the directory : " + partial.path(), "Invalid quarvel db environment directory")},
-        {"db_log_init", {partial.path()}, 1,
+        {"db_log_init",
+         {partial.path()},
+         1,
          frame(63, "Check the directory : " + partial.path(), "Invalid quarvel db environment directory")},
-        {"db_env_empty", {partial.path()}, 1,
+        {"db_env_empty",
+         {partial.path()},
+         1,
          frame(63, "Check the directory : " + partial.path(), "Invalid quarvel db environment directory")},
         // An empty data directory and log: nothing to reset or remove.
-        {"db_log_init", {bare.path()}, 0,
-         R(36) + "\nStart Initialize the quarvel db log. \n- quarvel db verify  -----------------> ok\n\n"
-                 "\n- quarvel db LSN(log serial number) reset  -----> ok\n- db environment recovery -----> ok\n"
-                 "- initialize enviroment variable -----> ok\n- delete log files --------------------> ok\n" +
+        {"db_log_init",
+         {bare.path()},
+         0,
+         R(36) +
+             "\nStart Initialize the quarvel db log. \n- quarvel db verify  -----------------> ok\n\n"
+             "\n- quarvel db LSN(log serial number) reset  -----> ok\n- db environment recovery -----> ok\n"
+             "- initialize enviroment variable -----> ok\n- delete log files --------------------> ok\n" +
              R(42) + "\nQuarvel db log reset completed. \n"},
     };
     for (const Case& c : cases) {

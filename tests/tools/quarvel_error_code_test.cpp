@@ -17,8 +17,7 @@ struct ProgramRun {
     int status = -1;
 };
 
-ProgramRun runProgram(const std::vector<std::string>& args)
-{
+ProgramRun runProgram(const std::vector<std::string>& args) {
     ProgramRun r;
     int fds[2];
     if (pipe(fds) != 0) return r;
@@ -47,8 +46,7 @@ ProgramRun runProgram(const std::vector<std::string>& args)
 const std::string kDash(60, '-');
 
 // The range table, written here in UTF-8 and printed by the program in EUC-KR.
-std::string rangeBlock()
-{
+std::string rangeBlock() {
     const char* lines[] = {
         "  -1000 : 통신모듈(COM) 에러 ",
         "  -2000 : 검색엔진(REDO) 에러 ",
@@ -65,10 +63,9 @@ std::string rangeBlock()
     return s + kDash + "\n";
 }
 
-} // namespace
+}  // namespace
 
-TEST(QuarvelErrorCode, LooksUpOneCode)
-{
+TEST(QuarvelErrorCode, LooksUpOneCode) {
     ProgramRun r = runProgram({"-4016"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, rangeBlock() + "  -4016 => QSM_DB_ENVIRONMENT: Cannot read  __db.stat file\n" + kDash + "\n");
@@ -79,8 +76,7 @@ TEST(QuarvelErrorCode, LooksUpOneCode)
     EXPECT_EQ(r.out, rangeBlock() + "  -2200 => " + QuarvelError::GetErrorMsg(-2200) + "\n" + kDash + "\n");
 }
 
-TEST(QuarvelErrorCode, UndefinedCodesInRange)
-{
+TEST(QuarvelErrorCode, UndefinedCodesInRange) {
     for (const char* code : {"-9999", "-1003", "-5305"}) {
         ProgramRun r = runProgram({code});
         EXPECT_EQ(r.status, 0);
@@ -91,8 +87,7 @@ TEST(QuarvelErrorCode, UndefinedCodesInRange)
     EXPECT_EQ(r.out, rangeBlock() + "  -1104 => Access Denied\n" + kDash + "\n");
 }
 
-TEST(QuarvelErrorCode, OutOfRangeListsEveryCode)
-{
+TEST(QuarvelErrorCode, OutOfRangeListsEveryCode) {
     std::string listing;
     int count = 0;
     for (int c = -1000; c >= -9998; --c) {
@@ -106,8 +101,8 @@ TEST(QuarvelErrorCode, OutOfRangeListsEveryCode)
         ProgramRun r = runProgram({arg});
         EXPECT_EQ(r.status, 0) << arg;
         const std::string n = std::to_string(atoi(arg));
-        EXPECT_EQ(r.out, rangeBlock() + "  " + n + " isn't quarvel error code range (-1000 ~ -9999)\n\n" +
-                             listing + kDash + "\n")
+        EXPECT_EQ(r.out, rangeBlock() + "  " + n + " isn't quarvel error code range (-1000 ~ -9999)\n\n" + listing +
+                             kDash + "\n")
             << arg;
     }
     // Descending order: -1001 first, -9022 last.
@@ -116,8 +111,7 @@ TEST(QuarvelErrorCode, OutOfRangeListsEveryCode)
     EXPECT_LT(r.out.find("  -9021 => "), r.out.find("  -9022 => "));
 }
 
-TEST(QuarvelErrorCode, UsageBlockAndFailureStatus)
-{
+TEST(QuarvelErrorCode, UsageBlockAndFailureStatus) {
     const std::string usage = kDash + "\n Usage : quarvel_error err_code \n" +
                               "   err_code  : quarvel error code number (-1000 ~ -9999)\n" + rangeBlock();
     ProgramRun none = runProgram({});

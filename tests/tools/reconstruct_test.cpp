@@ -24,7 +24,9 @@ const std::string kRule(56, '-');
 // Every stored kind, virtual and union sections, stop words, a key.
 std::string full_schema(const std::string& stop_file) {
     return "<PrimaryKey sections=\"ID\"/>"
-           "<Stopword file=\"" + stop_file + "\"/>"
+           "<Stopword file=\"" +
+           stop_file +
+           "\"/>"
            "<BasicSection name=\"ID\" data-type=\"QCHAR[8]\" index-type=\"INDEX_AS_IS\" range-start=\"0\" "
            "range-end=\"3\"/>"
            "<BasicSection name=\"NUM\" data-type=\"QINT\" index-type=\"INDEX_AS_NUMERIC\"/>"
@@ -73,10 +75,13 @@ protected:
         return to;
     }
     std::vector<std::vector<section_t>> three_docs() {
-        return {Doc({{"ID", "A1"}, {"NUM", "007"}, {"PRICE", "1.5"}, {"OK", "TRUE"}, {"DAY", "20240102030405"},
+        return {Doc({{"ID", "A1"},
+                     {"NUM", "007"},
+                     {"PRICE", "1.5"},
+                     {"OK", "TRUE"},
+                     {"DAY", "20240102030405"},
                      {"BODY", "the first body"}}),
-                Doc({{"ID", "B2"}, {"NUM", "-3"}, {"BODY", "second"}}),
-                Doc({{"ID", "C3"}, {"OK", "FALSE"}})};
+                Doc({{"ID", "B2"}, {"NUM", "-3"}, {"BODY", "second"}}), Doc({{"ID", "C3"}, {"OK", "FALSE"}})};
     }
     int reconstruct(const std::string& file, std::string& out, const std::string& db = "newdb") {
         return RunTool("quarvel_reconstruct", {"-h", target, "-n", db, "-t", file}, out);
@@ -145,8 +150,9 @@ TEST_F(ReconstructTest, SchemaCopyLayoutAndBoundedDecoding) {
         std::int32_t start, size, type;
         unsigned char fixed;
     };
-    for (const Expect& e : {Expect{2, "ID", 0, 8, 5, 1}, Expect{3, "NUM", -1, 4, 1, 1}, Expect{4, "PRICE", -1, 4, 3, 1},
-                            Expect{5, "OK", -1, 1, 4, 1}, Expect{6, "DAY", -1, 4, 8, 1}, Expect{7, "BODY", -1, 0, 6, 0}}) {
+    for (const Expect& e :
+         {Expect{2, "ID", 0, 8, 5, 1}, Expect{3, "NUM", -1, 4, 1, 1}, Expect{4, "PRICE", -1, 4, 3, 1},
+          Expect{5, "OK", -1, 1, 4, 1}, Expect{6, "DAY", -1, 4, 8, 1}, Expect{7, "BODY", -1, 0, 6, 0}}) {
         const unsigned char* b = p + 1034 + 2332 * e.index;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(b)), e.name);
         EXPECT_EQ(static_cast<std::int32_t>(coding::get_u32(b + 2312)), e.start) << e.name;
@@ -318,15 +324,18 @@ TEST_F(ReconstructTest, RebuildsADatabaseAroundTheOrphan) {
     const std::string first = orphan(src, "BLUE01", "saved.DOC");
     std::string out;
     ASSERT_EQ(reconstruct(first, out), 0) << out;
-    EXPECT_EQ(out, kRule + "\nStart newdb DB construct\n"
-                           "  extract schema - ok\n"
-                           "  extract primary key - ok\n"
-                           "  create newdb quarvel db - ok \n"
-                           "  create s schema - ok \n"
-                           "  create BLUE01 table - ok \n"
-                           "  copy " + first + " table document into the new database - ok \n"
-                           "  create " + first + " table primary key in the new database - ok \n" +
-                       kRule + "\nSuccess !!\n");
+    EXPECT_EQ(out, kRule +
+                       "\nStart newdb DB construct\n"
+                       "  extract schema - ok\n"
+                       "  extract primary key - ok\n"
+                       "  create newdb quarvel db - ok \n"
+                       "  create s schema - ok \n"
+                       "  create BLUE01 table - ok \n"
+                       "  copy " +
+                       first +
+                       " table document into the new database - ok \n"
+                       "  create " +
+                       first + " table primary key in the new database - ok \n" + kRule + "\nSuccess !!\n");
     EXPECT_EQ(ReadFileBytes(target + "/VERSION"), "3.1.30");
     EXPECT_EQ(fs::status(target + "/VERSION").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
@@ -340,14 +349,17 @@ TEST_F(ReconstructTest, RebuildsADatabaseAroundTheOrphan) {
     // A second table: the schema is there, the next id is taken.
     const std::string second = orphan(src, "BLUE02", "BLUE02.DOC");
     ASSERT_EQ(reconstruct(second, out), 0) << out;
-    EXPECT_EQ(out, kRule + "\nStart newdb DB construct\n"
-                           "  extract schema - ok\n"
-                           "  extract primary key - ok\n"
-                           "  use newdb quarvel db - ok \n"
-                           "  create BLUE02 table - ok \n"
-                           "  copy " + second + " table document into the new database - ok \n"
-                           "  create " + second + " table primary key in the new database - ok \n" +
-                       kRule + "\nSuccess !!\n");
+    EXPECT_EQ(out, kRule +
+                       "\nStart newdb DB construct\n"
+                       "  extract schema - ok\n"
+                       "  extract primary key - ok\n"
+                       "  use newdb quarvel db - ok \n"
+                       "  create BLUE02 table - ok \n"
+                       "  copy " +
+                       second +
+                       " table document into the new database - ok \n"
+                       "  create " +
+                       second + " table primary key in the new database - ok \n" + kRule + "\nSuccess !!\n");
     {
         qsm_m q;
         ASSERT_EQ(q.OpenDatabase("newdb", target, false), 0);
@@ -455,25 +467,25 @@ TEST_F(ReconstructTest, CommandLines) {
         std::vector<std::string> args;
         std::string out;
     };
-    for (const Case& c : {Case{{"--"}, " the -h -n -t options must be true..\nInvalid options..\n"},
-                          Case{{}, usage + "Invalid options..\n"},
-                          Case{{"-h", "/vol", "extra"}, usage + "Invalid options..\n"},
-                          Case{{"-z"}, usage + "Invalid options..\n"},
-                          Case{{"-h", "/vol"}, "home, db, table reqire....\n"}}) {
+    for (const Case& c :
+         {Case{{"--"}, " the -h -n -t options must be true..\nInvalid options..\n"},
+          Case{{}, usage + "Invalid options..\n"}, Case{{"-h", "/vol", "extra"}, usage + "Invalid options..\n"},
+          Case{{"-z"}, usage + "Invalid options..\n"}, Case{{"-h", "/vol"}, "home, db, table reqire....\n"}}) {
         EXPECT_EQ(RunTool("quarvel_reconstruct", c.args, out), 1);
         EXPECT_EQ(out, c.out);
     }
 }
 
 TEST_F(ReconstructTest, DocumentExtraction) {
-    Q_TABLE_SCHEMA two = SchemaFromText("<BasicSection name=\"TITLE\" data-type=\"QSTRING\"/>"
-                                        "<BasicSection name=\"BODY\" data-type=\"QSTRING\"/>",
-                                        false, "t");
+    Q_TABLE_SCHEMA two = SchemaFromText(
+        "<BasicSection name=\"TITLE\" data-type=\"QSTRING\"/>"
+        "<BasicSection name=\"BODY\" data-type=\"QSTRING\"/>",
+        false, "t");
     const auto keyed = three_docs();
-    make_source(src, {{"T", two}, {"K", schema}},
-                {Doc({{"TITLE", "\xED\x95\x9C\xEA\xB8\x80"}, {"BODY", "line one\nline two"}}),
-                 Doc({{"TITLE", "second"}})},
-                &keyed);
+    make_source(
+        src, {{"T", two}, {"K", schema}},
+        {Doc({{"TITLE", "\xED\x95\x9C\xEA\xB8\x80"}, {"BODY", "line one\nline two"}}), Doc({{"TITLE", "second"}})},
+        &keyed);
     const std::string file = orphan(src, "T", "T.DOC");
     std::vector<std::vector<section_t>> stored(2);
     {
@@ -487,10 +499,10 @@ TEST_F(ReconstructTest, DocumentExtraction) {
         q.CloseDatabase(src);
     }
     auto expected = [&](const std::string& title) {
-        return "D\n#SYS.CDATE=" + Reru::getSecVal(stored[0], "SYS.CDATE") + "\n#SYS.UDATE=" +
-               Reru::getSecVal(stored[0], "SYS.UDATE") + "\n#TITLE=" + title + "\n#BODY=line one\nline two\n\n" +
-               "D\n#SYS.CDATE=" + Reru::getSecVal(stored[1], "SYS.CDATE") + "\n#SYS.UDATE=" +
-               Reru::getSecVal(stored[1], "SYS.UDATE") + "\n#TITLE=second\n#BODY=\n\n";
+        return "D\n#SYS.CDATE=" + Reru::getSecVal(stored[0], "SYS.CDATE") +
+               "\n#SYS.UDATE=" + Reru::getSecVal(stored[0], "SYS.UDATE") + "\n#TITLE=" + title +
+               "\n#BODY=line one\nline two\n\n" + "D\n#SYS.CDATE=" + Reru::getSecVal(stored[1], "SYS.CDATE") +
+               "\n#SYS.UDATE=" + Reru::getSecVal(stored[1], "SYS.UDATE") + "\n#TITLE=second\n#BODY=\n\n";
     };
     const std::string outFile = dir.file("out.txt");
     const std::string banner = kRule + "\n Start extract document form " + file + " table \n";
@@ -521,11 +533,11 @@ TEST_F(ReconstructTest, DocumentExtraction) {
         std::vector<std::string> args;
         std::string out;
     };
-    for (const Case& c : {Case{{file, "D", outFile, "EUCKR"}, "check encoding type...\n"},
-                          Case{{file, "D", outFile, "utf8", "more"}, usage}, Case{{file, "D"}, usage},
-                          Case{{dir.file("plain.txt"), "D", outFile}, ""},
-                          Case{{file, "D", file}, banner + file + " is the document file itself\n" +
-                                                      db_strerror(1) + "\n"}}) {
+    for (const Case& c :
+         {Case{{file, "D", outFile, "EUCKR"}, "check encoding type...\n"},
+          Case{{file, "D", outFile, "utf8", "more"}, usage}, Case{{file, "D"}, usage},
+          Case{{dir.file("plain.txt"), "D", outFile}, ""},
+          Case{{file, "D", file}, banner + file + " is the document file itself\n" + db_strerror(1) + "\n"}}) {
         if (c.args[0] == dir.file("plain.txt")) WriteFileBytes(c.args[0], "");
         EXPECT_EQ(RunTool("document_extract", c.args, out), 1);
         EXPECT_EQ(out, c.out.empty() ? c.args[0] + " not exist doc file.......\n" : c.out);

@@ -19,9 +19,13 @@ const char* const kNodes = "<BasicSection name=\"DOCUMENT\" data-type=\"QSTRING\
 CXML_node_t node(const std::string& recid, const std::string& parent, const std::string& fc, const std::string& level,
                  const std::string& text) {
     CXML_node_t n;
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"SYS.RECID", recid}, {"SYS.PARENT", parent}, {"SYS.PREVIOUS", "0"}, {"SYS.NEXT", "0"},
-             {"SYS.FIRSTCHILD", fc}, {"SYS.LEVEL", level}, {"DOCUMENT", text}}) {
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"SYS.RECID", recid},
+                                                                                      {"SYS.PARENT", parent},
+                                                                                      {"SYS.PREVIOUS", "0"},
+                                                                                      {"SYS.NEXT", "0"},
+                                                                                      {"SYS.FIRSTCHILD", fc},
+                                                                                      {"SYS.LEVEL", level},
+                                                                                      {"DOCUMENT", text}}) {
         Csection_t s;
         s.section_name = name;
         s.section_value = value;
@@ -34,8 +38,8 @@ CXML_node_t node(const std::string& recid, const std::string& parent, const std:
 // document's body, `leaf` the XML child's text.
 void make(const std::string& vol, const std::string& body, const std::string& leaf) {
     ASSERT_EQ(::mkdir(vol.c_str(), 0755), 0);
-    ASSERT_EQ(MakeVolume(vol, "db", {{"P", SchemaFromText(kPlain, false, "p")}, {"X", SchemaFromText(kNodes, true, "x")}},
-                         false),
+    ASSERT_EQ(MakeVolume(vol, "db",
+                         {{"P", SchemaFromText(kPlain, false, "p")}, {"X", SchemaFromText(kNodes, true, "x")}}, false),
               0);
     DataManager dm(vol, false);
     ASSERT_EQ(dm.OpenDatabase("db"), 0);

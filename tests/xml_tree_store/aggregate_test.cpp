@@ -24,8 +24,7 @@ protected:
     }
     revo_result_t run(const char* section, int func, int expectCode = 0) {
         revo_result_t r;
-        EXPECT_EQ(db.REVO_Aggregation_Function(nullptr, tbl, schema, section, revo_function_t(func), r),
-                  expectCode)
+        EXPECT_EQ(db.REVO_Aggregation_Function(nullptr, tbl, schema, section, revo_function_t(func), r), expectCode)
             << section << " " << func;
         return r;
     }

@@ -12,9 +12,9 @@ protected:
         XmlTableTest::SetUp();
         q_rec_t id = 0;
         ASSERT_EQ(insert(0, pNONE, id, "<r></r>"), 0);  // 1
-        ASSERT_EQ(insert(1, pDOWN, id), 0);            // 2
-        ASSERT_EQ(insert(1, pDOWN, id), 0);            // 3
-        ASSERT_EQ(insert(3, pDOWN, id), 0);            // 4
+        ASSERT_EQ(insert(1, pDOWN, id), 0);             // 2
+        ASSERT_EQ(insert(1, pDOWN, id), 0);             // 3
+        ASSERT_EQ(insert(3, pDOWN, id), 0);             // 4
     }
     // Writes a section as stored bytes, past every check of the tree store.
     void damage(q_rec_t node, const char* section, const char* value) {
@@ -33,7 +33,7 @@ TEST_F(DamagedTreeTest, CycleInTheSiblingChain) {
     std::string text;
     EXPECT_EQ(db.ReproduceXmlDocument(nullptr, tbl, schema, 1, text, "", "", ""), -4804);
     q_rec_t id = 0;
-    EXPECT_EQ(insert(2, pDOWN, id), 0);  // a walk-free insertion still works
+    EXPECT_EQ(insert(2, pDOWN, id), 0);      // a walk-free insertion still works
     EXPECT_EQ(insert(1, pDOWN, id), -4800);  // the last-child walk is refused
     EXPECT_EQ(move(4, 1, pDOWN), -4803);
     std::vector<std::string> keys;

@@ -21,8 +21,8 @@ protected:
     // The record text of a node, with the fixture's other
     // sections (TITLE, NUM, PRICE, BYTES) empty.
     std::string record(unsigned id, const std::string& type, unsigned level, unsigned parent, unsigned prev,
-                       unsigned next, unsigned fc, unsigned order, const std::string& date,
-                       const std::string& content, const std::string& header = "", const std::string& tail = "") {
+                       unsigned next, unsigned fc, unsigned order, const std::string& date, const std::string& content,
+                       const std::string& header = "", const std::string& tail = "") {
         return "@DOCUMENT\n#SYS.RECID=" + std::to_string(id) + "\n#SYS.MERGE=\n#SYS.HEADER=" + header +
                "\n#SYS.TAIL=" + tail + "\n#SYS.TYPE=" + type + "\n#SYS.LEVEL=" + std::to_string(level) +
                "\n#SYS.PARENT=" + std::to_string(parent) + "\n#SYS.PREVIOUS=" + std::to_string(prev) +

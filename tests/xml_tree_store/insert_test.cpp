@@ -113,8 +113,7 @@ TEST_F(InsertTest, BatchWithAFirstChildOutsideTheBatchIsRefusedBeforeTheSequence
         int idsize = 0;
         q_rec_t first = 0, did = 0;
         DB_TXN* txn = begin();
-        EXPECT_EQ(db.InsertXmlDocument(txn, tbl, schema, top, 0, pNONE, did, 2, idsize, first), -4800)
-            << fc;
+        EXPECT_EQ(db.InsertXmlDocument(txn, tbl, schema, top, 0, pNONE, did, 2, idsize, first), -4800) << fc;
         commit(txn);
         EXPECT_EQ(sequence(), 1u) << fc;
     }
@@ -166,8 +165,8 @@ TEST_F(InsertTest, NewRootBesideARootEntersTheListInPlace) {
 TEST_F(InsertTest, RefusedPivotsAndPositions) {
     q_rec_t r = 0, id = 0;
     ASSERT_EQ(insert(0, pNONE, r), 0);
-    EXPECT_EQ(insert(77, pDOWN, id), -4800);                         // no such pivot
-    EXPECT_EQ(insert(r, static_cast<position_t>(9), id), -4810);     // no such position
+    EXPECT_EQ(insert(77, pDOWN, id), -4800);                      // no such pivot
+    EXPECT_EQ(insert(r, static_cast<position_t>(9), id), -4810);  // no such position
     // A pivot at level 99 can take no child: the level field has two digits.
     DB_TXN* txn = begin();
     ASSERT_EQ(db.updateLink(txn, tbl, schema, r, "SYS.LEVEL", "99"), 0);
@@ -183,12 +182,12 @@ TEST_F(InsertTest, ReplacementChecksTheLinksItBrings) {
     ASSERT_EQ(insert(0, pNONE, r), 0);
     ASSERT_EQ(insert(r, pDOWN, a), 0);
     ASSERT_EQ(insert(a, pRIGHT, b), 0);
-    auto node = [](const char* recid, const char* parent, const char* prev, const char* next,
-                   const char* fc, const char* level, const char* type) {
+    auto node = [](const char* recid, const char* parent, const char* prev, const char* next, const char* fc,
+                   const char* level, const char* type) {
         std::vector<section_t> d{section_t("SYS.PARENT", parent), section_t("SYS.PREVIOUS", prev),
-                                 section_t("SYS.NEXT", next), section_t("SYS.FIRSTCHILD", fc),
-                                 section_t("SYS.LEVEL", level), section_t("SYS.TYPE", type),
-                                 section_t("SYS.ORDER", "5"), section_t("DOCUMENT", "x")};
+                                 section_t("SYS.NEXT", next),     section_t("SYS.FIRSTCHILD", fc),
+                                 section_t("SYS.LEVEL", level),   section_t("SYS.TYPE", type),
+                                 section_t("SYS.ORDER", "5"),     section_t("DOCUMENT", "x")};
         if (recid != nullptr) d.emplace_back("SYS.RECID", recid);
         return d;
     };
@@ -209,9 +208,7 @@ TEST_F(InsertTest, ReplacementChecksTheLinksItBrings) {
         q_rec_t did = 0, first = 0;
         int idsize = 0;
         DB_TXN* txn = begin();
-        EXPECT_EQ(db.InsertXmlDocument(txn, tbl, schema, c.doc, 0, pREPLACE, did, 0, idsize, first),
-                  -4800)
-            << c.what;
+        EXPECT_EQ(db.InsertXmlDocument(txn, tbl, schema, c.doc, 0, pREPLACE, did, 0, idsize, first), -4800) << c.what;
         abort(txn);
     }
     // Between A and B under R: accepted and wired in.

@@ -42,7 +42,7 @@ TEST_F(TreeEditTest, RefusedMovesChangeNothing) {
     EXPECT_EQ(move(2, 4, pRIGHT), -4803);    // into its own subtree
     EXPECT_EQ(move(3, 2, pREPLACE), -4810);  // would leave the node in no tree
     EXPECT_EQ(move(3, 2, pNONE), -4803);
-    EXPECT_EQ(move(3, 2, pRIGHT), 0);        // already right of A: nothing to do
+    EXPECT_EQ(move(3, 2, pRIGHT), 0);  // already right of A: nothing to do
     EXPECT_EQ(sec(2, "SYS.NEXT"), "3");
     EXPECT_EQ(sec(1, "SYS.FIRSTCHILD"), "2");
     EXPECT_EQ(check_xml_tree(db, tbl, schema), "");

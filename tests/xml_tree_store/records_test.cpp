@@ -138,11 +138,10 @@ TEST(XmlIdConversion, RefusedInputsAppendNothing) {
 
 namespace {
 
-std::vector<section_t> batch_node(const char* id, const char* parent, const char* prev,
-                                  const char* next, const char* fc, const char* level) {
-    return {section_t("SYS.RECID", id),   section_t("SYS.PARENT", parent),
-            section_t("SYS.PREVIOUS", prev), section_t("SYS.NEXT", next),
-            section_t("SYS.FIRSTCHILD", fc), section_t("SYS.LEVEL", level)};
+std::vector<section_t> batch_node(const char* id, const char* parent, const char* prev, const char* next,
+                                  const char* fc, const char* level) {
+    return {section_t("SYS.RECID", id),  section_t("SYS.PARENT", parent), section_t("SYS.PREVIOUS", prev),
+            section_t("SYS.NEXT", next), section_t("SYS.FIRSTCHILD", fc), section_t("SYS.LEVEL", level)};
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(MergeTest, NoMatchOrLeavesMergeNothing) {
     ASSERT_EQ(insert(0, pNONE, id, "", "", "", "k"), 0);  // 1, a leaf
     ASSERT_EQ(insert(0, pNONE, id, "", "", "", "k"), 0);  // 2
     ASSERT_EQ(insert(2, pDOWN, id), 0);
-    ASSERT_EQ(insert(0, pNONE, id, "", "", "", ""), 0);   // 4: no merge key
+    ASSERT_EQ(insert(0, pNONE, id, "", "", "", ""), 0);  // 4: no merge key
     std::vector<std::string> keys;
     EXPECT_EQ(db.MergeTree(nullptr, tbl, schema, roots(), 2, 1000, keys), 0);
     EXPECT_EQ(db.MergeTree(nullptr, tbl, schema, roots(), 4, 1000, keys), 0);

@@ -14,8 +14,7 @@ protected:
         return rc;
     }
     void make(const std::vector<q_rec_t>& ids) {
-        for (q_rec_t id : ids)
-            ASSERT_EQ(run([&](DB_TXN* t) { return db.insertRootNode(t, tbl, id); }), 0);
+        for (q_rec_t id : ids) ASSERT_EQ(run([&](DB_TXN* t) { return db.insertRootNode(t, tbl, id); }), 0);
     }
 };
 

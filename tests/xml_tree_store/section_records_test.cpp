@@ -20,8 +20,9 @@ protected:
                                     Basic_Section("NOTE", "QSTRING", "DO_NOT_INDEX", ""),
                                     Basic_Section("N", "QINT", "DO_NOT_INDEX", "")}),
                   0);
-        for (q_rec_t d : {v.Insert({{"CODE", "A1"}, {"NOTE", "one"}, {"N", "1"}}, "A1"), v.Insert({{"CODE", "B2"}}, "B2"),
-                          v.Insert({{"CODE", "C3"}, {"NOTE", "three"}})})  // no primary key
+        for (q_rec_t d :
+             {v.Insert({{"CODE", "A1"}, {"NOTE", "one"}, {"N", "1"}}, "A1"), v.Insert({{"CODE", "B2"}}, "B2"),
+              v.Insert({{"CODE", "C3"}, {"NOTE", "three"}})})  // no primary key
             ASSERT_NE(d, 0u);
         start = records();
         ASSERT_EQ(start.size(), 3u);
@@ -73,7 +74,8 @@ TEST_P(SectionRecords, AddThenAgainChangesEachRecordOnce) {
     // A value that no document could store is refused before any write;
     // so is a section of the other kind.
     sc.BS.push_back(y);
-    EXPECT_EQ(v.q.AddStaticSection(nullptr, v.tbl, sc, Basic_Section("D", "QDATE", "DO_NOT_INDEX", "not a date")), -4322);
+    EXPECT_EQ(v.q.AddStaticSection(nullptr, v.tbl, sc, Basic_Section("D", "QDATE", "DO_NOT_INDEX", "not a date")),
+              -4322);
     EXPECT_EQ(v.q.AddStaticSection(nullptr, v.tbl, sc, y), -4119);
     EXPECT_EQ(v.q.AddVariableSection(nullptr, v.tbl, sc, x), -4119);
     EXPECT_EQ(records(), each([](const std::string& r) { return r + "xyz" + std::string(4, '\0'); }));
@@ -115,6 +117,8 @@ TEST_P(SectionRecords, DropAndResizeThenAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, SectionRecords, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Logging" : "ConcurrentStore"; });
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "Logging" : "ConcurrentStore";
+                         });
 
 }  // namespace

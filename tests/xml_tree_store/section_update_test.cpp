@@ -19,8 +19,7 @@ protected:
                                     Basic_Section("N", "QINT", "DO_NOT_INDEX", ""),
                                     Basic_Section("F", "QFLOAT", "DO_NOT_INDEX", "")}),
                   0);
-        docs = {v.Insert({{"CODE", "A1"}, {"NOTE", "old one"}, {"N", "1"}}, "A1"),
-                v.Insert({{"CODE", "B2"}}, "B2"),
+        docs = {v.Insert({{"CODE", "A1"}, {"NOTE", "old one"}, {"N", "1"}}, "A1"), v.Insert({{"CODE", "B2"}}, "B2"),
                 v.Insert({{"CODE", "C3"}, {"NOTE", "old three"}})};  // no primary key
         for (q_rec_t d : docs) ASSERT_NE(d, 0u);
     }
@@ -49,18 +48,12 @@ TEST_P(SectionUpdate, FixedRecordValues) {
         const char* value;
         const char* reads;
     } cases[] = {
-        {"CODE", "abcdef", "abcd"},
-        {"CODE", "ab", "ab"},  // the rest of the field is zeroed
-        {"CODE", "", ""},
-        {"FLAG", "T", "TRUE"},
-        {"FLAG", "1", "FALSE"},
-        {"FLAG", "true", "TRUE"},
-        {"FLAG", "F", "FALSE"},
-        {"FLAG", "TrUe", "TRUE"},
-        {"FLAG", "", "FALSE"},
-        {"D", "20240102030405", "20240102030405"},
-        {"N", "-42", "-42"},
-        {"F", "2.5", "2.5"},
+        {"CODE", "abcdef", "abcd"}, {"CODE", "ab", "ab"},  // the rest of the field is zeroed
+        {"CODE", "", ""},           {"FLAG", "T", "TRUE"},
+        {"FLAG", "1", "FALSE"},     {"FLAG", "true", "TRUE"},
+        {"FLAG", "F", "FALSE"},     {"FLAG", "TrUe", "TRUE"},
+        {"FLAG", "", "FALSE"},      {"D", "20240102030405", "20240102030405"},
+        {"N", "-42", "-42"},        {"F", "2.5", "2.5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.sec) + "=" + c.value);

@@ -69,8 +69,10 @@ protected:
                           const std::string& sys = "", int* code = nullptr) {
         std::string text;
         const int rc = db.ReproduceXmlDocument(nullptr, tbl, schema, node, text, el, at, sys);
-        if (code != nullptr) *code = rc;
-        else EXPECT_EQ(rc, 0);
+        if (code != nullptr)
+            *code = rc;
+        else
+            EXPECT_EQ(rc, 0);
         return text;
     }
 };

@@ -30,10 +30,10 @@ constexpr int HVARIANT_MAX = 11877;
 constexpr uint32_t HVARIANT_END = 999999;
 
 struct HVARIANT {
-  uint32_t h_code;
-  uint32_t T_val[10];
-  uint32_t V_val[10];
-  uint32_t S_val[10];
+    uint32_t h_code;
+    uint32_t T_val[10];
+    uint32_t V_val[10];
+    uint32_t S_val[10];
 };
 
 // dest receives src with every three-byte Hanja replaced by the Hangul of
@@ -54,8 +54,7 @@ const HVARIANT* GetHanjaVariantInfo(UTF32 code);
 // Variant terms of `code` (lists S, V, T as the option's tens, hundreds and
 // thousands digits select) written into at[0, room): psgNum 0, the given
 // word number. Returns the number written.
-int AppendHanjaVariableToPostInfo(UTF32 code, POSTINFO* at, uint32_t wordNum, int option,
-                                  int room);
+int AppendHanjaVariableToPostInfo(UTF32 code, POSTINFO* at, uint32_t wordNum, int option, int room);
 
 // 1 and the changed syllable in dest (4 bytes) when the initial-sound rule
 // applies to the reading, else 0.
@@ -65,8 +64,7 @@ int DuemConv(const char* reading, char* dest);
 // nonzero, then the variants when option > 9, of one Hanja or private-use
 // character whose word number is charWordNum. Writes into at[0, room) and
 // returns the number written.
-int MixedHanjaProc(UTF32 code, uint32_t charWordNum, POSTINFO* at, int room, int hanjaFlag,
-                   int option);
+int MixedHanjaProc(UTF32 code, uint32_t charWordNum, POSTINFO* at, int room, int hanjaFlag, int option);
 
 // Loads "hv_table", then "HANJA2HANGUL.TBL", from the dictionary directory
 // (IDX_InitIDX does this); a missing file leaves its table empty.

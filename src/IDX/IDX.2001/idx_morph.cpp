@@ -28,46 +28,46 @@ constexpr size_t kMaxWordBytes = 256;
 bool g_loaded = false;
 
 std::vector<UTF32>& TokenBuf() {
-  static std::vector<UTF32> buf(IDX_TOKEN_MAX);
-  return buf;
+    static std::vector<UTF32> buf(IDX_TOKEN_MAX);
+    return buf;
 }
 
 // UTF-8 of len code points into out (cap bytes with the NUL); the
 // usual text of these words, all in U+0800..U+D7FF (Hangul among them), is
 // written here, anything else by the indexer's converter.
 int ToUtf8(const UTF32* cp, int len, char* out, int cap) {
-  if (len >= cap / 3) return IDX_UTF32toUTF8(cp, len, out, cap);
-  unsigned char* o = reinterpret_cast<unsigned char*>(out);
-  for (int i = 0; i < len; ++i) {
-    UTF32 c = cp[i];
-    if (c < 0x800 || c >= 0xD800) return IDX_UTF32toUTF8(cp, len, out, cap);
-    o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-    o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    o += 3;
-  }
-  *o = 0;
-  return len * 3;
+    if (len >= cap / 3) return IDX_UTF32toUTF8(cp, len, out, cap);
+    unsigned char* o = reinterpret_cast<unsigned char*>(out);
+    for (int i = 0; i < len; ++i) {
+        UTF32 c = cp[i];
+        if (c < 0x800 || c >= 0xD800) return IDX_UTF32toUTF8(cp, len, out, cap);
+        o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        o += 3;
+    }
+    *o = 0;
+    return len * 3;
 }
 
 // UTF-8 of a token (process-wide buffer, valid until the next call).
 const char* Utf8(const UTF32* tok, int len, size_t* bytes) {
-  static std::vector<char> buf(size_t(IDX_TOKEN_MAX) * 4 + 1);
-  *bytes = size_t(ToUtf8(tok, len, buf.data(), int(buf.size())));
-  return buf.data();
+    static std::vector<char> buf(size_t(IDX_TOKEN_MAX) * 4 + 1);
+    *bytes = size_t(ToUtf8(tok, len, buf.data(), int(buf.size())));
+    return buf.data();
 }
 
 bool IsStop(const IDX_Request& rq, const char* w) { return rq.isStopWord && rq.isStopWord(w) == 1; }
 
 struct Writer {
-  POSTINFO* terms;
-  int cap;
-  int n = 0;
-  bool Full() const { return n >= cap; }
-  void Put(const char* s, size_t len, uint32_t psg, uint32_t word) {
-    if (Full()) return;
-    IDX_PutTerm(&terms[n++], s, len, psg, word);
-  }
+    POSTINFO* terms;
+    int cap;
+    int n = 0;
+    bool Full() const { return n >= cap; }
+    void Put(const char* s, size_t len, uint32_t psg, uint32_t word) {
+        if (Full()) return;
+        IDX_PutTerm(&terms[n++], s, len, psg, word);
+    }
 };
 
 // Index words of Hangul words, as the analyser chose them, remembered per
@@ -79,36 +79,36 @@ struct Writer {
 // kind (1 byte), character count (1 byte), UTF-8 length (2 bytes,
 // little-endian) and UTF-8 bytes with a NUL.
 WordMemo& TheMemo() {
-  static WordMemo memo(1 << 15, 8 << 20);
-  return memo;
+    static WordMemo memo(1 << 15, 8 << 20);
+    return memo;
 }
 
 std::string_view IndexWordsOf(const UTF32* tok, int len) {
-  WordMemo& memo = TheMemo();
-  std::string_view key(reinterpret_cast<const char*>(tok), sizeof(UTF32) * size_t(len));
-  std::string_view value;
-  if (memo.Find(key, &value)) return value;
-  static std::string entry;
-  entry.assign(2, '\0');
-  JO_CHAR jo[kScratch];
-  for (int i = 0; i < len; ++i) jo[i].j_code = ucs2_to_johab(tok[i]);
-  static JO_INDEX_WORD iw;
-  if (GetIndexFromOneWord(jo, len, &iw, 1) > 0) {
-    entry[0] = 1;
-    entry[1] = char(iw.nIndex);
-    for (int e = 0; e < iw.nIndex; ++e) {
-      const JO_INDEX_ITEM& it = iw.IDX[e];
-      if (it.str_len == 0) continue;
-      UTF32 cp[128];
-      for (int i = 0; i < it.str_len; ++i) cp[i] = johab_to_ucs2(it.str[i].j_code);
-      char text[128 * 4 + 1];
-      int tb = ToUtf8(cp, it.str_len, text, int(sizeof text));
-      const char head[4] = {char(it.loc), char(it.str_len), char(tb & 0xFF), char(tb >> 8)};
-      entry.append(head, sizeof head);
-      entry.append(text, size_t(tb) + 1);
+    WordMemo& memo = TheMemo();
+    std::string_view key(reinterpret_cast<const char*>(tok), sizeof(UTF32) * size_t(len));
+    std::string_view value;
+    if (memo.Find(key, &value)) return value;
+    static std::string entry;
+    entry.assign(2, '\0');
+    JO_CHAR jo[kScratch];
+    for (int i = 0; i < len; ++i) jo[i].j_code = ucs2_to_johab(tok[i]);
+    static JO_INDEX_WORD iw;
+    if (GetIndexFromOneWord(jo, len, &iw, 1) > 0) {
+        entry[0] = 1;
+        entry[1] = char(iw.nIndex);
+        for (int e = 0; e < iw.nIndex; ++e) {
+            const JO_INDEX_ITEM& it = iw.IDX[e];
+            if (it.str_len == 0) continue;
+            UTF32 cp[128];
+            for (int i = 0; i < it.str_len; ++i) cp[i] = johab_to_ucs2(it.str[i].j_code);
+            char text[128 * 4 + 1];
+            int tb = ToUtf8(cp, it.str_len, text, int(sizeof text));
+            const char head[4] = {char(it.loc), char(it.str_len), char(tb & 0xFF), char(tb >> 8)};
+            entry.append(head, sizeof head);
+            entry.append(text, size_t(tb) + 1);
+        }
     }
-  }
-  return memo.Add(key, entry);
+    return memo.Add(key, entry);
 }
 
 // Terms of one analysed Hangul word: its index words numbered per candidate
@@ -116,162 +116,165 @@ std::string_view IndexWordsOf(const UTF32* tok, int len) {
 // UTF-8 text `written` of `wbytes` bytes.
 void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, uint32_t& word, bool stop_test,
                  const char* written, size_t wbytes) {
-  const bool surface = written != nullptr;
-  const std::string_view iw = IndexWordsOf(tok, len);
-  if (iw[0] == 0) return;
-  const int nIndex = static_cast<unsigned char>(iw[1]);
-  const uint32_t start_word = word;
-  const int first_term = out.n;
-  uint32_t max_used = 0, kind = 0;
-  bool first = true;
-  const auto* p = reinterpret_cast<const unsigned char*>(iw.data()) + 2;
-  const auto* end = reinterpret_cast<const unsigned char*>(iw.data()) + iw.size();
-  while (p < end && !out.Full()) {
-    const uint32_t loc = p[0];
-    const int chars = p[1];
-    const size_t tb = size_t(p[2]) | size_t(p[3]) << 8;
-    const char* text = reinterpret_cast<const char*>(p + 4);
-    p += 4 + tb + 1;
-    if (stop_test && chars >= 2 && nIndex == 1 && IsStop(rq, text)) continue;
-    if (first) {
-      kind = loc;
-      first = false;
-    } else if (loc != kind) {
-      word = start_word;
-      kind = loc;
+    const bool surface = written != nullptr;
+    const std::string_view iw = IndexWordsOf(tok, len);
+    if (iw[0] == 0) return;
+    const int nIndex = static_cast<unsigned char>(iw[1]);
+    const uint32_t start_word = word;
+    const int first_term = out.n;
+    uint32_t max_used = 0, kind = 0;
+    bool first = true;
+    const auto* p = reinterpret_cast<const unsigned char*>(iw.data()) + 2;
+    const auto* end = reinterpret_cast<const unsigned char*>(iw.data()) + iw.size();
+    while (p < end && !out.Full()) {
+        const uint32_t loc = p[0];
+        const int chars = p[1];
+        const size_t tb = size_t(p[2]) | size_t(p[3]) << 8;
+        const char* text = reinterpret_cast<const char*>(p + 4);
+        p += 4 + tb + 1;
+        if (stop_test && chars >= 2 && nIndex == 1 && IsStop(rq, text)) continue;
+        if (first) {
+            kind = loc;
+            first = false;
+        } else if (loc != kind) {
+            word = start_word;
+            kind = loc;
+        }
+        if (word > max_used) max_used = word;
+        out.Put(text, tb, loc, word++);
     }
-    if (word > max_used) max_used = word;
-    out.Put(text, tb, loc, word++);
-  }
-  if (max_used != 0) word = max_used + 1;
-  if (!surface) return;
-  bool same = false;
-  for (int t = first_term; t < out.n && !same; ++t)
-    same = out.terms[t].keyLen == wbytes && memcmp(out.terms[t].key, written, wbytes) == 0;
-  if (!same && !out.Full()) {
-    bool none = out.n == first_term;
-    out.Put(written, wbytes, kSurfaceKind, start_word);
-    if (none) ++word;
-  }
+    if (max_used != 0) word = max_used + 1;
+    if (!surface) return;
+    bool same = false;
+    for (int t = first_term; t < out.n && !same; ++t)
+        same = out.terms[t].keyLen == wbytes && memcmp(out.terms[t].key, written, wbytes) == 0;
+    if (!same && !out.Full()) {
+        bool none = out.n == first_term;
+        out.Put(written, wbytes, kSurfaceKind, start_word);
+        if (none) ++word;
+    }
 }
 
 void OtherWord(Writer& out, const char* w, size_t bytes, uint32_t& word) {
-  if (bytes > kMaxWordBytes) return;
-  out.Put(w, bytes, kOtherWordKind, word++);
+    if (bytes > kMaxWordBytes) return;
+    out.Put(w, bytes, kOtherWordKind, word++);
 }
 
 void LatinWord(const IDX_Request& rq, Writer& out, const char* w, size_t bytes, uint32_t& word) {
-  if (bytes > kMaxWordBytes) return;
-  char buf[kMaxWordBytes + 1];
-  memcpy(buf, w, bytes);
-  buf[bytes] = 0;
-  int len = int(bytes);
-  if (rq.opt.stem == 1) {
-    IDX_strip_affixes(buf, &len);
-    if (len <= 0) return;
-  }
-  strlower(buf, size_t(len));
-  out.Put(buf, size_t(len), kOtherWordKind, word++);
+    if (bytes > kMaxWordBytes) return;
+    char buf[kMaxWordBytes + 1];
+    memcpy(buf, w, bytes);
+    buf[bytes] = 0;
+    int len = int(bytes);
+    if (rq.opt.stem == 1) {
+        IDX_strip_affixes(buf, &len);
+        if (len <= 0) return;
+    }
+    strlower(buf, size_t(len));
+    out.Put(buf, size_t(len), kOtherWordKind, word++);
 }
 
 int ByMA(const IDX_Request& rq, char* value, Writer& out) {
-  InitTokenizer(value, nullptr);
-  UTF32* tok = TokenBuf().data();
-  int len = 0;
-  uint32_t word = uint32_t(rq.startWordNum);
-  for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
-    if (type == TOK_SEPARATOR || type == CLS_JAPANESE || type == CLS_PRIVATE) continue;
-    if (type != CLS_HANGUL && type != CLS_HANJA && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN)
-      continue;
-    if (len > kMaxHangulWord) continue;
-    size_t bytes = 0;
-    const char* w = Utf8(tok, len, &bytes);
-    if (IsStop(rq, w)) continue;
-    switch (type) {
-      case CLS_HANGUL: KoreanTerms(rq, out, tok, len, word, true, w, bytes); break;
-      case CLS_HANJA:
-        if (rq.opt.hj_hg == 1) {
-          Hanja2Hangul_UCS4(tok, len, tok);
-          KoreanTerms(rq, out, tok, len, word, false, nullptr, 0);
-        } else {
-          OtherWord(out, w, bytes, word);
+    InitTokenizer(value, nullptr);
+    UTF32* tok = TokenBuf().data();
+    int len = 0;
+    uint32_t word = uint32_t(rq.startWordNum);
+    for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
+        if (type == TOK_SEPARATOR || type == CLS_JAPANESE || type == CLS_PRIVATE) continue;
+        if (type != CLS_HANGUL && type != CLS_HANJA && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN)
+            continue;
+        if (len > kMaxHangulWord) continue;
+        size_t bytes = 0;
+        const char* w = Utf8(tok, len, &bytes);
+        if (IsStop(rq, w)) continue;
+        switch (type) {
+            case CLS_HANGUL: KoreanTerms(rq, out, tok, len, word, true, w, bytes); break;
+            case CLS_HANJA:
+                if (rq.opt.hj_hg == 1) {
+                    Hanja2Hangul_UCS4(tok, len, tok);
+                    KoreanTerms(rq, out, tok, len, word, false, nullptr, 0);
+                } else {
+                    OtherWord(out, w, bytes, word);
+                }
+                break;
+            case CLS_CYRILLIC:
+            case CLS_DIGIT: OtherWord(out, w, bytes, word); break;
+            case CLS_LATIN: LatinWord(rq, out, w, bytes, word); break;
         }
-        break;
-      case CLS_CYRILLIC: case CLS_DIGIT: OtherWord(out, w, bytes, word); break;
-      case CLS_LATIN: LatinWord(rq, out, w, bytes, word); break;
     }
-  }
-  return out.n;
+    return out.n;
 }
 
 int ByMixMA(const IDX_Request& rq, char* value, Writer& out) {
-  InitTokenizer(value, nullptr);
-  UTF32* tok = TokenBuf().data();
-  int len = 0;
-  uint32_t word = uint32_t(rq.startWordNum);
-  for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
-    if (type == TOK_SEPARATOR) {
-      ++word;
-      continue;
+    InitTokenizer(value, nullptr);
+    UTF32* tok = TokenBuf().data();
+    int len = 0;
+    uint32_t word = uint32_t(rq.startWordNum);
+    for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
+        if (type == TOK_SEPARATOR) {
+            ++word;
+            continue;
+        }
+        if (type == CLS_HANJA || type == CLS_JAPANESE || type == CLS_PRIVATE) {
+            for (int i = 0; i < len && !out.Full(); ++i) {
+                char ch[8];
+                int b = IDX_PutUTF8(tok[i], ch);
+                uint32_t char_word = word++;
+                out.Put(ch, size_t(b), 0, char_word);
+                if (type != CLS_JAPANESE)
+                    out.n += MixedHanjaProc(tok[i], char_word, out.terms + out.n, out.cap - out.n, 1, rq.opt.hanja);
+            }
+            continue;
+        }
+        if (type != CLS_HANGUL && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN) continue;
+        size_t bytes = 0;
+        const char* w = Utf8(tok, len, &bytes);
+        if (type == CLS_HANGUL) {
+            if (len > kMaxHangulWord || IsStop(rq, w)) continue;
+            int prev = IDX_PrevToken(-1), before = IDX_PrevToken(-2), third = IDX_PrevToken(-3);
+            if (prev == TOK_SEPARATOR && before == CLS_HANGUL && (third == TOK_SEPARATOR || third == -1) && word > 0)
+                --word;
+            KoreanTerms(rq, out, tok, len, word, true, w, bytes);
+            continue;
+        }
+        if (bytes > kMaxWordBytes || IsStop(rq, w)) continue;
+        if (type == CLS_LATIN)
+            LatinWord(rq, out, w, bytes, word);
+        else
+            OtherWord(out, w, bytes, word);
     }
-    if (type == CLS_HANJA || type == CLS_JAPANESE || type == CLS_PRIVATE) {
-      for (int i = 0; i < len && !out.Full(); ++i) {
-        char ch[8];
-        int b = IDX_PutUTF8(tok[i], ch);
-        uint32_t char_word = word++;
-        out.Put(ch, size_t(b), 0, char_word);
-        if (type != CLS_JAPANESE)
-          out.n += MixedHanjaProc(tok[i], char_word, out.terms + out.n, out.cap - out.n, 1, rq.opt.hanja);
-      }
-      continue;
-    }
-    if (type != CLS_HANGUL && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN) continue;
-    size_t bytes = 0;
-    const char* w = Utf8(tok, len, &bytes);
-    if (type == CLS_HANGUL) {
-      if (len > kMaxHangulWord || IsStop(rq, w)) continue;
-      int prev = IDX_PrevToken(-1), before = IDX_PrevToken(-2), third = IDX_PrevToken(-3);
-      if (prev == TOK_SEPARATOR && before == CLS_HANGUL && (third == TOK_SEPARATOR || third == -1) && word > 0)
-        --word;
-      KoreanTerms(rq, out, tok, len, word, true, w, bytes);
-      continue;
-    }
-    if (bytes > kMaxWordBytes || IsStop(rq, w)) continue;
-    if (type == CLS_LATIN) LatinWord(rq, out, w, bytes, word);
-    else OtherWord(out, w, bytes, word);
-  }
-  return out.n;
+    return out.n;
 }
 
 }  // namespace
 
 int IDX_MorphInit(const char* root) {
-  if (g_loaded) {
-    ClearDic();
-    g_loaded = false;
-  }
-  std::string dir = root ? root : "";
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  dir += "lib/q_dic";
-  InitDicHeader();
-  if (!LoadDictionary(dir.c_str())) {
-    UTIL_Diagnose(DiagStream::Out, "[ERROR] IDX was not initialized: the dictionaries in %s cannot be loaded\n",
-                  dir.c_str());
-    return -5300;
-  }
-  g_loaded = true;
-  return 0;
+    if (g_loaded) {
+        ClearDic();
+        g_loaded = false;
+    }
+    std::string dir = root ? root : "";
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    dir += "lib/q_dic";
+    InitDicHeader();
+    if (!LoadDictionary(dir.c_str())) {
+        UTIL_Diagnose(DiagStream::Out, "[ERROR] IDX was not initialized: the dictionaries in %s cannot be loaded\n",
+                      dir.c_str());
+        return -5300;
+    }
+    g_loaded = true;
+    return 0;
 }
 
 void IDX_MorphClose() {
-  if (!g_loaded) return;
-  TheMemo().Release();
-  ClearDic();
-  g_loaded = false;
+    if (!g_loaded) return;
+    TheMemo().Release();
+    ClearDic();
+    g_loaded = false;
 }
 
 int IDX_MorphTerms(const IDX_Request& rq, char* value, POSTINFO* terms, int capacity) {
-  if (!g_loaded || capacity <= 0 || !value) return 0;
-  Writer out{terms, capacity};
-  return rq.req == IDX_REQ_BY_MIX_MA ? ByMixMA(rq, value, out) : ByMA(rq, value, out);
+    if (!g_loaded || capacity <= 0 || !value) return 0;
+    Writer out{terms, capacity};
+    return rq.req == IDX_REQ_BY_MIX_MA ? ByMixMA(rq, value, out) : ByMA(rq, value, out);
 }

@@ -21,11 +21,11 @@
 
 // The request as the extraction routines see it.
 struct IDX_Request {
-  unsigned char req;        // 106 (and the MA half of 107) or 113
-  int startWordNum;         // the running word number starts here
-  STRUCT_OPTION_IDX opt;    // stem, hanja (variant option), hj_hg, highlight;
-                            // dels is null and off_num 0 except for 104/102
-  int (*isStopWord)(const char* utf8word);  // 1: in an active stop-word set
+    unsigned char req;                        // 106 (and the MA half of 107) or 113
+    int startWordNum;                         // the running word number starts here
+    STRUCT_OPTION_IDX opt;                    // stem, hanja (variant option), hj_hg, highlight;
+                                              // dels is null and off_num 0 except for 104/102
+    int (*isStopWord)(const char* utf8word);  // 1: in an active stop-word set
 };
 
 // Loads the morphological dictionaries of the installation root `root`
@@ -40,5 +40,4 @@ void IDX_MorphClose();
 // Writes the terms of request rq.req for `value` (NUL-terminated UTF-8,
 // may be modified) from terms[0] on, at most `capacity` entries, and
 // returns their number. Word pairs are added by the caller afterwards.
-int IDX_MorphTerms(const IDX_Request& rq, char* value, POSTINFO* terms,
-                   int capacity);
+int IDX_MorphTerms(const IDX_Request& rq, char* value, POSTINFO* terms, int capacity);

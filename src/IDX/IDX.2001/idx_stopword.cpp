@@ -15,8 +15,8 @@ namespace {
 constexpr size_t kWordMax = 255;
 
 struct SW_SET {
-  std::vector<std::string> words;  // ascending byte order
-  std::string ID;
+    std::vector<std::string> words;  // ascending byte order
+    std::string ID;
 };
 
 SW_SET StopWordSet[IDX_MAX_SWSETS];
@@ -25,138 +25,135 @@ int ActiveStopWordIdx[IDX_MAX_SWSETS];
 int AS_Num = 0;
 
 int findSlot(const char* name) {
-  for (int i = 0; i < SW_Set_Num; ++i)
-    if (StopWordSet[i].ID == name) return i;
-  return -1;
+    for (int i = 0; i < SW_Set_Num; ++i)
+        if (StopWordSet[i].ID == name) return i;
+    return -1;
 }
 
 // Fills a word list, sorted so that the binary search finds every word.
 bool fill(std::vector<std::string>& out, const std::vector<std::string>& in) {
-  try {
-    std::vector<std::string> w;
-    w.reserve(in.size());
-    for (const std::string& s : in)
-      if (s.size() <= kWordMax) w.push_back(s);  // longer words never match
-    std::sort(w.begin(), w.end());
-    out.swap(w);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+    try {
+        std::vector<std::string> w;
+        w.reserve(in.size());
+        for (const std::string& s : in)
+            if (s.size() <= kWordMax) w.push_back(s);  // longer words never match
+        std::sort(w.begin(), w.end());
+        out.swap(w);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 int store(const char* name, const std::vector<std::string>& words, bool replace) {
-  int slot = findSlot(name);
-  if (slot >= 0 && !replace) return 2;
-  if (slot < 0) {
-    if (SW_Set_Num >= IDX_MAX_SWSETS) return 0;
-    slot = SW_Set_Num;
-    if (!fill(StopWordSet[slot].words, words)) return 0;
-    StopWordSet[slot].ID = name;
-    ++SW_Set_Num;
-    return 1;
-  }
-  return fill(StopWordSet[slot].words, words) ? 1 : 0;
+    int slot = findSlot(name);
+    if (slot >= 0 && !replace) return 2;
+    if (slot < 0) {
+        if (SW_Set_Num >= IDX_MAX_SWSETS) return 0;
+        slot = SW_Set_Num;
+        if (!fill(StopWordSet[slot].words, words)) return 0;
+        StopWordSet[slot].ID = name;
+        ++SW_Set_Num;
+        return 1;
+    }
+    return fill(StopWordSet[slot].words, words) ? 1 : 0;
 }
 
 }  // namespace
 
 int IDX_FindStopWord(const char* word) {
-  if (AS_Num == 0 || !word) return 0;
-  size_t len = std::strlen(word);
-  if (len > kWordMax) return 0;
-  for (int a = 0; a < AS_Num; ++a) {
-    const std::vector<std::string>& w = StopWordSet[ActiveStopWordIdx[a]].words;
-    if (std::binary_search(w.begin(), w.end(), std::string_view(word, len),
-                           [](std::string_view x, std::string_view y) { return x < y; }))
-      return 1;
-  }
-  return 0;
+    if (AS_Num == 0 || !word) return 0;
+    size_t len = std::strlen(word);
+    if (len > kWordMax) return 0;
+    for (int a = 0; a < AS_Num; ++a) {
+        const std::vector<std::string>& w = StopWordSet[ActiveStopWordIdx[a]].words;
+        if (std::binary_search(w.begin(), w.end(), std::string_view(word, len),
+                               [](std::string_view x, std::string_view y) { return x < y; }))
+            return 1;
+    }
+    return 0;
 }
 
-int RegisterStopWordSetArr(const char* name, const char* const* words, int count,
-                           bool replace) {
-  if (!name) return 0;
-  try {
-    std::vector<std::string> in;
-    for (int i = 0; i < count; ++i)
-      if (words && words[i]) in.emplace_back(words[i]);
-    return store(name, in, replace);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+int RegisterStopWordSetArr(const char* name, const char* const* words, int count, bool replace) {
+    if (!name) return 0;
+    try {
+        std::vector<std::string> in;
+        for (int i = 0; i < count; ++i)
+            if (words && words[i]) in.emplace_back(words[i]);
+        return store(name, in, replace);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 int RegisterStopWordSet(const char* text, const char* name) {
-  if (!name) return 0;
-  if (findSlot(name) >= 0) return 2;
-  try {
-    std::vector<std::string> in;
-    const char* p = text ? text : "";
-    while (*p) {
-      while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
-      const char* b = p;
-      while (*p && *p != ' ' && *p != '\t' && *p != '\n') ++p;
-      if (p > b) in.emplace_back(b, p - b);
+    if (!name) return 0;
+    if (findSlot(name) >= 0) return 2;
+    try {
+        std::vector<std::string> in;
+        const char* p = text ? text : "";
+        while (*p) {
+            while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
+            const char* b = p;
+            while (*p && *p != ' ' && *p != '\t' && *p != '\n') ++p;
+            if (p > b) in.emplace_back(b, p - b);
+        }
+        if (in.empty()) return 0;
+        return store(name, in, false);
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
-    if (in.empty()) return 0;
-    return store(name, in, false);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
 }
 
 int DiscardStopWordSet(const char* name) {
-  int slot = findSlot(name);
-  if (slot < 0) return 0;
-  std::vector<std::string>().swap(StopWordSet[slot].words);
-  return 1;
+    int slot = findSlot(name);
+    if (slot < 0) return 0;
+    std::vector<std::string>().swap(StopWordSet[slot].words);
+    return 1;
 }
 
 int ActivateStopWordSet(const char* name) {
-  int slot = findSlot(name);
-  if (slot < 0) return 0;
-  ActiveStopWordIdx[0] = slot;
-  AS_Num = 1;
-  return 1;
+    int slot = findSlot(name);
+    if (slot < 0) return 0;
+    ActiveStopWordIdx[0] = slot;
+    AS_Num = 1;
+    return 1;
 }
 
 int ActivateStopWordSets(const char* const* names, int n) {
-  AS_Num = 0;
-  for (int i = 0; i < n && names; ++i) {
-    if (!names[i]) continue;
-    int slot = findSlot(names[i]);
-    if (slot >= 0 && AS_Num < IDX_MAX_SWSETS) ActiveStopWordIdx[AS_Num++] = slot;
-  }
-  return 1;
+    AS_Num = 0;
+    for (int i = 0; i < n && names; ++i) {
+        if (!names[i]) continue;
+        int slot = findSlot(names[i]);
+        if (slot >= 0 && AS_Num < IDX_MAX_SWSETS) ActiveStopWordIdx[AS_Num++] = slot;
+    }
+    return 1;
 }
 
 int DeActivateStopWordSets() {
-  AS_Num = 0;
-  return 1;
+    AS_Num = 0;
+    return 1;
 }
 
 void InitStopWordSet() { CloseStopWordSet(); }
 
 void CloseStopWordSet() {
-  for (int i = 0; i < SW_Set_Num; ++i) {
-    std::vector<std::string>().swap(StopWordSet[i].words);
-    StopWordSet[i].ID.clear();
-  }
-  SW_Set_Num = 0;
-  AS_Num = 0;
+    for (int i = 0; i < SW_Set_Num; ++i) {
+        std::vector<std::string>().swap(StopWordSet[i].words);
+        StopWordSet[i].ID.clear();
+    }
+    SW_Set_Num = 0;
+    AS_Num = 0;
 }
 
 int RegisterSWSet(const char* swid, const char* const* SWSet, int SWNum) {
-  return RegisterStopWordSetArr(swid, SWSet, SWNum, false);
+    return RegisterStopWordSetArr(swid, SWSet, SWNum, false);
 }
 
 int ReplaceSWSet(const char* swid, const char* const* SWSet, int SWNum) {
-  return RegisterStopWordSetArr(swid, SWSet, SWNum, true);
+    return RegisterStopWordSetArr(swid, SWSet, SWNum, true);
 }
 
-int ActivateSWSet(const char* const* SWIDs, int SWIDNum) {
-  return ActivateStopWordSets(SWIDs, SWIDNum);
-}
+int ActivateSWSet(const char* const* SWIDs, int SWIDNum) { return ActivateStopWordSets(SWIDs, SWIDNum); }
 
 int DeActivateSWSet() { return DeActivateStopWordSets(); }

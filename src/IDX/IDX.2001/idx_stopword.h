@@ -10,8 +10,7 @@ int IDX_FindStopWord(const char* word);
 // Registration from an array: 1 registered, 2 the name exists, 0 no memory
 // or no free slot. `replace` puts the words into the named slot instead
 // (registering when absent) and answers 1.
-int RegisterStopWordSetArr(const char* name, const char* const* words, int count,
-                           bool replace);
+int RegisterStopWordSetArr(const char* name, const char* const* words, int count, bool replace);
 // Request 201: words separated by blanks, tabs and newlines; a text without
 // words registers nothing and answers 0.
 int RegisterStopWordSet(const char* text, const char* name);

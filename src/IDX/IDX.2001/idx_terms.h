@@ -10,8 +10,7 @@
 
 // Fills one term: at most `max` bytes of s (cut at a character boundary,
 // max <= IDX_KEY_SIZE), NUL-terminated when shorter than IDX_KEY_SIZE.
-void IDX_PutTerm(POSTINFO* t, const char* s, size_t len, uint32_t psgNum, uint32_t wordNum,
-                 size_t max = IDX_KEY_SIZE);
+void IDX_PutTerm(POSTINFO* t, const char* s, size_t len, uint32_t psgNum, uint32_t wordNum, size_t max = IDX_KEY_SIZE);
 
 // Lower-cases A-Z in place; every other byte stays.
 void strlower(char* text);

@@ -16,28 +16,28 @@ constexpr int IDX_TOKEN_MAX = 50001;    // code points of one token
 
 // Token types beyond the block classes.
 enum {
-  TOK_END = -1,
-  TOK_DELIMITED = 90,
-  TOK_SEPARATOR = 91,
-  TOK_SPECIAL = 92,
+    TOK_END = -1,
+    TOK_DELIMITED = 90,
+    TOK_SEPARATOR = 91,
+    TOK_SPECIAL = 92,
 };
 
 // Word classes.
 enum {
-  CLS_HANJA = 17,
-  CLS_CYRILLIC = 24,
-  CLS_DIGIT = 27,
-  CLS_HANGUL = 39,
-  CLS_ILLFORMED = 45,
-  CLS_JAPANESE = 49,
-  CLS_LATIN = 55,
-  CLS_PRIVATE = 71,
-  CLS_SYMBOL = 81,
+    CLS_HANJA = 17,
+    CLS_CYRILLIC = 24,
+    CLS_DIGIT = 27,
+    CLS_HANGUL = 39,
+    CLS_ILLFORMED = 45,
+    CLS_JAPANESE = 49,
+    CLS_LATIN = 55,
+    CLS_PRIVATE = 71,
+    CLS_SYMBOL = 81,
 };
 
 struct BLOCKNAMES_T {
-  int idx;
-  const char* description;
+    int idx;
+    const char* description;
 };
 extern const BLOCKNAMES_T BlockName[90];
 

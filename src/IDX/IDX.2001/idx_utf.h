@@ -19,16 +19,13 @@ enum ConversionFlags { strictConversion = 0, lenientConversion };
 
 // Converts [*srcStart, srcEnd) into [*dstStart, dstEnd); both pointers are
 // advanced; *written counts the code points written.
-ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd,
-                                    UTF32** dstStart, UTF32* dstEnd,
+ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, UTF32** dstStart, UTF32* dstEnd,
                                     ConversionFlags flags, int* written);
 // *written counts the bytes written. Stops with sourceIllegal on a
 // surrogate code point in strict mode, leaving the source on it.
-ConversionResult ConvertUTF32toUTF8(const UTF32** srcStart, const UTF32* srcEnd,
-                                    UTF8** dstStart, UTF8* dstEnd,
+ConversionResult ConvertUTF32toUTF8(const UTF32** srcStart, const UTF32* srcEnd, UTF8** dstStart, UTF8* dstEnd,
                                     ConversionFlags flags, int* written);
-ConversionResult ConvertUTF16toUTF32(const UTF16** srcStart, const UTF16* srcEnd,
-                                     UTF32** dstStart, UTF32* dstEnd,
+ConversionResult ConvertUTF16toUTF32(const UTF16** srcStart, const UTF16* srcEnd, UTF32** dstStart, UTF32* dstEnd,
                                      ConversionFlags flags);
 // True for one well-formed sequence of `length` bytes (1 to 4).
 bool isLegalUTF8(const UTF8* source, int length);

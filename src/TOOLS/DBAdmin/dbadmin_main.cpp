@@ -41,8 +41,7 @@ struct CommandOptions {
     std::string database_name;
 };
 
-void usage()
-{
+void usage() {
     static const char* const lines[] = {
         "",
         "Administration program for the QUARVEL database. ",
@@ -68,12 +67,12 @@ void usage()
         "    UTF-8, EUC-KR, ISO8859-1, UTF-16 .... ",
         " ",
     };
-    std::cout << "quarvel_dbadmin Ver " << QUARVEL_PROGRAM_VERSION << " on " << "x86_64-unknown-linux-gnu" << std::endl;
+    std::cout << "quarvel_dbadmin Ver " << QUARVEL_PROGRAM_VERSION << " on "
+              << "x86_64-unknown-linux-gnu" << std::endl;
     for (const char* l : lines) std::cout << l << std::endl;
 }
 
-void check_options(const CommandOptions& o)
-{
+void check_options(const CommandOptions& o) {
     bool c = o.create_schema_given, l = o.load_schema_given, i = o.index_schema_given,
          I = o.index_schema_external_given, q = o.csv_load_schema_given, w = o.csv_index_schema_given,
          b = o.xml_bulk_load_schema_given, x = o.xml_bulk_index_schema_given, r = o.rebuild_index_schema_given;
@@ -103,33 +102,37 @@ struct Block {
     const char* tail;
 };
 
-const Block kCreate = {{"=====  WARNING Message while creating schema/table =====",
-                        "Maybe, 'Ctrl-C' may have been pushed",
-                        "First, execute db_env_init or remove your volume directory.."},
-                       "PROCESS DATABASE SCHEMA FILE", nullptr};
+const Block kCreate = {
+    {"=====  WARNING Message while creating schema/table =====", "Maybe, 'Ctrl-C' may have been pushed",
+     "First, execute db_env_init or remove your volume directory.."},
+    "PROCESS DATABASE SCHEMA FILE",
+    nullptr};
 const Block kLoad = {{"=====  ERROR Message while loading documents =====", "Maybe, 'Ctrl-C' may have been pushed",
                       "Delete your volume directory and re-create your database"},
-                     "PROCESS LOADER SCHEMA FILE", "TOTAL LOADING TIME "};
-const Block kCsvLoad = {{kLoad.marker[0], kLoad.marker[1], kLoad.marker[2]}, "PROCESS CSV LOADER SCHEMA FILE",
-                        " TOTAL LOADING TIME"};
+                     "PROCESS LOADER SCHEMA FILE",
+                     "TOTAL LOADING TIME "};
+const Block kCsvLoad = {
+    {kLoad.marker[0], kLoad.marker[1], kLoad.marker[2]}, "PROCESS CSV LOADER SCHEMA FILE", " TOTAL LOADING TIME"};
 const char* const kIndexMarker[3] = {
     "=====  ERROR Message =====", "Delete your volume directory and re-create your database",
     "Maybe, 'Ctrl-C' may have been pushed before having finished loading documents "};
-const Block kIndex = {{kIndexMarker[0], kIndexMarker[1], kIndexMarker[2]}, "PROCESS INDEX SCHEMA FILE",
-                      "TOTAL INDEXING TIME"};
-const Block kCsvIndex = {{kIndexMarker[0], kIndexMarker[1], kIndexMarker[2]}, "PROCESS CSV INDEX SCHEMA FILE",
-                         "TOTAL CSV INDEXING TIME "};
+const Block kIndex = {
+    {kIndexMarker[0], kIndexMarker[1], kIndexMarker[2]}, "PROCESS INDEX SCHEMA FILE", "TOTAL INDEXING TIME"};
+const Block kCsvIndex = {
+    {kIndexMarker[0], kIndexMarker[1], kIndexMarker[2]}, "PROCESS CSV INDEX SCHEMA FILE", "TOTAL CSV INDEXING TIME "};
 const Block kRebuild = {{"=====  ERROR Message =====", "Delete your volume directory and re-create your database",
                          "Maybe, 'Ctrl-C' may have been pushed"},
-                        "PROCESS REBUILD INDEX SCHEMA FILE", "TOTAL REBUILDING INDEX TIME "};
+                        "PROCESS REBUILD INDEX SCHEMA FILE",
+                        "TOTAL REBUILDING INDEX TIME "};
 const Block kXmlLoad = {{kRebuild.marker[0], kRebuild.marker[1], kRebuild.marker[2]},
-                        "PROCESS XML BULK LOADER SCHEMA FILE", "TOTAL XML BULK LOADING TIME"};
+                        "PROCESS XML BULK LOADER SCHEMA FILE",
+                        "TOTAL XML BULK LOADING TIME"};
 const Block kXmlIndex = {{"=====  ERROR Message  =====", kRebuild.marker[1], kRebuild.marker[2]},
-                         "PROCESS XML BULK INDEX SCHEMA FILE", "TOTAL XML BULK INDEXING TIME"};
+                         "PROCESS XML BULK INDEX SCHEMA FILE",
+                         "TOTAL XML BULK INDEXING TIME"};
 
 // The checks every schema-file command passes before it runs.
-void block_checks(const CommandOptions& o, const Block& block)
-{
+void block_checks(const CommandOptions& o, const Block& block) {
     FileUtil fu;
     if (fu.IsExist(strDBVol + "/_db.ctrl_c")) {
         for (const char* l : block.marker) std::cout << l << std::endl;
@@ -142,9 +145,8 @@ void block_checks(const CommandOptions& o, const Block& block)
 // One timed command block with its run-log record (written when `keep`
 // says so after the command). Returns the result.
 template <typename Command, typename Keep = bool (*)()>
-int run_block(const CommandOptions& o, const Block& block, UserTime& timer, Command command,
-              Keep keep = [] { return true; })
-{
+int run_block(
+    const CommandOptions& o, const Block& block, UserTime& timer, Command command, Keep keep = [] { return true; }) {
     std::string record;
     MakeHeaderMessage(block.header, o.schema_filename, record);
     if (block.tail != nullptr) timer.StartTime();
@@ -167,16 +169,14 @@ int run_block(const CommandOptions& o, const Block& block, UserTime& timer, Comm
     return rc;
 }
 
-void need_volume_and_name(const CommandOptions& o)
-{
+void need_volume_and_name(const CommandOptions& o) {
     if (!o.volume_dir_given) print_msg_exit("No volume directory was given. use -v option");
     if (!o.database_name_given) print_msg_exit("No database name was given. use -d option");
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         usage();
         return -1;
@@ -189,32 +189,54 @@ int main(int argc, char** argv)
     int opt;
     while ((opt = getopt(argc, argv, "?qwrbxcliIs:fm:CDv:d:")) != -1) {
         switch (opt) {
-        case 'c': o.create_schema_given = command_given = true; break;
-        case 'l': o.load_schema_given = command_given = true; break;
-        case 'i': get_system_memory(dMem); o.index_schema_given = command_given = true; break;
-        case 'I': get_system_memory(dMem); o.index_schema_external_given = command_given = true; break;
-        case 'q': o.csv_load_schema_given = command_given = true; break;
-        case 'w': get_system_memory(dMem); o.csv_index_schema_given = command_given = true; break;
-        case 'r': get_system_memory(dMem); o.rebuild_index_schema_given = command_given = true; break;
-        case 'b': o.xml_bulk_load_schema_given = command_given = true; break;
-        case 'x': get_system_memory(dMem); o.xml_bulk_index_schema_given = command_given = true; break;
-        case 's': o.schema_filename_given = true; o.schema_filename = optarg; break;
-        case 'f': o.force_schema_given = true; break;
-        case 'm':
-            get_system_memory(dMem);
-            check_memory_size(optarg, dMem, o.mem_size);
-            break;
-        case 'C': o.create_db_given = command_given = true; break;
-        case 'D': o.drop_db_given = command_given = true; break;
-        case 'v': o.volume_dir_given = true; o.volume_dir = optarg; break;
-        case 'd': o.database_name_given = true; o.database_name = optarg; break;
-        case '?':
-            usage();
-            // -? asked for the text; anything else the parser refused.
-            return optopt == '?' || optopt == 0 ? 0 : -1;
-        default:
-            usage();
-            return -1;
+            case 'c': o.create_schema_given = command_given = true; break;
+            case 'l': o.load_schema_given = command_given = true; break;
+            case 'i':
+                get_system_memory(dMem);
+                o.index_schema_given = command_given = true;
+                break;
+            case 'I':
+                get_system_memory(dMem);
+                o.index_schema_external_given = command_given = true;
+                break;
+            case 'q': o.csv_load_schema_given = command_given = true; break;
+            case 'w':
+                get_system_memory(dMem);
+                o.csv_index_schema_given = command_given = true;
+                break;
+            case 'r':
+                get_system_memory(dMem);
+                o.rebuild_index_schema_given = command_given = true;
+                break;
+            case 'b': o.xml_bulk_load_schema_given = command_given = true; break;
+            case 'x':
+                get_system_memory(dMem);
+                o.xml_bulk_index_schema_given = command_given = true;
+                break;
+            case 's':
+                o.schema_filename_given = true;
+                o.schema_filename = optarg;
+                break;
+            case 'f': o.force_schema_given = true; break;
+            case 'm':
+                get_system_memory(dMem);
+                check_memory_size(optarg, dMem, o.mem_size);
+                break;
+            case 'C': o.create_db_given = command_given = true; break;
+            case 'D': o.drop_db_given = command_given = true; break;
+            case 'v':
+                o.volume_dir_given = true;
+                o.volume_dir = optarg;
+                break;
+            case 'd':
+                o.database_name_given = true;
+                o.database_name = optarg;
+                break;
+            case '?':
+                usage();
+                // -? asked for the text; anything else the parser refused.
+                return optopt == '?' || optopt == 0 ? 0 : -1;
+            default: usage(); return -1;
         }
     }
     if (!command_given) print_msg_exit("No commands are given.");
@@ -263,21 +285,23 @@ int main(int argc, char** argv)
     if (o.index_schema_given || o.index_schema_external_given) {
         block_checks(o, kIndex);
         bool stop = false;
-        int rc = run_block(o, kIndex, timer, [&](std::string& desc) {
-            if (!o.index_schema_given) return 0;
-            const int r = ProcessIndexSchema(o.schema_filename, budget(), desc, 0);
-            stop = r < 0;
-            return r;
-        }, [&] { return !stop; });
+        int rc = run_block(
+            o, kIndex, timer,
+            [&](std::string& desc) {
+                if (!o.index_schema_given) return 0;
+                const int r = ProcessIndexSchema(o.schema_filename, budget(), desc, 0);
+                stop = r < 0;
+                return r;
+            },
+            [&] { return !stop; });
         // A failed index run ends the run, without its record.
         if (stop) return -1;
         note(rc);
     }
     if (o.csv_index_schema_given) {
         block_checks(o, kCsvIndex);
-        note(run_block(o, kCsvIndex, timer, [&](std::string& desc) {
-            return ProcessIndexSchema(o.schema_filename, budget(), desc, 1);
-        }));
+        note(run_block(o, kCsvIndex, timer,
+                       [&](std::string& desc) { return ProcessIndexSchema(o.schema_filename, budget(), desc, 1); }));
     }
     if (o.rebuild_index_schema_given) {
         block_checks(o, kRebuild);
@@ -304,8 +328,7 @@ int main(int argc, char** argv)
         // Only the named volume's marker is cleared.
         FileUtil fu;
         std::string marker = o.volume_dir + "/_db.ctrl_c";
-        if (fu.IsExist(marker) && unlink(marker.c_str()) != 0)
-            std::cout << "file deletion error: " << -1 << std::endl;
+        if (fu.IsExist(marker) && unlink(marker.c_str()) != 0) std::cout << "file deletion error: " << -1 << std::endl;
         std::string text = std::string("<?xml version=\"1.0\" ?>\n") + "<DatabaseSchema>\n" + "\t<CreateDatabase " +
                            "database-name=\"" + schema_xml_attribute_value(o.database_name) + "\" volume-dir=\"" +
                            schema_xml_attribute_value(o.volume_dir) + "\"/>\n" + "</DatabaseSchema>\n";

@@ -16,32 +16,27 @@ namespace {
 
 void say(const std::string& line) { std::cout << line << std::endl; }
 
-int fail(Cparameter_t& answer, int code, const char* message, int result)
-{
+int fail(Cparameter_t& answer, int code, const char* message, int result) {
     answer.errcode = code;
     answer.errmsg = message;
     return result;
 }
 
-} // namespace
+}  // namespace
 
 ClientLIB::ClientLIB() = default;
 
 ClientLIB::ClientLIB(const std::string& host, const int& port, const bool& distributed)
-    : m_ipaddr(host), m_port(port), m_dset(distributed)
-{
-}
+    : m_ipaddr(host), m_port(port), m_dset(distributed) {}
 
 ClientLIB::~ClientLIB() = default;
 
-void ClientLIB::SetAddress(std::string host, int port)
-{
+void ClientLIB::SetAddress(std::string host, int port) {
     m_ipaddr = std::move(host);
     m_port = port;
 }
 
-int ClientLIB::Request(std::string name, Cparameter_t& request, Cparameter_t& answer)
-{
+int ClientLIB::Request(std::string name, Cparameter_t& request, Cparameter_t& answer) {
     if (request.table_namelist.empty()) {
         if (name == "GET_TABLE_INFO" || name == "RETRIEVE") {
             say("parameter error");

@@ -18,8 +18,7 @@ namespace {
 
 // Byte-wise comparison as unsigned values (std::string compares chars,
 // which are signed here).
-int compareBytes(const std::string& a, const std::string& b)
-{
+int compareBytes(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -30,39 +29,32 @@ int compareBytes(const std::string& a, const std::string& b)
 
 // The descendants of an element with the given tag, in document order.
 template <class Root, class Visit>
-void eachElement(Root* root, const XMLCh* tag, Visit visit)
-{
+void eachElement(Root* root, const XMLCh* tag, Visit visit) {
     DOMNodeList* list = root->getElementsByTagName(tag);
     for (XMLSize_t i = 0; list != nullptr && i < list->getLength(); ++i) {
         if (auto* e = dynamic_cast<DOMElement*>(list->item(i))) visit(e);
     }
 }
 
-} // namespace
+}  // namespace
 
-bool compareWordItem(const _WordItem& a, const _WordItem& b)
-{
+bool compareWordItem(const _WordItem& a, const _WordItem& b) {
     const int c = compareBytes(a.word, b.word);
     return c != 0 ? c < 0 : a.level < b.level;
 }
 
 bool compareWordItemName(const _WordItem& a, const _WordItem& b) { return compareBytes(a.word, b.word) < 0; }
 
-std::ostream& operator<<(std::ostream& out, const _WordItem& item)
-{
+std::ostream& operator<<(std::ostream& out, const _WordItem& item) {
     return out << item.word << ' ' << item.level << ' ' << item.synonym;
 }
 
-std::istream& operator>>(std::istream& in, _WordItem& item)
-{
-    return in >> item.word >> item.level >> item.synonym;
-}
+std::istream& operator>>(std::istream& in, _WordItem& item) { return in >> item.word >> item.level >> item.synonym; }
 
 Dictionary::Dictionary() = default;
 Dictionary::~Dictionary() = default;
 
-std::string Dictionary::transLocalCode(const XMLCh* text, std::string)
-{
+std::string Dictionary::transLocalCode(const XMLCh* text, std::string) {
     if (text == nullptr) return {};
     TranscodeToStr utf8(text, "UTF-8");
     return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
@@ -70,8 +62,7 @@ std::string Dictionary::transLocalCode(const XMLCh* text, std::string)
 
 void Dictionary::sortEntries() { std::stable_sort(m_entries.begin(), m_entries.end(), compareWordItem); }
 
-int Dictionary::load(const std::string& path)
-{
+int Dictionary::load(const std::string& path) {
     const int rc = m_parser.CallXercesXMLParser(path.c_str(), "XML_FILE");
     DOMDocument* doc = rc == 0 ? m_parser.GetDocument() : nullptr;
     if (rc != 0 || doc == nullptr || doc->getDocumentElement() == nullptr) {
@@ -98,8 +89,7 @@ int Dictionary::load(const std::string& path)
     return 0;
 }
 
-int Dictionary::write(const std::string& path)
-{
+int Dictionary::write(const std::string& path) {
     if (m_entries.empty()) return 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -114,8 +104,7 @@ int Dictionary::write(const std::string& path)
     return 0;
 }
 
-int Dictionary::read(const std::string& path)
-{
+int Dictionary::read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return -1;
     // The count is only a hint of what follows; nothing is sized by it.
@@ -127,8 +116,7 @@ int Dictionary::read(const std::string& path)
     return 0;
 }
 
-int Dictionary::expand(std::string& query, const std::vector<int>& levels)
-{
+int Dictionary::expand(std::string& query, const std::vector<int>& levels) {
     std::string result = query;
     _WordItem key;
     key.word = query;
@@ -147,8 +135,7 @@ int Dictionary::expand(std::string& query, const std::vector<int>& levels)
     return 0;
 }
 
-int ClientLIB::ExpandQuery(const std::string& path, std::string& query, const std::vector<int>& levels)
-{
+int ClientLIB::ExpandQuery(const std::string& path, std::string& query, const std::vector<int>& levels) {
     Dictionary dictionary;
     const int rc = dictionary.read(path);
     if (rc != 0) return rc;

@@ -11,8 +11,7 @@ namespace {
 int saved_stdout = -1;
 }
 
-int RedirectStdoutInit()
-{
+int RedirectStdoutInit() {
     if (saved_stdout >= 0) return -1;
     std::cout.flush();
     std::fflush(stdout);
@@ -29,8 +28,7 @@ int RedirectStdoutInit()
     return 0;
 }
 
-int RedirectStdoutClose()
-{
+int RedirectStdoutClose() {
     if (saved_stdout < 0) return -1;
     std::cout.flush();
     std::fflush(stdout);

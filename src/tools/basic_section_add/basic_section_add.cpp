@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
     // Without the options the section has no index range (-1, -1): a 0, 0
     // range would index only the first character.
     const Basic_Section section =
-        argc == 7 ? Basic_Section(name, "", argv[5], argv[6], "", "", "", false, false, false, false, false, -1, -1)
-                  : Basic_Section(name, argv[8], argv[5], argv[6], argv[7], argv[9], argv[10], flag(argv[11]),
-                                  flag(argv[12]), flag(argv[13]), flag(argv[14]), flag(argv[15]),
-                                  std::atoi(argv[16]), std::atoi(argv[17]));
+        argc == 7
+            ? Basic_Section(name, "", argv[5], argv[6], "", "", "", false, false, false, false, false, -1, -1)
+            : Basic_Section(name, argv[8], argv[5], argv[6], argv[7], argv[9], argv[10], flag(argv[11]), flag(argv[12]),
+                            flag(argv[13]), flag(argv[14]), flag(argv[15]), std::atoi(argv[16]), std::atoi(argv[17]));
     vc::SectionAdd add;
     add.name = name;
     add.has = [&](const Q_TABLE_SCHEMA& s) {

@@ -218,9 +218,9 @@ int resume(const std::string& self, const std::string& vol, const std::string& d
         }
     }
     const std::string target = vol + table + kInfoSuffix;
-    if (FileUtil().WriteFile(target, text) != 0)
-        return error("ERROR : couldn't write bulk index file[" + target + "]");
-    std::cout << std::endl << "[Step 3] Making bulk indexing information file[" << target << "]" << std::endl
+    if (FileUtil().WriteFile(target, text) != 0) return error("ERROR : couldn't write bulk index file[" + target + "]");
+    std::cout << std::endl
+              << "[Step 3] Making bulk indexing information file[" << target << "]" << std::endl
               << std::endl;
     if (path != target) std::remove(path.c_str());
     std::cout << "[Step 4] Removing flushing files...." << std::endl << std::endl;

@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
     const std::string db = argv[2];
 
     const std::string scratch = dir + "/temp/cat";
-    std::cout << "\n" << kRule << "\n" << "Create catalog - " << std::flush;
+    std::cout << "\n"
+              << kRule << "\n"
+              << "Create catalog - " << std::flush;
     if (int rc = Catalog_Create(scratch, db, file); rc != 0) {
         std::cout << " failure :" << rm_m().err_msg(rc) << std::endl;
         return 1;
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
         remove_tree(scratch);
         return 1;
     }
-    std::cout << kRule << "\n" << "Success.." << std::endl;
+    std::cout << kRule << "\n"
+              << "Success.." << std::endl;
     if (remove_tree(scratch) != 0) {
         std::cout << "Cann't delete temp catalog file.." << std::endl;
         return 1;

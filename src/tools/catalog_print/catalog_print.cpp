@@ -18,9 +18,12 @@ namespace {
 std::unique_ptr<rm_m> rm;
 
 void usage(const char* prog) {
-    std::cout << "Usage:" << prog << " DBDir DBName [fileName] " << "\n"
-              << "  -DBDir  : Directory of quarvel db (=env)" << "\n"
-              << "  -DBName : Database Name " << "\n"
+    std::cout << "Usage:" << prog << " DBDir DBName [fileName] "
+              << "\n"
+              << "  -DBDir  : Directory of quarvel db (=env)"
+              << "\n"
+              << "  -DBName : Database Name "
+              << "\n"
               << "  -fileName : Output file Name (default - stdout) " << std::endl;
 }
 

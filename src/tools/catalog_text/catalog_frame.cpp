@@ -54,9 +54,12 @@ int refuse_in_use(const std::string& volume) {
 
 int replace_arguments(int argc, char** argv, std::string& volume, std::string& file) {
     if (argc != 4) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName File" << "\n"
-                  << "  -DBDir  : Directory of quarvel db (=env)" << "\n"
-                  << "  -DBName : Database Name " << "\n"
+        std::cout << "Usage:" << argv[0] << " DBDir DBName File"
+                  << "\n"
+                  << "  -DBDir  : Directory of quarvel db (=env)"
+                  << "\n"
+                  << "  -DBName : Database Name "
+                  << "\n"
                   << "  -File : Catalog file " << std::endl;
         return 1;
     }

@@ -55,15 +55,49 @@ namespace {
 
 // Every tag of the format: a value holding one of its markers would cut a
 // value or a block short when read back.
-const char* const kTags[] = {
-    "QUARVEL_DB", "DB_NAME", "SCHEMA", "SCHEMA_NAME", "SCHEMA_ALIAS", "SCHEMA_TYPE", "SCHEMA_AUX_DB",
-    "SCHEMA_SEGMENT_SIZE", "SCHEMA_BASIC_SECTION", "SECTION_NAME", "SECTION_ALIAS", "DATA_TYPE", "INDEX_TYPE",
-    "DEFAULT_VALUE", "DELIM_STRING", "DEL_STRING", "STEMMING_OPTION", "HANJA_OPTION", "STOPWORD_OPTION",
-    "REMOVE_TAG", "INDEX_BIGRAM", "INDEX_START_POSITION", "INDEX_END_POSITION", "SCHEMA_VIRTUAL_SECTION",
-    "VIRTUAL_SECTION_NAME", "VIRTUAL_SECTION_ALIAS", "BASIC_SECTION_NAME", "SCHEMA_UNION_SECTION",
-    "UNION_SECTION_NAME", "UNION_SECTION_ALIAS", "SCHEMA_PRIMARY_KEY_SECTION", "SCHEMA_STOPWORD", "STOPWORD",
-    "TABLE", "TABLE_NAME", "TABLE_ALIAS", "DOC_TYPE", "USE_AUX_DB", "SEGMENT_SIZE", "ID", "USER_ENTITY",
-    "USER_KEY", "USER_DATA"};
+const char* const kTags[] = {"QUARVEL_DB",
+                             "DB_NAME",
+                             "SCHEMA",
+                             "SCHEMA_NAME",
+                             "SCHEMA_ALIAS",
+                             "SCHEMA_TYPE",
+                             "SCHEMA_AUX_DB",
+                             "SCHEMA_SEGMENT_SIZE",
+                             "SCHEMA_BASIC_SECTION",
+                             "SECTION_NAME",
+                             "SECTION_ALIAS",
+                             "DATA_TYPE",
+                             "INDEX_TYPE",
+                             "DEFAULT_VALUE",
+                             "DELIM_STRING",
+                             "DEL_STRING",
+                             "STEMMING_OPTION",
+                             "HANJA_OPTION",
+                             "STOPWORD_OPTION",
+                             "REMOVE_TAG",
+                             "INDEX_BIGRAM",
+                             "INDEX_START_POSITION",
+                             "INDEX_END_POSITION",
+                             "SCHEMA_VIRTUAL_SECTION",
+                             "VIRTUAL_SECTION_NAME",
+                             "VIRTUAL_SECTION_ALIAS",
+                             "BASIC_SECTION_NAME",
+                             "SCHEMA_UNION_SECTION",
+                             "UNION_SECTION_NAME",
+                             "UNION_SECTION_ALIAS",
+                             "SCHEMA_PRIMARY_KEY_SECTION",
+                             "SCHEMA_STOPWORD",
+                             "STOPWORD",
+                             "TABLE",
+                             "TABLE_NAME",
+                             "TABLE_ALIAS",
+                             "DOC_TYPE",
+                             "USE_AUX_DB",
+                             "SEGMENT_SIZE",
+                             "ID",
+                             "USER_ENTITY",
+                             "USER_KEY",
+                             "USER_DATA"};
 
 bool exact_tag(const std::string& tag) { return tag == "DELIM_STRING" || tag == "DEL_STRING" || tag == "STOPWORD"; }
 
@@ -81,10 +115,14 @@ public:
     // A value line; `where` names its owner in a warning.
     void value(int depth, const std::string& tag, const std::string& v, const std::string& where) {
         check(tag, v, where);
-        if (exact_tag(tag)) line(depth, "<" + tag + ">" + v + "</" + tag + ">");
-        else line(depth, "<" + tag + "> " + v + " </" + tag + ">");
+        if (exact_tag(tag))
+            line(depth, "<" + tag + ">" + v + "</" + tag + ">");
+        else
+            line(depth, "<" + tag + "> " + v + " </" + tag + ">");
     }
-    void flag(int depth, const std::string& tag, bool f) { line(depth, "<" + tag + "> " + (f ? "1" : "0") + " </" + tag + ">"); }
+    void flag(int depth, const std::string& tag, bool f) {
+        line(depth, "<" + tag + "> " + (f ? "1" : "0") + " </" + tag + ">");
+    }
     void number(int depth, const std::string& tag, long long n) {
         line(depth, "<" + tag + "> " + std::to_string(n) + " </" + tag + ">");
     }
@@ -145,8 +183,8 @@ void write_schema(Writer& w, const std::string& name, const Q_TABLE_SCHEMA& s) {
         w.value(3, "DATA_TYPE", field(b.dataType, 256), sec);
         w.value(3, "INDEX_TYPE", field(b.idxType, 256), sec);
         w.value(3, "DEFAULT_VALUE", field(b.defValue, 1024), sec);
-        write_options(w, b.delimstring, b.delstring, b.stemming, b.hanja, b.stopword, b.removeElementTag,
-                      b.indexBigram, b.idxStartPosition, b.idxEndPosition, sec);
+        write_options(w, b.delimstring, b.delstring, b.stemming, b.hanja, b.stopword, b.removeElementTag, b.indexBigram,
+                      b.idxStartPosition, b.idxEndPosition, sec);
         w.close(2, "SCHEMA_BASIC_SECTION");
     }
     for (const Virtual_Section& v : s.VS) {
@@ -157,8 +195,8 @@ void write_schema(Writer& w, const std::string& name, const Q_TABLE_SCHEMA& s) {
         w.value(3, "VIRTUAL_SECTION_ALIAS", field(v.alias, 256), sec);
         for (const std::string& src : v.secList) w.value(4, "BASIC_SECTION_NAME", src, sec);
         w.value(3, "INDEX_TYPE", field(v.idxType, 256), sec);
-        write_options(w, v.delimstring, v.delstring, v.stemming, v.hanja, v.stopword, v.removeElementTag,
-                      v.indexBigram, v.idxStartPosition, v.idxEndPosition, sec);
+        write_options(w, v.delimstring, v.delstring, v.stemming, v.hanja, v.stopword, v.removeElementTag, v.indexBigram,
+                      v.idxStartPosition, v.idxEndPosition, sec);
         w.close(2, "SCHEMA_VIRTUAL_SECTION");
     }
     for (const Union_Section& u : s.US) {

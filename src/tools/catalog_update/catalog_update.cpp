@@ -169,11 +169,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::cout << "\n" << kRule << "\n" << "Update catalog - " << std::flush;
+    std::cout << "\n"
+              << kRule << "\n"
+              << "Update catalog - " << std::flush;
     if (int rc = Load_Catalog(dir, db, file); rc != 0) {
         std::cout << " failure :" << rm_m().err_msg(rc) << std::endl;
         return 1;
     }
-    std::cout << " ok " << "\n" << kRule << "\n" << "Success.." << std::endl;
+    std::cout << " ok "
+              << "\n"
+              << kRule << "\n"
+              << "Success.." << std::endl;
     return 0;
 }

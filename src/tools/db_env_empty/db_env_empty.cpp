@@ -18,7 +18,9 @@ int empty_environment(qsm_m& q, const std::string& volume, bool attached) {
     if (refuse_busy(q, volume, attached) != 0) return 1;
     std::vector<std::string> names;
     if (layout_check(q, volume, names) != 0) return 1;
-    std::cout << rule(33) << "\n" << "Start Initialize the quarvel db. " << "\n";
+    std::cout << rule(33) << "\n"
+              << "Start Initialize the quarvel db. "
+              << "\n";
     std::string failed;
     if (sweep_region_files(volume, names, failed) != 0) return 1;
     {
@@ -29,7 +31,9 @@ int empty_environment(qsm_m& q, const std::string& volume, bool attached) {
             open_failed_report(q, env, volume, rc);
             return 1;
         }
-        if (reset_data_files(q, env, volume, [](const std::string&) { return true; }, Voice::kFramed) != 0) return 1;
+        if (reset_data_files(
+                q, env, volume, [](const std::string&) { return true; }, Voice::kFramed) != 0)
+            return 1;
         if (close_env(q, env) != 0) return 1;
     }
     if (rewrite_status(q, volume) != 0) return 1;
@@ -51,8 +55,8 @@ int empty_environment(qsm_m& q, const std::string& volume, bool attached) {
 
 int main(int argc, char** argv) {
     rm_m q;
-    return env_tools::framed_main(q, argc, argv, 1, "db_env_empty", " DBDir ", {" -DBDir  : Directory of quarvel db (=env)"},
-                                  [&](const std::string& volume) {
+    return env_tools::framed_main(q, argc, argv, 1, "db_env_empty", " DBDir ",
+                                  {" -DBDir  : Directory of quarvel db (=env)"}, [&](const std::string& volume) {
                                       return env_tools::under_gate(q, volume, [&](bool attached) {
                                           return empty_environment(q, volume, attached);
                                       });

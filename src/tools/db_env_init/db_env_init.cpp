@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     rm_m q;
-    return env_tools::framed_main(q, argc, argv, 1, "db_env_init", " DBDir ", {" -DBDir  : Directory of quarvel db (=env)"},
+    return env_tools::framed_main(q, argc, argv, 1, "db_env_init", " DBDir ",
+                                  {" -DBDir  : Directory of quarvel db (=env)"},
                                   [&](const std::string& volume) { return env_tools::init_environment(q, volume); });
 }

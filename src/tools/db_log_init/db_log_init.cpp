@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     how.reset_done = "- quarvel db LSN(log serial number) reset  -----> ok";
     how.remove_log = true;
     how.completed = "Quarvel db log reset completed. ";
-    return env_tools::framed_main(q, argc, argv, 1, "db_log_init", " DBDir ", {"  -DBDir  : Directory of quarvel db (=env)"},
+    return env_tools::framed_main(q, argc, argv, 1, "db_log_init", " DBDir ",
+                                  {"  -DBDir  : Directory of quarvel db (=env)"},
                                   [&](const std::string& volume) { return env_tools::reset_log(q, volume, how); });
 }

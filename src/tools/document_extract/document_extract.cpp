@@ -47,12 +47,14 @@ int main(int argc, char** argv) {
         std::cout << db_strerror(rc) << std::endl;
         return 1;
     }
-    std::cout << kRule << "\n" << " Start extract document form " << docFile << " table " << std::endl;
+    std::cout << kRule << "\n"
+              << " Start extract document form " << docFile << " table " << std::endl;
     rc = engine->extract_doc(schema, docFile, delimiter, outFile, encoding);
     if (rc != 0) {
         std::cout << db_strerror(rc) << std::endl;
         return 1;
     }
-    std::cout << kRule << "\n" << "Success !!" << std::endl;
+    std::cout << kRule << "\n"
+              << "Success !!" << std::endl;
     return 0;
 }

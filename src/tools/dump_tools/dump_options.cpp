@@ -24,9 +24,9 @@ int usage() {
 
 int get_options(int argc, char** argv, option_t& opt) {
     static const std::vector<option_letter_t> kTable = {
-        {'a', nullptr}, {'c', nullptr},      {'d', nullptr},    {'i', nullptr},     {'I', nullptr},
-        {'p', nullptr}, {'h', "home"},       {'n', "db"},       {'x', "schema"},    {'t', "table"},
-        {'r', "recid"}, {'s', "secname"},    {'f', "output"},
+        {'a', nullptr}, {'c', nullptr},   {'d', nullptr},  {'i', nullptr},  {'I', nullptr},
+        {'p', nullptr}, {'h', "home"},    {'n', "db"},     {'x', "schema"}, {'t', "table"},
+        {'r', "recid"}, {'s', "secname"}, {'f', "output"},
     };
     return scan_options(argc, argv, "acdiIph:n:x:t:r:s:f:", kTable, opt, [] { usage(); });
 }

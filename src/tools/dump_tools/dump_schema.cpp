@@ -12,11 +12,12 @@ void section_blocks(const Q_TABLE_SCHEMA& s, bool euckr_stopwords) {
     std::ostream& o = std::cout;
     o << "****** BASIC SECTION ***************\n";
     for (const Basic_Section& b : s.BS)
-        o << "secName:" << b.secName << "\nalias:" << b.alias << "\ndataType:" << b.dataType << "\nidxType:"
-          << b.idxType << "\ndefValue:" << b.defValue << "\ndelimstring:[" << b.delimstring << "]\ndelstring:["
-          << b.delstring << "]\nstemming:" << b.stemming << "\nhanja:" << b.hanja << "\nstopword:" << b.stopword
-          << "\nremoveElementTag:" << b.removeElementTag << "\nindexBigram:" << b.indexBigram
-          << "\nidxStartPosition:" << b.idxStartPosition << "\nidxEndPosition:" << b.idxEndPosition << "\n\n";
+        o << "secName:" << b.secName << "\nalias:" << b.alias << "\ndataType:" << b.dataType
+          << "\nidxType:" << b.idxType << "\ndefValue:" << b.defValue << "\ndelimstring:[" << b.delimstring
+          << "]\ndelstring:[" << b.delstring << "]\nstemming:" << b.stemming << "\nhanja:" << b.hanja
+          << "\nstopword:" << b.stopword << "\nremoveElementTag:" << b.removeElementTag
+          << "\nindexBigram:" << b.indexBigram << "\nidxStartPosition:" << b.idxStartPosition
+          << "\nidxEndPosition:" << b.idxEndPosition << "\n\n";
     o << "****** VIRTUAL SECTION *************\n";
     for (const Virtual_Section& v : s.VS) {
         o << "virsecName:" << v.virsecName << "\nalias:" << v.alias << "\nidxType:" << v.idxType << "\ndelimstring:["

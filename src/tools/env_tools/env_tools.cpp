@@ -31,7 +31,10 @@ bool locked_by_other(const std::string& path) {
     return held;
 }
 
-void warning(const std::string& text) { std::cout << "\n" << "WARNING !!, " << text << "\n\n"; }
+void warning(const std::string& text) {
+    std::cout << "\n"
+              << "WARNING !!, " << text << "\n\n";
+}
 
 // The sweep of db_env_init, in listing order; false at the first failed
 // removal or move.
@@ -165,9 +168,7 @@ int under_gate(qsm_m& q, const std::string& volume, const std::function<int(bool
     return status;
 }
 
-bool volume_busy(const std::string& volume, bool attached) {
-    return attached || locked_by_other(volume + "/_db.lock");
-}
+bool volume_busy(const std::string& volume, bool attached) { return attached || locked_by_other(volume + "/_db.lock"); }
 
 int refuse_busy(qsm_m& q, const std::string& volume, bool attached) {
     if (!volume_busy(volume, attached)) return 0;
@@ -206,7 +207,9 @@ int init_environment(qsm_m& q, const std::string& volume) {
         if (refuse_when_in_use(volume, attached) != 0) return 1;
         std::vector<std::string> names;
         if (layout_check(q, volume, names) != 0) return 1;
-        std::cout << rule(33) << "\n" << "Start Initialize the quarvel db. " << "\n";
+        std::cout << rule(33) << "\n"
+                  << "Start Initialize the quarvel db. "
+                  << "\n";
         if (!sweep(volume, names)) return 1;
         if (rewrite_status(q, volume) != 0) return 1;
         std::cout << "- create environment stat file -----> ok\n";

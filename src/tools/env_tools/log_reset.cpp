@@ -38,7 +38,9 @@ int reset_log(qsm_m& q, const std::string& volume, const LogReset& how) {
         if (refuse_busy(q, volume, attached) != 0) return 1;
         std::vector<std::string> names;
         if (layout_check(q, volume, names) != 0) return 1;
-        std::cout << rule(36) << "\n" << "Start Initialize the quarvel db log. " << "\n";
+        std::cout << rule(36) << "\n"
+                  << "Start Initialize the quarvel db log. "
+                  << "\n";
         {
             ToolEnv env;
             int rc = env.open_recovery(volume);

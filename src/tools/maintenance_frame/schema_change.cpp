@@ -68,14 +68,9 @@ int check_run(const std::string& dir, const std::string& database, const std::st
         return 1;
     }
     switch (db_name_check(volume, database)) {
-        case kOk:
-            break;
-        case kNoDatabase:
-            std::cout << database << " -- Invalid DBName" << std::endl;
-            return 1;
-        default:
-            std::cout << volume << " -- Invalid DBDir" << std::endl;
-            return 1;
+        case kOk: break;
+        case kNoDatabase: std::cout << database << " -- Invalid DBName" << std::endl; return 1;
+        default: std::cout << volume << " -- Invalid DBDir" << std::endl; return 1;
     }
     if (table != nullptr && table_name_check(volume, *table) != kOk) {
         std::cout << *table << " -- Invalid TableName" << std::endl;

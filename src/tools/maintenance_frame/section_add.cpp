@@ -55,18 +55,19 @@ int add_section(const std::string& volume, const std::string& database, const st
     add.append(changed);
     for (const std::string& table : tables) {
         std::cout << "add " << add.name << " section into " << table << add.table_mark << std::flush;
-        const int rc = table_cycle(*rm, volume, database, table, [&](const Q_TABLEHandler& h, const Q_TABLE_SCHEMA& own) {
-            if (add.records && !add.has(own)) {
-                const int r = add.records(*rm, h, own);
-                if (r != 0) {
-                    std::cout << "failure - " << rm->err_msg(r) << std::endl;
-                    return r;
+        const int rc =
+            table_cycle(*rm, volume, database, table, [&](const Q_TABLEHandler& h, const Q_TABLE_SCHEMA& own) {
+                if (add.records && !add.has(own)) {
+                    const int r = add.records(*rm, h, own);
+                    if (r != 0) {
+                        std::cout << "failure - " << rm->err_msg(r) << std::endl;
+                        return r;
+                    }
                 }
-            }
-            const int r = replace_table_schema(*rm, h, changed);
-            if (r != 0) std::cout << add.copy_failure << rm->err_msg(r) << std::endl;
-            return r;
-        });
+                const int r = replace_table_schema(*rm, h, changed);
+                if (r != 0) std::cout << add.copy_failure << rm->err_msg(r) << std::endl;
+                return r;
+            });
         if (rc != 0) return 1;
         std::cout << " ok " << std::endl;
     }

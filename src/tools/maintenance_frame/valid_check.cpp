@@ -137,7 +137,9 @@ int table_backup(const std::string& volume, const std::vector<std::string>& tabl
             std::cout << "Cann't Backup the table.." << std::endl;
             return rc;
         }
-        std::cout << "Create " << t << " table backup file in the " << dir << " directory" << "\n" << std::endl;
+        std::cout << "Create " << t << " table backup file in the " << dir << " directory"
+                  << "\n"
+                  << std::endl;
     }
     return kOk;
 }

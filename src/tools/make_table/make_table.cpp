@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     rm.reset();
-    std::cout << "create " << table << " table in the " << db << " database." << std::endl
-              << "Success !!" << std::endl;
+    std::cout << "create " << table << " table in the " << db << " database." << std::endl << "Success !!" << std::endl;
     vc::print_line();
     return 0;
 }

@@ -121,8 +121,7 @@ int from_index(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const 
 
 // The section's value in every stored document, walked over the document
 // store (documents without a key too): 0 or 1 (printed).
-int from_documents(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const Basic_Section& section,
-                   Values& v) {
+int from_documents(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const Basic_Section& section, Values& v) {
     std::vector<q_rec_t> ids;
     int rc = rm->DocList(table, ids);
     if (rc != 0) {
@@ -174,8 +173,8 @@ int write_file(const std::string& path, const Values& v, std::uint32_t count, bo
     return 0;
 }
 
-int table_section(const std::string& dir, const std::string& db, const std::string& table,
-                  const std::string& secName, const std::string& memdir) {
+int table_section(const std::string& dir, const std::string& db, const std::string& table, const std::string& secName,
+                  const std::string& memdir) {
     int rc = rm->OpenDatabase(db, dir, false);
     if (rc != 0) {
         std::cout << rm->err_msg(rc) << std::endl;

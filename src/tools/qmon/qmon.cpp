@@ -56,16 +56,14 @@ time_t now_time = 0;
 std::FILE* logfp = nullptr;
 volatile sig_atomic_t go = 1;
 
-void sig_terminate(int)
-{
+void sig_terminate(int) {
     static const char line[] = "Wait...terminating..\n";
     ssize_t ignored = write(STDOUT_FILENO, line, sizeof line - 1);
     (void)ignored;
     go = 0;
 }
 
-void signal_ready()
-{
+void signal_ready() {
     struct sigaction act {};
     act.sa_handler = sig_terminate;
     sigemptyset(&act.sa_mask);
@@ -73,14 +71,12 @@ void signal_ready()
     sigaction(SIGINT, &act, nullptr);
 }
 
-[[noreturn]] void err_sys()
-{
+[[noreturn]] void err_sys() {
     std::cout << "Error..." << std::endl;
     std::exit(1);
 }
 
-bool is_EUCKR()
-{
+bool is_EUCKR() {
     const char* lang = std::getenv("LANG");
     if (lang == nullptr) return false;
     std::string l(lang);
@@ -88,20 +84,17 @@ bool is_EUCKR()
     return l.find("euckr") != std::string::npos || l.find("euc-kr") != std::string::npos;
 }
 
-std::string ctimeText(time_t t)
-{
+std::string ctimeText(time_t t) {
     char buf[64];
     return ctime_r(&t, buf) != nullptr ? buf : "\n";
 }
 
-void logLine(const std::string& text)
-{
+void logLine(const std::string& text) {
     std::fputs(text.c_str(), logfp);
     std::fflush(logfp);
 }
 
-void readConfig(int argc, char** argv)
-{
+void readConfig(int argc, char** argv) {
     if (argc < 4) {
         std::cout << "Usage : " << argv[0] << " <GrpList_File> <Interval> <Logfile>\n"
                   << "       -GrpList_File: Text file with a line-by-line list of server config files\n"
@@ -140,13 +133,11 @@ void readConfig(int argc, char** argv)
     }
 }
 
-std::string serverLine(const ServerConfig& c)
-{
+std::string serverLine(const ServerConfig& c) {
     return "IP : " + c.m_server_ip + "\tPORT : " + std::to_string(c.m_port_no) + "\tDBNAME : " + c.m_db_name;
 }
 
-void poll(DBGrp& group)
-{
+void poll(DBGrp& group) {
     const ServerConfig& config = *group.srv_config;
     group.out_param = Cparameter_t();
     if (group.client.Request("CHECK_STATUS", group.in_param, group.out_param) != 0) {
@@ -174,8 +165,7 @@ void poll(DBGrp& group)
     }
 }
 
-void printstatus(bool euckr)
-{
+void printstatus(bool euckr) {
     if (isatty(STDOUT_FILENO)) std::cout << "\033[H\033[2J";
     const std::string eq(76, '='), dash(76, '-');
     std::cout << "< QUARVEL-OLVEN " << QUARVEL_PROGRAM_VERSION << " Monitor >\n"
@@ -197,8 +187,7 @@ void printstatus(bool euckr)
             const int rc = client.Request("CHECK_STATUS", request, answer);
             if (silenced) RedirectStdoutClose();
             std::cout << "  " << server.db_name << "(" << id << ")\t" << server.ip_address << "\t" << server.port
-                      << "\t" << (rc != 0 ? answer.errmsg : std::string("OK")) << "\t" << server.db_description
-                      << "\n";
+                      << "\t" << (rc != 0 ? answer.errmsg : std::string("OK")) << "\t" << server.db_description << "\n";
         }
     }
     std::cout << dash << "\n" << std::string(51, ' ') << "[Enter Crtl-C to QUIT]" << std::endl;
@@ -206,8 +195,7 @@ void printstatus(bool euckr)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     readConfig(argc, argv);
     const bool euckr = is_EUCKR();
     signal_ready();

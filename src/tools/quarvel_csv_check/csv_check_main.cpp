@@ -19,8 +19,7 @@ namespace {
 
 const std::string kDashes(61, '-');
 
-void print_usage(bool bad_encoding)
-{
+void print_usage(bool bad_encoding) {
     std::cout << "Usage : quarvel_csv_check csv_file_lists [field_count] [encoding-type]\n\n";
     if (bad_encoding)
         std::cout << "        csv_filename  : csv filelists to parse\n"
@@ -35,14 +34,12 @@ void print_usage(bool bad_encoding)
     std::cout << std::flush;
 }
 
-std::string upper(std::string s)
-{
+std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string ordinal(int index)
-{
+std::string ordinal(int index) {
     if (index == 0) return "1st : ";
     if (index == 1) return "2nd : ";
     return std::to_string(index + 1) + "th : ";
@@ -54,8 +51,7 @@ std::string ordinal(int index)
 int reader_limit(unsigned count) { return static_cast<int>(count) - 1; }
 
 // False after the failure has been reported.
-bool check_one_file(int index, const std::string& file, unsigned count, const std::string& encoding)
-{
+bool check_one_file(int index, const std::string& file, unsigned count, const std::string& encoding) {
     std::cout << ordinal(index) << "checking file[" << file << "]";
     CSVParser parser;
     if (parser.InitCSVParser(file, encoding) != 0) {
@@ -92,8 +88,7 @@ bool check_one_file(int index, const std::string& file, unsigned count, const st
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         print_usage(false);
         return 1;

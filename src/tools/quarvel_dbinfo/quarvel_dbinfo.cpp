@@ -23,8 +23,10 @@ std::unique_ptr<rm_m> rm;
 void usage(const char* prog) {
     const std::string dashes(48, '-');
     std::cout << dashes << "\n"
-              << "Usage:" << prog << " DBDir " << "\n"
-              << "  -DBDir  : Directory of quarvel db (=env)" << "\n"
+              << "Usage:" << prog << " DBDir "
+              << "\n"
+              << "  -DBDir  : Directory of quarvel db (=env)"
+              << "\n"
               << dashes << std::endl;
 }
 
@@ -63,7 +65,11 @@ int main(int argc, char** argv) {
     }
 
     const std::string dashes(63, '-');
-    std::cout << dashes << "\n" << " QUARVEL DB Information " << "\n" << dashes << "\n" << " DB : [" << name << "]";
+    std::cout << dashes << "\n"
+              << " QUARVEL DB Information "
+              << "\n"
+              << dashes << "\n"
+              << " DB : [" << name << "]";
     rm = std::make_unique<rm_m>();
     if (rm->OpenDatabase(name, dir, true) != 0) {
         std::cout << "Can't open " << name << " DB" << std::endl;
@@ -90,8 +96,10 @@ int main(int argc, char** argv) {
         std::cout << "   " << i + 1 << ".SCHEMA : [" << schemas[i] << "]";
         if (!schema.alias.empty()) std::cout << " ," << UECONVCODE(schema.alias);
         std::cout << (schema.type ? " ,XML" : " ,PLAIN");
-        if (schema.aux_flag) std::cout << " ,AUX(segment size = " << schema.df_in_segment << ")";
-        else std::cout << " ,NO AUX";
+        if (schema.aux_flag)
+            std::cout << " ,AUX(segment size = " << schema.df_in_segment << ")";
+        else
+            std::cout << " ,NO AUX";
         std::cout << std::endl;
 
         std::vector<std::string> tables;

@@ -165,9 +165,7 @@ int main(int argc, char** argv) {
             case 'q': t.query = optarg; break;
             case 'i': t.info_flag = 1; break;
             case 'a': t.show_posting_flag = 1; break;
-            default:
-                usage();
-                return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
+            default: usage(); return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
         }
     }
     if (t.info_flag) return listing_mode(t.db_dir, usage);

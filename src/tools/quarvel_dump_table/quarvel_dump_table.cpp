@@ -23,8 +23,8 @@ void usage(const char* prog) {
 int table(rm_m& rm, const std::string& vol, const std::string& db, const std::string& name,
           const std::string& delimiter, const LayoutOptions& layout) {
     TableScan scan(rm, vol);
-    return scan.each_document(db, name,
-                              [&](const std::vector<section_t>& doc) { write_tagged(std::cout, delimiter, doc, layout); });
+    return scan.each_document(
+        db, name, [&](const std::vector<section_t>& doc) { write_tagged(std::cout, delimiter, doc, layout); });
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ int table(rm_m& rm, const std::string& vol, const std::string& db, const std::st
     if (rc != 0) return rc;
     std::string idxType;
     if (rm.get_idxType(scan.schema, sec, idxType) != 0 || (idxType != "INDEX_AS_IS" && idxType != "INDEX_AS_NUMERIC")) {
-        std::cout << sec << "\nThe index type of this section cannot give an order (INDEX_AS_IS or INDEX_AS_NUMERIC only)"
+        std::cout << sec
+                  << "\nThe index type of this section cannot give an order (INDEX_AS_IS or INDEX_AS_NUMERIC only)"
                   << std::endl;
         return 1;
     }

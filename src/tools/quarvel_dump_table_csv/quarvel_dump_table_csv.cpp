@@ -30,8 +30,7 @@ void usage() {
 int table(rm_m& rm, const std::string& vol, const std::string& db, const std::string& name,
           const LayoutOptions& layout) {
     TableScan scan(rm, vol);
-    return scan.each_document(db, name,
-                              [&](const std::vector<section_t>& doc) { write_csv(std::cout, doc, layout); });
+    return scan.each_document(db, name, [&](const std::vector<section_t>& doc) { write_csv(std::cout, doc, layout); });
 }
 
 }  // namespace
@@ -51,9 +50,7 @@ int main(int argc, char** argv) {
             case 't': name = optarg; break;
             case 'e': enc = optarg; break;
             case 'r': layout.sys_dates = false; break;
-            default:
-                usage();
-                return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
+            default: usage(); return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
         }
     }
     if (!normalise_encoding(enc)) {

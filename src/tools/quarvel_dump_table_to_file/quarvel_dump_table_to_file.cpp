@@ -34,8 +34,7 @@ namespace {
 enum { DUMP_PLAIN = 0, DUMP_XML = 1, DUMP_CSV = 2 };
 
 struct T_DUMP {
-    std::string db_dir, db_name, table_name, delimeter = "@DOCUMENT", encoding_type = "euckr", prefix,
-                                              suffix = "txt";
+    std::string db_dir, db_name, table_name, delimeter = "@DOCUMENT", encoding_type = "euckr", prefix, suffix = "txt";
     int lowercase = 0, split_count = -1, start_point = -1, end_point = -1, range_flag = 0, stdout_flag = 0,
         skip_flag = 0, info_flag = 0, format_flag = DUMP_PLAIN, include_header = 0, reuse_sys_sec_flag = 0;
 };
@@ -167,7 +166,8 @@ std::string file_name(const T_DUMP& t, int number) {
 }
 
 void write_header(std::ostream& out, const T_DUMP& t, const Q_TABLE_SCHEMA& schema) {
-    if (t.format_flag == DUMP_XML) out << "<?xml version=\"1.0\" encoding=\"" << t.encoding_type << "\"?>\n\n<DOCGRP>\n\n";
+    if (t.format_flag == DUMP_XML)
+        out << "<?xml version=\"1.0\" encoding=\"" << t.encoding_type << "\"?>\n\n<DOCGRP>\n\n";
     if (t.format_flag != DUMP_CSV || !t.include_header) return;
     std::string line;
     for (std::size_t i = t.reuse_sys_sec_flag ? 0 : 2; i < schema.BS.size(); ++i)
@@ -187,7 +187,9 @@ void write_document(std::ostream& out, const T_DUMP& t, const std::vector<sectio
 
 // The interrupt's report; the scan closed here, in the main flow.
 int interrupted(TableScan& scan) {
-    std::cout << "[Control + C] key was dected....\n" << "Closing current environments\n" << std::flush;
+    std::cout << "[Control + C] key was dected....\n"
+              << "Closing current environments\n"
+              << std::flush;
     if (scan.close() == 0) {
         std::cout << "Closing OK\n\n" << std::flush;
     } else {
@@ -340,9 +342,7 @@ int main(int argc, char** argv) {
                 t.include_header = f == "csvh" ? 1 : 0;
                 break;
             }
-            default:
-                usage();
-                return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
+            default: usage(); return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
         }
     }
     if (t.info_flag) return listing_mode(t.db_dir, usage);

@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     rm_m rm;
-    const int rc = dump_term_tf(rm, argv[1], argv[2], argv[3], argv[4], static_cast<std::uint32_t>(leading_number(argv[5])),
-                                static_cast<std::uint32_t>(leading_number(argv[6])));
+    const int rc =
+        dump_term_tf(rm, argv[1], argv[2], argv[3], argv[4], static_cast<std::uint32_t>(leading_number(argv[5])),
+                     static_cast<std::uint32_t>(leading_number(argv[6])));
     if (rc != 0) {
         std::cout << "QUARVEL Term Dump error..." << std::endl;
         return 1;

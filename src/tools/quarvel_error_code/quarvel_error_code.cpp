@@ -24,7 +24,8 @@ const char* const kRangeLines[] = {
     // -5000 : 데이터관리모듈(DM,DAdmin) 에러
     "  -5000 : \xB5\xA5\xC0\xCC\xC5\xCD\xB0\xFC\xB8\xAE\xB8\xF0\xB5\xE2(DM,DAdmin) \xBF\xA1\xB7\xAF ",
     // -6000 : 보조DB(MEMDB, SUMDB, TEMPDB) 에러
-    "  -6000 : \xBA\xB8\xC1\xB6" "DB(MEMDB, SUMDB, TEMPDB) \xBF\xA1\xB7\xAF ",
+    "  -6000 : \xBA\xB8\xC1\xB6"
+    "DB(MEMDB, SUMDB, TEMPDB) \xBF\xA1\xB7\xAF ",
     // -7000 : 분산검색엔진(VOVOR) 에러
     "  -7000 : \xBA\xD0\xBB\xEA\xB0\xCB\xBB\xF6\xBF\xA3\xC1\xF8(VOVOR) \xBF\xA1\xB7\xAF ",
     // -8000 : 검색결과셋관리기(SetManager) 에러
@@ -35,8 +36,7 @@ const char* const kRangeLines[] = {
 
 void printLine(const std::string& text) { std::cout << text << '\n'; }
 
-void printRanges()
-{
+void printRanges() {
     printLine(kDashLine);
     printLine(" QUARVEL-3.x.x ERROR CODE => ERROR MESSAGE ");
     printLine(kDashLine);
@@ -44,10 +44,9 @@ void printRanges()
     printLine(kDashLine);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         printLine(kDashLine);
         printLine(" Usage : quarvel_error err_code ");

@@ -46,7 +46,8 @@ std::string makefile(const T_EXPORT& info) {
         out += std::string(kSubstitute) + "./distdir/load.schema.xml-dist > ./schema/load.schema.xml\n";
     }
     if (exports_xml_tables_apart(info))
-        out += std::string(kSubstitute) + "./distdir/load.xmltable.schema.xml-dist > ./schema/load.xmltable.schema.xml\n";
+        out +=
+            std::string(kSubstitute) + "./distdir/load.xmltable.schema.xml-dist > ./schema/load.xmltable.schema.xml\n";
     out += "\n\trm -f ./environ2.dat\nbuild:\n\tsh build.sh\n\ncheck:\n\tsh run.sh\n\tsh stop.sh\n";
     return out;
 }

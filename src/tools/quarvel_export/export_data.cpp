@@ -40,8 +40,7 @@ bool line_taken_for_markup(const std::string& v, const std::set<std::string>& na
         if (line < v.size() && v[line] == '#') {
             const std::size_t eq = v.find('=', line);
             const std::size_t end = v.find('\n', line);
-            if (eq != std::string::npos && eq < end && names.count(v.substr(line + 1, eq - line - 1)) != 0)
-                return true;
+            if (eq != std::string::npos && eq < end && names.count(v.substr(line + 1, eq - line - 1)) != 0) return true;
         }
     }
     return false;
@@ -134,8 +133,8 @@ bool written(const T_EXPORT& info, const std::string& name) {
 // Writes one document; reports the values the loader would not carry.
 // `names`: the sections written, the tags of the tagged-text structure.
 void write_document(const T_EXPORT& info, const std::string& table, const std::string& key,
-                    const Q_TABLE_SCHEMA& schema, const std::set<std::string>& names,
-                    const std::vector<section_t>& doc, std::ostream& out, long& warnings) {
+                    const Q_TABLE_SCHEMA& schema, const std::set<std::string>& names, const std::vector<section_t>& doc,
+                    std::ostream& out, long& warnings) {
     const bool euc = info.utf8_encoding_flag == 0;
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < doc.size(); ++i)
@@ -248,8 +247,7 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
     T_EXPORT info = info_in;
     info.table_name = table;
     ExportSession db(rm, info);
-    if (int rc = db.open("ERROR : OpenDatabase(dbdir='" + info.db_dir + "',dbname='" + info.db_name + "')\n");
-        rc != 0)
+    if (int rc = db.open("ERROR : OpenDatabase(dbdir='" + info.db_dir + "',dbname='" + info.db_name + "')\n"); rc != 0)
         return rc;
     Q_TABLE_SCHEMA schema;
     Q_TABLEHandler handle;

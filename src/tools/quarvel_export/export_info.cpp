@@ -148,10 +148,12 @@ int check_running_mode(rm_m& rm, const T_EXPORT& info) {
 }
 
 int make_directory(const T_EXPORT& info) {
-    std::cout << "MAKING DIRECTORIES\n" << "ROOT DIRECTORY = " << info.root_dir << "\n";
+    std::cout << "MAKING DIRECTORIES\n"
+              << "ROOT DIRECTORY = " << info.root_dir << "\n";
     FileUtil fu;
     if (fu.IsExist(info.root_dir)) {
-        std::cout << "WARNING !! directory[" << info.root_dir << "] already exists.\n" << "FIRST, REMOVE IT\n\n";
+        std::cout << "WARNING !! directory[" << info.root_dir << "] already exists.\n"
+                  << "FIRST, REMOVE IT\n\n";
         return 1;
     }
     const std::pair<const char*, const std::string*> dirs[] = {

@@ -201,11 +201,12 @@ int do_export_create_schema(rm_m& rm, T_EXPORT& info) {
     if (db.open() != 0) return 1;
     std::map<std::string, Q_TABLE_SCHEMA> schemas;
     int result = read_schemas(rm, db, info.schema_names, schemas) != 0 ? 1 : 0;
-    std::string text = std::string(kEucKrDeclaration) +
-                       "\n<!-- Example QUARVEL Database Schema file -->\n"
-                       "<!-- data-type: QINT, QFLOAT, QBOOL, QDATE, QSTRING, QBLOB, QCHAR -->\n"
-                       "<!-- All value is case-insensitive. -->\n\n<DatabaseSchema>\n\t<CreateDatabase database-name=\"" +
-                       attribute_value(info.db_name) + "\"\n\t\tvolume-dir=\"$INSTALL_ROOT/volume\" />\n\n";
+    std::string text =
+        std::string(kEucKrDeclaration) +
+        "\n<!-- Example QUARVEL Database Schema file -->\n"
+        "<!-- data-type: QINT, QFLOAT, QBOOL, QDATE, QSTRING, QBLOB, QCHAR -->\n"
+        "<!-- All value is case-insensitive. -->\n\n<DatabaseSchema>\n\t<CreateDatabase database-name=\"" +
+        attribute_value(info.db_name) + "\"\n\t\tvolume-dir=\"$INSTALL_ROOT/volume\" />\n\n";
     if (result == 0) {
         for (const auto& [name, s] : schemas) text += schema_block(name, s);
         text += "\n";

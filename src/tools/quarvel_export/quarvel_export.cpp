@@ -76,12 +76,8 @@ int main(int argc, char** argv) {
             case 'c': info.document_count = static_cast<int>(leading_number(optarg)); break;
             case 'r': info.reuse_date_flag = 1; break;
             case 'i': listing = true; break;
-            case 'h':
-                usage();
-                return 0;
-            default:
-                usage();
-                return 1;
+            case 'h': usage(); return 0;
+            default: usage(); return 1;
         }
     }
     if (volume.empty()) {

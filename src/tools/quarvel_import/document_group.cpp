@@ -22,8 +22,7 @@ public:
     explicit LineReader(std::istream& in) : in_(in) {}
     // False at the end of the file. `too_long` is set for a line over the
     // limit (its rest is skipped).
-    bool next(std::string& line, bool& too_long)
-    {
+    bool next(std::string& line, bool& too_long) {
         line.clear();
         too_long = false;
         std::streambuf* sb = in_.rdbuf();
@@ -48,15 +47,13 @@ private:
     int number_ = 0;
 };
 
-void dump_body(const std::string& body, int dashes, int encoding)
-{
+void dump_body(const std::string& body, int dashes, int encoding) {
     const std::string line(static_cast<size_t>(dashes), '-');
     std::cout << line << "\n" << FileTextToConsole(body, encoding) << "\n" << line << "\n";
 }
 
 // A header-class error: -1 under -o, else the end of the run.
-int header_error(T_DOC& doc)
-{
+int header_error(T_DOC& doc) {
     if (doc.force_flag) {
         doc.failed = true;
         return -1;
@@ -64,8 +61,7 @@ int header_error(T_DOC& doc)
     StopRun();
 }
 
-int line_too_long(T_DOC& doc, int line)
-{
+int line_too_long(T_DOC& doc, int line) {
     std::cout << "ERROR : line " << line << " of file[" << doc.file_name << "] is longer than " << kLineLimit
               << " characters" << std::endl;
     return header_error(doc);
@@ -74,39 +70,24 @@ int line_too_long(T_DOC& doc, int line)
 // The header scan's states: 1 between markup, 2 after "<", 3 and 4 the
 // dashes of "<!--", 5 to 7 inside a comment and its end, 10 to 12 "?xml",
 // 13 the declaration found; 0 an error.
-int scan_header_line(const std::string& line, int state)
-{
+int scan_header_line(const std::string& line, int state) {
     for (char c : line) {
         switch (state) {
-        case 1:
-            if (c == ' ' || c == '\t' || c == '\n') break;
-            state = c == '<' ? 2 : 0;
-            break;
-        case 2:
-            state = c == '!' ? 3 : c == '?' ? 10 : 0;
-            break;
-        case 3:
-        case 4:
-            state = c == '-' ? state + 1 : 0;
-            break;
-        case 5:
-            if (c == '-') state = 6;
-            break;
-        case 6:
-            state = c == '-' ? 7 : 5;
-            break;
-        case 7:
-            state = c == '>' ? 1 : 5;
-            break;
-        case 10:
-            state = c == 'x' ? 11 : 0;
-            break;
-        case 11:
-            state = c == 'm' ? 12 : 0;
-            break;
-        case 12:
-            state = c == 'l' ? 13 : 0;
-            break;
+            case 1:
+                if (c == ' ' || c == '\t' || c == '\n') break;
+                state = c == '<' ? 2 : 0;
+                break;
+            case 2: state = c == '!' ? 3 : c == '?' ? 10 : 0; break;
+            case 3:
+            case 4: state = c == '-' ? state + 1 : 0; break;
+            case 5:
+                if (c == '-') state = 6;
+                break;
+            case 6: state = c == '-' ? 7 : 5; break;
+            case 7: state = c == '>' ? 1 : 5; break;
+            case 10: state = c == 'x' ? 11 : 0; break;
+            case 11: state = c == 'm' ? 12 : 0; break;
+            case 12: state = c == 'l' ? 13 : 0; break;
         }
         if (state == 0 || state == 13) break;
     }
@@ -114,8 +95,7 @@ int scan_header_line(const std::string& line, int state)
 }
 
 // The encoding attribute's value in double quotes: 0 EUC-KR, 1 UTF-8, -1.
-int header_encoding(const std::string& line)
-{
+int header_encoding(const std::string& line) {
     const std::string key = "encoding=\"";
     const size_t at = line.find(key);
     if (at == std::string::npos) return -1;
@@ -128,8 +108,7 @@ int header_encoding(const std::string& line)
 }
 
 // The value of NAME="..." in the line: 1 found, 0 absent, -1 unclosed.
-int quoted_attribute(const std::string& line, const std::string& name, std::string& value)
-{
+int quoted_attribute(const std::string& line, const std::string& name, std::string& value) {
     const std::string key = name + "=\"";
     const size_t at = line.find(key);
     if (at == std::string::npos) return 0;
@@ -139,22 +118,19 @@ int quoted_attribute(const std::string& line, const std::string& name, std::stri
     return 1;
 }
 
-bool has_lower(const std::string& s)
-{
+bool has_lower(const std::string& s) {
     for (char c : s)
         if (c >= 'a' && c <= 'z') return true;
     return false;
 }
 
-bool has_upper(const std::string& s)
-{
+bool has_upper(const std::string& s) {
     for (char c : s)
         if (c >= 'A' && c <= 'Z') return true;
     return false;
 }
 
-bool same_word(const std::string& a, const std::string& b)
-{
+bool same_word(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
@@ -164,8 +140,7 @@ bool same_word(const std::string& a, const std::string& b)
 }
 
 // Resolves the action and the table of a DOCUMENT line into the record.
-void start_document(T_DOC& doc, const std::string& line)
-{
+void start_document(T_DOC& doc, const std::string& line) {
     std::string action, table;
     const std::string shown = FileTextToConsole(line, doc.encoding);
     if (getAction(doc.default_action, line, action) < 0) {
@@ -197,15 +172,13 @@ void start_document(T_DOC& doc, const std::string& line)
     StopRun();
 }
 
-void malformed(const T_DOC& doc, const std::string& what, int line)
-{
+void malformed(const T_DOC& doc, const std::string& what, int line) {
     std::cout << Con("ERROR : 문서가 잘못 구성되어 있습니다(" + what + ") : file[") << doc.file_name << "] line["
               << line << "]" << std::endl;
     StopRun();
 }
 
-void end_document(T_DOC& doc, std::string& body, bool& open, const Cparameter_t& db_info)
-{
+void end_document(T_DOC& doc, std::string& body, bool& open, const Cparameter_t& db_info) {
     doc.doc_no += 1;
     doc.document_text = body;
     ProcessingDocument(doc, db_info);
@@ -213,8 +186,7 @@ void end_document(T_DOC& doc, std::string& body, bool& open, const Cparameter_t&
     open = false;
 }
 
-std::string ordinal(int n)
-{
+std::string ordinal(int n) {
     if (n == 1) return "1st ";
     if (n == 2) return "2nd ";
     if (n == 3) return "3rd ";
@@ -222,14 +194,13 @@ std::string ordinal(int n)
 }
 
 // The execute pass's file summary, on the console and (with -l) in the log.
-void file_summary(T_DOC& doc)
-{
+void file_summary(T_DOC& doc) {
     const std::string dashes(60, '-');
     const float seconds = static_cast<float>(doc.end_time - doc.start_time);
     const float service = static_cast<float>(doc.service_time) / 1000;
     const float docs = static_cast<float>(doc.doc_no);
-    const std::string counters = CounterLines(doc.insert_success, doc.insert_fail, doc.delete_success,
-                                              doc.delete_fail, doc.update_success, doc.update_fail, doc.skip_count);
+    const std::string counters = CounterLines(doc.insert_success, doc.insert_fail, doc.delete_success, doc.delete_fail,
+                                              doc.update_success, doc.update_fail, doc.skip_count);
     auto write = [&](std::ostream& out, auto text, const std::string& processed) {
         out << dashes << "\n"
             << ordinal(doc.file_no) << "filename : " << doc.file_name << "\n"
@@ -252,8 +223,7 @@ void file_summary(T_DOC& doc)
 
 }  // namespace
 
-int getAction(const std::string& default_action, const std::string& line, std::string& action)
-{
+int getAction(const std::string& default_action, const std::string& line, std::string& action) {
     std::string value;
     const int found = quoted_attribute(line, "action", value);
     if (found < 0) return -1;
@@ -269,8 +239,7 @@ int getAction(const std::string& default_action, const std::string& line, std::s
     return 1;
 }
 
-int getTableName(const std::string& default_table, const std::string& line, std::string& table)
-{
+int getTableName(const std::string& default_table, const std::string& line, std::string& table) {
     std::string value;
     const int found = quoted_attribute(line, "table", value);
     if (found < 0) return -1;
@@ -283,8 +252,7 @@ int getTableName(const std::string& default_table, const std::string& line, std:
     return 1;
 }
 
-int AnalyzeDocument(T_DOC& doc, std::vector<std::string>& names, std::vector<std::string>& values)
-{
+int AnalyzeDocument(T_DOC& doc, std::vector<std::string>& names, std::vector<std::string>& values) {
     std::string body = doc.document_text;
     for (size_t open; (open = body.find("<!--")) != std::string::npos;) {
         const size_t close = body.find("-->", open + 4);
@@ -321,8 +289,7 @@ int AnalyzeDocument(T_DOC& doc, std::vector<std::string>& names, std::vector<std
     }
 }
 
-int ChangeSpecialChars(T_DOC& doc, const std::vector<std::string>& names, std::vector<std::string>& values)
-{
+int ChangeSpecialChars(T_DOC& doc, const std::vector<std::string>& names, std::vector<std::string>& values) {
     static const struct {
         const char* entity;
         char c;
@@ -349,8 +316,7 @@ int ChangeSpecialChars(T_DOC& doc, const std::vector<std::string>& names, std::v
     return 1;
 }
 
-int ProcessingOneFile(T_DOC& doc, const Cparameter_t& db_info)
-{
+int ProcessingOneFile(T_DOC& doc, const Cparameter_t& db_info) {
     std::ifstream in(doc.file_name, std::ios::binary);
     if (!in.is_open()) {
         std::cout << "ERROR : file[" << doc.file_name << "] open failed....\n";
@@ -418,8 +384,9 @@ int ProcessingOneFile(T_DOC& doc, const Cparameter_t& db_info)
         }
         if (line.find("<DOCUMENT") != std::string::npos) {
             if (open) {
-                std::cout << Con("ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 "
-                                 "<DOCUMENT>태그가 나옴\n");
+                std::cout << Con(
+                    "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 "
+                    "<DOCUMENT>태그가 나옴\n");
                 dump_body(body, 89, doc.encoding);
                 StopRun();
             }

@@ -52,8 +52,7 @@ struct T_DOC {
     // ends non-zero.
     bool failed = false;
 
-    void reset_counters()
-    {
+    void reset_counters() {
         insert_success = insert_fail = delete_success = delete_fail = 0;
         update_success = update_fail = skip_count = 0;
     }
@@ -95,7 +94,7 @@ std::string FileTextToConsole(const std::string& text, int encoding);
 std::string KoreanTime(time_t t);
 // The counters' lines of a summary ("\t insert : [try-..."), each with its
 // line end; only the actions that were tried.
-std::string CounterLines(int insert_success, int insert_fail, int delete_success, int delete_fail,
-                         int update_success, int update_fail, int skips);
+std::string CounterLines(int insert_success, int insert_fail, int delete_success, int delete_fail, int update_success,
+                         int update_fail, int skips);
 // Throws ImportStop with the failure status after flushing the console.
 [[noreturn]] void StopRun();

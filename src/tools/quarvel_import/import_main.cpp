@@ -19,8 +19,7 @@ namespace {
 const std::string kEquals(60, '=');
 const std::string kDashes(60, '-');
 
-void print_usage()
-{
+void print_usage() {
     const std::string pad(10, ' ');
     std::cout << "Usage:: quarvel_import [-v] -ip<ip address> -port<port number> -f<filename> "
                  "[-execute|EXECUTE] [-p] [-o] [-l] [-t<table name>] [-a<action>]\n"
@@ -45,8 +44,7 @@ void print_usage()
               << std::flush;
 }
 
-std::string ltrim(const std::string& s)
-{
+std::string ltrim(const std::string& s) {
     const size_t p = s.find_first_not_of(" \t");
     return p == std::string::npos ? "" : s.substr(p);
 }
@@ -57,8 +55,7 @@ struct Settings {
     std::string log_name;
 };
 
-void parse_command_line(int argc, char** argv, T_DOC& doc, Settings& settings)
-{
+void parse_command_line(int argc, char** argv, T_DOC& doc, Settings& settings) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* prefix) { return ltrim(a.substr(std::char_traits<char>::length(prefix))); };
@@ -105,8 +102,7 @@ void parse_command_line(int argc, char** argv, T_DOC& doc, Settings& settings)
 }
 
 // One start-up request; its failure ends the run with the two lines.
-void ask_server(const T_DOC& doc, const std::string& name, Cparameter_t& answer)
-{
+void ask_server(const T_DOC& doc, const std::string& name, Cparameter_t& answer) {
     ClientLIB client(doc.ip, doc.port, false);
     Cparameter_t in;
     RedirectStdoutInit();
@@ -118,8 +114,7 @@ void ask_server(const T_DOC& doc, const std::string& name, Cparameter_t& answer)
     StopRun();
 }
 
-bool valid_action(const std::string& a)
-{
+bool valid_action(const std::string& a) {
     for (const char* v : {"INSERT", "insert", "DELETE", "delete", "UPDATE", "update", "SKIP", "skip"})
         if (a == v) return true;
     return false;
@@ -131,8 +126,7 @@ struct Totals {
     int update_success = 0, update_fail = 0, skips = 0;
     long service = 0;
 
-    void add(const T_DOC& d)
-    {
+    void add(const T_DOC& d) {
         docs += d.doc_no;
         insert_success += d.insert_success;
         insert_fail += d.insert_fail;
@@ -143,15 +137,13 @@ struct Totals {
         skips += d.skip_count;
         service += d.service_time;
     }
-    std::string counters() const
-    {
+    std::string counters() const {
         return CounterLines(insert_success, insert_fail, delete_success, delete_fail, update_success, update_fail,
                             skips);
     }
 };
 
-void start_file(T_DOC& doc, const std::string& file)
-{
+void start_file(T_DOC& doc, const std::string& file) {
     doc.action_flag = 0;
     doc.encoding = 0;
     doc.table_name.clear();
@@ -164,8 +156,7 @@ void start_file(T_DOC& doc, const std::string& file)
 // One pass over the files: the check pass (execute false) or the execute
 // pass.
 void pass(T_DOC& doc, const Cparameter_t& db_info, const std::vector<std::string>& files, bool execute,
-          Totals& totals)
-{
+          Totals& totals) {
     doc.execute_flag = execute ? 1 : 0;
     for (size_t j = 0; j < files.size(); ++j) {
         start_file(doc, files[j]);
@@ -186,8 +177,7 @@ void pass(T_DOC& doc, const Cparameter_t& db_info, const std::vector<std::string
     }
 }
 
-void run_summary(T_DOC& doc, const Totals& t, size_t files, time_t start, const std::string& log_name)
-{
+void run_summary(T_DOC& doc, const Totals& t, size_t files, time_t start, const std::string& log_name) {
     const time_t end = time(nullptr);
     const long elapsed = static_cast<long>(end - start);
     const float docs = static_cast<float>(t.docs);
@@ -226,8 +216,7 @@ void run_summary(T_DOC& doc, const Totals& t, size_t files, time_t start, const 
     std::cout << "\nlog file --> [" << log_name << "]" << std::endl;
 }
 
-int run(int argc, char** argv)
-{
+int run(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]).rfind("-v", 0) == 0) {
         std::cout << "quarvel_import ver 1.0.0 for QUARVEL ver 2.0.1\n";
         return 0;
@@ -299,8 +288,7 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setlocale(LC_ALL, "");
     try {
         return run(argc, argv);

@@ -14,16 +14,14 @@ namespace {
 
 // Marks stand for the outcome of a document when -p is not given; every
 // hundredth closes its row.
-void mark(const T_DOC& doc, char c)
-{
+void mark(const T_DOC& doc, char c) {
     if (doc.print_more_flag) return;
     std::cout << c;
     if (doc.doc_no % 100 == 0) std::cout << " [" << doc.doc_no << "]\n";
     std::cout << std::flush;
 }
 
-int request(const T_DOC& doc, const std::string& name, Cparameter_t& in, Cparameter_t& out)
-{
+int request(const T_DOC& doc, const std::string& name, Cparameter_t& in, Cparameter_t& out) {
     ClientLIB client(doc.ip, doc.port, false);
     out = Cparameter_t();
     RedirectStdoutInit();
@@ -32,8 +30,7 @@ int request(const T_DOC& doc, const std::string& name, Cparameter_t& in, Cparame
     return rc;
 }
 
-std::vector<Csection_t> sections_of(const std::vector<std::string>& names, const std::vector<std::string>& values)
-{
+std::vector<Csection_t> sections_of(const std::vector<std::string>& names, const std::vector<std::string>& values) {
     std::vector<Csection_t> out(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         out[i].section_name = names[i];
@@ -42,8 +39,7 @@ std::vector<Csection_t> sections_of(const std::vector<std::string>& names, const
     return out;
 }
 
-Cdocument_t document(int16_t table_id, uint32_t document_id, std::vector<Csection_t> sections)
-{
+Cdocument_t document(int16_t table_id, uint32_t document_id, std::vector<Csection_t> sections) {
     Cdocument_t d;
     d.table_id = table_id;
     d.document_id = document_id;
@@ -53,21 +49,18 @@ Cdocument_t document(int16_t table_id, uint32_t document_id, std::vector<Csectio
 
 // An answer that must carry a document but carries none is a failed
 // request, never a read of an empty list.
-void missing_document(Cparameter_t& answer)
-{
+void missing_document(Cparameter_t& answer) {
     answer.errcode = -1004;
     answer.errmsg = "Server Message Error";
 }
 
-std::string error_text(const Cparameter_t& answer)
-{
+std::string error_text(const Cparameter_t& answer) {
     return answer.errmsg + "(" + std::to_string(answer.errcode) + ")";
 }
 
 // A failed document under -o: the line with -p, the mark without; the run
 // ends non-zero.
-void go_on_after(T_DOC& doc, const std::string& line)
-{
+void go_on_after(T_DOC& doc, const std::string& line) {
     doc.failed = true;
     if (doc.print_more_flag)
         std::cout << line << std::endl;
@@ -75,15 +68,13 @@ void go_on_after(T_DOC& doc, const std::string& line)
         mark(doc, 'E');
 }
 
-void stop_with(const std::string& line)
-{
+void stop_with(const std::string& line) {
     std::cout << line << std::endl;
     StopRun();
 }
 
 void insert(T_DOC& doc, const Cparameter_t& db_info, const std::string& table, const std::vector<std::string>& names,
-            const std::vector<std::string>& values, const std::string& keys)
-{
+            const std::vector<std::string>& values, const std::string& keys) {
     const std::string no = std::to_string(doc.doc_no);
     doc.insert_fail += 1;
     if (table.empty()) {
@@ -92,8 +83,7 @@ void insert(T_DOC& doc, const Cparameter_t& db_info, const std::string& table, c
     }
     const int table_id = getTableID(table, db_info);
     if (table_id < 0) {
-        std::cout << "ERROR(INSERT)-[" << no << Con("] : 지정한 테이블 [") << table
-                  << Con("]을 찾을 수 없습니다.\n");
+        std::cout << "ERROR(INSERT)-[" << no << Con("] : 지정한 테이블 [") << table << Con("]을 찾을 수 없습니다.\n");
         StopRun();
     }
     if (doc.execute_flag == 0) {
@@ -109,15 +99,16 @@ void insert(T_DOC& doc, const Cparameter_t& db_info, const std::string& table, c
         rc = CLIENT_BAD_ANSWER;
     }
     if (rc != 0) {
-        if (out.errcode == -1104) stop_with("ERROR(INSERT) : check <AccessList> element in the server configuration file");
+        if (out.errcode == -1104)
+            stop_with("ERROR(INSERT) : check <AccessList> element in the server configuration file");
         const std::string tail = table + ") [" + no + "] : " + error_text(out);
         if (!doc.force_flag) stop_with("ERROR(INSERT)-[" + no + "]" + tail);
         go_on_after(doc, "ERROR(INSERT)-[" + no + "] " + tail);
         return;
     }
     if (doc.print_more_flag)
-        std::cout << "INSERT(" << table << ")-" << no << " : [" << keys << "]<-->[" << out.documents[0].table_id
-                  << "," << out.documents[0].document_id << "]" << std::endl;
+        std::cout << "INSERT(" << table << ")-" << no << " : [" << keys << "]<-->[" << out.documents[0].table_id << ","
+                  << out.documents[0].document_id << "]" << std::endl;
     else
         mark(doc, 'I');
     doc.insert_fail -= 1;
@@ -128,8 +119,7 @@ void insert(T_DOC& doc, const Cparameter_t& db_info, const std::string& table, c
 // Deletes (update false) or updates the document the key finds.
 void change(T_DOC& doc, const Cparameter_t& db_info, bool update, const std::string& table,
             const std::vector<std::string>& names, const std::vector<std::string>& values, const std::string& keys,
-            bool has_keys)
-{
+            bool has_keys) {
     const std::string no = std::to_string(doc.doc_no);
     const std::string op = update ? "UPDATE" : "DELETE";
     const std::string head = "ERROR(" + op + ")-[" + no + "] : ";
@@ -150,8 +140,8 @@ void change(T_DOC& doc, const Cparameter_t& db_info, bool update, const std::str
     in.documents.push_back(document(0, 0, sections_of(names, values)));
     int rc = request(doc, "GET_DOCUMENT_ID_WITH_DOCUMENT", in, out);
     if (out.documents.size() > 1) {
-        std::string report = head + "too many documents to " + (update ? "update" : "delete") + " in table[" +
-                             table + "]\n[" + (has_keys ? keys : "") + "]<-->[";
+        std::string report = head + "too many documents to " + (update ? "update" : "delete") + " in table[" + table +
+                             "]\n[" + (has_keys ? keys : "") + "]<-->[";
         for (const Cdocument_t& d : out.documents)
             report += " (" + std::to_string(d.table_id) + "," + std::to_string(d.document_id) + ") ";
         report += "]";
@@ -199,9 +189,9 @@ void change(T_DOC& doc, const Cparameter_t& db_info, bool update, const std::str
     if (!doc.print_more_flag)
         mark(doc, update ? 'U' : 'D');
     else if (update)
-        std::cout << "UPDATE(" << table << "[" << found.table_id << "," << found.document_id << "])-" << no
-                  << " : [" << keys << "]<-->[" << out.documents[0].table_id << "," << out.documents[0].document_id
-                  << "]" << std::endl;
+        std::cout << "UPDATE(" << table << "[" << found.table_id << "," << found.document_id << "])-" << no << " : ["
+                  << keys << "]<-->[" << out.documents[0].table_id << "," << out.documents[0].document_id << "]"
+                  << std::endl;
     else
         std::cout << "DELETE(" << table << ")-" << no << " : [" << keys << "]<-->[" << found.table_id << ","
                   << found.document_id << "]" << std::endl;
@@ -212,16 +202,14 @@ void change(T_DOC& doc, const Cparameter_t& db_info, bool update, const std::str
 
 }  // namespace
 
-int getTableID(const std::string& table, const Cparameter_t& db_info)
-{
+int getTableID(const std::string& table, const Cparameter_t& db_info) {
     for (const Cschema_info_t& s : db_info.schemas)
         for (const Ctable_info_t& t : s.tables)
             if (t.table_name == table) return t.table_id;
     return -1;
 }
 
-int getPKLists(const std::string& table, const Cparameter_t& db_info, std::vector<std::string>& names)
-{
+int getPKLists(const std::string& table, const Cparameter_t& db_info, std::vector<std::string>& names) {
     for (const Cschema_info_t& s : db_info.schemas)
         for (const Ctable_info_t& t : s.tables)
             if (t.table_name == table) {
@@ -232,8 +220,7 @@ int getPKLists(const std::string& table, const Cparameter_t& db_info, std::vecto
 }
 
 std::string printPKLists(const std::vector<std::string>& pk_names, const std::vector<std::string>& names,
-                         const std::vector<std::string>& values)
-{
+                         const std::vector<std::string>& values) {
     if (pk_names.empty()) return "";
     std::string text;
     bool matched = false;
@@ -248,8 +235,7 @@ std::string printPKLists(const std::vector<std::string>& pk_names, const std::ve
     return Con(text);
 }
 
-int ProcessingDocument(T_DOC& doc, const Cparameter_t& db_info)
-{
+int ProcessingDocument(T_DOC& doc, const Cparameter_t& db_info) {
     if (doc.action_flag == 4) {
         if (doc.print_more_flag)
             std::cout << "SKIP-" << doc.doc_no << std::endl;
@@ -271,15 +257,10 @@ int ProcessingDocument(T_DOC& doc, const Cparameter_t& db_info)
     getPKLists(table, db_info, pk_names);
     const std::string keys = printPKLists(pk_names, names, values);
     switch (doc.action_flag) {
-    case 1:
-        insert(doc, db_info, table, names, values, keys);
-        break;
-    case 2:
-    case 3:
-        change(doc, db_info, doc.action_flag == 3, table, names, values, keys, !pk_names.empty());
-        break;
-    default:
-        break;
+        case 1: insert(doc, db_info, table, names, values, keys); break;
+        case 2:
+        case 3: change(doc, db_info, doc.action_flag == 3, table, names, values, keys, !pk_names.empty()); break;
+        default: break;
     }
     return 1;
 }

@@ -9,13 +9,11 @@ std::string Con(const std::string& utf8) { return ToConsole(utf8); }
 
 std::string Log(const std::string& utf8) { return UECONVCODE(utf8); }
 
-std::string FileTextToConsole(const std::string& text, int encoding)
-{
+std::string FileTextToConsole(const std::string& text, int encoding) {
     return ToConsole(encoding == 1 ? text : EUCONVCODE(text));
 }
 
-std::string KoreanTime(time_t t)
-{
+std::string KoreanTime(time_t t) {
     struct tm parts {};
     localtime_r(&t, &parts);
     char buf[80];
@@ -23,9 +21,8 @@ std::string KoreanTime(time_t t)
     return std::string(buf, n);
 }
 
-std::string CounterLines(int insert_success, int insert_fail, int delete_success, int delete_fail,
-                         int update_success, int update_fail, int skips)
-{
+std::string CounterLines(int insert_success, int insert_fail, int delete_success, int delete_fail, int update_success,
+                         int update_fail, int skips) {
     std::string out;
     auto tried = [&](const char* name, int success, int fail) {
         if (success + fail <= 0) return;
@@ -39,8 +36,7 @@ std::string CounterLines(int insert_success, int insert_fail, int delete_success
     return out;
 }
 
-void StopRun()
-{
+void StopRun() {
     std::cout << std::flush;
     throw ImportStop{1};
 }

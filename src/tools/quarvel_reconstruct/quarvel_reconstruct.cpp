@@ -48,15 +48,16 @@ int main(int argc, char** argv) {
             case 'h': engine->h_flag = true; break;
             case 'n': engine->n_flag = true; break;
             case 't': engine->t_flag = true; break;
-            default:
-                std::cout << "--" << f.flag << "  Invalid option.." << std::endl;
-                return 1;
+            default: std::cout << "--" << f.flag << "  Invalid option.." << std::endl; return 1;
         }
     }
     for (const opt_arg_t& a : opt.args) {
-        if (a.name == "home") engine->home = a.value;
-        else if (a.name == "db") engine->db = a.value;
-        else if (a.name == "table") engine->table = a.value;
+        if (a.name == "home")
+            engine->home = a.value;
+        else if (a.name == "db")
+            engine->db = a.value;
+        else if (a.name == "table")
+            engine->table = a.value;
         else {
             std::cout << "--" << a.name << "  Invalid option.." << std::endl;
             return 1;
@@ -66,8 +67,10 @@ int main(int argc, char** argv) {
         std::cout << "home, db, table reqire...." << std::endl;
         return 1;
     }
-    std::cout << kRule << "\n" << "Start " << engine->db << " DB construct" << std::endl;
+    std::cout << kRule << "\n"
+              << "Start " << engine->db << " DB construct" << std::endl;
     if (engine->import() != 0) return 1;
-    std::cout << kRule << "\n" << "Success !!" << std::endl;
+    std::cout << kRule << "\n"
+              << "Success !!" << std::endl;
     return 0;
 }

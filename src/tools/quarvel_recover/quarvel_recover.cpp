@@ -27,7 +27,9 @@ int recover(qsm_m& q, const std::string& volume, const std::string& db, bool att
             return 1;
         }
         // Before the log goes: no page may stay ahead of the next log.
-        if (reset_data_files(q, env, volume, [](const std::string&) { return true; }, Voice::kLines) != 0) return 1;
+        if (reset_data_files(
+                q, env, volume, [](const std::string&) { return true; }, Voice::kLines) != 0)
+            return 1;
         if ((rc = env.close()) != 0) {
             std::cout << "DB Environment Recovery failed..(close env)\nERROR:" << q.err_msg(rc) << "\n";
             return 1;

@@ -8,8 +8,7 @@
 #include "share/iconv_str.h"
 #include "share/version_file.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::cout << "Usage : " << argv[0] << " <port #> [ip address]" << std::endl;
         return 1;
@@ -31,7 +30,8 @@ int main(int argc, char** argv)
               << "[QUARVEL Version] : " << answer.server_version << "\n"
               << "[DB Description]  : " << UECONVCODE(answer.db_description) << "\n";
     if (!answer.flag)
-        std::cout << "\n" << std::string(53, '*') << "\nWARNNING !! : Add your IP ADDRESS to <AccessLists> \n"
+        std::cout << "\n"
+                  << std::string(53, '*') << "\nWARNNING !! : Add your IP ADDRESS to <AccessLists> \n"
                   << std::string(53, '*') << "\n";
     std::cout << std::flush;
     return 0;

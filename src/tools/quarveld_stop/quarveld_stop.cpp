@@ -22,11 +22,10 @@
 namespace {
 
 // The process that holds the volume lock, or 0.
-pid_t volume_lock_holder(const std::string& dir)
-{
+pid_t volume_lock_holder(const std::string& dir) {
     const int fd = open((dir + (dir.back() == '/' ? "" : "/") + "_db.lock").c_str(), O_RDWR);
     if (fd < 0) return 0;
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
@@ -36,10 +35,9 @@ pid_t volume_lock_holder(const std::string& dir)
     return ok && fl.l_type != F_UNLCK ? fl.l_pid : 0;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::cout << "Usage : " << argv[0] << " <config filename> " << std::endl;
         return 1;
@@ -55,9 +53,11 @@ int main(int argc, char** argv)
         std::cout << "Create Pid Path Error !! " << std::endl;
         return 1;
     }
-    std::cout << "\n<Server> \n" << dash << "\nIP_ADDRRESS \t: " << config.m_server_ip << "\nPORT \t\t: "
-              << config.m_port_no << "\n\n<Database> \n" << dash << "\nDIRECTORY \t: " << config.m_db_dir
-              << "\nNAME \t\t: " << config.m_db_name << "\nDESCRIPTION \t: " << UECONVCODE(config.m_db_desc) << "\n"
+    std::cout << "\n<Server> \n"
+              << dash << "\nIP_ADDRRESS \t: " << config.m_server_ip << "\nPORT \t\t: " << config.m_port_no
+              << "\n\n<Database> \n"
+              << dash << "\nDIRECTORY \t: " << config.m_db_dir << "\nNAME \t\t: " << config.m_db_name
+              << "\nDESCRIPTION \t: " << UECONVCODE(config.m_db_desc) << "\n"
               << dash << "\n";
     std::cout << "Checking Server Status........\n" << std::flush;
     ClientLIB client(config.m_server_ip, config.m_port_no, false);

@@ -36,8 +36,7 @@ public:
     // returns non-zero. 0 at the end; -4103 (reported, naming the document)
     // for a fixed record not of the schema's length or a document that does
     // not decode; 1 for a cursor failure (unreported); else fn's result.
-    int walk(qsm_m& q, const Q_TABLE_SCHEMA& schema,
-             const std::function<int(q_rec_t, std::vector<section_t>&)>& fn);
+    int walk(qsm_m& q, const Q_TABLE_SCHEMA& schema, const std::function<int(q_rec_t, std::vector<section_t>&)>& fn);
 
     // Closes both stores: 0, or 1 after Berkeley DB's text of the first
     // failing close.
@@ -53,7 +52,6 @@ private:
 // A store of a file without an environment: a handle (flags as given to
 // DB->open), 0 or Berkeley DB's code; *db is null on failure. A failure to
 // make the handle itself sets `handle_failed`.
-int open_bare(DB** db, const std::string& file, const char* sub, DBTYPE type, std::uint32_t flags,
-              bool& handle_failed);
+int open_bare(DB** db, const std::string& file, const char* sub, DBTYPE type, std::uint32_t flags, bool& handle_failed);
 
 }  // namespace reconstruct

@@ -38,7 +38,8 @@ int reconstruct_m::extract_doc(const Q_TABLE_SCHEMA& schema, const std::string& 
     const bool euckr = encoding == "euckr";
     int rc = doc.walk(*rm_, schema, [&](q_rec_t, std::vector<section_t>& sections) {
         std::string text = delimiter + "\n";
-        for (const section_t& s : sections) text += "#" + s.secName + "=" + (euckr ? UECONVCODE(s.secVal) : s.secVal) + "\n";
+        for (const section_t& s : sections)
+            text += "#" + s.secName + "=" + (euckr ? UECONVCODE(s.secVal) : s.secVal) + "\n";
         text += "\n";
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         return out ? 0 : 1;

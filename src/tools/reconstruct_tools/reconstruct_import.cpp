@@ -70,7 +70,8 @@ int reconstruct_m::import() {
         return 1;
     }
     const std::string data = home + "/" + QSM_DATA_DIR + "/";
-    const std::string docTarget = data + tableName + QSM_TABLE_SUFFIX, pkTarget = data + "." + tableName + QSM_PK_SUFFIX;
+    const std::string docTarget = data + tableName + QSM_TABLE_SUFFIX,
+                      pkTarget = data + "." + tableName + QSM_PK_SUFFIX;
     if (same_file(table, docTarget)) {
         std::cout << table << " is the table file of the new database itself" << std::endl;
         return 1;
@@ -118,8 +119,8 @@ int reconstruct_m::import() {
         if ((rc = rm_->ReadSchema(nullptr, schema.schema_name, known)) != 0) return fail_open(rc);
         const std::string diff = qsm_m::schema_difference(known, schema);
         if (!diff.empty()) {
-            std::cout << "schema " << schema.schema_name << " of the database differs from the table file's: "
-                      << diff << std::endl;
+            std::cout << "schema " << schema.schema_name << " of the database differs from the table file's: " << diff
+                      << std::endl;
             return fail_open(0);
         }
     } else {

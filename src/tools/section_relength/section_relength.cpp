@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         if (rc != 0) return 1;
     }
     std::cout << std::endl << "  -" << schemaName << " schema change : " << std::flush;
-    if (vc::schema_cycle(*rm, vol, db, schemaName, schema, changed, [](int, bool) { std::cout << "failure" << std::endl; }) !=
-        0)
+    if (vc::schema_cycle(*rm, vol, db, schemaName, schema, changed,
+                         [](int, bool) { std::cout << "failure" << std::endl; }) != 0)
         return 1;
     rm.reset();
     std::cout << "ok" << std::endl;

@@ -38,8 +38,7 @@ const std::string kRecordRule(77, '=');
 const std::string kRule(51, '-');
 const std::string kBanner(53, '=');
 
-void printUsage()
-{
+void printUsage() {
     std::cout << "\n"
               << "Usage : server_log_analyse [-eup] -l <Log filename> -c [config filename]\n"
               << "         -e : euckr output\n"
@@ -50,19 +49,43 @@ void printUsage()
 }
 
 // The requests that change nothing stored: replayed with -c alone.
-bool isRead(const std::string& name)
-{
+bool isRead(const std::string& name) {
     static const std::set<std::string> reads = {
         // Those the server runs under its read lock.
-        "RETRIEVE", "RETRIEVE_BULK_GROUPBY", "REVO_RETRIEVE", "REVO_GET_DOCUMENTS_FROM_RESULT",
-        "MULTIPLE_RETRIEVE", "MULTIPLE_RETRIEVE_IN_RESULT", "RETRIEVE_IN_RESULT", "RETRIEVE_SIMILAR_DOCUMENTS",
-        "GET_DOCUMENTS_FROM_RESULT", "GET_BULK_DOCUMENTS_FROM_RESULT", "GET_DOCUMENTS_WITH_IDS",
-        "GET_DOCUMENTS_WITH_PRIMARY_KEY", "GET_DOCUMENT_ID_WITH_DOCUMENT", "SORT_BY_SECTION", "GET_CATEGORY",
-        "BROWSE_ALL_DOCUMENTS", "GET_MAX_SECTION_VALUE_LIST", "GET_XML_NODES_FROM_RESULT", "GET_XML_NODES_WITH_IDS",
-        "GET_XML_NODES_INFO", "GET_XML_TREE", "CALCULATE", "REPRODUCE_XML_NODE",
+        "RETRIEVE",
+        "RETRIEVE_BULK_GROUPBY",
+        "REVO_RETRIEVE",
+        "REVO_GET_DOCUMENTS_FROM_RESULT",
+        "MULTIPLE_RETRIEVE",
+        "MULTIPLE_RETRIEVE_IN_RESULT",
+        "RETRIEVE_IN_RESULT",
+        "RETRIEVE_SIMILAR_DOCUMENTS",
+        "GET_DOCUMENTS_FROM_RESULT",
+        "GET_BULK_DOCUMENTS_FROM_RESULT",
+        "GET_DOCUMENTS_WITH_IDS",
+        "GET_DOCUMENTS_WITH_PRIMARY_KEY",
+        "GET_DOCUMENT_ID_WITH_DOCUMENT",
+        "SORT_BY_SECTION",
+        "GET_CATEGORY",
+        "BROWSE_ALL_DOCUMENTS",
+        "GET_MAX_SECTION_VALUE_LIST",
+        "GET_XML_NODES_FROM_RESULT",
+        "GET_XML_NODES_WITH_IDS",
+        "GET_XML_NODES_INFO",
+        "GET_XML_TREE",
+        "CALCULATE",
+        "REPRODUCE_XML_NODE",
         // Those it runs without a lock that read only.
-        "CHECK_STATUS", "GET_DB_INFO", "CHECK_DIRTY_SET", "GET_TOPIC_INFO", "GET_HUMAN_NET_INFO", "GET_SET_INFO",
-        "GET_META_INFO_QUERY", "GET_REALTIME_KEYWORD", "GET_TOP_KEYWORD", "RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY",
+        "CHECK_STATUS",
+        "GET_DB_INFO",
+        "CHECK_DIRTY_SET",
+        "GET_TOPIC_INFO",
+        "GET_HUMAN_NET_INFO",
+        "GET_SET_INFO",
+        "GET_META_INFO_QUERY",
+        "GET_REALTIME_KEYWORD",
+        "GET_TOP_KEYWORD",
+        "RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY",
     };
     return reads.count(name) != 0;
 }
@@ -70,8 +93,7 @@ bool isRead(const std::string& name)
 // Reads one line without its line feed. False when the stream was already
 // at its end (the line is then empty). A line longer than kMaxLine is read
 // to its end and dropped: too_long is set and the line left empty.
-bool readLine(std::FILE* in, std::string& line, bool& too_long)
-{
+bool readLine(std::FILE* in, std::string& line, bool& too_long) {
     line.clear();
     too_long = false;
     int c = std::getc(in);
@@ -86,8 +108,7 @@ bool readLine(std::FILE* in, std::string& line, bool& too_long)
     return true;
 }
 
-void reportLongLine()
-{
+void reportLongLine() {
     std::cout << "[ERROR ***] --> a line longer than " << kMaxLine << " characters, skipped" << std::endl;
 }
 
@@ -102,8 +123,7 @@ public:
     void setServer(const std::string& host, int port) { client_.SetAddress(host, port); }
 
     // One pass over the log.
-    void run(std::FILE* in)
-    {
+    void run(std::FILE* in) {
         std::string line;
         bool too_long = false;
         while (!std::feof(in)) {
@@ -121,8 +141,7 @@ public:
         std::cout << std::flush;
     }
 
-    void printTotals() const
-    {
+    void printTotals() const {
         std::cout << kRecordRule << "\n"
                   << "TOTAL WORK : " << totals_.total << "\n"
                   << "SUCCESS WORK : " << totals_.success << "\n"
@@ -133,8 +152,7 @@ public:
     const Totals& totals() const { return totals_; }
 
 private:
-    void record(std::FILE* in, const std::string& pid_line)
-    {
+    void record(std::FILE* in, const std::string& pid_line) {
         ++totals_.total;
         std::cout << kRecordRule << "\n"
                   << "operation : [" << totals_.total << "]\n"
@@ -157,8 +175,7 @@ private:
         std::cout << kRule << "\n";
     }
 
-    void decodeAndReplay(const std::string& text)
-    {
+    void decodeAndReplay(const std::string& text) {
         Cparameter_t parsed, answer;
         std::string name;
         bool parsed_ok = false;
@@ -199,8 +216,7 @@ private:
         }
     }
 
-    void failed(const std::string& errmsg, int errcode)
-    {
+    void failed(const std::string& errmsg, int errcode) {
         ++totals_.fail;
         std::cout << "this operation was FAILED...\n"
                   << "ERROR : " << errmsg << "(" << errcode << ")" << std::endl;
@@ -222,8 +238,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         printUsage();
         return 1;
@@ -234,15 +249,15 @@ int main(int argc, char** argv)
     int opt;
     while ((opt = getopt(argc, argv, "eupc:l:")) != -1) {
         switch (opt) {
-        case 'e': euckr = true; break;
-        case 'u': update = true; break;
-        case 'p': pause = true; break;
-        case 'l': log_path = optarg; break;
-        case 'c':
-            config_path = optarg;
-            with_config = true;
-            break;
-        default: printUsage(); return 1;
+            case 'e': euckr = true; break;
+            case 'u': update = true; break;
+            case 'p': pause = true; break;
+            case 'l': log_path = optarg; break;
+            case 'c':
+                config_path = optarg;
+                with_config = true;
+                break;
+            default: printUsage(); return 1;
         }
     }
     if (optind < argc) {

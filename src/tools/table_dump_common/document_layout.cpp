@@ -36,8 +36,8 @@ void write_csv(std::ostream& out, const std::vector<section_t>& doc, const Layou
     out << '\n';
 }
 
-void write_xml(std::ostream& out, const std::string& table, const std::vector<section_t>& doc,
-               const LayoutOptions& o, const std::string& tail) {
+void write_xml(std::ostream& out, const std::string& table, const std::vector<section_t>& doc, const LayoutOptions& o,
+               const std::string& tail) {
     out << o.indent << "<DOCUMENT action=\"insert\" table=\"" << table << "\">\n";
     for (const section_t& s : doc) {
         if (!layout_keeps(o, s.secName) || (o.skip_empty && s.secVal.empty())) continue;

@@ -32,5 +32,5 @@ void write_csv(std::ostream& out, const std::vector<section_t>& doc, const Layou
 // "<DOCUMENT action=\"insert\" table=\"" table "\">", the section elements,
 // "</DOCUMENT>", each line after the options' indent; then `tail` (the
 // text after the closing tag's line end).
-void write_xml(std::ostream& out, const std::string& table, const std::vector<section_t>& doc,
-               const LayoutOptions& o, const std::string& tail);
+void write_xml(std::ostream& out, const std::string& table, const std::vector<section_t>& doc, const LayoutOptions& o,
+               const std::string& tail);

@@ -31,7 +31,6 @@ struct Postings {
 int read_header(qsm_m& q, DBC* cursor, const std::string& term, postsize_t& ps, bool locations);
 // The header (read through the cursor) and the postings of the term: 0 or
 // the code (not printed).
-int read_postings(qsm_m& q, const Q_IDXHandler& idx, DBC* cursor, const std::string& term, bool locations,
-                  Postings& p);
+int read_postings(qsm_m& q, const Q_IDXHandler& idx, DBC* cursor, const std::string& term, bool locations, Postings& p);
 // The postings of a header already read (Exact_ResultLength, checked here).
 int read_postings(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, bool locations, Postings& p);

@@ -47,9 +47,9 @@ int show_each_db_info(const std::string& dir, const std::string& db, bool loggin
         rc = rm.DocumentCount(handle, count);
         const int crc = rm.CloseTable(handle);
         if (rc != 0 || crc != 0) return fail(rc != 0 ? rc : crc);
-        std::cout << t << (ids ? "[" + std::to_string(id) + "] " : std::string()) << "(" << UECONVCODE(alias)
-                  << "," << (xml ? "xml" : "plain") << ","
-                  << ToConsole(aux ? kAuxYes : kAuxNo) << "," << count << ToConsole(kItems) << schemaName << "\n";
+        std::cout << t << (ids ? "[" + std::to_string(id) + "] " : std::string()) << "(" << UECONVCODE(alias) << ","
+                  << (xml ? "xml" : "plain") << "," << ToConsole(aux ? kAuxYes : kAuxNo) << "," << count
+                  << ToConsole(kItems) << schemaName << "\n";
     }
     if ((rc = rm.CloseDatabase(dir)) != 0) {
         std::cout << rm.err_msg(rc) << std::endl;

@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
     // Without the options the section has no index range (-1, -1): a 0, 0
     // range would index only the first character.
     const Virtual_Section section =
-        argc == 7 ? Virtual_Section(name, "", argv[5], "", "", false, false, false, false, false, -1, -1, sources)
-                  : Virtual_Section(name, argv[7], argv[5], argv[8], argv[9], flag(argv[10]), flag(argv[11]),
-                                    flag(argv[12]), flag(argv[13]), flag(argv[14]), std::atoi(argv[15]),
-                                    std::atoi(argv[16]), sources);
+        argc == 7
+            ? Virtual_Section(name, "", argv[5], "", "", false, false, false, false, false, -1, -1, sources)
+            : Virtual_Section(name, argv[7], argv[5], argv[8], argv[9], flag(argv[10]), flag(argv[11]), flag(argv[12]),
+                              flag(argv[13]), flag(argv[14]), std::atoi(argv[15]), std::atoi(argv[16]), sources);
     vc::SectionAdd add;
     add.name = name;
     add.has = [&](const Q_TABLE_SCHEMA& s) {

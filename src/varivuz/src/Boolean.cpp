@@ -41,23 +41,12 @@ int Boolean::Evaluate() {
             boolPostInfoList.push_back(oneTerm);
         } else if (node.NodeType == QNODE_OPERATOR) {
             switch (node.OperatorType) {
-            case QOPERATOR_AND:
-                rc = AndMidMergeHash();
-                break;
-            case QOPERATOR_OR:
-                rc = OrMidMergeHash();
-                break;
-            case QOPERATOR_NOT:
-                rc = NotMidMergeHash();
-                break;
-            case QOPERATOR_WITHIN:
-                rc = WithinMidMergeHash(node.Distance);
-                break;
-            case QOPERATOR_NEAR:
-                rc = NearMidMergeHash(node.Distance);
-                break;
-            default:
-                return -2901;
+                case QOPERATOR_AND: rc = AndMidMergeHash(); break;
+                case QOPERATOR_OR: rc = OrMidMergeHash(); break;
+                case QOPERATOR_NOT: rc = NotMidMergeHash(); break;
+                case QOPERATOR_WITHIN: rc = WithinMidMergeHash(node.Distance); break;
+                case QOPERATOR_NEAR: rc = NearMidMergeHash(node.Distance); break;
+                default: return -2901;
             }
             if (rc != 0) return rc;
         } else {
@@ -78,7 +67,8 @@ int Boolean::read(const std::string& SectionName, const std::string& key, int mo
                   const std::string& key2, REDOBool_t& oneTerm) {
     RedoThread th;
     bool loc = false;
-    int rc = th.Run(m_tableList, SectionName, key, mode, pruning, oneTerm.m_postInfoList, loc, m_bWithinNear, rel, key2);
+    int rc =
+        th.Run(m_tableList, SectionName, key, mode, pruning, oneTerm.m_postInfoList, loc, m_bWithinNear, rel, key2);
     if (rc != 0) {
         DeleteMemoryPost(oneTerm.m_postInfoList);
         return rc;

@@ -54,8 +54,7 @@ void DidiZorHash::addUserWeight(HASH_TABLE& e, short sid) const {
     e.userWeight += uw;
 }
 
-bool DidiZorHash::Find(const short& tid, const unsigned& did, const double& weight, const short& sid,
-                       const short& ht) {
+bool DidiZorHash::Find(const short& tid, const unsigned& did, const double& weight, const short& sid, const short& ht) {
     for (HASH_TABLE* e = _hashbucket[HashKey(did)].ptr; e; e = e->next) {
         if (e->tid != tid || e->did != did) continue;
         if (e->sid == sid) {

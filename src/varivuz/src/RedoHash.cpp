@@ -57,8 +57,10 @@ template <typename Growth>
 void merge_into(REDOHash_t& into, const REDOHash_t& from, Growth may_grow) {
     for (const auto& [did, info] : from) {
         auto it = hit_of(into, did, info.TID);
-        if (it != into.end()) it->second.Weight += info.Weight;
-        else if (may_grow()) into.emplace(did, info);
+        if (it != into.end())
+            it->second.Weight += info.Weight;
+        else if (may_grow())
+            into.emplace(did, info);
     }
 }
 
@@ -214,15 +216,15 @@ int RedoHash::OrHash(const std::vector<REDOHash_t>& lastHashInfo, REDOHash_t& re
 
 rel_op_t RedoHash::CnvtOp(const QOPERAND_TYPE& op) {
     switch (op) {
-    case QOPERAND_LESSTHAN: return rel_op_t::LT;
-    case QOPERAND_LESSEQUAL: return rel_op_t::LE;
-    case QOPERAND_GREATERTHAN: return rel_op_t::GT;
-    case QOPERAND_GREATEREQUAL: return rel_op_t::GE;
-    case QOPERAND_EQUAL: return rel_op_t::EQ;
-    default:
-        line("Unknown SEARCHOP");
-        line("EQ");
-        return rel_op_t::EQ;
+        case QOPERAND_LESSTHAN: return rel_op_t::LT;
+        case QOPERAND_LESSEQUAL: return rel_op_t::LE;
+        case QOPERAND_GREATERTHAN: return rel_op_t::GT;
+        case QOPERAND_GREATEREQUAL: return rel_op_t::GE;
+        case QOPERAND_EQUAL: return rel_op_t::EQ;
+        default:
+            line("Unknown SEARCHOP");
+            line("EQ");
+            return rel_op_t::EQ;
     }
 }
 

@@ -61,21 +61,21 @@ bool RedoLike::Matches(const std::vector<REDOParsingInfo>& parts, const std::str
     std::size_t b = 0;
     for (const REDOParsingInfo& part : parts) {
         switch (part.m_type) {
-        case RedoParser::SUFFIX: {
-            const std::size_t at = value.rfind(part.m_strKey);
-            if (at == std::string::npos || at + part.m_strKey.size() != value.size()) return false;
-            b = at;
-            break;
-        }
-        case RedoParser::PREFIX:
-            if (value.compare(0, part.m_strKey.size(), part.m_strKey) != 0) return false;
-            b = 0;
-            break;
-        default: {
-            const std::size_t at = value.find(part.m_strKey);
-            if (at == std::string::npos || at < b) return false;
-            b = at;
-        }
+            case RedoParser::SUFFIX: {
+                const std::size_t at = value.rfind(part.m_strKey);
+                if (at == std::string::npos || at + part.m_strKey.size() != value.size()) return false;
+                b = at;
+                break;
+            }
+            case RedoParser::PREFIX:
+                if (value.compare(0, part.m_strKey.size(), part.m_strKey) != 0) return false;
+                b = 0;
+                break;
+            default: {
+                const std::size_t at = value.find(part.m_strKey);
+                if (at == std::string::npos || at < b) return false;
+                b = at;
+            }
         }
     }
     return true;

@@ -46,24 +46,20 @@ bool RedoMemoryFiltering::Passes(const RureDavar& k, const std::string& dataType
     const std::string value = RedoUtil::StrToLower(rawValue);
     const std::string t0 = RedoUtil::StrToLower(k.Terms[0]);
     switch (k.OperandType) {
-    case QOPERAND_LESSTHAN:
-        return compare(kind, value, t0) < 0;
-    case QOPERAND_LESSEQUAL:
-        return compare(kind, value, t0) <= 0;
-    case QOPERAND_GREATERTHAN:
-        return compare(kind, value, t0) > 0;
-    case QOPERAND_GREATEREQUAL:
-        return compare(kind, value, t0) >= 0;
-    case QOPERAND_RANGE: {
-        if (k.Terms.size() < 2) return false;
-        const std::string t1 = RedoUtil::StrToLower(k.Terms[1]);
-        return compare(kind, t0, value) <= 0 && compare(kind, value, t1) <= 0;
-    }
-    default:
-        if (kind != Kind::Text) return compare(kind, value, t0) == 0;
-        if (dataType == "QSTRING") return value.find(t0) != std::string::npos;
-        if (dataType.find("QCHAR") != std::string::npos) return value == t0;
-        return value == t0;
+        case QOPERAND_LESSTHAN: return compare(kind, value, t0) < 0;
+        case QOPERAND_LESSEQUAL: return compare(kind, value, t0) <= 0;
+        case QOPERAND_GREATERTHAN: return compare(kind, value, t0) > 0;
+        case QOPERAND_GREATEREQUAL: return compare(kind, value, t0) >= 0;
+        case QOPERAND_RANGE: {
+            if (k.Terms.size() < 2) return false;
+            const std::string t1 = RedoUtil::StrToLower(k.Terms[1]);
+            return compare(kind, t0, value) <= 0 && compare(kind, value, t1) <= 0;
+        }
+        default:
+            if (kind != Kind::Text) return compare(kind, value, t0) == 0;
+            if (dataType == "QSTRING") return value.find(t0) != std::string::npos;
+            if (dataType.find("QCHAR") != std::string::npos) return value == t0;
+            return value == t0;
     }
 }
 

@@ -68,8 +68,8 @@ struct Writer {
 
     Writer(bool weightedRecords, bool keepPositions) : weighted(weightedRecords), positions(keepPositions) {}
     bool allocate(std::uint64_t recordCap, std::uint64_t locationCap) {
-        rank.reset(::allocate(recordCap, weighted ? RedoPostRecord::WeightedRankRecordSize
-                                                  : RedoPostRecord::RankRecordSize));
+        rank.reset(
+            ::allocate(recordCap, weighted ? RedoPostRecord::WeightedRankRecordSize : RedoPostRecord::RankRecordSize));
         if (!rank) return false;
         if (positions) {
             locs.reset(::allocate(locationCap, RedoPostRecord::LocationRecordSize));
@@ -141,8 +141,7 @@ int RedoOperation::Operation(const unsigned& tableSize, const int& operation, co
                              REDOPostInfoList_t& postInfoList, const short& sRankingType, const bool& bLocInfo) {
     if (oneTerm.empty() || anotherTerm.empty() || tableSize != oneTerm.size() || tableSize != anotherTerm.size()) {
         frame(__LINE__, "operands hold " + std::to_string(oneTerm.size()) + " and " +
-                            std::to_string(anotherTerm.size()) + " tables, " + std::to_string(tableSize) +
-                            " expected");
+                            std::to_string(anotherTerm.size()) + " tables, " + std::to_string(tableSize) + " expected");
         return -2906;
     }
     postInfoList.clear();
@@ -192,136 +191,135 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
     };
 
     switch (operation) {
-    case OP_AND: {
-        if (lEmpty || rEmpty) {
-            if (lEmpty || !(m_userSimWeightMode && weighted)) return empty();
-        }
-        if (m_userSimWeightMode && weighted) {
-            // The left operand keeps all its documents; those also in the
-            // right operand are raised by the user weight.
-            int rc = copyList(L);
-            if (rc != 0) return rc;
-            Cursor l(L, true), r(R, true);
-            common(l, r, [&]() {
-                WriteAtPostRecord(out.m_postInfo, l.index, m_userWeight + l.w, l.tf + r.tf, r.stf);
+        case OP_AND: {
+            if (lEmpty || rEmpty) {
+                if (lEmpty || !(m_userSimWeightMode && weighted)) return empty();
+            }
+            if (m_userSimWeightMode && weighted) {
+                // The left operand keeps all its documents; those also in the
+                // right operand are raised by the user weight.
+                int rc = copyList(L);
+                if (rc != 0) return rc;
+                Cursor l(L, true), r(R, true);
+                common(l, r, [&]() {
+                    WriteAtPostRecord(out.m_postInfo, l.index, m_userWeight + l.w, l.tf + r.tf, r.stf);
+                    return 0;
+                });
+                out.m_totalDF = L.m_totalDF;
+                out.m_totalTF = positions ? L.m_totalTF : 0;
                 return 0;
+            }
+            if (!w.allocate(std::min(L.m_totalDF, R.m_totalDF), std::uint64_t(L.m_totalTF) + R.m_totalTF)) return -2907;
+            Cursor l(L, weighted), r(R, weighted);
+            int rc = common(l, r, [&]() {
+                w.record(l.did, l.w + r.w, l.tf + r.tf, r.stf);
+                return w.copyPositions(l) && w.copyPositions(r) ? 0 : -2906;
             });
-            out.m_totalDF = L.m_totalDF;
-            out.m_totalTF = positions ? L.m_totalTF : 0;
+            if (rc != 0) return rc;
+            w.finish(out, tid);
             return 0;
         }
-        if (!w.allocate(std::min(L.m_totalDF, R.m_totalDF), std::uint64_t(L.m_totalTF) + R.m_totalTF)) return -2907;
-        Cursor l(L, weighted), r(R, weighted);
-        int rc = common(l, r, [&]() {
-            w.record(l.did, l.w + r.w, l.tf + r.tf, r.stf);
-            return w.copyPositions(l) && w.copyPositions(r) ? 0 : -2906;
-        });
-        if (rc != 0) return rc;
-        w.finish(out, tid);
-        return 0;
-    }
-    case OP_OR: {
-        if (lEmpty && rEmpty) return empty();
-        if (lEmpty) return copyList(R);
-        if (rEmpty) return copyList(L);
-        if (!w.allocate(std::uint64_t(L.m_totalDF) + R.m_totalDF, std::uint64_t(L.m_totalTF) + R.m_totalTF))
-            return -2907;
-        Cursor l(L, weighted), r(R, weighted);
-        bool ok = true;
-        while (ok && !l.done() && !r.done()) {
-            if (l.did < r.did) {
-                ok = w.copy(l);
-                l.next();
-            } else if (r.did < l.did) {
-                ok = w.copy(r);
-                r.next();
-            } else {
-                w.record(l.did, l.w + r.w, l.tf + r.tf, r.stf);
-                ok = w.copyPositions(l) && w.copyPositions(r);
-                l.next();
-                r.next();
+        case OP_OR: {
+            if (lEmpty && rEmpty) return empty();
+            if (lEmpty) return copyList(R);
+            if (rEmpty) return copyList(L);
+            if (!w.allocate(std::uint64_t(L.m_totalDF) + R.m_totalDF, std::uint64_t(L.m_totalTF) + R.m_totalTF))
+                return -2907;
+            Cursor l(L, weighted), r(R, weighted);
+            bool ok = true;
+            while (ok && !l.done() && !r.done()) {
+                if (l.did < r.did) {
+                    ok = w.copy(l);
+                    l.next();
+                } else if (r.did < l.did) {
+                    ok = w.copy(r);
+                    r.next();
+                } else {
+                    w.record(l.did, l.w + r.w, l.tf + r.tf, r.stf);
+                    ok = w.copyPositions(l) && w.copyPositions(r);
+                    l.next();
+                    r.next();
+                }
             }
-        }
-        if (!ok || !copyRest(l) || !copyRest(r)) {
-            frame(__LINE__, capacityDetail(w));
-            return -2906;
-        }
-        w.finish(out, tid);
-        return 0;
-    }
-    case OP_NOT: {
-        if (lEmpty) return empty();
-        if (rEmpty) return copyList(L);
-        if (!w.allocate(L.m_totalDF, L.m_totalTF)) return -2907;
-        Cursor l(L, weighted), r(R, weighted);
-        bool ok = true;
-        while (ok && !l.done() && !r.done()) {
-            if (l.did < r.did) {
-                ok = w.copy(l);
-                l.next();
-            } else if (r.did < l.did) {
-                r.next();
-            } else {
-                l.next();
-                r.next();
+            if (!ok || !copyRest(l) || !copyRest(r)) {
+                frame(__LINE__, capacityDetail(w));
+                return -2906;
             }
+            w.finish(out, tid);
+            return 0;
         }
-        if (!ok || !copyRest(l)) {
-            frame(__LINE__, capacityDetail(w));
-            return -2906;
+        case OP_NOT: {
+            if (lEmpty) return empty();
+            if (rEmpty) return copyList(L);
+            if (!w.allocate(L.m_totalDF, L.m_totalTF)) return -2907;
+            Cursor l(L, weighted), r(R, weighted);
+            bool ok = true;
+            while (ok && !l.done() && !r.done()) {
+                if (l.did < r.did) {
+                    ok = w.copy(l);
+                    l.next();
+                } else if (r.did < l.did) {
+                    r.next();
+                } else {
+                    l.next();
+                    r.next();
+                }
+            }
+            if (!ok || !copyRest(l)) {
+                frame(__LINE__, capacityDetail(w));
+                return -2906;
+            }
+            w.finish(out, tid);
+            return 0;
         }
-        w.finish(out, tid);
-        return 0;
-    }
-    case OP_WITHIN:
-    case OP_NEAR: {
-        if (lEmpty || rEmpty || !bLocInfo) return empty();
-        if (!w.allocate(std::min(L.m_totalDF, R.m_totalDF), std::uint64_t(L.m_totalTF) + R.m_totalTF)) return -2907;
-        Cursor l(L, weighted), r(R, weighted);
-        std::vector<REDOLastInfo_t> taken;
-        int rc = common(l, r, [&]() {
-            if (!l.positionsInside() || !r.positionsInside()) return -2906;
-            taken.clear();
-            const std::size_t limit = std::size_t(l.tf) + r.tf;
-            short last = 0;
-            unsigned lp = l.locByte();
-            for (unsigned i = 0; i < l.tf; ++i) {
-                short ppsg, pword;
-                ReadPostRecord(L.m_locInfo, lp, ppsg, pword);
-                unsigned rp = r.locByte();
-                for (unsigned j = 0; j < r.tf; ++j) {
-                    short qpsg, qword;
-                    ReadPostRecord(R.m_locInfo, rp, qpsg, qword);
-                    int d = int(qword) - int(pword);
-                    if (operation == OP_NEAR && d < 0) d = -d;
-                    if (d >= 0 && d <= distance && qword != last && taken.size() < limit) {
-                        taken.emplace_back(qpsg, qword);
-                        last = qword;
+        case OP_WITHIN:
+        case OP_NEAR: {
+            if (lEmpty || rEmpty || !bLocInfo) return empty();
+            if (!w.allocate(std::min(L.m_totalDF, R.m_totalDF), std::uint64_t(L.m_totalTF) + R.m_totalTF)) return -2907;
+            Cursor l(L, weighted), r(R, weighted);
+            std::vector<REDOLastInfo_t> taken;
+            int rc = common(l, r, [&]() {
+                if (!l.positionsInside() || !r.positionsInside()) return -2906;
+                taken.clear();
+                const std::size_t limit = std::size_t(l.tf) + r.tf;
+                short last = 0;
+                unsigned lp = l.locByte();
+                for (unsigned i = 0; i < l.tf; ++i) {
+                    short ppsg, pword;
+                    ReadPostRecord(L.m_locInfo, lp, ppsg, pword);
+                    unsigned rp = r.locByte();
+                    for (unsigned j = 0; j < r.tf; ++j) {
+                        short qpsg, qword;
+                        ReadPostRecord(R.m_locInfo, rp, qpsg, qword);
+                        int d = int(qword) - int(pword);
+                        if (operation == OP_NEAR && d < 0) d = -d;
+                        if (d >= 0 && d <= distance && qword != last && taken.size() < limit) {
+                            taken.emplace_back(qpsg, qword);
+                            last = qword;
+                        }
                     }
                 }
-            }
-            if (!taken.empty()) {
-                if (!w.fits(taken.size())) {
-                    std::cout << kRule << "\n*Warnning:" << __FILE__ << ":" << __LINE__ << ' '
-                              << QuarvelError::GetErrorMsg(-2906) << "\nreport of detail:location size:" << w.locCap
-                              << " lpos:" << w.lpos << " lastTF:" << taken.size()
-                              << " =" << taken.size() * LocationRecordSize << " limited :" << limit << '\n'
-                              << kRule << '\n';
-                    return -2906;
+                if (!taken.empty()) {
+                    if (!w.fits(taken.size())) {
+                        std::cout << kRule << "\n*Warnning:" << __FILE__ << ":" << __LINE__ << ' '
+                                  << QuarvelError::GetErrorMsg(-2906) << "\nreport of detail:location size:" << w.locCap
+                                  << " lpos:" << w.lpos << " lastTF:" << taken.size() << " ="
+                                  << taken.size() * LocationRecordSize << " limited :" << limit << '\n'
+                                  << kRule << '\n';
+                        return -2906;
+                    }
+                    w.record(l.did, l.w + r.w, static_cast<unsigned>(taken.size()), r.stf);
+                    char* b = w.locs.get();
+                    WritePostRecord(b, w.lpos, taken);
+                    w.locCount += static_cast<std::uint32_t>(taken.size());
                 }
-                w.record(l.did, l.w + r.w, static_cast<unsigned>(taken.size()), r.stf);
-                char* b = w.locs.get();
-                WritePostRecord(b, w.lpos, taken);
-                w.locCount += static_cast<std::uint32_t>(taken.size());
-            }
+                return 0;
+            });
+            if (rc != 0) return rc;
+            w.finish(out, tid);
             return 0;
-        });
-        if (rc != 0) return rc;
-        w.finish(out, tid);
-        return 0;
-    }
-    default:
-        return -2901;
+        }
+        default: return -2901;
     }
 }
 

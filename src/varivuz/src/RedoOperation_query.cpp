@@ -4,18 +4,12 @@
 
 rel_op_t RedoOperation::CnvtOp(const QOPERAND_TYPE& op) {
     switch (op) {
-    case QOPERAND_LESSTHAN:
-        return rel_op_t(3);
-    case QOPERAND_LESSEQUAL:
-        return rel_op_t(4);
-    case QOPERAND_GREATERTHAN:
-        return rel_op_t(1);
-    case QOPERAND_GREATEREQUAL:
-        return rel_op_t(2);
-    case QOPERAND_RANGE:
-        return rel_op_t(5);
-    default:
-        return rel_op_t(0);
+        case QOPERAND_LESSTHAN: return rel_op_t(3);
+        case QOPERAND_LESSEQUAL: return rel_op_t(4);
+        case QOPERAND_GREATERTHAN: return rel_op_t(1);
+        case QOPERAND_GREATEREQUAL: return rel_op_t(2);
+        case QOPERAND_RANGE: return rel_op_t(5);
+        default: return rel_op_t(0);
     }
 }
 

@@ -160,9 +160,8 @@ int RedoPostInfo::ExactMatch(const Q_IDXHandler& idx, const Q_TABLEHandler& qTab
     return 0;
 }
 
-int RedoPostInfo::FetchResult(const Q_IDXHandler& idx, const Q_TABLEHandler& qTable,
-                              const std::vector<result_t>& terms, const bool& bLocInfo,
-                              std::vector<REDOPostInfo_t>& postList, std::uint32_t& unprunedDF) {
+int RedoPostInfo::FetchResult(const Q_IDXHandler& idx, const Q_TABLEHandler& qTable, const std::vector<result_t>& terms,
+                              const bool& bLocInfo, std::vector<REDOPostInfo_t>& postList, std::uint32_t& unprunedDF) {
     std::uint64_t read = 0;
     for (const result_t& t : terms) {
         unprunedDF += t.ps.df;
@@ -186,8 +185,8 @@ int RedoPostInfo::FetchResult(const Q_IDXHandler& idx, const Q_TABLEHandler& qTa
     return 0;
 }
 
-int RedoPostInfo::MergeTerms(const Q_IDXHandler& idx, const Q_TABLEHandler& qTable,
-                             const std::vector<result_t>& terms, REDOPostInfo_t& postInfo, const bool& bLocInfo) {
+int RedoPostInfo::MergeTerms(const Q_IDXHandler& idx, const Q_TABLEHandler& qTable, const std::vector<result_t>& terms,
+                             REDOPostInfo_t& postInfo, const bool& bLocInfo) {
     std::vector<REDOPostInfo_t> postList;
     try {
         postList.reserve(terms.size());
@@ -209,8 +208,8 @@ int RedoPostInfo::MergeTerms(const Q_IDXHandler& idx, const Q_TABLEHandler& qTab
     return rc;
 }
 
-int RedoPostInfo::RightTrunc(DBC* cursor, const Q_IDXHandler& idx, const Q_TABLEHandler& qTable,
-                             const std::string& key, REDOPostInfo_t& postInfo, const bool& bLocInfo) {
+int RedoPostInfo::RightTrunc(DBC* cursor, const Q_IDXHandler& idx, const Q_TABLEHandler& qTable, const std::string& key,
+                             REDOPostInfo_t& postInfo, const bool& bLocInfo) {
     std::vector<result_t> terms;
     int rc = rm->Rtrunc_Result(cursor, key, terms);
     if (notFound(rc) || (rc == 0 && terms.empty())) {

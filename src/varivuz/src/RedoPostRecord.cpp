@@ -21,16 +21,15 @@ void put(char* buf, unsigned at, const T& v) {
 }
 }  // namespace
 
-void RedoPostRecord::ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& docID, unsigned& tf,
-                                    unsigned& stf) {
+void RedoPostRecord::ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& docID, unsigned& tf, unsigned& stf) {
     get(postInfo, pos, docID);
     get(postInfo, pos + 4, tf);
     get(postInfo, pos + 8, stf);
     pos += RankRecordSize;
 }
 
-void RedoPostRecord::ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& docID, double& sim,
-                                    unsigned& tf, unsigned& stf) {
+void RedoPostRecord::ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& docID, double& sim, unsigned& tf,
+                                    unsigned& stf) {
     get(postInfo, pos, docID);
     get(postInfo, pos + 4, sim);
     get(postInfo, pos + 12, tf);
@@ -97,12 +96,9 @@ double RedoPostRecord::VectorSim(int mode, unsigned tf, double idf, unsigned stf
     const double part = std::log(static_cast<double>(tf) + 1.0) * idf;
     const double len = static_cast<double>(stf);
     switch (mode) {
-        case 0:
-            return alpha + part / std::sqrt(len + 2000.0);
-        case 2:
-            return part / std::sqrt(len + 1.0);
-        default:
-            return alpha + part / std::sqrt(len + 200.0);
+        case 0: return alpha + part / std::sqrt(len + 2000.0);
+        case 2: return part / std::sqrt(len + 1.0);
+        default: return alpha + part / std::sqrt(len + 200.0);
     }
 }
 

@@ -31,24 +31,23 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& tables, const
     // A model may throw a bare code; anything else it throws is unexpected.
     try {
         switch (modelName) {
-        case REDO_MODEL_BOOLEAN: {
-            Boolean model(tables, nodes);
-            return evaluate(model, topN, result, recent);
-        }
-        case REDO_MODEL_VECTOR: {
-            VectorHash model(tables, nodes, total, true);
-            return evaluate(model, result, threshold, noTable, noDocument);
-        }
-        case REDO_MODEL_VECTOR_AND: {
-            VectorAnd model(tables, nodes, total, true);
-            return evaluate(model, result, threshold, noTable, noDocument);
-        }
-        case REDO_MODEL_VECTOR_BOOLEAN: {
-            VectorBoolean model(tables, nodes, total, false);
-            return evaluate(model, result, threshold);
-        }
-        default:
-            return -2902;
+            case REDO_MODEL_BOOLEAN: {
+                Boolean model(tables, nodes);
+                return evaluate(model, topN, result, recent);
+            }
+            case REDO_MODEL_VECTOR: {
+                VectorHash model(tables, nodes, total, true);
+                return evaluate(model, result, threshold, noTable, noDocument);
+            }
+            case REDO_MODEL_VECTOR_AND: {
+                VectorAnd model(tables, nodes, total, true);
+                return evaluate(model, result, threshold, noTable, noDocument);
+            }
+            case REDO_MODEL_VECTOR_BOOLEAN: {
+                VectorBoolean model(tables, nodes, total, false);
+                return evaluate(model, result, threshold);
+            }
+            default: return -2902;
         }
     } catch (int code) {
         return code;

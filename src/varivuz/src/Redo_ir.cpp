@@ -100,7 +100,8 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
     std::vector<set_post_t> hits;
     try {
         hits.reserve(result.m_totalDF);
-        for (const RUVEVezideViriv_e& g : result.m_groupList) hits.insert(hits.end(), g.m_didList.begin(), g.m_didList.end());
+        for (const RUVEVezideViriv_e& g : result.m_groupList)
+            hits.insert(hits.end(), g.m_didList.begin(), g.m_didList.end());
     } catch (const std::bad_alloc&) {
         std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
         return -2907;

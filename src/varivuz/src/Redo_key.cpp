@@ -6,10 +6,10 @@
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 
-int Redo::IRSetKey(const int& modelName, const std::vector<std::string>& tables, const short& tid,
-                   const q_rec_t& did, const double& simValue, const std::string& query, const int& spaceOption,
-                   const int& expansion, const int& singleChar, const bool& recent, std::string& key,
-                   const q_rec_t& setNum, const std::string& sections) {
+int Redo::IRSetKey(const int& modelName, const std::vector<std::string>& tables, const short& tid, const q_rec_t& did,
+                   const double& simValue, const std::string& query, const int& spaceOption, const int& expansion,
+                   const int& singleChar, const bool& recent, std::string& key, const q_rec_t& setNum,
+                   const std::string& sections) {
     using redo_fields::put;
     key.clear();
     put(key, std::to_string(modelName));

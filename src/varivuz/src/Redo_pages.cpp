@@ -50,8 +50,8 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
     return 0;
 }
 
-int Redo::GetTopDocList(const q_rec_t& setNum, const std::vector<std::string>& sections,
-                        std::vector<Document_t>& docs, const std::uint32_t& maxCount) {
+int Redo::GetTopDocList(const q_rec_t& setNum, const std::vector<std::string>& sections, std::vector<Document_t>& docs,
+                        const std::uint32_t& maxCount) {
     docs.clear();
     if (setNum == 0) return 0;
     return DocumentList(setNum, 0, maxCount, sections, false, docs);
@@ -65,8 +65,8 @@ int Redo::CR(const short& tid, const q_rec_t& did, std::vector<section_t>& doc, 
     return CR(table, schema, did, {QUARVEL_ALL_SECTIONS}, doc, pk, sys);
 }
 
-int Redo::CR(const std::vector<set_post_t>& hits, const std::vector<std::string>& sections,
-             std::vector<section_t>& doc, const bool& sys) {
+int Redo::CR(const std::vector<set_post_t>& hits, const std::vector<std::string>& sections, std::vector<section_t>& doc,
+             const bool& sys) {
     for (const set_post_t& hit : hits) {
         Q_TABLEHandler table;
         Q_TABLE_SCHEMA schema;
@@ -78,16 +78,16 @@ int Redo::CR(const std::vector<set_post_t>& hits, const std::vector<std::string>
     return 0;
 }
 
-int Redo::SectionInfo(const short& tid, const q_rec_t& did, const std::vector<std::string>& sections,
-                      const bool& sys, std::vector<section_t>& doc, std::string& pk) {
+int Redo::SectionInfo(const short& tid, const q_rec_t& did, const std::vector<std::string>& sections, const bool& sys,
+                      std::vector<section_t>& doc, std::string& pk) {
     Q_TABLEHandler table;
     Q_TABLE_SCHEMA schema;
     const int rc = tablesInfo->FindTable(tid, table, schema);
     return rc != 0 ? rc : CR(table, schema, did, sections, doc, pk, sys);
 }
 
-int Redo::FindTableInfo(const short& tid, const std::string& section, std::string& idxType, bool& stem,
-                        bool& hanja, bool& bigram) {
+int Redo::FindTableInfo(const short& tid, const std::string& section, std::string& idxType, bool& stem, bool& hanja,
+                        bool& bigram) {
     Q_TABLEHandler table;
     Q_TABLE_SCHEMA schema;
     const int rc = tablesInfo->FindTable(tid, table, schema);
@@ -121,28 +121,23 @@ int Redo::PrimaryKey(const int& type, const std::string& tableName, const std::s
     if ((rc = tablesInfo->FindTable(tableName, tid)) != 0) return rc;
     std::string from;
     switch (type) {
-    case 0:
-        if ((rc = rm->FirstPK(table, from)) == 0) rc = rm->NextPKList(table, from, count, true, keys, entities);
-        break;
-    case 1:
-        if ((rc = rm->LastPK(table, from)) == 0) rc = rm->PrevPKList(table, from, count, true, keys, entities);
-        break;
-    case 2:
-        rc = rm->PrevPKList(table, key, count, false, keys, entities);
-        break;
-    case 3:
-        rc = rm->NextPKList(table, key, count, false, keys, entities);
-        break;
-    case 4: {
-        pkentity_t entity;
-        if ((rc = rm->getPKEntity(nullptr, table, key, entity)) == 0) {
-            keys.push_back(key);
-            entities.push_back(entity);
+        case 0:
+            if ((rc = rm->FirstPK(table, from)) == 0) rc = rm->NextPKList(table, from, count, true, keys, entities);
+            break;
+        case 1:
+            if ((rc = rm->LastPK(table, from)) == 0) rc = rm->PrevPKList(table, from, count, true, keys, entities);
+            break;
+        case 2: rc = rm->PrevPKList(table, key, count, false, keys, entities); break;
+        case 3: rc = rm->NextPKList(table, key, count, false, keys, entities); break;
+        case 4: {
+            pkentity_t entity;
+            if ((rc = rm->getPKEntity(nullptr, table, key, entity)) == 0) {
+                keys.push_back(key);
+                entities.push_back(entity);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        return -2904;
+        default: return -2904;
     }
     if (rc != 0) std::cout << rm->err_msg(rc) << std::endl;
     return rc;

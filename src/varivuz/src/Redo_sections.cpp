@@ -28,8 +28,7 @@ int Redo::FindMemorySection(const Q_TABLEHandler& table, const std::string& sect
 }
 
 int Redo::CR(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
-             const std::vector<std::string>& sections, std::vector<section_t>& doc, std::string& pk,
-             const bool& sys) {
+             const std::vector<std::string>& sections, std::vector<section_t>& doc, std::string& pk, const bool& sys) {
     if (sections.empty()) return 0;
     if (sections.front() == QUARVEL_ALL_SECTIONS) {
         std::vector<section_t> stored;

@@ -58,7 +58,8 @@ std::string hangulReading(const std::string& value) {
 std::vector<std::size_t> readingOrder(const std::vector<set_post_t>& hits) {
     std::vector<std::size_t> order(hits.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hits[a].TID > hits[b].TID; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return hits[a].TID > hits[b].TID; });
     return order;
 }
 
@@ -228,24 +229,24 @@ int Redo::SortStringSectionByOrder(std::vector<set_post_t> hits, const std::vect
                                    const bool& descending, std::vector<set_post_t>& sorted, const bool& unique) {
     sorted.clear();
     if (sections.empty()) return -2207;
-    return sortHits<std::string>(
-        *this, hits, descending, unique, sorted, [&](HitSectionReader& reader, const set_post_t& hit, std::string& key) {
-            key.assign(kSlot * sections.size(), ' ');
-            for (std::size_t n = 0; n < sections.size(); ++n) {
-                std::string value;
-                bool memory = false;
-                const int rc = reader.value(hit.DID, sections[n], value, memory);
-                if (rc != 0) {
-                    std::cout << rm->err_msg(rc) << std::endl;
-                    continue;  // the slot stays blank
-                }
-                if (!memory) lower_ascii(value);
-                value = hangulReading(value.substr(0, kSlot));
-                const std::size_t lead = value.find_first_not_of(' ');
-                value.erase(0, lead == std::string::npos ? value.size() : lead);
-                key.replace(kSlot * n, std::min(value.size(), kSlot), value, 0, kSlot);
-            }
-            lower_ascii(key);
-            return true;
-        });
+    return sortHits<std::string>(*this, hits, descending, unique, sorted,
+                                 [&](HitSectionReader& reader, const set_post_t& hit, std::string& key) {
+                                     key.assign(kSlot * sections.size(), ' ');
+                                     for (std::size_t n = 0; n < sections.size(); ++n) {
+                                         std::string value;
+                                         bool memory = false;
+                                         const int rc = reader.value(hit.DID, sections[n], value, memory);
+                                         if (rc != 0) {
+                                             std::cout << rm->err_msg(rc) << std::endl;
+                                             continue;  // the slot stays blank
+                                         }
+                                         if (!memory) lower_ascii(value);
+                                         value = hangulReading(value.substr(0, kSlot));
+                                         const std::size_t lead = value.find_first_not_of(' ');
+                                         value.erase(0, lead == std::string::npos ? value.size() : lead);
+                                         key.replace(kSlot * n, std::min(value.size(), kSlot), value, 0, kSlot);
+                                     }
+                                     lower_ascii(key);
+                                     return true;
+                                 });
 }

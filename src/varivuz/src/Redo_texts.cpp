@@ -84,9 +84,9 @@ int Redo::MetaInfo(const q_rec_t& setNum, int& modelName, std::vector<std::strin
 }
 
 int Redo::MetaInfo(const q_rec_t& setNum, int& modelName, std::vector<std::string>& tables, std::string& query,
-                   std::string& extendQuery, std::vector<section_t>& stopWords,
-                   std::vector<high_section_t>& highTerms, int& spaceOption, int& expansion, int& singleChar,
-                   bool& recent, std::uint32_t& total, std::uint32_t& estimated) {
+                   std::string& extendQuery, std::vector<section_t>& stopWords, std::vector<high_section_t>& highTerms,
+                   int& spaceOption, int& expansion, int& singleChar, bool& recent, std::uint32_t& total,
+                   std::uint32_t& estimated) {
     unsigned t = 0, e = 0;
     std::string key, stops, terms;
     int rc = sm->Set_meta(setNum, t, e, key, query, stops, terms);

@@ -34,8 +34,8 @@ void outOfMemory(int at) {
 
 }  // namespace
 
-SimilarHash::SimilarHash(const std::vector<std::string>& tables, const std::vector<RureDavar>& nodes,
-                         unsigned dbSize, double userSim)
+SimilarHash::SimilarHash(const std::vector<std::string>& tables, const std::vector<RureDavar>& nodes, unsigned dbSize,
+                         double userSim)
     : Info(nodes), DBSize(dbSize), m_tableList(tables) {
     if (userSim > 0.0) {
         UserDefineSim = userSim;
@@ -91,8 +91,7 @@ int SimilarHash::GetSectionSimilarHashInfoList(const std::string& secName, const
     int rc;
     {
         RedoThread reader;
-        rc = reader.Run(m_tableList, secName, Key, 0, false, oneTerm.m_postInfoList, location, false, rel_op_t(9),
-                        "");
+        rc = reader.Run(m_tableList, secName, Key, 0, false, oneTerm.m_postInfoList, location, false, rel_op_t(9), "");
     }
     if (rc != 0) {
         DeleteMemoryPost(oneTerm);
@@ -153,8 +152,7 @@ int SimilarHash::Result(short, unsigned, std::vector<set_post_t>& ResultSet, uns
     else
         std::sort(hits.begin(), hits.end(), Sim_quick);
 
-    const std::size_t take =
-        (limitedSetSize != 0 && limitedSetSize < hits.size()) ? limitedSetSize : hits.size();
+    const std::size_t take = (limitedSetSize != 0 && limitedSetSize < hits.size()) ? limitedSetSize : hits.size();
     try {
         ResultSet.reserve(ResultSet.size() + take);
     } catch (const std::bad_alloc&) {

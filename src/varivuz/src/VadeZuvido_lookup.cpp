@@ -223,8 +223,7 @@ int VadeZuvido::CheckingTableList(const std::vector<std::string>& request, Q_TAB
 // Looks the tables up in order, comparing the schema names of neighbours,
 // and stops at the first failure or difference. `last` is the last table
 // looked up.
-int VadeZuvido::walkSchemas(const std::vector<std::string>& tables, const REDOTableInfo_t*& last,
-                            bool& same) const {
+int VadeZuvido::walkSchemas(const std::vector<std::string>& tables, const REDOTableInfo_t*& last, bool& same) const {
     if (tables.empty()) return kNoTableName;
     int rc = 0;
     last = byName(tables.front(), rc);

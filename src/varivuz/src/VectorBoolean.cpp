@@ -48,23 +48,12 @@ int VectorBoolean::Evaluate() {
             rc = EvaluateSimilarity(node.VectorOption);
         } else if (node.NodeType == QNODE_OPERATOR) {
             switch (node.OperatorType) {
-            case QOPERATOR_AND:
-                rc = AndBoolean(node.bUserQuery, node.bUserWeight);
-                break;
-            case QOPERATOR_OR:
-                rc = OrVectorBoolean();
-                break;
-            case QOPERATOR_NOT:
-                rc = NotBoolean();
-                break;
-            case QOPERATOR_WITHIN:
-                rc = WithinBoolean(static_cast<unsigned>(node.Distance));
-                break;
-            case QOPERATOR_NEAR:
-                rc = NearBoolean(static_cast<unsigned>(node.Distance));
-                break;
-            default:
-                return -2901;
+                case QOPERATOR_AND: rc = AndBoolean(node.bUserQuery, node.bUserWeight); break;
+                case QOPERATOR_OR: rc = OrVectorBoolean(); break;
+                case QOPERATOR_NOT: rc = NotBoolean(); break;
+                case QOPERATOR_WITHIN: rc = WithinBoolean(static_cast<unsigned>(node.Distance)); break;
+                case QOPERATOR_NEAR: rc = NearBoolean(static_cast<unsigned>(node.Distance)); break;
+                default: return -2901;
             }
         } else {
             return -2400;

@@ -138,7 +138,8 @@ int VectorTerms::GetSectionVectorHashInfoList(const std::string& secName, const 
 int VectorTerms::GetSectionVectorHashInfoList(const std::string& secName, const std::string& from_key,
                                               const std::string& to_key, const QOPERAND_TYPE& op,
                                               REDOVector_t& oneTerm) {
-    if (tablesInfo && (tablesInfo->GetMaxAsteriskQueryLength(from_key) || tablesInfo->GetMaxAsteriskQueryLength(to_key)))
+    if (tablesInfo &&
+        (tablesInfo->GetMaxAsteriskQueryLength(from_key) || tablesInfo->GetMaxAsteriskQueryLength(to_key)))
         return -2910;
     short sid = 0;
     if (tablesInfo) tablesInfo->FindSID(secName, sid);

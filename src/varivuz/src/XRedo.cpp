@@ -120,12 +120,9 @@ int XRedo::XmlNode(const int& type, const short& tid, const q_rec_t& node, const
             ids.push_back(child);
             return walk(&Reru::getNext, child, count - 1);
         }
-        case XREDO_SIBLINGS:
-            return rm->getSibling(nullptr, t.handle(), t.schema(), node, ids);
-        case XREDO_ANCESTORS:
-            return rm->getAncestor(nullptr, t.handle(), t.schema(), node, ids);
-        default:
-            return -2904;
+        case XREDO_SIBLINGS: return rm->getSibling(nullptr, t.handle(), t.schema(), node, ids);
+        case XREDO_ANCESTORS: return rm->getAncestor(nullptr, t.handle(), t.schema(), node, ids);
+        default: return -2904;
     }
 }
 

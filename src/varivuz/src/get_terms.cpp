@@ -16,11 +16,17 @@ namespace {
 // Bytes that become blanks in the byte pass.
 bool is_special_byte(unsigned char c) {
     switch (c) {
-    case 0x02: case 0x05: case 0x06: case 0x09: case 0x0A: case 0x0D: case 0x19: case 0x1B:
-        return true;
-    default:
-        return (c >= 0x21 && c <= 0x23) || (c >= 0x25 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
-               (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+        case 0x02:
+        case 0x05:
+        case 0x06:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case 0x19:
+        case 0x1B: return true;
+        default:
+            return (c >= 0x21 && c <= 0x23) || (c >= 0x25 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
+                   (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
     }
 }
 
@@ -49,8 +55,10 @@ bool is_listed(const std::string& w) {
 void erase_special_chars(std::string& q_str) {
     for (char& ch : q_str) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if (is_special_byte(c)) ch = ' ';
-        else if (c >= 'A' && c <= 'Z') ch = static_cast<char>(c - 'A' + 'a');
+        if (is_special_byte(c))
+            ch = ' ';
+        else if (c >= 'A' && c <= 'Z')
+            ch = static_cast<char>(c - 'A' + 'a');
     }
     for (const char* const text : kSymbols) {
         const std::string symbol = text;

@@ -18,8 +18,7 @@ int CheckingOperands(const std::vector<RureDavar>& q) {
     return 0;
 }
 
-std::vector<RureDavar> LiftFilterConditions(const std::vector<RureDavar>& q,
-                                            const std::vector<std::string>& tableList,
+std::vector<RureDavar> LiftFilterConditions(const std::vector<RureDavar>& q, const std::vector<std::string>& tableList,
                                             const std::function<bool(std::size_t)>& eligible,
                                             std::vector<RureDavar>& conditions, int& rc) {
     rc = 0;
@@ -64,8 +63,7 @@ std::vector<RureDavar> BooleanWalkQuery(const std::vector<RureDavar>& info, cons
         conditions, rc);
 }
 
-int ApplyFilterConditions(const std::vector<RureDavar>& conditions, ZEZORerevoVuri_v& resultIR,
-                          std::uint32_t& total) {
+int ApplyFilterConditions(const std::vector<RureDavar>& conditions, ZEZORerevoVuri_v& resultIR, std::uint32_t& total) {
     RedoMemoryFiltering filter;
     std::vector<RUVEVezideViriv_e> filtered;
     int rc = filter.MemoryFiltering(conditions, resultIR.m_groupList, total, filtered);

@@ -62,7 +62,8 @@ int Redo::BrowseAllDocuments(const std::vector<std::string>& requested, q_rec_t&
     }
     for (const REDOBrowseDoc_t& list : lists) {
         if (recent)
-            for (auto d = list.m_docList.rbegin(); d != list.m_docList.rend(); ++d) hits.emplace_back(list.m_TID, *d, 0.0f);
+            for (auto d = list.m_docList.rbegin(); d != list.m_docList.rend(); ++d)
+                hits.emplace_back(list.m_TID, *d, 0.0f);
         else
             for (std::uint32_t d : list.m_docList) hits.emplace_back(list.m_TID, d, 0.0f);
     }

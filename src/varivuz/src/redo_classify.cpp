@@ -75,8 +75,8 @@ std::string Redo::GetMaxTop3(const std::map<std::string, std::uint32_t>& counts)
 
 int Redo::Classify(const std::vector<std::string>& tables, const std::string& section, const std::string& query,
                    const std::uint32_t& minDF, const std::uint32_t& maxDF, const std::string& categorySection,
-                   const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum,
-                   std::uint32_t& hitCount, std::vector<QDocument_t>& categories) {
+                   const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum, std::uint32_t& hitCount,
+                   std::vector<QDocument_t>& categories) {
     const std::string stars(47, '*');
     std::cout << stars << std::endl << "Classify() just started" << std::endl << stars << std::endl;
     const std::string first = tables.empty() ? std::string() : tables.front();
@@ -144,8 +144,8 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
                     // A header counting more documents than the table holds
                     // is damaged: it must not size the read.
                     if (ps.df > k.docs) {
-                        std::cout << "WARNING: posting header of " << term << " in " << k.table.TBLName
-                                  << " counts " << ps.df << " of " << k.docs << " documents" << std::endl;
+                        std::cout << "WARNING: posting header of " << term << " in " << k.table.TBLName << " counts "
+                                  << ps.df << " of " << k.docs << " documents" << std::endl;
                         continue;
                     }
                     std::vector<rankinfo_t> postings;
@@ -155,8 +155,8 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
                         // divide by zero.
                         if (p.stf == 0) continue;
                         accumulator[{p.did, k.table.ID}] += ClassifyWeight(qtf, p.tf, termDocs, p.stf, documents);
-                        queryWeight += ClassifyWeight(qtf, qtf, termDocs, static_cast<std::uint32_t>(extracted),
-                                                      documents);
+                        queryWeight +=
+                            ClassifyWeight(qtf, qtf, termDocs, static_cast<std::uint32_t>(extracted), documents);
                     }
                 }
             }

@@ -110,14 +110,18 @@ int Redo::MakeHumanData(const std::string& authorSection, const std::string& job
 
     RedoHumanInfoNet_t net;
     for (const Document_t& doc : docs) {
-        const section_t *authors = nullptr, *jobs = nullptr, *topics = nullptr, *titles = nullptr,
-                        *abstracts = nullptr;
+        const section_t *authors = nullptr, *jobs = nullptr, *topics = nullptr, *titles = nullptr, *abstracts = nullptr;
         for (const section_t& s : doc.sections) {
-            if (s.secName == author) authors = &s;
-            else if (s.secName == job) jobs = &s;
-            else if (s.secName == topic) topics = &s;
-            else if (s.secName == title) titles = &s;
-            else if (s.secName == abstract) abstracts = &s;
+            if (s.secName == author)
+                authors = &s;
+            else if (s.secName == job)
+                jobs = &s;
+            else if (s.secName == topic)
+                topics = &s;
+            else if (s.secName == title)
+                titles = &s;
+            else if (s.secName == abstract)
+                abstracts = &s;
         }
         const auto list = [](const section_t* s) {
             return s == nullptr ? std::vector<std::string>() : redo_fields::items(s->secVal, kListDelimiter);

@@ -76,8 +76,8 @@ std::string names(const std::vector<std::string>& list) {
 // the builder makes, its evaluation and the store under the key.
 template <class BuildQuery>
 int searchAndStore(Redo& redo, const std::string& key, const q_rec_t& oldSetNum, BuildQuery buildQuery,
-                   const std::vector<std::string>& tables, const double& simValue, const short& tid,
-                   const q_rec_t& did, q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated) {
+                   const std::vector<std::string>& tables, const double& simValue, const short& tid, const q_rec_t& did,
+                   q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated) {
     std::string query, extendQuery;
     std::vector<section_t> stopWords;
     std::vector<high_section_t> oldHighs, highs;
@@ -134,8 +134,8 @@ int Redo::USIR(const std::vector<RureDavar>& nodes, const std::vector<std::strin
 }
 
 int Redo::SIR(const short& tid, const q_rec_t& did, const std::vector<std::string>& requested,
-              const std::vector<std::string>& sections, const double& simValue, q_rec_t& setNum,
-              std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum) {
+              const std::vector<std::string>& sections, const double& simValue, q_rec_t& setNum, std::uint32_t& total,
+              std::uint32_t& estimated, const q_rec_t& oldSetNum) {
     if (requested.empty()) return -2100;
     std::vector<std::string> tables;
     CheckingDuplicateTableList(requested, tables);
@@ -143,8 +143,7 @@ int Redo::SIR(const short& tid, const q_rec_t& did, const std::vector<std::strin
     // are part of what the set answers, so they are part of its key.
     const std::string sectionText = sections.empty() ? std::string(" ") : names(sections);
     std::string key;
-    IRSetKey(REDO_MODEL_VECTOR, tables, tid, did, simValue, kSimilarQuery, 0, 0, 0, true, key, oldSetNum,
-             sectionText);
+    IRSetKey(REDO_MODEL_VECTOR, tables, tid, did, simValue, kSimilarQuery, 0, 0, 0, true, key, oldSetNum, sectionText);
     m_totalTableSize = tablesInfo->TotalTableSize(tables);
     const int rc = lookup(key, setNum, total, estimated);
     if (rc != 0) return rc == 1 ? 0 : rc;
@@ -154,9 +153,8 @@ int Redo::SIR(const short& tid, const q_rec_t& did, const std::vector<std::strin
     return searchAndStore(*this, key, oldSetNum, build, tables, simValue, tid, did, setNum, total, estimated);
 }
 
-int Redo::SIR(const std::vector<section_t>& sections, const std::vector<std::string>& tables,
-              const double& simValue, q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated,
-              const q_rec_t& oldSetNum) {
+int Redo::SIR(const std::vector<section_t>& sections, const std::vector<std::string>& tables, const double& simValue,
+              q_rec_t& setNum, std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& oldSetNum) {
     if (sections.empty()) return -2201;
     if (tables.empty()) return -2100;
     std::string text;
@@ -173,8 +171,8 @@ int Redo::SIR(const std::vector<section_t>& sections, const std::vector<std::str
 }
 
 int Redo::USIR(const std::vector<RureDavar>& nodes, const std::string& extendQuery,
-               const std::vector<std::string>& tables, const double& simValue, q_rec_t& setNum,
-               std::uint32_t& total, std::uint32_t& estimated, const q_rec_t& /*oldSetNum*/) {
+               const std::vector<std::string>& tables, const double& simValue, q_rec_t& setNum, std::uint32_t& total,
+               std::uint32_t& estimated, const q_rec_t& /*oldSetNum*/) {
     if (tables.empty()) return -2100;
     std::string key;
     IRSetKey(REDO_MODEL_VECTOR_BOOLEAN, tables, 0, 0, simValue, extendQuery, 1, 2, 0, true, key, 0, " ");

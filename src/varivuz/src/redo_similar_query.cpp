@@ -66,8 +66,7 @@ int indexSection(Redo& redo, const std::vector<std::string>& tables, const secti
                  bool stem, bool hanja, bool bigram, redo_terms::TermArray& found, SectionIndexes& indexes,
                  std::vector<RureDavar>& nodes, std::vector<high_section_t>& highs,
                  std::vector<Ckeyword_weight_t>& keywords) {
-    const int extracted =
-        found.extract(IDX_INDEX_BY_MA, sec.secVal, redo_terms::options(stem, hanja, bigram));
+    const int extracted = found.extract(IDX_INDEX_BY_MA, sec.secVal, redo_terms::options(stem, hanja, bigram));
     if (extracted <= 0) return extracted;
     REDOPosting_t terms;
     for (int i = 0; i < extracted; ++i) {
@@ -159,8 +158,8 @@ int Redo::IndexingDocument(const std::vector<section_t>& sections, const std::ve
         if (sec.secName.empty()) return -2207;
         if (sec.secVal.empty()) continue;
         // A section without terms adds nothing; the later ones still count.
-        const int rc = indexSection(*this, tables, sec, rules, false, false, false, found, indexes, nodes, highs,
-                                    keywords);
+        const int rc =
+            indexSection(*this, tables, sec, rules, false, false, false, found, indexes, nodes, highs, keywords);
         if (rc != 0) return rc;
     }
     tablesInfo->SetUserKeywordWeight(keywords, true);

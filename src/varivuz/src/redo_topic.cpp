@@ -30,9 +30,8 @@ double vote(std::uint32_t method, std::size_t k, std::size_t n) {
 
 }  // namespace
 
-int Redo::GetTopicInfo(const std::uint32_t& method, const std::vector<std::string>& tables,
-                       const std::string& target, const std::string& query,
-                       const std::vector<std::string>& topicSections, const q_rec_t& setNum,
+int Redo::GetTopicInfo(const std::uint32_t& method, const std::vector<std::string>& tables, const std::string& target,
+                       const std::string& query, const std::vector<std::string>& topicSections, const q_rec_t& setNum,
                        std::vector<QDocument_t>& topics) {
     const std::size_t leading = method == 1 ? 5 : 20;
     std::vector<QDocument_t> categories;

@@ -48,8 +48,7 @@ int VadeZuvido::SetUserKeywordWeight(const std::vector<Ckeyword_weight_t>& keywo
             // ones included; a section whose weights sum to 0 gives shares
             // of 0 rather than NaN.
             const double share = group.totalTF == 0.0 ? 0.0 : rank.Weight / group.totalTF;
-            std::cout << "key:" << UECONVCODE(rank.Key) << " tf:" << rank.Weight << " weight:" << share
-                      << std::endl;
+            std::cout << "key:" << UECONVCODE(rank.Key) << " tf:" << rank.Weight << " weight:" << share << std::endl;
             const std::string key = rank.Sec + rank.Key;
             auto it = m_userKeywordWeight.find(key);
             if (it == m_userKeywordWeight.end()) {

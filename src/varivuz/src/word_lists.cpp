@@ -10,8 +10,8 @@ bool holds(const WordList& list, const char* word) {
     // reads no further than the slot
     if (word == nullptr || strnlen(word, list.slotWidth) >= list.slotWidth) return false;
     const char* const* end = list.words + list.count;
-    const char* const* it = std::lower_bound(list.words, end, word,
-                                             [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    const char* const* it =
+        std::lower_bound(list.words, end, word, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
     return it != end && std::strcmp(*it, word) == 0;
 }
 

@@ -64,8 +64,9 @@ int make(const std::string& vol) {
     if (rc == 0) rc = q.InsertKey_UserDB(nullptr, "NOTE", "hello world");
     const section_t c("SYS.CDATE", "20240101093000"), u("SYS.UDATE", "20240102180000");
     if (rc == 0)
-        rc = add_documents(q, "A", {{c, u, {"ID", "a1"}, {"TITLE", "red apple"}, {"BODY", "one"}},
-                                    {c, u, {"ID", "a2"}, {"TITLE", "blue sea"}, {"BODY", "two"}}});
+        rc = add_documents(q, "A",
+                           {{c, u, {"ID", "a1"}, {"TITLE", "red apple"}, {"BODY", "one"}},
+                            {c, u, {"ID", "a2"}, {"TITLE", "blue sea"}, {"BODY", "two"}}});
     if (rc == 0) rc = add_documents(q, "C", {{c, u, {"NOTE", "\xED\x95\x9C note"}}});
     const int crc = q.CloseDatabase(vol);
     return rc != 0 ? rc : crc;
@@ -104,8 +105,8 @@ std::string CatalogVolume::table_image(const std::string& table) const {
         std::string name, alias;
         Q_TABLE_SCHEMA copy;
         if (q.read_schema_from_table(nullptr, h.STATS_DB, name, alias, copy) == 0)
-            image += "copy " + name + " " + alias + " differs from the catalog's in: " +
-                     qsm_m::schema_difference(copy, schema) + "\n";
+            image += "copy " + name + " " + alias +
+                     " differs from the catalog's in: " + qsm_m::schema_difference(copy, schema) + "\n";
         else
             image += "no schema copy\n";
         image += "entry " + std::to_string(h.ID) + " " + h.alias + "\n";

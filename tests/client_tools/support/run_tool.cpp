@@ -10,14 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-std::string ToolPath(const std::string& name)
-{
+std::string ToolPath(const std::string& name) {
     return std::string(QUARVEL_BUILD_DIR) + "/src/tools/" + name + "/" + name;
 }
 
 RunningTool::RunningTool(const std::vector<std::string>& argv, const std::string& input,
-                         const std::vector<std::string>& env)
-{
+                         const std::vector<std::string>& env) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
     pid_ = fork();
@@ -48,13 +46,11 @@ RunningTool::RunningTool(const std::vector<std::string>& argv, const std::string
     fcntl(err_fd_, F_SETFL, O_NONBLOCK);
 }
 
-RunningTool::~RunningTool()
-{
+RunningTool::~RunningTool() {
     if (pid_ > 0) Stop(SIGKILL);
 }
 
-void RunningTool::drain(bool block)
-{
+void RunningTool::drain(bool block) {
     for (;;) {
         pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
         const int n = poll(fds, 2, block ? 100 : 0);
@@ -73,14 +69,12 @@ void RunningTool::drain(bool block)
     }
 }
 
-const std::string& RunningTool::OutSoFar()
-{
+const std::string& RunningTool::OutSoFar() {
     drain(false);
     return out_;
 }
 
-ToolResult RunningTool::finish()
-{
+ToolResult RunningTool::finish() {
     ToolResult r;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -100,14 +94,12 @@ ToolResult RunningTool::finish()
     return r;
 }
 
-ToolResult RunningTool::Wait()
-{
+ToolResult RunningTool::Wait() {
     if (pid_ <= 0) return {};
     return finish();
 }
 
-ToolResult RunningTool::Stop(int signo)
-{
+ToolResult RunningTool::Stop(int signo) {
     if (pid_ <= 0) return {};
     kill(pid_, signo);
     return finish();

@@ -36,8 +36,7 @@ private:
 };
 
 inline ToolResult RunTool(const std::vector<std::string>& argv, const std::string& input = "",
-                          const std::vector<std::string>& env = {})
-{
+                          const std::vector<std::string>& env = {}) {
     return RunningTool(argv, input, env).Wait();
 }
 

@@ -17,8 +17,7 @@ StubServer::StubServer() = default;
 
 StubServer::~StubServer() { Stop(); }
 
-bool StubServer::Start()
-{
+bool StubServer::Start() {
     if (listen_fd_ >= 0) return true;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -44,8 +43,7 @@ bool StubServer::Start()
     return true;
 }
 
-void StubServer::Stop()
-{
+void StubServer::Stop() {
     if (listen_fd_ < 0) return;
     const char c = 'x';
     ssize_t ignored = write(wake_[1], &c, 1);
@@ -57,38 +55,32 @@ void StubServer::Stop()
     listen_fd_ = -1;
 }
 
-void StubServer::SetAnswer(const std::string& name, const Cparameter_t& answer)
-{
+void StubServer::SetAnswer(const std::string& name, const Cparameter_t& answer) {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_[name] = answer;
 }
 
-void StubServer::SetResponder(Responder responder)
-{
+void StubServer::SetResponder(Responder responder) {
     std::lock_guard<std::mutex> lock(mutex_);
     responder_ = std::move(responder);
 }
 
-std::vector<std::string> StubServer::Texts()
-{
+std::vector<std::string> StubServer::Texts() {
     std::lock_guard<std::mutex> lock(mutex_);
     return texts_;
 }
 
-std::vector<std::string> StubServer::Names()
-{
+std::vector<std::string> StubServer::Names() {
     std::lock_guard<std::mutex> lock(mutex_);
     return names_;
 }
 
-int StubServer::Connections()
-{
+int StubServer::Connections() {
     std::lock_guard<std::mutex> lock(mutex_);
     return connections_;
 }
 
-void StubServer::serve(int listen_fd)
-{
+void StubServer::serve(int listen_fd) {
     for (;;) {
         pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
@@ -130,17 +122,15 @@ void StubServer::serve(int listen_fd)
     }
 }
 
-std::string WriteServerConfig(const std::string& dir, const std::string& file, int port,
-                              const std::string& db_name, const std::string& description, int type)
-{
+std::string WriteServerConfig(const std::string& dir, const std::string& file, int port, const std::string& db_name,
+                              const std::string& description, int type) {
     const std::string path = dir + "/" + file;
     mkdir((dir + "/lib").c_str(), 0755);  // the root must hold a lib folder
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SERVERCONFIG>\n"
         << "<SERVER TYPE=\"" << (type == 1 ? "DQUARVEL" : "QUARVEL") << "\" IP_ADDRESS=\"127.0.0.1\" QUARVEL_ROOT=\""
         << dir << "\" PORT=\"" << port << "\" NO_OF_CHILD=\"1\" TIMEOUT=\"10\"/>\n"
-        << "<DATABASE DIRECTORY=\"" << dir << "\" NAME=\"" << db_name << "\" DESCRIPTION=\"" << description
-        << "\"/>\n"
+        << "<DATABASE DIRECTORY=\"" << dir << "\" NAME=\"" << db_name << "\" DESCRIPTION=\"" << description << "\"/>\n"
         << "</SERVERCONFIG>\n";
     return path;
 }

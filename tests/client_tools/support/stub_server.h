@@ -55,5 +55,5 @@ private:
 
 // A server configuration file for a server at 127.0.0.1:port, written
 // into dir; returns its path.
-std::string WriteServerConfig(const std::string& dir, const std::string& file, int port,
-                              const std::string& db_name, const std::string& description, int type = 0);
+std::string WriteServerConfig(const std::string& dir, const std::string& file, int port, const std::string& db_name,
+                              const std::string& description, int type = 0);

@@ -7,8 +7,7 @@
 #include "protocol/Message.h"
 
 // What the message writes of the record under its name, handed over.
-inline std::string AssembledText(Message& m, const Cparameter_t& record)
-{
+inline std::string AssembledText(Message& m, const Cparameter_t& record) {
     m.AssembleMessage(record);
     char* text = nullptr;
     m.GetOutdata(text);
@@ -17,8 +16,7 @@ inline std::string AssembledText(Message& m, const Cparameter_t& record)
     return s;
 }
 
-inline std::string WireText(const std::string& name, const Cparameter_t& record)
-{
+inline std::string WireText(const std::string& name, const Cparameter_t& record) {
     Message m;
     m.body.process = name;
     return AssembledText(m, record);

@@ -115,7 +115,8 @@ void expected_postings(DataManager& dm, const std::vector<section_t>& doc, q_rec
         if (is_indexed(s.VS[i].idxType)) add(s.VS[i].virsecName, s.VS[i].stopword, false, i);
 }
 
-void stored_postings(DataManager& dm, postings_t& out, std::map<std::string, std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>>& headers,
+void stored_postings(DataManager& dm, postings_t& out,
+                     std::map<std::string, std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>>& headers,
                      std::ostringstream& report) {
     for (const auto& [name, h] : dm.m_index_db_map) {
         DBC* cur = nullptr;
@@ -178,7 +179,8 @@ std::string check_consistency(DataManager& dm) {
             std::uint32_t ttf = 0;
             for (const auto& [did, tf] : dids) {
                 ttf += tf;
-                if (docs.count(did) == 0) report << sec << "/" << term << ": posting of missing document " << did << "\n";
+                if (docs.count(did) == 0)
+                    report << sec << "/" << term << ": posting of missing document " << did << "\n";
             }
             auto h = headers[sec][term];
             if (h.first != dids.size() || h.second != ttf)

@@ -7,44 +7,42 @@
 #include "dm/data_manager.h"
 #include "run_dbadmin.h"
 
-LoadVolume::LoadVolume()
-{
+LoadVolume::LoadVolume() {
     mkdir(work.c_str(), 0755);
     mkdir((work + "/data").c_str(), 0755);
     std::string create =
-        schema("create.xml", "<?xml version=\"1.0\"?>\n<DatabaseSchema>\n  <CreateDatabase database-name=\"lib\" "
-                             "volume-dir=\"" + vol + "\"/>\n"
-                             "  <CreateTableSchema name=\"book\">\n"
-                             "    <PrimaryKey sections=\"ID\"/>\n"
-                             "    <BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>\n"
-                             "    <BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>\n"
-                             "    <BasicSection name=\"IMAGE\" data-type=\"QBLOB\"/>\n"
-                             "  </CreateTableSchema>\n"
-                             "  <CreateTable table-name=\"books\" with-schema=\"book\"/>\n"
-                             "</DatabaseSchema>\n");
+        schema("create.xml",
+               "<?xml version=\"1.0\"?>\n<DatabaseSchema>\n  <CreateDatabase database-name=\"lib\" "
+               "volume-dir=\"" +
+                   vol +
+                   "\"/>\n"
+                   "  <CreateTableSchema name=\"book\">\n"
+                   "    <PrimaryKey sections=\"ID\"/>\n"
+                   "    <BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>\n"
+                   "    <BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>\n"
+                   "    <BasicSection name=\"IMAGE\" data-type=\"QBLOB\"/>\n"
+                   "  </CreateTableSchema>\n"
+                   "  <CreateTable table-name=\"books\" with-schema=\"book\"/>\n"
+                   "</DatabaseSchema>\n");
     std::string out;
     if (RunDBAdmin({"-c", "-s", create}, out) != 0) throw std::runtime_error("volume not created: " + out);
 }
 
-std::string LoadVolume::data(const std::string& rel, const std::string& bytes)
-{
+std::string LoadVolume::data(const std::string& rel, const std::string& bytes) {
     WriteFileBytes(work + "/" + rel, bytes);
     return rel;
 }
 
-std::string LoadVolume::schema(const std::string& name, const std::string& text)
-{
+std::string LoadVolume::schema(const std::string& name, const std::string& text) {
     WriteFileBytes(dir.file(name), text);
     return dir.file(name);
 }
 
-int LoadVolume::run(const std::vector<std::string>& args, std::string& out, const std::string& input)
-{
+int LoadVolume::run(const std::vector<std::string>& args, std::string& out, const std::string& input) {
     return RunDBAdmin(args, out, input, work);
 }
 
-std::vector<std::string> LoadVolume::documents()
-{
+std::vector<std::string> LoadVolume::documents() {
     std::vector<std::string> out;
     DataManager dm(vol, false);
     if (dm.OpenDatabase("lib") != 0) return out;
@@ -71,8 +69,7 @@ std::vector<std::string> LoadVolume::documents()
     return out;
 }
 
-std::uint32_t LoadVolume::df(const std::string& table, const std::string& term)
-{
+std::uint32_t LoadVolume::df(const std::string& table, const std::string& term) {
     DataManager dm(vol, false);
     if (dm.OpenDatabase("lib") != 0 || dm.OpenTable(table, true) != 0) return ~0u;
     Q_IDXHandler h;
@@ -85,8 +82,7 @@ namespace {
 
 // The end of a line "... = 1h 2m 3s" (or ": 1h ..."): where the separator
 // stands, or npos when the line does not end so.
-std::size_t elapsed_at(const std::string& line)
-{
+std::size_t elapsed_at(const std::string& line) {
     std::size_t i = line.size();
     for (const char unit : {'s', 'm', 'h'}) {
         if (i == 0 || line[i - 1] != unit) return std::string::npos;
@@ -100,12 +96,11 @@ std::size_t elapsed_at(const std::string& line)
     return i - 1;
 }
 
-} // namespace
+}  // namespace
 
 // Each line's leading "[ <24 characters> ]" date and trailing elapsed time
 // replaced by placeholders.
-std::string undated(const std::string& s)
-{
+std::string undated(const std::string& s) {
     std::string out;
     std::size_t start = 0;
     while (start <= s.size()) {

@@ -5,8 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-LockHolder::LockHolder(const std::string& path, bool shared)
-{
+LockHolder::LockHolder(const std::string& path, bool shared) {
     int ready[2];
     if (pipe(ready) != 0) return;
     m_pid = fork();
@@ -26,8 +25,7 @@ LockHolder::LockHolder(const std::string& path, bool shared)
     close(ready[0]);
 }
 
-LockHolder::~LockHolder()
-{
+LockHolder::~LockHolder() {
     if (m_pid <= 0) return;
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);

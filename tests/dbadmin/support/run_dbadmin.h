@@ -8,5 +8,5 @@
 #include <vector>
 
 int RunDBAdmin(const std::vector<std::string>& args, std::string& out, const std::string& input = "",
-              const std::string& cwd = "");
+               const std::string& cwd = "");
 std::string DBAdminPath();

@@ -14,15 +14,12 @@
 
 #include "run_dbadmin.h"
 
-void SleepTenMilliseconds()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
+void SleepTenMilliseconds() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
 namespace {
 
-[[noreturn]] void exec_dbadmin(const std::vector<std::string>& args, const std::string& cwd, const std::string& lc_all)
-{
+[[noreturn]] void exec_dbadmin(const std::vector<std::string>& args, const std::string& cwd,
+                               const std::string& lc_all) {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (!lc_all.empty()) setenv("LC_ALL", lc_all.c_str(), 1);
     std::string prog = DBAdminPath();
@@ -34,8 +31,7 @@ namespace {
     _exit(127);
 }
 
-int exit_status(pid_t pid)
-{
+int exit_status(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
@@ -43,8 +39,7 @@ int exit_status(pid_t pid)
 
 }  // namespace
 
-int RunDBAdminWith(const std::vector<std::string>& args, const SpawnOptions& options, std::string& out)
-{
+int RunDBAdminWith(const std::vector<std::string>& args, const SpawnOptions& options, std::string& out) {
     out.clear();
     int fd = -1;
     pid_t pid = -1;
@@ -90,8 +85,7 @@ int RunDBAdminWith(const std::vector<std::string>& args, const SpawnOptions& opt
 }
 
 BackgroundDBAdmin::BackgroundDBAdmin(const std::vector<std::string>& args, const std::string& cwd,
-                                     const std::string& out_path)
-{
+                                     const std::string& out_path) {
     m_pid = fork();
     if (m_pid == 0) {
         int devnull = open("/dev/null", O_RDWR);
@@ -103,15 +97,13 @@ BackgroundDBAdmin::BackgroundDBAdmin(const std::vector<std::string>& args, const
     }
 }
 
-BackgroundDBAdmin::~BackgroundDBAdmin()
-{
+BackgroundDBAdmin::~BackgroundDBAdmin() {
     if (m_pid <= 0) return;
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
 }
 
-int BackgroundDBAdmin::wait()
-{
+int BackgroundDBAdmin::wait() {
     if (m_pid <= 0) return -1;
     const int rc = exit_status(m_pid);
     m_pid = -1;

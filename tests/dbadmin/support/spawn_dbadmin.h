@@ -34,8 +34,7 @@ void SleepTenMilliseconds();
 
 // Polls (every 10 ms, up to 20 s) until the predicate holds; its last value.
 template <typename Pred>
-bool Eventually(Pred pred)
-{
+bool Eventually(Pred pred) {
     for (int i = 0; i < 2000; ++i) {
         if (pred()) return true;
         SleepTenMilliseconds();

@@ -3,26 +3,22 @@
 #include "common/test_programs.h"
 #include "support/run_tool.h"
 
-ImportStub::ImportStub()
-{
+ImportStub::ImportStub() {
     stub_.SetResponder([this](const std::string& name, const Cparameter_t& request) { return answer(name, request); });
     stub_.Start();
 }
 
-void ImportStub::Store(const std::string& key, std::vector<std::pair<int, uint32_t>> found)
-{
+void ImportStub::Store(const std::string& key, std::vector<std::pair<int, uint32_t>> found) {
     std::lock_guard<std::mutex> lock(mutex_);
     keys_[key] = std::move(found);
 }
 
-std::vector<Cparameter_t> ImportStub::Requests()
-{
+std::vector<Cparameter_t> ImportStub::Requests() {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
 }
 
-Cparameter_t ImportStub::answer(const std::string& name, const Cparameter_t& request)
-{
+Cparameter_t ImportStub::answer(const std::string& name, const Cparameter_t& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
     Cparameter_t a;
@@ -76,30 +72,26 @@ Cparameter_t ImportStub::answer(const std::string& name, const Cparameter_t& req
     return a;
 }
 
-ImportRun ImportStub::Run(const TempDir& dir, const std::vector<std::string>& args)
-{
+ImportRun ImportStub::Run(const TempDir& dir, const std::vector<std::string>& args) {
     std::vector<std::string> all = {"-ip=127.0.0.1", "-port=" + std::to_string(port())};
     all.insert(all.end(), args.begin(), args.end());
     return RunBare(dir, all);
 }
 
-ImportRun ImportStub::RunBare(const TempDir& dir, const std::vector<std::string>& args)
-{
+ImportRun ImportStub::RunBare(const TempDir& dir, const std::vector<std::string>& args) {
     ImportRun r;
     r.status = RunProgramAt(ToolPath("quarvel_import"), args, r.out, "", dir.path());
     return r;
 }
 
-std::string Group(const std::vector<std::string>& lines, const std::string& encoding)
-{
+std::string Group(const std::vector<std::string>& lines, const std::string& encoding) {
     std::string s = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<DOCGRP>\n";
     for (const std::string& l : lines) s += l;
     return s + "</DOCGRP>\n";
 }
 
 std::string Doc(const std::string& action, const std::string& table,
-                const std::vector<std::pair<std::string, std::string>>& sections)
-{
+                const std::vector<std::pair<std::string, std::string>>& sections) {
     std::string s = "<DOCUMENT action=\"" + action + "\" table=\"" + table + "\">\n";
     for (const auto& [name, value] : sections) s += "<" + name + ">" + value + "</" + name + ">\n";
     return s + "</DOCUMENT>\n";

@@ -26,8 +26,7 @@ public:
     // The stored documents (table id, document id) of a key value.
     void Store(const std::string& key, std::vector<std::pair<int, uint32_t>> found);
     // Changes answered -1104, as for an address without ADMIN rights.
-    void DenyChanges()
-    {
+    void DenyChanges() {
         std::lock_guard<std::mutex> lock(mutex_);
         deny_changes_ = true;
     }

@@ -17,8 +17,7 @@ namespace index_tools_test {
 // The built program src/tools/<name>/<name>.
 std::string Tool(const std::string& name);
 // Runs it with the arguments (standard output into `out`); its status.
-int Exec(const std::string& name, const std::vector<std::string>& args, std::string& out,
-        const std::string& cwd = "");
+int Exec(const std::string& name, const std::vector<std::string>& args, std::string& out, const std::string& cwd = "");
 
 class IndexVolume {
 public:

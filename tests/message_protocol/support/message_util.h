@@ -24,8 +24,8 @@ inline std::string AssembleText(const std::string& process, const Cparameter_t& 
 
 // The whole message around an <Object> body, for hand-written cases.
 inline std::string Wrap(const std::string& process, const std::string& object) {
-    return "<Message><Header><Version>3.1.30</Version></Header><Body><Process>" + process +
-           "</Process><Object>" + object + "</Object></Body></Message>";
+    return "<Message><Header><Version>3.1.30</Version></Header><Body><Process>" + process + "</Process><Object>" +
+           object + "</Object></Body></Message>";
 }
 
 inline void BeginCapture() { testing::internal::CaptureStdout(); }

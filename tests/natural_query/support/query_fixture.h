@@ -25,16 +25,11 @@ inline Basic_Section Basic(const std::string& name, const std::string& type, con
 
 inline Q_TABLE_SCHEMA Schema() {
     Q_TABLE_SCHEMA s;
-    s.BS = {Basic("title", "QSTRING", "INDEX_BY_TOKEN", true),
-            Basic("body", "QSTRING", "INDEX_BY_TOKEN"),
-            Basic("code", "QSTRING", "INDEX_AS_IS"),
-            Basic("price", "QINT", "INDEX_AS_NUMERIC"),
-            Basic("year", "QINT", "INDEX_AS_NUMERIC"),
-            Basic("kor", "QSTRING", "INDEX_BY_MA", true),
-            Basic("phrase", "QSTRING", "INDEX_AS_IS_MA"),
-            Basic("chars", "QSTRING", "INDEX_BY_CHAR"),
-            Basic("hidden", "QSTRING", "DO_NOT_INDEX"),
-            Basic("counted", "QINT", "INDEX_AS_COUNT"),
+    s.BS = {Basic("title", "QSTRING", "INDEX_BY_TOKEN", true), Basic("body", "QSTRING", "INDEX_BY_TOKEN"),
+            Basic("code", "QSTRING", "INDEX_AS_IS"),           Basic("price", "QINT", "INDEX_AS_NUMERIC"),
+            Basic("year", "QINT", "INDEX_AS_NUMERIC"),         Basic("kor", "QSTRING", "INDEX_BY_MA", true),
+            Basic("phrase", "QSTRING", "INDEX_AS_IS_MA"),      Basic("chars", "QSTRING", "INDEX_BY_CHAR"),
+            Basic("hidden", "QSTRING", "DO_NOT_INDEX"),        Basic("counted", "QINT", "INDEX_AS_COUNT"),
             Basic("mixma", "QSTRING", "INDEX_BY_MIX_MA")};
     s.VS = {Virtual_Section("all", "", "INDEX_BY_MIX_CHAR", "", "", false, false, false, false, false, -1, -1,
                             {"title", "body"})};
@@ -48,12 +43,12 @@ inline Q_TABLE_SCHEMA Schema() {
 inline std::string Node(const RureDavar& n) {
     if (n.NodeType == QNODE_OPERATOR) {
         switch (n.OperatorType) {
-        case QOPERATOR_AND: return "&";
-        case QOPERATOR_OR: return "|";
-        case QOPERATOR_NOT: return "!";
-        case QOPERATOR_WITHIN: return "/W" + std::to_string(n.Distance);
-        case QOPERATOR_NEAR: return "/N" + std::to_string(n.Distance);
-        default: return "?op";
+            case QOPERATOR_AND: return "&";
+            case QOPERATOR_OR: return "|";
+            case QOPERATOR_NOT: return "!";
+            case QOPERATOR_WITHIN: return "/W" + std::to_string(n.Distance);
+            case QOPERATOR_NEAR: return "/N" + std::to_string(n.Distance);
+            default: return "?op";
         }
     }
     if (n.NodeType != QNODE_OPERAND) return "?node";
@@ -81,12 +76,14 @@ struct Parsed {
     std::string error;
 };
 
-inline Parsed Parse(const std::string& query, bool vector = false, bool optimise = false,
-                    TY_TOKENTYPE space = TY_AND, int expansion = 0) {
+inline Parsed Parse(const std::string& query, bool vector = false, bool optimise = false, TY_TOKENTYPE space = TY_AND,
+                    int expansion = 0) {
     QueryParser p;
     p.InitParser(nullptr, Schema());
-    if (vector) p.SetQueryModeByVector();
-    else p.SetQueryModeByBoolean();
+    if (vector)
+        p.SetQueryModeByVector();
+    else
+        p.SetQueryModeByBoolean();
     p.SetOperatorForSpace(space);
     p.SetUseTermExpansion(expansion);
     Parsed r;

@@ -16,11 +16,13 @@ namespace {
 const std::string kBookSections =
     "<PrimaryKey sections=\"ID\"/>"
     "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" index-type=\"INDEX_AS_IS\" range-start=\"0\" range-end=\"4\"/>"
-    "<BasicSection name=\"TITLE\" alias=\"" + kTitleWord +
+    "<BasicSection name=\"TITLE\" alias=\"" +
+    kTitleWord +
     "\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\" delimit-chars=\",;\" use-stemming=\"yes\"/>"
     "<BasicSection name=\"PRICE\" data-type=\"QINT\" index-type=\"INDEX_AS_NUMERIC\"/>"
     "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\" default-value=\"" +
-    kNoneWord + "\" remove-stopword=\"yes\"/>"
+    kNoneWord +
+    "\" remove-stopword=\"yes\"/>"
     "<VirtualSection name=\"ALL\" source-section=\"TITLE BODY\" index-type=\"INDEX_BY_TOKEN\"/>"
     "<UnionSection name=\"EVERY\" include-sections=\"TITLE BODY\"/>";
 const std::string kMemoSections = "<BasicSection name=\"TEXT\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>";
@@ -60,13 +62,24 @@ ExportVolume::ExportVolume(bool blob) : vol(dir.file("vol")), base(dir.file("out
     if (rc == 0) rc = dm.CreateTable("XDOC", "xs", "");
     if (rc == 0) rc = dm.OpenTable("XDOC", true);
     if (rc == 0) {
-        std::vector<CXML_node_t> tree{
-            node({{"SYS.RECID", "1"}, {"SYS.PARENT", "0"}, {"SYS.PREVIOUS", "0"}, {"SYS.NEXT", "0"},
-                  {"SYS.FIRSTCHILD", "2"}, {"SYS.LEVEL", "1"}, {"TITLE", "root " + kBookWord},
-                  {"DOCUMENT", "<r><t>root</t></r>"}}),
-            node({{"SYS.RECID", "2"}, {"SYS.PARENT", "1"}, {"SYS.PREVIOUS", "0"}, {"SYS.NEXT", "0"},
-                  {"SYS.FIRSTCHILD", "0"}, {"SYS.LEVEL", "2"}, {"TITLE", "leaf & <b>"},
-                  {"SYS.HEADER", "<r>"}, {"SYS.TAIL", "</r>"}, {"DOCUMENT", "<t>leaf</t>"}})};
+        std::vector<CXML_node_t> tree{node({{"SYS.RECID", "1"},
+                                            {"SYS.PARENT", "0"},
+                                            {"SYS.PREVIOUS", "0"},
+                                            {"SYS.NEXT", "0"},
+                                            {"SYS.FIRSTCHILD", "2"},
+                                            {"SYS.LEVEL", "1"},
+                                            {"TITLE", "root " + kBookWord},
+                                            {"DOCUMENT", "<r><t>root</t></r>"}}),
+                                      node({{"SYS.RECID", "2"},
+                                            {"SYS.PARENT", "1"},
+                                            {"SYS.PREVIOUS", "0"},
+                                            {"SYS.NEXT", "0"},
+                                            {"SYS.FIRSTCHILD", "0"},
+                                            {"SYS.LEVEL", "2"},
+                                            {"TITLE", "leaf & <b>"},
+                                            {"SYS.HEADER", "<r>"},
+                                            {"SYS.TAIL", "</r>"},
+                                            {"DOCUMENT", "<t>leaf</t>"}})};
         q_rec_t id = 0;
         rc = dm.OnlineAppendXMLDocument(tree, 0, pNONE, id);
     }

@@ -18,8 +18,7 @@ const std::string kNodeSchema =
 CXML_node_t BatchNode(short table_id, const std::string& recid, const std::string& parent, const std::string& next,
                       const std::string& prev, const std::string& child, const std::string& level,
                       const std::string& title, const std::string& header, const std::string& text,
-                      const std::string& tail)
-{
+                      const std::string& tail) {
     CXML_node_t n;
     n.table_id = table_id;
     n.sections = Sections({{"SYS.RECID", recid},
@@ -35,16 +34,14 @@ CXML_node_t BatchNode(short table_id, const std::string& recid, const std::strin
     return n;
 }
 
-CXML_node_t NodeId(short table_id, uint32_t node_id)
-{
+CXML_node_t NodeId(short table_id, uint32_t node_id) {
     CXML_node_t n;
     n.table_id = table_id;
     n.system_section.node_id = node_id;
     return n;
 }
 
-int CreateTables(const Volume& v, const std::string& body)
-{
+int CreateTables(const Volume& v, const std::string& body) {
     std::vector<database_schema_t> commands;
     if (int rc = ParseSchemaCommandText(Commands(body), commands); rc != 0) return rc;
     DataManager dm(v.db, true);
@@ -63,13 +60,11 @@ int CreateTables(const Volume& v, const std::string& body)
     return rc != 0 ? rc : closed;
 }
 
-std::string Commands(const std::string& body)
-{
+std::string Commands(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>" + body + "</DATABASESCHEMA>";
 }
 
-std::vector<Csection_t> Sections(const Pairs& pairs)
-{
+std::vector<Csection_t> Sections(const Pairs& pairs) {
     std::vector<Csection_t> out;
     for (const auto& [name, value] : pairs) {
         Csection_t s;
@@ -80,8 +75,7 @@ std::vector<Csection_t> Sections(const Pairs& pairs)
     return out;
 }
 
-Cdocument_t Document(short table_id, uint32_t id, const Pairs& pairs)
-{
+Cdocument_t Document(short table_id, uint32_t id, const Pairs& pairs) {
     Cdocument_t d;
     d.table_id = table_id;
     d.document_id = id;
@@ -89,31 +83,27 @@ Cdocument_t Document(short table_id, uint32_t id, const Pairs& pairs)
     return d;
 }
 
-Answer Send(const Volume& v, const std::string& name, const Cparameter_t& request)
-{
+Answer Send(const Volume& v, const std::string& name, const Cparameter_t& request) {
     Answer a;
     a.process = Ask(v.port, name, request, a.record);
     return a;
 }
 
-Answer Schema(const Volume& v, const std::string& body)
-{
+Answer Schema(const Volume& v, const std::string& body) {
     Cparameter_t r;
     r.schema_text = Commands(body);
     return Send(v, "PROCESS_DATABASE_SCHEMA", r);
 }
 
 Answer Documents(const Volume& v, const std::string& name, const std::vector<Cdocument_t>& docs,
-                 const std::vector<std::string>& tables)
-{
+                 const std::vector<std::string>& tables) {
     Cparameter_t r;
     r.documents = docs;
     r.table_namelist = tables;
     return Send(v, name, r);
 }
 
-Answer Retrieve(const Volume& v, const std::vector<std::string>& tables, const std::string& query, int method)
-{
+Answer Retrieve(const Volume& v, const std::vector<std::string>& tables, const std::string& query, int method) {
     Cparameter_t r;
     r.table_namelist = tables;
     r.query = query;

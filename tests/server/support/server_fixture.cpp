@@ -40,10 +40,9 @@ struct KeyBaseSetter {
     KeyBaseSetter() { setenv("QUARVEL_SHM_KEY_BASE", std::to_string(KeyBase()).c_str(), 1); }
 } key_base_setter;
 
-} // namespace
+}  // namespace
 
-void RemoveSegments()
-{
+void RemoveSegments() {
     for (int k : kDicKeys) {
         const int id = shmget(key_t(KeyBase() + k), 0, 0);
         if (id >= 0) shmctl(id, IPC_RMID, nullptr);
@@ -52,8 +51,7 @@ void RemoveSegments()
 
 int FreePort() { return FreeTcpPort(); }
 
-Volume::Volume(int workers, const std::string& extra)
-{
+Volume::Volume(int workers, const std::string& extra) {
     db = dir.file("vol");
     mkdir(db.c_str(), 0755);
     {
@@ -65,18 +63,17 @@ Volume::Volume(int workers, const std::string& extra)
     write_config(workers, extra);
 }
 
-void Volume::write_config(int workers, const std::string& extra)
-{
+void Volume::write_config(int workers, const std::string& extra) {
     WriteFileBytes(config(), "<SERVERCONFIG><SERVER IP_ADDRESS=\"127.0.0.1\" QUARVEL_ROOT=\"" QUARVEL_BUILD_DIR
-                             "\" PORT=\"" + std::to_string(port) + "\" NO_OF_CHILD=\"" + std::to_string(workers) +
-                             "\" TIMEOUT=\"30\"/><DATABASE DIRECTORY=\"" + db +
-                             "\" NAME=\"db\" DESCRIPTION=\"test volume\"/>" + extra + "</SERVERCONFIG>");
+                             "\" PORT=\"" +
+                                 std::to_string(port) + "\" NO_OF_CHILD=\"" + std::to_string(workers) +
+                                 "\" TIMEOUT=\"30\"/><DATABASE DIRECTORY=\"" + db +
+                                 "\" NAME=\"db\" DESCRIPTION=\"test volume\"/>" + extra + "</SERVERCONFIG>");
 }
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, int& out_fd, bool with_stderr)
-{
+pid_t Spawn(const std::vector<std::string>& argv, int& out_fd, bool with_stderr) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
@@ -98,8 +95,7 @@ pid_t Spawn(const std::vector<std::string>& argv, int& out_fd, bool with_stderr)
 }
 
 // Reads what is there within the wait; false at end of file.
-bool ReadSome(int fd, std::string& out, int wait_ms)
-{
+bool ReadSome(int fd, std::string& out, int wait_ms) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, wait_ms) <= 0) return true;
     char buf[8192];
@@ -109,10 +105,9 @@ bool ReadSome(int fd, std::string& out, int wait_ms)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-Output RunTool(const std::vector<std::string>& argv, bool with_stderr)
-{
+Output RunTool(const std::vector<std::string>& argv, bool with_stderr) {
     Output o;
     int fd = -1;
     const pid_t pid = Spawn(argv, fd, with_stderr);
@@ -126,8 +121,7 @@ Output RunTool(const std::vector<std::string>& argv, bool with_stderr)
     return o;
 }
 
-Server::Server(const Volume& v, const std::vector<std::string>& options) : v_(v)
-{
+Server::Server(const Volume& v, const std::vector<std::string>& options) : v_(v) {
     std::vector<std::string> argv{kQuarveld};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(v.config());
@@ -146,8 +140,7 @@ Server::Server(const Volume& v, const std::vector<std::string>& options) : v_(v)
     });
 }
 
-Server::~Server()
-{
+Server::~Server() {
     if (!done_ && pid_ > 0) {
         kill(pid_, SIGUSR1);
         Wait(30);
@@ -162,14 +155,12 @@ Server::~Server()
     RemoveSegments();
 }
 
-std::string Server::Drain()
-{
+std::string Server::Drain() {
     std::lock_guard<std::mutex> lock(out_mutex_);
     return out_;
 }
 
-bool Server::Reap()
-{
+bool Server::Reap() {
     int st;
     if (done_) return true;
     if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
@@ -178,8 +169,7 @@ bool Server::Reap()
     return true;
 }
 
-bool Server::WaitReady(int seconds)
-{
+bool Server::WaitReady(int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (Reap()) return false;
@@ -191,23 +181,21 @@ bool Server::WaitReady(int seconds)
     return false;
 }
 
-Output Server::Wait(int seconds)
-{
+Output Server::Wait(int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!Reap() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!Reap() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // What the last processes wrote before they went.
     if (done_) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return Output{Drain(), done_ ? status_ : -2};
 }
 
-Output Server::Stop(int signo)
-{
+Output Server::Stop(int signo) {
     kill(pid_, signo);
     return Wait();
 }
 
-std::vector<pid_t> Server::Children()
-{
+std::vector<pid_t> Server::Children() {
     const std::string out = Drain();
     std::vector<pid_t> pids;
     for (size_t p = 0; (p = out.find("[MESSAGE] Child[", p)) != std::string::npos; ++p)
@@ -215,8 +203,7 @@ std::vector<pid_t> Server::Children()
     return pids;
 }
 
-int Connect(int port, const std::string& source)
-{
+int Connect(int port, const std::string& source) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -237,8 +224,7 @@ int Connect(int port, const std::string& source)
 
 namespace {
 
-std::string ExchangeOnce(int port, const std::string& text, const std::string& source)
-{
+std::string ExchangeOnce(int port, const std::string& text, const std::string& source) {
     const int s = Connect(port, source);
     if (s < 0) return "";
     std::unique_ptr<char, decltype(&free)> in(Exchange_Message(text.c_str(), s, false), &free);
@@ -246,23 +232,20 @@ std::string ExchangeOnce(int port, const std::string& text, const std::string& s
     return in ? std::string(in.get()) : std::string();
 }
 
-} // namespace
+}  // namespace
 
-std::string Exchange(int port, const std::string& text, const std::string& source, bool retry_busy)
-{
+std::string Exchange(int port, const std::string& text, const std::string& source, bool retry_busy) {
     // A connection that comes before the parent has read a worker's idle
     // byte finds every worker busy; the test asks again a moment later.
     for (int attempt = 0;; ++attempt) {
         std::string answer = ExchangeOnce(port, text, source);
-        if (!retry_busy || attempt == 50 || answer.find("<Errcode>-1105</Errcode>") == std::string::npos)
-            return answer;
+        if (!retry_busy || attempt == 50 || answer.find("<Errcode>-1105</Errcode>") == std::string::npos) return answer;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
 std::string Ask(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer,
-                const std::string& source)
-{
+                const std::string& source) {
     Message m;
     m.body.process = name;
     m.AssembleMessage(request);
@@ -278,8 +261,7 @@ std::string Ask(int port, const std::string& name, const Cparameter_t& request, 
     return in.body.process;
 }
 
-std::string RequestText(const std::string& name, const std::string& version)
-{
+std::string RequestText(const std::string& name, const std::string& version) {
     Message m;
     m.body.process = name;
     m.AssembleMessage(Cparameter_t());

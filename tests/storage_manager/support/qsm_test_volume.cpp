@@ -85,4 +85,3 @@ std::string RawValue(DB* db, const std::string& key) {
     if (db->get(db, nullptr, &k, &v, 0) != 0) return std::string();
     return std::string(static_cast<char*>(v.data), v.size);
 }
-

@@ -20,24 +20,21 @@ const char* const kRowSchema =
     "<CreateTable table-name=\"R\" with-schema=\"row\"/>"
     "<CreateTable table-name=\"T\" with-schema=\"row\"/>";
 
-void JoinTest::SetUp()
-{
+void JoinTest::SetUp() {
     engine_test::RedoTest::SetUp();
     temp = std::make_unique<temp_db_m>(tempDir.file("temp"));
     ASSERT_EQ(temp->InitTemporaryDB(3), 0);
     tdm = temp.get();
 }
 
-void JoinTest::TearDown()
-{
+void JoinTest::TearDown() {
     tdm = nullptr;
     EXPECT_EQ(temp->CloseTemporaryDB(), 0);
     engine_test::RedoTest::TearDown();
 }
 
 void JoinTest::row(const std::string& table, const std::string& name, const std::string& k, const std::string& s,
-                   const std::string& f, const std::string& x, const std::string& y)
-{
+                   const std::string& f, const std::string& x, const std::string& y) {
     std::vector<std::pair<std::string, std::string>> doc = {{"NAME", name}, {"K", k}};
     for (const auto& [n, v] : {std::pair{"S", s}, {"F", f}, {"X", x}, {"Y", y}})
         if (!v.empty()) doc.emplace_back(n, v);
@@ -46,8 +43,7 @@ void JoinTest::row(const std::string& table, const std::string& name, const std:
 }
 
 Cparameter_t JoinTest::request(const std::vector<std::string>& tables, const std::vector<std::string>& conditions,
-                               const std::vector<std::string>& queries)
-{
+                               const std::vector<std::string>& queries) {
     Cparameter_t p;
     p.table_namelist = tables;
     p.join_condition_list = conditions;
@@ -56,16 +52,14 @@ Cparameter_t JoinTest::request(const std::vector<std::string>& tables, const std
     return p;
 }
 
-int JoinTest::join(const Cparameter_t& request, Cparameter_t& answer)
-{
+int JoinTest::join(const Cparameter_t& request, Cparameter_t& answer) {
     testing::internal::CaptureStdout();
     const int rc = DO_Join(request, answer);
     testing::internal::GetCapturedStdout();
     return rc;
 }
 
-std::vector<Cdocument_t> JoinTest::rows(const Cparameter_t& answer, Cschema_info_t* schema)
-{
+std::vector<Cdocument_t> JoinTest::rows(const Cparameter_t& answer, Cschema_info_t* schema) {
     Cparameter_t page;
     page.result_table_name = answer.result_table_name;
     page.counter = answer.total_df;
@@ -77,8 +71,7 @@ std::vector<Cdocument_t> JoinTest::rows(const Cparameter_t& answer, Cschema_info
     return out.documents;
 }
 
-std::vector<Cdocument_t> Docs(const std::vector<Row>& rows)
-{
+std::vector<Cdocument_t> Docs(const std::vector<Row>& rows) {
     std::vector<Cdocument_t> docs;
     for (const Row& r : rows) {
         Cdocument_t d;
@@ -93,8 +86,7 @@ std::vector<Cdocument_t> Docs(const std::vector<Row>& rows)
     return docs;
 }
 
-Cschema_info_t Schema(const std::string& name, const std::vector<std::string>& tables, const Row& sections)
-{
+Cschema_info_t Schema(const std::string& name, const std::vector<std::string>& tables, const Row& sections) {
     Cschema_info_t s;
     s.schema_name = name;
     for (const std::string& t : tables) {
@@ -111,15 +103,13 @@ Cschema_info_t Schema(const std::string& name, const std::vector<std::string>& t
     return s;
 }
 
-std::string Value(const Cdocument_t& d, const std::string& name)
-{
+std::string Value(const Cdocument_t& d, const std::string& name) {
     for (const Csection_t& s : d.sections)
         if (s.section_name == name) return s.section_value;
     return "<none>";
 }
 
-std::vector<std::string> Names(const Cdocument_t& d)
-{
+std::vector<std::string> Names(const Cdocument_t& d) {
     std::vector<std::string> n;
     for (const Csection_t& s : d.sections) n.push_back(s.section_name);
     return n;

@@ -8,11 +8,13 @@ namespace {
 
 std::string tokenName(int code) {
     static const std::map<int, std::string> kNames = {
-        {ALL, "ALL"},       {AS, "AS"},         {ASC, "ASC"},       {BETWEEN, "BETWEEN"}, {BY, "BY"},
-        {DESC, "DESC"},     {DISTINCT, "DISTINCT"}, {EXIT, "EXIT"}, {FROM, "FROM"},       {GROUP, "GROUP"},
-        {NOT, "NOT"},       {NULLX, "NULL"},    {ORDER, "ORDER"},   {QUIT, "QUIT"},       {SELECT, "SELECT"},
-        {SHOW, "SHOW"},     {TABLES, "TABLES"}, {WHERE, "WHERE"},   {AND, "AND"},         {OR, "OR"},
-        {EQUALS_OP, "EQUALS_OP"},
+        {ALL, "ALL"},           {AS, "AS"},         {ASC, "ASC"},
+        {BETWEEN, "BETWEEN"},   {BY, "BY"},         {DESC, "DESC"},
+        {DISTINCT, "DISTINCT"}, {EXIT, "EXIT"},     {FROM, "FROM"},
+        {GROUP, "GROUP"},       {NOT, "NOT"},       {NULLX, "NULL"},
+        {ORDER, "ORDER"},       {QUIT, "QUIT"},     {SELECT, "SELECT"},
+        {SHOW, "SHOW"},         {TABLES, "TABLES"}, {WHERE, "WHERE"},
+        {AND, "AND"},           {OR, "OR"},         {EQUALS_OP, "EQUALS_OP"},
     };
     static const std::map<int, std::string> kValued = {
         {AGGREGATE_FN, "AGGREGATE_FN"}, {COMPARE_OP, "COMPARE_OP"},   {IDENT, "IDENT"},

@@ -47,8 +47,8 @@ DumpVolume::DumpVolume(std::size_t docs) {
     schema.SW = {"a", "an", "and", "in", "is", "it", "of", "on", "or", "the", "to"};
     DataManager dm(vol, false);
     if ((status = dm.CreateDatabase("lib")) != 0 || (status = dm.OpenDatabase("lib")) != 0 ||
-        (status = dm.CreateTableSchema("book_s", schema)) != 0 || (status = dm.CreateTable("BOOK", "book_s", "")) != 0 ||
-        (status = dm.OpenTable("BOOK", true)) != 0) {
+        (status = dm.CreateTableSchema("book_s", schema)) != 0 ||
+        (status = dm.CreateTable("BOOK", "book_s", "")) != 0 || (status = dm.OpenTable("BOOK", true)) != 0) {
         ADD_FAILURE() << "volume not made: " << status << " " << dm.m_errmsg;
         return;
     }

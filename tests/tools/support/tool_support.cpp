@@ -5,7 +5,9 @@
 #include "common/test_programs.h"
 #include "schema/database_schema.h"
 
-std::string ToolPath(const std::string& name) { return std::string(QUARVEL_BUILD_DIR) + "/src/tools/" + name + "/" + name; }
+std::string ToolPath(const std::string& name) {
+    return std::string(QUARVEL_BUILD_DIR) + "/src/tools/" + name + "/" + name;
+}
 
 int RunTool(const std::string& name, const std::vector<std::string>& args, std::string& out, const std::string& cwd,
             std::string* err) {
@@ -15,7 +17,8 @@ int RunTool(const std::string& name, const std::vector<std::string>& args, std::
 Q_TABLE_SCHEMA SchemaFromText(const std::string& children, bool xml, const std::string& name) {
     const std::string text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>") +
                              "<CreateTableSchema name=\"" + name + "\" use-aux-db=\"no\"" +
-                             (xml ? " doc-type=\"XML\"" : "") + ">" + children + "</CreateTableSchema></DATABASESCHEMA>";
+                             (xml ? " doc-type=\"XML\"" : "") + ">" + children +
+                             "</CreateTableSchema></DATABASESCHEMA>";
     Q_TABLE_SCHEMA schema;
     std::string detail;
     if (ParseTableSchemaText(text, schema, &detail) != 0) ADD_FAILURE() << "schema text refused: " << detail;

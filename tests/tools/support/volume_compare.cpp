@@ -73,9 +73,10 @@ struct Posting {
 
 // The terms of one section index: term -> (df, ttf, postings by document
 // id). False when the section has no index (never built).
-bool read_index(Reru& q, const Q_TABLEHandler& t, const Q_TABLE_SCHEMA& s, const std::string& sec,
-                std::map<std::string, std::pair<std::pair<std::uint32_t, std::uint32_t>, std::map<q_rec_t, Posting>>>& out,
-                std::string& error) {
+bool read_index(
+    Reru& q, const Q_TABLEHandler& t, const Q_TABLE_SCHEMA& s, const std::string& sec,
+    std::map<std::string, std::pair<std::pair<std::uint32_t, std::uint32_t>, std::map<q_rec_t, Posting>>>& out,
+    std::string& error) {
     Q_IDXHandler idx;
     if (q.OpenIndex(t, s, sec, bt_compare_t(0), idx) != 0) return false;
     DBC* c = nullptr;
@@ -179,7 +180,8 @@ void compare_xml(Side& a, const Q_TABLEHandler& ta, const Q_TABLE_SCHEMA& sa, Si
         }
         std::sort(na.begin(), na.end(), compareQuarvelRecord);
         std::sort(nb.begin(), nb.end(), compareQuarvelRecord);
-        if (na.size() != nb.size()) diff << table << ": document " << i + 1 << " nodes " << na.size() << " | " << nb.size() << "\n";
+        if (na.size() != nb.size())
+            diff << table << ": document " << i + 1 << " nodes " << na.size() << " | " << nb.size() << "\n";
         for (std::size_t n = 0; n < std::min(na.size(), nb.size()); ++n) {
             const std::string x = o.dates ? na[n].text : undated(na[n].text);
             const std::string y = o.dates ? nb[n].text : undated(nb[n].text);
@@ -188,7 +190,8 @@ void compare_xml(Side& a, const Q_TABLEHandler& ta, const Q_TABLE_SCHEMA& sa, Si
     }
 }
 
-void compare_table(Side& a, Side& b, const std::string& table, const VolumeCompareOptions& o, std::ostringstream& diff) {
+void compare_table(Side& a, Side& b, const std::string& table, const VolumeCompareOptions& o,
+                   std::ostringstream& diff) {
     std::string schemaA, schemaB, aliasA, aliasB;
     short idA = 0, idB = 0;
     Q_TABLE_SCHEMA ca, cb;
@@ -231,15 +234,18 @@ void compare_table(Side& a, Side& b, const std::string& table, const VolumeCompa
             continue;
         }
         if (o.indexed_marks && x.entity.indexed != y.entity.indexed)
-            diff << table << ": key [" << x.text << "] indexed " << x.entity.indexed << " | " << y.entity.indexed << "\n";
+            diff << table << ": key [" << x.text << "] indexed " << x.entity.indexed << " | " << y.entity.indexed
+                 << "\n";
         pairs[x.entity.DID] = y.entity.DID;
         if (sa.type) continue;  // nodes are compared as documents below
         std::vector<section_t> da, db;
-        if (a.q.ReadDocument(nullptr, ta, sa, x.entity.DID, da) != 0 || b.q.ReadDocument(nullptr, tb, sb, y.entity.DID, db) != 0) {
+        if (a.q.ReadDocument(nullptr, ta, sa, x.entity.DID, da) != 0 ||
+            b.q.ReadDocument(nullptr, tb, sb, y.entity.DID, db) != 0) {
             diff << table << ": document of key [" << x.text << "] unreadable\n";
             continue;
         }
-        if (da.size() != db.size()) diff << table << ": key [" << x.text << "] sections " << da.size() << " | " << db.size() << "\n";
+        if (da.size() != db.size())
+            diff << table << ": key [" << x.text << "] sections " << da.size() << " | " << db.size() << "\n";
         for (std::size_t s = 0; s < std::min(da.size(), db.size()); ++s) {
             if (!o.dates && is_date(da[s].secName)) continue;
             if (da[s].secName != db[s].secName || da[s].secVal != db[s].secVal)

@@ -35,13 +35,20 @@ struct Walker {
             }
             system_section_t s;
             if (!read(cur, s)) return false;
-            if (s.recid != cur) fault << "node " << cur << " has SYS.RECID " << s.recid;
-            else if (s.parent != parent) fault << "node " << cur << " parent " << s.parent << " not " << parent;
-            else if (s.previous != prev) fault << "node " << cur << " previous " << s.previous << " not " << prev;
-            else if (s.level != level) fault << "node " << cur << " level " << s.level << " not " << level;
-            else if (prev != 0 && s.order <= lastOrder) fault << "node " << cur << " order " << s.order << " after " << lastOrder;
-            else if ((s.firstchild != 0) != (s.type == "L")) fault << "node " << cur << " type " << s.type << " with first child " << s.firstchild;
-            else if (parent == 0 && (s.next != 0 || s.previous != 0)) fault << "root " << cur << " has sibling links";
+            if (s.recid != cur)
+                fault << "node " << cur << " has SYS.RECID " << s.recid;
+            else if (s.parent != parent)
+                fault << "node " << cur << " parent " << s.parent << " not " << parent;
+            else if (s.previous != prev)
+                fault << "node " << cur << " previous " << s.previous << " not " << prev;
+            else if (s.level != level)
+                fault << "node " << cur << " level " << s.level << " not " << level;
+            else if (prev != 0 && s.order <= lastOrder)
+                fault << "node " << cur << " order " << s.order << " after " << lastOrder;
+            else if ((s.firstchild != 0) != (s.type == "L"))
+                fault << "node " << cur << " type " << s.type << " with first child " << s.firstchild;
+            else if (parent == 0 && (s.next != 0 || s.previous != 0))
+                fault << "root " << cur << " has sibling links";
             if (!fault.str().empty()) return false;
             if (s.firstchild != 0 && !chain(cur, s.firstchild, level + 1)) return false;
             lastOrder = s.order;

@@ -76,9 +76,8 @@ void XmlTableTest::commit(DB_TXN* txn) { EXPECT_EQ(db.CommitXct(txn), 0); }
 
 void XmlTableTest::abort(DB_TXN* txn) { EXPECT_EQ(db.AbortXct(txn), 0); }
 
-int XmlTableTest::insert(q_rec_t pivot, position_t pos, q_rec_t& id, const std::string& text,
-                         const std::string& header, const std::string& tail,
-                         const std::string& merge) {
+int XmlTableTest::insert(q_rec_t pivot, position_t pos, q_rec_t& id, const std::string& text, const std::string& header,
+                         const std::string& tail, const std::string& merge) {
     std::vector<section_t> doc{section_t("DOCUMENT", text), section_t("SYS.HEADER", header),
                                section_t("SYS.TAIL", tail), section_t("SYS.MERGE", merge)};
     DB_TXN* txn = begin();
@@ -92,8 +91,10 @@ int XmlTableTest::insert(q_rec_t pivot, position_t pos, q_rec_t& id, const std::
     std::vector<section_t> row;
     if (rc == 0) rc = db.ReadDocument(txn, tbl, schema, id, row);
     if (rc == 0) rc = index_sys(txn, id, row, true);
-    if (rc == 0) commit(txn);
-    else abort(txn);
+    if (rc == 0)
+        commit(txn);
+    else
+        abort(txn);
     return rc;
 }
 
@@ -108,8 +109,10 @@ int XmlTableTest::move(q_rec_t node, q_rec_t pivot, position_t pos) {
         rc = index_sys(txn, node, before, false);
         if (rc == 0) rc = index_sys(txn, node, after, true);
     }
-    if (rc == 0) commit(txn);
-    else abort(txn);
+    if (rc == 0)
+        commit(txn);
+    else
+        abort(txn);
     return rc;
 }
 
@@ -127,8 +130,10 @@ int XmlTableTest::remove(q_rec_t node, int* removed) {
         if (rc == 0) rc = index_sys(txn, ids[i], row, false);
     }
     if (removed != nullptr) *removed = rc == 0 ? static_cast<int>(ids.size()) : 0;
-    if (rc == 0) commit(txn);
-    else abort(txn);
+    if (rc == 0)
+        commit(txn);
+    else
+        abort(txn);
     return rc;
 }
 

@@ -32,9 +32,8 @@ protected:
     void abort(DB_TXN* txn);
 
     // Inserts one node in its own transaction; returns the insertion's code.
-    int insert(q_rec_t pivot, position_t pos, q_rec_t& id, const std::string& text = "",
-               const std::string& header = "", const std::string& tail = "",
-               const std::string& merge = "");
+    int insert(q_rec_t pivot, position_t pos, q_rec_t& id, const std::string& text = "", const std::string& header = "",
+               const std::string& tail = "", const std::string& merge = "");
     int move(q_rec_t node, q_rec_t pivot, position_t pos);
     // Deletes a node and its subtree as the data manager does; the number of
     // rows removed goes to `removed`.

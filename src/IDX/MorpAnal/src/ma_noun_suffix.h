@@ -20,12 +20,12 @@ inline constexpr uint16_t kGwa = 0x89C1, kPpun = 0xAA85, kMan = 0xA065, kDa = 0x
 
 // Asked for nearly every noun stem; a bit per code answers it at once.
 inline bool IsJubmi(uint16_t c) {
-  static const std::bitset<65536> bits = [] {
-    std::bitset<65536> b;
-    for (uint16_t j : JUBMI) b.set(j);
-    return b;
-  }();
-  return bits[c];
+    static const std::bitset<65536> bits = [] {
+        std::bitset<65536> b;
+        for (uint16_t j : JUBMI) b.set(j);
+        return b;
+    }();
+    return bits[c];
 }
 
 // Dictionary classes that are nouns.

@@ -22,14 +22,14 @@ constexpr int kMaxWordChars = 40;
 constexpr int kScratch = 128;  // scratch word length of the analysis routines
 
 struct tMORP_ITEM {
-  HANGUL Morpheme[kMaxMorphemeChars + 1];
-  uint16_t ninfo;
-  char info[100];
+    HANGUL Morpheme[kMaxMorphemeChars + 1];
+    uint16_t ninfo;
+    char info[100];
 };
 struct tMORP_RESULT {
-  uint16_t nMorp;
-  tMORP_ITEM MI[kMaxMorphemes + 1];
-  uint16_t prev;
+    uint16_t nMorp;
+    tMORP_ITEM MI[kMaxMorphemes + 1];
+    uint16_t prev;
 };
 
 extern tMORP_RESULT MorpResult[kMaxAnalyses + 1];
@@ -56,24 +56,24 @@ inline const uint16_t* Codes(const HANGUL* w) { return &w[0].j_code; }
 
 // ---- entry and driver (ma_driver.cpp) ----
 struct JO_INDEX_ITEM {
-  JO_CHAR str[128];
-  uint8_t str_len;
-  uint8_t loc;
+    JO_CHAR str[128];
+    uint8_t str_len;
+    uint8_t loc;
 };
 struct JO_INDEX_WORD {
-  uint8_t nIndex;
-  JO_CHAR org_str[128];
-  uint8_t org_str_len;
-  JO_INDEX_ITEM IDX[256];
-  uint32_t location;
+    uint8_t nIndex;
+    JO_CHAR org_str[128];
+    uint8_t org_str_len;
+    JO_INDEX_ITEM IDX[256];
+    uint32_t location;
 };
 struct tCNMORP_ITEM {
-  char Morpheme[41];
-  char info;
+    char Morpheme[41];
+    char info;
 };
 struct tCNMORP_RESULT {
-  uint16_t nMorp;
-  tCNMORP_ITEM MI[kMaxMorphemes];
+    uint16_t nMorp;
+    tCNMORP_ITEM MI[kMaxMorphemes];
 };
 
 int GetIndexFromOneWord(JO_CHAR* han_word, int hword_len, JO_INDEX_WORD* idx_words, int mode);
@@ -98,17 +98,17 @@ int SusaUnitSearch(const HANGUL* hword, int hword_len, uint16_t* idx);
 
 // ---- unknown words (ma_unknown.cpp) ----
 struct ITF_MORP_ITEM {
-  char Morpheme[128];
-  char info[32];
+    char Morpheme[128];
+    char info[32];
 };
 struct ITF_MORP_RESULT {
-  uint16_t nMorp;
-  ITF_MORP_ITEM MI[32];
+    uint16_t nMorp;
+    ITF_MORP_ITEM MI[32];
 };
 struct ITF_MA_RESULT {
-  char org_word[128];
-  ITF_MORP_RESULT IMR[20];
-  uint16_t MARes_num;
+    char org_word[128];
+    ITF_MORP_RESULT IMR[20];
+    uint16_t MARes_num;
 };
 int KAnalysisUnknownWord(HANGUL* h_word, uint16_t h_word_len, ITF_MA_RESULT* ma_result);
 int CopyMorpResultToMAResult(ITF_MA_RESULT* ma_result);
@@ -125,13 +125,7 @@ int TopicMorpAnal(HANGUL* hword, uint16_t hword_len, int mode, int jong);
 // only) answers the length of the longest dictionary match without its
 // final consonant; kRestOfCompound (the rest of a compound noun) reads no
 // predicate-forming suffix and no further compound.
-enum : int {
-  kWholeWord = 1000,
-  kNounsOnly = 1002,
-  kAfterNumeral = 1003,
-  kLongestMatch = 1004,
-  kRestOfCompound = 1006
-};
+enum : int { kWholeWord = 1000, kNounsOnly = 1002, kAfterNumeral = 1003, kLongestMatch = 1004, kRestOfCompound = 1006 };
 int KAnalysisWord(HANGUL* h_word, uint16_t h_word_len, DIC_RESULT* dic_result, uint16_t dic_res_idx, int mode);
 int CheckJosa(const HANGUL* h_word, uint16_t j_pos, uint16_t jong);
 // "J" + the categories of the particle results of the longest length, last first.

@@ -15,28 +15,28 @@
 #include <vector>
 
 class WordMemo {
- public:
-  WordMemo(size_t max_words, size_t max_bytes);
-  // The value remembered for key.
-  bool Find(std::string_view key, std::string_view* value);
-  // Remembers value for a key not yet present; the stored value.
-  std::string_view Add(std::string_view key, std::string_view value);
-  // Forgets everything and frees the memory.
-  void Release();
+public:
+    WordMemo(size_t max_words, size_t max_bytes);
+    // The value remembered for key.
+    bool Find(std::string_view key, std::string_view* value);
+    // Remembers value for a key not yet present; the stored value.
+    std::string_view Add(std::string_view key, std::string_view value);
+    // Forgets everything and frees the memory.
+    void Release();
 
- private:
-  struct Slot {
-    uint32_t hash;
-    uint32_t at;  // entry offset + 1; 0: empty
-  };
-  static uint32_t Hash(std::string_view key);
-  void Check();
-  void Clear();
+private:
+    struct Slot {
+        uint32_t hash;
+        uint32_t at;  // entry offset + 1; 0: empty
+    };
+    static uint32_t Hash(std::string_view key);
+    void Check();
+    void Clear();
 
-  size_t max_words_, max_bytes_;
-  std::vector<Slot> slots_;
-  std::vector<char> block_;  // entries: key length (2 bytes), value length (4), key, value
-  std::string oversize_;     // a value too large to keep
-  size_t words_ = 0;
-  uint32_t generation_ = 0;
+    size_t max_words_, max_bytes_;
+    std::vector<Slot> slots_;
+    std::vector<char> block_;  // entries: key length (2 bytes), value length (4), key, value
+    std::string oversize_;     // a value too large to keep
+    size_t words_ = 0;
+    uint32_t generation_ = 0;
 };

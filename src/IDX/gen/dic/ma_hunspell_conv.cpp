@@ -78,40 +78,41 @@ namespace {
 using U32 = std::u32string;
 
 [[noreturn]] void Fail(const std::string& msg) {
-  fprintf(stderr, "ma_hunspell_conv: %s\n", msg.c_str());
-  exit(1);
+    fprintf(stderr, "ma_hunspell_conv: %s\n", msg.c_str());
+    exit(1);
 }
 
 // ---- text ----
 
 U32 FromUtf8(const std::string& s) {
-  U32 out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < n && i + size_t(k) < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
-    out += cp;
-    i += size_t(n);
-  }
-  return out;
+    U32 out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        for (int k = 1; k < n && i + size_t(k) < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        out += cp;
+        i += size_t(n);
+    }
+    return out;
 }
 
 std::string ToUtf8(const U32& s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 bool IsSyllable(char32_t c) { return c >= 0xAC00 && c <= 0xD7A3; }
@@ -122,195 +123,213 @@ char32_t Syl(int cho, int jung, int jong) { return char32_t(0xAC00 + (cho * 21 +
 char32_t WithJong(char32_t c, int jong) { return Syl(ChoOf(c), JungOf(c), jong); }
 
 // Unicode vowel and final indexes used below.
-enum Jung { A = 0, AE = 1, YA = 2, YAE = 3, EO = 4, E = 5, YEO = 6, YE = 7, O = 8, WA = 9, WAE = 10, OE = 11,
-            U = 13, WO = 14, EU = 18, I = 20 };
+enum Jung {
+    A = 0,
+    AE = 1,
+    YA = 2,
+    YAE = 3,
+    EO = 4,
+    E = 5,
+    YEO = 6,
+    YE = 7,
+    O = 8,
+    WA = 9,
+    WAE = 10,
+    OE = 11,
+    U = 13,
+    WO = 14,
+    EU = 18,
+    I = 20
+};
 enum Jong { NONE = 0, FD = 7, FR = 8, FB = 17, FS = 19, FH = 27 };
 constexpr int kChoP = 17, kChoR = 5, kChoH = 18, kChoIeung = 11;
 
 // Conjoining jamo to syllables; false when something is left over (a lone
 // jamo, a digit or letter: nothing the analyser could look up).
 bool Compose(const U32& in, U32* out) {
-  out->clear();
-  for (size_t i = 0; i < in.size();) {
-    char32_t c = in[i];
-    if (IsSyllable(c)) {
-      // A stored syllable may still take a final jamo.
-      if (i + 1 < in.size() && in[i + 1] >= 0x11A8 && in[i + 1] <= 0x11C2 && JongOf(c) == 0) {
-        out->push_back(WithJong(c, int(in[i + 1] - 0x11A7)));
-        i += 2;
-      } else {
-        out->push_back(c);
-        ++i;
-      }
-      continue;
+    out->clear();
+    for (size_t i = 0; i < in.size();) {
+        char32_t c = in[i];
+        if (IsSyllable(c)) {
+            // A stored syllable may still take a final jamo.
+            if (i + 1 < in.size() && in[i + 1] >= 0x11A8 && in[i + 1] <= 0x11C2 && JongOf(c) == 0) {
+                out->push_back(WithJong(c, int(in[i + 1] - 0x11A7)));
+                i += 2;
+            } else {
+                out->push_back(c);
+                ++i;
+            }
+            continue;
+        }
+        if (c < 0x1100 || c > 0x1112 || i + 1 >= in.size() || in[i + 1] < 0x1161 || in[i + 1] > 0x1175) return false;
+        int jong = 0;
+        if (i + 2 < in.size() && in[i + 2] >= 0x11A8 && in[i + 2] <= 0x11C2) jong = int(in[i + 2] - 0x11A7);
+        out->push_back(Syl(int(c - 0x1100), int(in[i + 1] - 0x1161), jong));
+        i += jong ? 3 : 2;
     }
-    if (c < 0x1100 || c > 0x1112 || i + 1 >= in.size() || in[i + 1] < 0x1161 || in[i + 1] > 0x1175) return false;
-    int jong = 0;
-    if (i + 2 < in.size() && in[i + 2] >= 0x11A8 && in[i + 2] <= 0x11C2) jong = int(in[i + 2] - 0x11A7);
-    out->push_back(Syl(int(c - 0x1100), int(in[i + 1] - 0x1161), jong));
-    i += jong ? 3 : 2;
-  }
-  return !out->empty();
+    return !out->empty();
 }
 
 // Syllables to conjoining jamo: the source mixes both in its affixes.
 U32 Decompose(const U32& in) {
-  U32 out;
-  for (char32_t c : in) {
-    if (!IsSyllable(c)) {
-      out += c;
-      continue;
+    U32 out;
+    for (char32_t c : in) {
+        if (!IsSyllable(c)) {
+            out += c;
+            continue;
+        }
+        out += char32_t(0x1100 + ChoOf(c));
+        out += char32_t(0x1161 + JungOf(c));
+        if (JongOf(c)) out += char32_t(0x11A7 + JongOf(c));
     }
-    out += char32_t(0x1100 + ChoOf(c));
-    out += char32_t(0x1161 + JungOf(c));
-    if (JongOf(c)) out += char32_t(0x11A7 + JongOf(c));
-  }
-  return out;
+    return out;
 }
 
 bool EndsWith(const U32& s, const U32& suf) {
-  return s.size() >= suf.size() && s.compare(s.size() - suf.size(), suf.size(), suf) == 0;
+    return s.size() >= suf.size() && s.compare(s.size() - suf.size(), suf.size(), suf) == 0;
 }
 
 // An append (in jamo) that makes the connective 아서/어서: 서 after a vowel of
 // the 아/어 family or right after the stem (가서), not 고서, 면서 ...
 bool Connective(const U32& app) {
-  static const U32 kVowels = U"\u1165\u1161\u1167\u1162\u116A\u116F\u116B\u1164\u1168\u1166";
-  return EndsWith(app, U"\u1109\u1165") && (app.size() == 2 || kVowels.find(app[app.size() - 3]) != U32::npos);
+    static const U32 kVowels = U"\u1165\u1161\u1167\u1162\u116A\u116F\u116B\u1164\u1168\u1166";
+    return EndsWith(app, U"\u1109\u1165") && (app.size() == 2 || kVowels.find(app[app.size() - 3]) != U32::npos);
 }
 
 // The affix class of the connective: every rule gives it, alone or with
 // 는, 도, 요 after it (어서는, 어선, 어서도, 어서요).
 bool ConnectiveClass(U32 app) {
-  for (const U32& tail : {U32(U"\u1102\u1173\u11AB"), U32(U"\u1103\u1169"), U32(U"\u110B\u116D")})
-    if (EndsWith(app, tail)) {
-      app.resize(app.size() - tail.size());
-      break;
-    }
-  if (!app.empty() && app.back() == 0x11AB) app.pop_back();  // 선
-  return Connective(app);
+    for (const U32& tail : {U32(U"\u1102\u1173\u11AB"), U32(U"\u1103\u1169"), U32(U"\u110B\u116D")})
+        if (EndsWith(app, tail)) {
+            app.resize(app.size() - tail.size());
+            break;
+        }
+    if (!app.empty() && app.back() == 0x11AB) app.pop_back();  // 선
+    return Connective(app);
 }
 
 class KsCheck {
- public:
-  KsCheck() : cd_(iconv_open("EUC-KR", "UTF-8")) {
-    if (cd_ == (iconv_t)-1) Fail("iconv_open EUC-KR failed");
-  }
-  ~KsCheck() { iconv_close(cd_); }
-  // Every syllable is one of the 2,350 of KS X 1001.
-  bool Storable(const U32& w) {
-    std::string in = ToUtf8(w);
-    char out[512];
-    char* ip = in.data();
-    size_t il = in.size(), ol = sizeof out;
-    char* op = out;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    return iconv(cd_, &ip, &il, &op, &ol) != (size_t)-1 && il == 0;
-  }
+public:
+    KsCheck() : cd_(iconv_open("EUC-KR", "UTF-8")) {
+        if (cd_ == (iconv_t)-1) Fail("iconv_open EUC-KR failed");
+    }
+    ~KsCheck() { iconv_close(cd_); }
+    // Every syllable is one of the 2,350 of KS X 1001.
+    bool Storable(const U32& w) {
+        std::string in = ToUtf8(w);
+        char out[512];
+        char* ip = in.data();
+        size_t il = in.size(), ol = sizeof out;
+        char* op = out;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return iconv(cd_, &ip, &il, &op, &ol) != (size_t)-1 && il == 0;
+    }
 
- private:
-  iconv_t cd_;
+private:
+    iconv_t cd_;
 };
 
 KsCheck& Ks() {
-  static KsCheck ks;
-  return ks;
+    static KsCheck ks;
+    return ks;
 }
 
 // ---- the affix file ----
 
 struct CondTok {
-  bool any = false, neg = false;
-  U32 set;  // one character, or the members of [...]
+    bool any = false, neg = false;
+    U32 set;  // one character, or the members of [...]
 };
 struct Rule {
-  U32 strip, append;
-  std::vector<CondTok> cond;
+    U32 strip, append;
+    std::vector<CondTok> cond;
 };
 
 std::vector<CondTok> ParseCond(const U32& c) {
-  std::vector<CondTok> out;
-  for (size_t i = 0; i < c.size(); ++i) {
-    CondTok t;
-    if (c[i] == U'.') {
-      t.any = true;
-    } else if (c[i] == U'[') {
-      size_t j = c.find(U']', i);
-      if (j == U32::npos) Fail("bad affix condition");
-      size_t b = i + 1;
-      if (b < j && c[b] == U'^') {
-        t.neg = true;
-        ++b;
-      }
-      t.set = c.substr(b, j - b);
-      i = j;
-    } else {
-      t.set = c.substr(i, 1);
+    std::vector<CondTok> out;
+    for (size_t i = 0; i < c.size(); ++i) {
+        CondTok t;
+        if (c[i] == U'.') {
+            t.any = true;
+        } else if (c[i] == U'[') {
+            size_t j = c.find(U']', i);
+            if (j == U32::npos) Fail("bad affix condition");
+            size_t b = i + 1;
+            if (b < j && c[b] == U'^') {
+                t.neg = true;
+                ++b;
+            }
+            t.set = c.substr(b, j - b);
+            i = j;
+        } else {
+            t.set = c.substr(i, 1);
+        }
+        out.push_back(t);
     }
-    out.push_back(t);
-  }
-  return out;
+    return out;
 }
 
 bool CondMatches(const std::vector<CondTok>& cond, const U32& w) {
-  if (cond.size() > w.size()) return false;
-  size_t base = w.size() - cond.size();
-  for (size_t k = 0; k < cond.size(); ++k) {
-    const CondTok& t = cond[k];
-    if (t.any) continue;
-    bool in = t.set.find(w[base + k]) != U32::npos;
-    if (in == t.neg) return false;
-  }
-  return true;
+    if (cond.size() > w.size()) return false;
+    size_t base = w.size() - cond.size();
+    for (size_t k = 0; k < cond.size(); ++k) {
+        const CondTok& t = cond[k];
+        if (t.any) continue;
+        bool in = t.set.find(w[base + k]) != U32::npos;
+        if (in == t.neg) return false;
+    }
+    return true;
 }
 
 struct Affixes {
-  std::unordered_map<int, std::vector<Rule>> sfx;
-  std::vector<std::vector<int>> aliases;  // AF n: index n - 1
-  int only_in_compound = -1, forbidden = -1;
+    std::unordered_map<int, std::vector<Rule>> sfx;
+    std::vector<std::vector<int>> aliases;  // AF n: index n - 1
+    int only_in_compound = -1, forbidden = -1;
 };
 
 std::vector<int> ParseFlags(const std::string& s) {
-  std::vector<int> out;
-  std::stringstream ss(s);
-  for (std::string t; std::getline(ss, t, ',');)
-    if (!t.empty()) out.push_back(atoi(t.c_str()));
-  return out;
+    std::vector<int> out;
+    std::stringstream ss(s);
+    for (std::string t; std::getline(ss, t, ',');)
+        if (!t.empty()) out.push_back(atoi(t.c_str()));
+    return out;
 }
 
 Affixes ReadAffixes(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) Fail("cannot read " + path + " (Debian's hunspell-ko: run scripts/install-deps.sh)");
-  Affixes a;
-  bool af_header = true;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ls(line);
-    std::string kw;
-    ls >> kw;
-    if (kw == "AF") {
-      std::string v;
-      ls >> v;
-      if (af_header) af_header = false;  // the first AF line gives the count
-      else a.aliases.push_back(ParseFlags(v));
-    } else if (kw == "ONLYINCOMPOUND") {
-      ls >> a.only_in_compound;
-    } else if (kw == "FORBIDDENWORD") {
-      ls >> a.forbidden;
-    } else if (kw == "SFX") {
-      std::string flag, strip, append, cond;
-      ls >> flag >> strip >> append >> cond;
-      if (cond.empty()) continue;  // the class header
-      size_t slash = append.find('/');
-      if (slash != std::string::npos) append.resize(slash);
-      Rule r;
-      r.strip = strip == "0" ? U32() : Decompose(FromUtf8(strip));
-      r.append = append == "0" ? U32() : Decompose(FromUtf8(append));
-      r.cond = ParseCond(FromUtf8(cond));
-      a.sfx[atoi(flag.c_str())].push_back(std::move(r));
+    std::ifstream in(path);
+    if (!in) Fail("cannot read " + path + " (Debian's hunspell-ko: run scripts/install-deps.sh)");
+    Affixes a;
+    bool af_header = true;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string kw;
+        ls >> kw;
+        if (kw == "AF") {
+            std::string v;
+            ls >> v;
+            if (af_header)
+                af_header = false;  // the first AF line gives the count
+            else
+                a.aliases.push_back(ParseFlags(v));
+        } else if (kw == "ONLYINCOMPOUND") {
+            ls >> a.only_in_compound;
+        } else if (kw == "FORBIDDENWORD") {
+            ls >> a.forbidden;
+        } else if (kw == "SFX") {
+            std::string flag, strip, append, cond;
+            ls >> flag >> strip >> append >> cond;
+            if (cond.empty()) continue;  // the class header
+            size_t slash = append.find('/');
+            if (slash != std::string::npos) append.resize(slash);
+            Rule r;
+            r.strip = strip == "0" ? U32() : Decompose(FromUtf8(strip));
+            r.append = append == "0" ? U32() : Decompose(FromUtf8(append));
+            r.cond = ParseCond(FromUtf8(cond));
+            a.sfx[atoi(flag.c_str())].push_back(std::move(r));
+        }
     }
-  }
-  if (a.sfx.empty() || a.aliases.empty()) Fail(path + " holds no affix classes");
-  return a;
+    if (a.sfx.empty() || a.aliases.empty()) Fail(path + " holds no affix classes");
+    return a;
 }
 
 // ---- the converted vocabulary ----
@@ -318,334 +337,346 @@ Affixes ReadAffixes(const std::string& path) {
 constexpr char32_t kDa = U'다';
 
 struct Entry {
-  std::vector<int> codes;
+    std::vector<int> codes;
 };
 
 struct Vocabulary {
-  std::map<U32, Entry> words;  // sorted output
-  void Add(const U32& w, int code) {
-    std::vector<int>& c = words[w].codes;
-    if (std::find(c.begin(), c.end(), code) == c.end()) c.push_back(code);
-  }
+    std::map<U32, Entry> words;  // sorted output
+    void Add(const U32& w, int code) {
+        std::vector<int>& c = words[w].codes;
+        if (std::find(c.begin(), c.end(), code) == c.end()) c.push_back(code);
+    }
 };
 
 bool IsNounCode(int c) { return (c >= 30 && c <= 41) || (c >= 90 && c <= 94); }
 
 struct Predicate {
-  U32 stem;
-  bool verb = false;
-  std::vector<U32> forms;  // the source's 아/어 forms
+    U32 stem;
+    bool verb = false;
+    std::vector<U32> forms;  // the source's 아/어 forms
 };
 
 struct Counts {
-  int entries = 0, compound_only = 0, not_hangul = 0, not_ks = 0, nouns = 0, predicates = 0, suffix_read = 0,
-      adverbs = 0, determiners = 0, determiner_twins = 0, determiner_compounds = 0, unclassified = 0, surface = 0,
-      hand = 0, hand_over = 0;
+    int entries = 0, compound_only = 0, not_hangul = 0, not_ks = 0, nouns = 0, predicates = 0, suffix_read = 0,
+        adverbs = 0, determiners = 0, determiner_twins = 0, determiner_compounds = 0, unclassified = 0, surface = 0,
+        hand = 0, hand_over = 0;
 };
 
 // The surface entries of one predicate, by comparing its 아/어 form F with S.
 void AddPredicate(const Predicate& p, Vocabulary* v, Counts* n) {
-  const U32& S = p.stem;
-  char32_t s = S.back();
-  bool regular = true, known = p.forms.empty();
-  auto add = [&](const U32& w, int verb_code, int adj_code) {
-    if (!Ks().Storable(w)) {
-      ++n->not_ks;  // 아뢔 of 아뢰다: no KS X 1001 syllable
-      return;
+    const U32& S = p.stem;
+    char32_t s = S.back();
+    bool regular = true, known = p.forms.empty();
+    auto add = [&](const U32& w, int verb_code, int adj_code) {
+        if (!Ks().Storable(w)) {
+            ++n->not_ks;  // 아뢔 of 아뢰다: no KS X 1001 syllable
+            return;
+        }
+        v->Add(w, p.verb ? verb_code : adj_code);
+        ++n->surface;
+    };
+    for (const U32& F : p.forms) {
+        char32_t f = F.back();
+        U32 head = S.substr(0, S.size() - 1);
+        if ((F.size() == S.size() + 1 && F.compare(0, S.size(), S) == 0 && (f == U'아' || f == U'어' || f == U'여')) ||
+            F == S) {
+            known = true;
+            continue;
+        }
+        if (F.size() == S.size() + 1 && F.compare(0, head.size(), head) == 0 &&
+            (f == U'어' || f == U'아' || f == U'워' || f == U'와')) {
+            char32_t g = F[F.size() - 2];
+            U32 base = F.substr(0, F.size() - 1);
+            if (JongOf(s) == FD && g == WithJong(s, FR) && f != U'워' && f != U'와') {
+                add(base, 55, 55);
+            } else if (JongOf(s) == FS && g == WithJong(s, NONE) && f != U'워' && f != U'와') {
+                add(base, 53, 54);
+            } else if (JongOf(s) == FB && g == WithJong(s, NONE) && (f == U'워' || f == U'와')) {
+                add(base, 56, 57);
+            } else {
+                continue;
+            }
+            known = true;
+            continue;
+        }
+        if (F.size() == S.size() + 1 && F.compare(0, S.size(), S) == 0 && f == U'러') {
+            add(S, 62, 61);
+            regular = false;
+            known = true;
+            continue;
+        }
+        if (F.size() == S.size() && F.compare(0, head.size(), head) == 0 && IsSyllable(f) && ChoOf(f) == ChoOf(s) &&
+            JongOf(f) == NONE) {
+            int sv = JungOf(s), fv = JungOf(f);
+            bool bare = JongOf(s) == NONE;
+            if (bare && sv == I && fv == YEO)
+                add(F, 73, 74);
+            else if (bare && ((sv == O && fv == WA) || (sv == U && fv == WO)))
+                add(F, 72, 72);
+            else if (bare && sv == U && fv == EO && ChoOf(s) == kChoP)
+                add(F, 60, 60);
+            else if (bare && sv == OE && fv == WAE)
+                add(F, 75, 76);
+            else if (bare && s == U'하' && f == U'해')
+                add(F, 70, 69);
+            else if (bare && sv == EU && (fv == EO || fv == A))
+                add(F, 65, 66);
+            else if (JongOf(s) == FH && S.size() >= 2 && (fv == AE || fv == YAE || fv == YE)) {
+                add(F, 58, 58);
+                add(head + WithJong(s, NONE), 58, 58);
+            } else {
+                continue;
+            }
+            known = true;
+            continue;
+        }
+        if (S.size() >= 2 && F.size() == S.size() && s == U'르' && (f == U'라' || f == U'러') &&
+            F.compare(0, S.size() - 2, S, 0, S.size() - 2) == 0 && JongOf(S[S.size() - 2]) == NONE &&
+            F[F.size() - 2] == WithJong(S[S.size() - 2], FR)) {
+            add(F, 64, 63);
+            known = true;
+            continue;
+        }
     }
-    v->Add(w, p.verb ? verb_code : adj_code);
-    ++n->surface;
-  };
-  for (const U32& F : p.forms) {
-    char32_t f = F.back();
-    U32 head = S.substr(0, S.size() - 1);
-    if ((F.size() == S.size() + 1 && F.compare(0, S.size(), S) == 0 && (f == U'아' || f == U'어' || f == U'여')) ||
-        F == S) {
-      known = true;
-      continue;
-    }
-    if (F.size() == S.size() + 1 && F.compare(0, head.size(), head) == 0 && (f == U'어' || f == U'아' ||
-                                                                              f == U'워' || f == U'와')) {
-      char32_t g = F[F.size() - 2];
-      U32 base = F.substr(0, F.size() - 1);
-      if (JongOf(s) == FD && g == WithJong(s, FR) && f != U'워' && f != U'와') {
-        add(base, 55, 55);
-      } else if (JongOf(s) == FS && g == WithJong(s, NONE) && f != U'워' && f != U'와') {
-        add(base, 53, 54);
-      } else if (JongOf(s) == FB && g == WithJong(s, NONE) && (f == U'워' || f == U'와')) {
-        add(base, 56, 57);
-      } else {
-        continue;
-      }
-      known = true;
-      continue;
-    }
-    if (F.size() == S.size() + 1 && F.compare(0, S.size(), S) == 0 && f == U'러') {
-      add(S, 62, 61);
-      regular = false;
-      known = true;
-      continue;
-    }
-    if (F.size() == S.size() && F.compare(0, head.size(), head) == 0 && IsSyllable(f) && ChoOf(f) == ChoOf(s) &&
-        JongOf(f) == NONE) {
-      int sv = JungOf(s), fv = JungOf(f);
-      bool bare = JongOf(s) == NONE;
-      if (bare && sv == I && fv == YEO) add(F, 73, 74);
-      else if (bare && ((sv == O && fv == WA) || (sv == U && fv == WO))) add(F, 72, 72);
-      else if (bare && sv == U && fv == EO && ChoOf(s) == kChoP) add(F, 60, 60);
-      else if (bare && sv == OE && fv == WAE) add(F, 75, 76);
-      else if (bare && s == U'하' && f == U'해') add(F, 70, 69);
-      else if (bare && sv == EU && (fv == EO || fv == A)) add(F, 65, 66);
-      else if (JongOf(s) == FH && S.size() >= 2 && (fv == AE || fv == YAE || fv == YE)) {
-        add(F, 58, 58);
-        add(head + WithJong(s, NONE), 58, 58);
-      } else {
-        continue;
-      }
-      known = true;
-      continue;
-    }
-    if (S.size() >= 2 && F.size() == S.size() && s == U'르' && (f == U'라' || f == U'러') &&
-        F.compare(0, S.size() - 2, S, 0, S.size() - 2) == 0 && JongOf(S[S.size() - 2]) == NONE &&
-        F[F.size() - 2] == WithJong(S[S.size() - 2], FR)) {
-      add(F, 64, 63);
-      known = true;
-      continue;
-    }
-  }
-  if (!known) ++n->unclassified;
-  if (regular) v->Add(S, p.verb ? 52 : 50);
-  if (JongOf(s) == FR) add(S.substr(0, S.size() - 1) + WithJong(s, NONE), 67, 68);
-  ++n->predicates;
+    if (!known) ++n->unclassified;
+    if (regular) v->Add(S, p.verb ? 52 : 50);
+    if (JongOf(s) == FR) add(S.substr(0, S.size() - 1) + WithJong(s, NONE), 67, 68);
+    ++n->predicates;
 }
 
 // Splits w into nouns of two syllables or more (at least two of them).
 bool SplitsIntoNouns(const U32& w, const std::set<U32>& nouns, size_t from = 0, int parts = 0) {
-  if (from == w.size()) return parts >= 2;
-  for (size_t len = w.size() - from; len >= 2; --len)
-    if (nouns.count(w.substr(from, len)) && SplitsIntoNouns(w, nouns, from + len, parts + 1)) return true;
-  return false;
+    if (from == w.size()) return parts >= 2;
+    for (size_t len = w.size() - from; len >= 2; --len)
+        if (nouns.count(w.substr(from, len)) && SplitsIntoNouns(w, nouns, from + len, parts + 1)) return true;
+    return false;
 }
 
 void ReadHand(const std::string& path, std::map<U32, std::vector<int>>* hand) {
-  std::ifstream in(path);
-  if (!in) Fail("cannot read " + path);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ls(line);
-    std::string word;
-    if (!(ls >> word) || word[0] == '#') continue;
-    std::vector<int>& codes = (*hand)[FromUtf8(word)];
-    for (int c; ls >> c;) codes.push_back(c);
-  }
+    std::ifstream in(path);
+    if (!in) Fail("cannot read " + path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string word;
+        if (!(ls >> word) || word[0] == '#') continue;
+        std::vector<int>& codes = (*hand)[FromUtf8(word)];
+        for (int c; ls >> c;) codes.push_back(c);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    fprintf(stderr, "usage: ma_hunspell_conv <ko.aff> <ko.dic> <main.txt> <out.txt>\n");
-    return 2;
-  }
-  Affixes aff = ReadAffixes(argv[1]);
-  std::map<U32, std::vector<int>> hand;
-  ReadHand(argv[3], &hand);
+    if (argc != 5) {
+        fprintf(stderr, "usage: ma_hunspell_conv <ko.aff> <ko.dic> <main.txt> <out.txt>\n");
+        return 2;
+    }
+    Affixes aff = ReadAffixes(argv[1]);
+    std::map<U32, std::vector<int>> hand;
+    ReadHand(argv[3], &hand);
 
-  // What each affix flag says about the entries that carry it.
-  // bit 1 particles, 2 도, 4 strips 다, 8 adds 는 to a stem, 16 gives a form in 서
-  std::unordered_map<int, int> kind;
-  const U32 kI = U"이", kGa = U"가", kDo = U"도", kNeun = U"는";
-  for (auto& [flag, rules] : aff.sfx) {
-    int k = 0;
-    bool connective = true;
-    for (const Rule& r : rules) {
-      U32 app;
-      bool composed = Compose(r.append, &app);
-      if (r.strip.empty() && composed && (app == kI || app == kGa)) k |= 1;
-      if (r.strip.empty() && composed && app == kDo) k |= 2;
-      if (EndsWith(r.strip, U"\u1103\u1161")) k |= 4;  // the jamo of 다
-      if (!r.strip.empty() && composed && app == kNeun) k |= 8;
-      connective &= ConnectiveClass(r.append);
-    }
-    if (connective) k |= 16;
-    kind[flag] = k;
-  }
-
-  std::ifstream dic(argv[2]);
-  if (!dic) Fail(std::string("cannot read ") + argv[2]);
-  Counts n;
-  Vocabulary voc;
-  std::map<U32, Predicate> preds;
-  std::set<U32> adverbs, flagless, seen;
-  std::string line;
-  std::getline(dic, line);  // the entry count
-  while (std::getline(dic, line)) {
-    if (line.empty()) continue;
-    ++n.entries;
-    size_t slash = line.find('/');
-    U32 raw = Decompose(FromUtf8(line.substr(0, slash)));
-    std::vector<int> flags;
-    if (slash != std::string::npos) {
-      std::string f = line.substr(slash + 1);
-      std::vector<int> listed = ParseFlags(f);
-      if (listed.size() == 1 && listed[0] >= 1 && size_t(listed[0]) <= aff.aliases.size())
-        flags = aff.aliases[size_t(listed[0]) - 1];
-      else
-        flags = listed;
-    }
-    auto has = [&](int f) { return std::find(flags.begin(), flags.end(), f) != flags.end(); };
-    if (has(aff.only_in_compound) || has(aff.forbidden)) {
-      ++n.compound_only;
-      continue;
-    }
-    U32 w;
-    if (!Compose(raw, &w) || !std::all_of(w.begin(), w.end(), IsSyllable)) {
-      ++n.not_hangul;
-      continue;
-    }
-    if (!Ks().Storable(w)) {
-      ++n.not_ks;
-      continue;
-    }
-    int k = 0;
-    for (int f : flags) k |= kind.count(f) ? kind[f] : 0;
-    if (flags.empty()) {
-      flagless.insert(w);
-      continue;
-    }
-    seen.insert(w);
-    if ((k & 4) && w.size() >= 2 && w.back() == kDa) {
-      Predicate& p = preds[w.substr(0, w.size() - 1)];
-      p.stem = w.substr(0, w.size() - 1);
-      p.verb |= (k & 8) != 0;
-      // The 아/어 form from the rules that give stem + 아서/어서.
-      for (int f : flags) {
-        if (!(kind[f] & 16)) continue;
-        auto it = aff.sfx.find(f);
-        if (it == aff.sfx.end()) continue;
-        for (const Rule& r : it->second) {
-          if (!Connective(r.append) || !EndsWith(raw, r.strip) || !CondMatches(r.cond, raw)) continue;
-          U32 form;
-          if (!Compose(raw.substr(0, raw.size() - r.strip.size()) + r.append, &form) || form.back() != U'서' ||
-              form.size() < 2)
-            continue;
-          form.pop_back();
-          if (form.size() < p.stem.size()) continue;
-          char32_t last = form.back();
-          int fv = JungOf(last);
-          bool connective = IsSyllable(last) && (fv == A || fv == EO || fv == YEO || fv == AE || fv == WA ||
-                                                 fv == WO || fv == WAE || fv == YAE || fv == YE || fv == E);
-          if (connective && std::find(p.forms.begin(), p.forms.end(), form) == p.forms.end()) p.forms.push_back(form);
+    // What each affix flag says about the entries that carry it.
+    // bit 1 particles, 2 도, 4 strips 다, 8 adds 는 to a stem, 16 gives a form in 서
+    std::unordered_map<int, int> kind;
+    const U32 kI = U"이", kGa = U"가", kDo = U"도", kNeun = U"는";
+    for (auto& [flag, rules] : aff.sfx) {
+        int k = 0;
+        bool connective = true;
+        for (const Rule& r : rules) {
+            U32 app;
+            bool composed = Compose(r.append, &app);
+            if (r.strip.empty() && composed && (app == kI || app == kGa)) k |= 1;
+            if (r.strip.empty() && composed && app == kDo) k |= 2;
+            if (EndsWith(r.strip, U"\u1103\u1161")) k |= 4;  // the jamo of 다
+            if (!r.strip.empty() && composed && app == kNeun) k |= 8;
+            connective &= ConnectiveClass(r.append);
         }
-      }
-    } else if (k & 1) {
-      int code = 32;
-      if (has(6) || has(7)) code = 37;
-      else if (std::any_of(flags.begin(), flags.end(), [](int f) { return f >= 23 && f <= 29; })) code = 36;
-      voc.Add(w, code);
-      if (has(13) && code == 32) voc.Add(w, 31);
-      ++n.nouns;
-    } else if (k & 2) {
-      adverbs.insert(w);
+        if (connective) k |= 16;
+        kind[flag] = k;
     }
-  }
 
-  // Nouns, with the codes of the hand-written list where it has the word.
-  auto noun_codes = [&](const U32& w) -> std::vector<int> {
-    auto h = hand.find(w);
-    if (h != hand.end()) return h->second;
-    auto v = voc.words.find(w);
-    return v != voc.words.end() ? v->second.codes : std::vector<int>();
-  };
-  auto is_noun = [&](const U32& w) {
-    std::vector<int> c = noun_codes(w);
-    return std::any_of(c.begin(), c.end(), IsNounCode);
-  };
-  auto predicative = [&](const U32& w) {
-    std::vector<int> c = noun_codes(w);
-    return std::find(c.begin(), c.end(), 33) != c.end() || std::find(c.begin(), c.end(), 34) != c.end();
-  };
-  // Nouns that take 하다, 스럽다, 롭다.
-  for (const auto& [stem, p] : preds) {
-    for (const U32& suf : {U32(U"하"), U32(U"스럽"), U32(U"롭")}) {
-      if (!EndsWith(stem, suf) || stem.size() == suf.size()) continue;
-      U32 noun = stem.substr(0, stem.size() - suf.size());
-      if (noun.size() < 2 || hand.count(noun) || !voc.words.count(noun) || !is_noun(noun)) continue;
-      voc.Add(noun, suf == U"하" && p.verb ? 33 : 34);
+    std::ifstream dic(argv[2]);
+    if (!dic) Fail(std::string("cannot read ") + argv[2]);
+    Counts n;
+    Vocabulary voc;
+    std::map<U32, Predicate> preds;
+    std::set<U32> adverbs, flagless, seen;
+    std::string line;
+    std::getline(dic, line);  // the entry count
+    while (std::getline(dic, line)) {
+        if (line.empty()) continue;
+        ++n.entries;
+        size_t slash = line.find('/');
+        U32 raw = Decompose(FromUtf8(line.substr(0, slash)));
+        std::vector<int> flags;
+        if (slash != std::string::npos) {
+            std::string f = line.substr(slash + 1);
+            std::vector<int> listed = ParseFlags(f);
+            if (listed.size() == 1 && listed[0] >= 1 && size_t(listed[0]) <= aff.aliases.size())
+                flags = aff.aliases[size_t(listed[0]) - 1];
+            else
+                flags = listed;
+        }
+        auto has = [&](int f) { return std::find(flags.begin(), flags.end(), f) != flags.end(); };
+        if (has(aff.only_in_compound) || has(aff.forbidden)) {
+            ++n.compound_only;
+            continue;
+        }
+        U32 w;
+        if (!Compose(raw, &w) || !std::all_of(w.begin(), w.end(), IsSyllable)) {
+            ++n.not_hangul;
+            continue;
+        }
+        if (!Ks().Storable(w)) {
+            ++n.not_ks;
+            continue;
+        }
+        int k = 0;
+        for (int f : flags) k |= kind.count(f) ? kind[f] : 0;
+        if (flags.empty()) {
+            flagless.insert(w);
+            continue;
+        }
+        seen.insert(w);
+        if ((k & 4) && w.size() >= 2 && w.back() == kDa) {
+            Predicate& p = preds[w.substr(0, w.size() - 1)];
+            p.stem = w.substr(0, w.size() - 1);
+            p.verb |= (k & 8) != 0;
+            // The 아/어 form from the rules that give stem + 아서/어서.
+            for (int f : flags) {
+                if (!(kind[f] & 16)) continue;
+                auto it = aff.sfx.find(f);
+                if (it == aff.sfx.end()) continue;
+                for (const Rule& r : it->second) {
+                    if (!Connective(r.append) || !EndsWith(raw, r.strip) || !CondMatches(r.cond, raw)) continue;
+                    U32 form;
+                    if (!Compose(raw.substr(0, raw.size() - r.strip.size()) + r.append, &form) ||
+                        form.back() != U'서' || form.size() < 2)
+                        continue;
+                    form.pop_back();
+                    if (form.size() < p.stem.size()) continue;
+                    char32_t last = form.back();
+                    int fv = JungOf(last);
+                    bool connective = IsSyllable(last) && (fv == A || fv == EO || fv == YEO || fv == AE || fv == WA ||
+                                                           fv == WO || fv == WAE || fv == YAE || fv == YE || fv == E);
+                    if (connective && std::find(p.forms.begin(), p.forms.end(), form) == p.forms.end())
+                        p.forms.push_back(form);
+                }
+            }
+        } else if (k & 1) {
+            int code = 32;
+            if (has(6) || has(7))
+                code = 37;
+            else if (std::any_of(flags.begin(), flags.end(), [](int f) { return f >= 23 && f <= 29; }))
+                code = 36;
+            voc.Add(w, code);
+            if (has(13) && code == 32) voc.Add(w, 31);
+            ++n.nouns;
+        } else if (k & 2) {
+            adverbs.insert(w);
+        }
     }
-  }
-  for (const auto& [stem, p] : preds) {
-    bool suffix = false;
-    for (const U32& suf : {U32(U"하"), U32(U"당하"), U32(U"스럽"), U32(U"롭"), U32(U"되"), U32(U"시키"), U32(U"답"),
-                          U32(U"없"), U32(U"있"), U32(U"같")}) {
-      if (!EndsWith(stem, suf) || stem.size() == suf.size()) continue;
-      U32 noun = stem.substr(0, stem.size() - suf.size());
-      if (noun.size() < 2) continue;
-      bool needs_class = suf == U"하" || suf == U"당하" || suf == U"스럽" || suf == U"롭";
-      if (suf == U"롭" && JongOf(noun.back()) != NONE) continue;
-      if (needs_class ? predicative(noun) : is_noun(noun)) suffix = true;
-    }
-    if (suffix) {
-      ++n.suffix_read;
-      continue;
-    }
-    AddPredicate(p, &voc, &n);
-  }
-  for (const U32& w : adverbs) {
-    voc.Add(w, 1);
-    ++n.adverbs;
-  }
-  std::set<U32> nouns;
-  for (const auto& [w, e] : voc.words)
-    if (std::any_of(e.codes.begin(), e.codes.end(), IsNounCode)) nouns.insert(w);
-  for (const auto& [w, c] : hand)
-    if (std::any_of(c.begin(), c.end(), IsNounCode)) nouns.insert(w);
-  for (const U32& w : flagless) {
-    if (seen.count(w) || voc.words.count(w)) ++n.determiner_twins;
-    else if (SplitsIntoNouns(w, nouns)) ++n.determiner_compounds;
-    else {
-      voc.Add(w, 20);
-      ++n.determiners;
-    }
-  }
-  // The hand-written list wins: its codes first, the source's nouns of the
-  // same spelling dropped, its other readings kept.
-  for (const auto& [w, c] : hand) {
-    std::vector<int> codes = c;
-    auto it = voc.words.find(w);
-    if (it != voc.words.end()) {
-      for (int k : it->second.codes)
-        if (!IsNounCode(k) && std::find(codes.begin(), codes.end(), k) == codes.end()) codes.push_back(k);
-      n.hand_over += codes.size() > c.size() ? 1 : 0;
-    }
-    voc.words[w].codes = codes;
-    ++n.hand;
-  }
 
-  std::ofstream out(argv[4]);
-  if (!out) Fail(std::string("cannot write ") + argv[4]);
-  out << "# Generated by ma_hunspell_conv from " << argv[2] << " and " << argv[3] << ": do not edit.\n";
-  size_t written = 0;
-  for (auto& [w, e] : voc.words) {
-    if (e.codes.empty()) continue;
-    // The first code of a noun entry is what the index-word selection
-    // reads: a code it selects (32 to 40) goes first.
-    std::stable_sort(e.codes.begin(), e.codes.end(), [](int a, int b) {
-      auto rank = [](int c) { return c >= 32 && c <= 40 ? 0 : 1; };
-      return rank(a) < rank(b);
-    });
-    out << ToUtf8(w);
-    for (int c : e.codes) out << ' ' << c;
-    out << '\n';
-    ++written;
-  }
-  out.close();
-  if (!out) Fail(std::string("write failed: ") + argv[4]);
-  printf("ma_hunspell_conv: %d source entries: %d nouns, %d predicates (%d more read as noun + suffix, %d of an "
-         "unknown inflection kept regular), %d surface forms, %d adverbs, %d determiners (%d twins and %d compounds "
-         "left out); skipped %d compound pieces and misspellings, %d not Hangul, %d with syllables outside "
-         "KS X 1001; %d hand-written words (%d of them with more readings from the source); %zu words written\n",
-         n.entries, n.nouns, n.predicates, n.suffix_read, n.unclassified, n.surface, n.adverbs, n.determiners,
-         n.determiner_twins, n.determiner_compounds, n.compound_only, n.not_hangul, n.not_ks, n.hand, n.hand_over,
-         written);
-  return 0;
+    // Nouns, with the codes of the hand-written list where it has the word.
+    auto noun_codes = [&](const U32& w) -> std::vector<int> {
+        auto h = hand.find(w);
+        if (h != hand.end()) return h->second;
+        auto v = voc.words.find(w);
+        return v != voc.words.end() ? v->second.codes : std::vector<int>();
+    };
+    auto is_noun = [&](const U32& w) {
+        std::vector<int> c = noun_codes(w);
+        return std::any_of(c.begin(), c.end(), IsNounCode);
+    };
+    auto predicative = [&](const U32& w) {
+        std::vector<int> c = noun_codes(w);
+        return std::find(c.begin(), c.end(), 33) != c.end() || std::find(c.begin(), c.end(), 34) != c.end();
+    };
+    // Nouns that take 하다, 스럽다, 롭다.
+    for (const auto& [stem, p] : preds) {
+        for (const U32& suf : {U32(U"하"), U32(U"스럽"), U32(U"롭")}) {
+            if (!EndsWith(stem, suf) || stem.size() == suf.size()) continue;
+            U32 noun = stem.substr(0, stem.size() - suf.size());
+            if (noun.size() < 2 || hand.count(noun) || !voc.words.count(noun) || !is_noun(noun)) continue;
+            voc.Add(noun, suf == U"하" && p.verb ? 33 : 34);
+        }
+    }
+    for (const auto& [stem, p] : preds) {
+        bool suffix = false;
+        for (const U32& suf : {U32(U"하"), U32(U"당하"), U32(U"스럽"), U32(U"롭"), U32(U"되"), U32(U"시키"), U32(U"답"),
+                               U32(U"없"), U32(U"있"), U32(U"같")}) {
+            if (!EndsWith(stem, suf) || stem.size() == suf.size()) continue;
+            U32 noun = stem.substr(0, stem.size() - suf.size());
+            if (noun.size() < 2) continue;
+            bool needs_class = suf == U"하" || suf == U"당하" || suf == U"스럽" || suf == U"롭";
+            if (suf == U"롭" && JongOf(noun.back()) != NONE) continue;
+            if (needs_class ? predicative(noun) : is_noun(noun)) suffix = true;
+        }
+        if (suffix) {
+            ++n.suffix_read;
+            continue;
+        }
+        AddPredicate(p, &voc, &n);
+    }
+    for (const U32& w : adverbs) {
+        voc.Add(w, 1);
+        ++n.adverbs;
+    }
+    std::set<U32> nouns;
+    for (const auto& [w, e] : voc.words)
+        if (std::any_of(e.codes.begin(), e.codes.end(), IsNounCode)) nouns.insert(w);
+    for (const auto& [w, c] : hand)
+        if (std::any_of(c.begin(), c.end(), IsNounCode)) nouns.insert(w);
+    for (const U32& w : flagless) {
+        if (seen.count(w) || voc.words.count(w))
+            ++n.determiner_twins;
+        else if (SplitsIntoNouns(w, nouns))
+            ++n.determiner_compounds;
+        else {
+            voc.Add(w, 20);
+            ++n.determiners;
+        }
+    }
+    // The hand-written list wins: its codes first, the source's nouns of the
+    // same spelling dropped, its other readings kept.
+    for (const auto& [w, c] : hand) {
+        std::vector<int> codes = c;
+        auto it = voc.words.find(w);
+        if (it != voc.words.end()) {
+            for (int k : it->second.codes)
+                if (!IsNounCode(k) && std::find(codes.begin(), codes.end(), k) == codes.end()) codes.push_back(k);
+            n.hand_over += codes.size() > c.size() ? 1 : 0;
+        }
+        voc.words[w].codes = codes;
+        ++n.hand;
+    }
+
+    std::ofstream out(argv[4]);
+    if (!out) Fail(std::string("cannot write ") + argv[4]);
+    out << "# Generated by ma_hunspell_conv from " << argv[2] << " and " << argv[3] << ": do not edit.\n";
+    size_t written = 0;
+    for (auto& [w, e] : voc.words) {
+        if (e.codes.empty()) continue;
+        // The first code of a noun entry is what the index-word selection
+        // reads: a code it selects (32 to 40) goes first.
+        std::stable_sort(e.codes.begin(), e.codes.end(), [](int a, int b) {
+            auto rank = [](int c) { return c >= 32 && c <= 40 ? 0 : 1; };
+            return rank(a) < rank(b);
+        });
+        out << ToUtf8(w);
+        for (int c : e.codes) out << ' ' << c;
+        out << '\n';
+        ++written;
+    }
+    out.close();
+    if (!out) Fail(std::string("write failed: ") + argv[4]);
+    printf(
+        "ma_hunspell_conv: %d source entries: %d nouns, %d predicates (%d more read as noun + suffix, %d of an "
+        "unknown inflection kept regular), %d surface forms, %d adverbs, %d determiners (%d twins and %d compounds "
+        "left out); skipped %d compound pieces and misspellings, %d not Hangul, %d with syllables outside "
+        "KS X 1001; %d hand-written words (%d of them with more readings from the source); %zu words written\n",
+        n.entries, n.nouns, n.predicates, n.suffix_read, n.unclassified, n.surface, n.adverbs, n.determiners,
+        n.determiner_twins, n.determiner_compounds, n.compound_only, n.not_hangul, n.not_ks, n.hand, n.hand_over,
+        written);
+    return 0;
 }

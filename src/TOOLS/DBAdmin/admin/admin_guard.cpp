@@ -28,8 +28,7 @@ namespace {
 // The handler may use only what was prepared before the signal came.
 char g_marker_path[4096] = "/_db.ctrl_c";
 
-void SigCatch(int)
-{
+void SigCatch(int) {
     signal(SIGINT, SIG_IGN);
     int fd = open(g_marker_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
@@ -51,8 +50,7 @@ const std::string kDashLine(57, '-');
 
 using namespace XERCES_CPP_NAMESPACE;
 
-std::string to_utf8(const XMLCh* s)
-{
+std::string to_utf8(const XMLCh* s) {
     if (s == nullptr) return std::string();
     char* c = XMLString::transcode(s);
     std::string out = c ? c : "";
@@ -61,8 +59,7 @@ std::string to_utf8(const XMLCh* s)
 }
 
 // First element, in document order, with a volume-dir attribute (any case).
-bool find_volume(const DOMNode* node, std::string& dir)
-{
+bool find_volume(const DOMNode* node, std::string& dir) {
     for (; node != nullptr; node = node->getNextSibling()) {
         if (node->getNodeType() != DOMNode::ELEMENT_NODE) continue;
         const DOMNamedNodeMap* attrs = node->getAttributes();
@@ -80,15 +77,13 @@ bool find_volume(const DOMNode* node, std::string& dir)
 
 }  // namespace
 
-void Signal()
-{
+void Signal() {
     std::string path = strDBVol + "/_db.ctrl_c";
     if (path.size() < sizeof g_marker_path) std::memcpy(g_marker_path, path.c_str(), path.size() + 1);
     signal(SIGINT, SigCatch);
 }
 
-void GetDBDir(const std::string& filename, std::string& dir)
-{
+void GetDBDir(const std::string& filename, std::string& dir) {
     std::ifstream in(filename);
     if (!in) {
         std::cout << "file[" << dir << ":" << filename << "] open failed....\n" << std::endl;
@@ -106,23 +101,20 @@ void GetDBDir(const std::string& filename, std::string& dir)
     std::exit(-1);
 }
 
-int MakeHeaderMessage(const std::string& command, const std::string& filename, std::string& headerMessage)
-{
-    headerMessage = kHashLine + "\n" + "[ " + UserTime::GetCurrentTime() + " ]\n" + command + "(" + filename +
-                    ")\n" + kHashLine + "\n";
+int MakeHeaderMessage(const std::string& command, const std::string& filename, std::string& headerMessage) {
+    headerMessage = kHashLine + "\n" + "[ " + UserTime::GetCurrentTime() + " ]\n" + command + "(" + filename + ")\n" +
+                    kHashLine + "\n";
     return 0;
 }
 
 int MakeTailMessage(const std::string& command, const std::string& filename, const std::string& timeString,
-                    std::string& tailMessage)
-{
+                    std::string& tailMessage) {
     tailMessage = kDashLine + "\n" + " " + command + "(" + filename + ") = " + timeString + "\n" + "[ " +
                   UserTime::GetCurrentTime() + " ] Finish Time\n" + kDashLine + "\n";
     return 0;
 }
 
-int usable_memory_kb(int total_kb)
-{
+int usable_memory_kb(int total_kb) {
     // 200 MB stay with the system on a machine that has more than that;
     // above 2 GB the budget is capped.
     if (total_kb >= 2097152) return 1892352;
@@ -130,8 +122,7 @@ int usable_memory_kb(int total_kb)
     return total_kb;
 }
 
-int GetSystemMemory()
-{
+int GetSystemMemory() {
     std::ifstream in("/proc/meminfo");
     if (!in) return -2;
     std::string line;
@@ -147,8 +138,7 @@ int GetSystemMemory()
     return -1;
 }
 
-void get_system_memory(double& dMem)
-{
+void get_system_memory(double& dMem) {
     dMem = 0;
     int total = GetSystemMemory();
     if (total == -2) {
@@ -172,16 +162,16 @@ void get_system_memory(double& dMem)
     std::cout << std::endl;
 }
 
-void check_memory_size(const std::string& arg, double dMem, int& mem_size)
-{
+void check_memory_size(const std::string& arg, double dMem, int& mem_size) {
     mem_size = Conversion::StrToInt(arg);
     if (mem_size > dMem) {
-        std::cout << ":: WARNING - MEMORY SIZE OVER, the available maximum memory size is " << dMem << "MB :: "
-                  << std::endl;
+        std::cout << ":: WARNING - MEMORY SIZE OVER, the available maximum memory size is " << dMem
+                  << "MB :: " << std::endl;
         std::cout << "Will you continue( y or n)?: " << std::flush;
         char answer = 0;
         if ((std::cin >> answer) && (answer == 'y' || answer == 'Y')) {
-            std::cout << std::endl << "\t:: Memory size will be reset to default memory size. :: " << std::endl
+            std::cout << std::endl
+                      << "\t:: Memory size will be reset to default memory size. :: " << std::endl
                       << std::endl;
             mem_size = static_cast<int>(dMem);
         } else {
@@ -196,16 +186,14 @@ void check_memory_size(const std::string& arg, double dMem, int& mem_size)
     }
 }
 
-void print_msg_exit(const std::string& msg)
-{
+void print_msg_exit(const std::string& msg) {
     QuarvelError::PrintTitle("QUARVEL DB-Admin", "#");
     QuarvelError::PrintError(msg);
     QuarvelError::PrintRepeatMsg("#", 80);
     std::exit(-1);
 }
 
-void MakeLock(const std::string& dbvol)
-{
+void MakeLock(const std::string& dbvol) {
     std::string path = dbvol + "/_db.lock";
     FileUtil fu;
     if (fu.IsExist(path)) {
@@ -219,13 +207,9 @@ void MakeLock(const std::string& dbvol)
     std::cout << "lock file created" << std::endl;
 }
 
-VolumeLock::~VolumeLock()
-{
-    Release();
-}
+VolumeLock::~VolumeLock() { Release(); }
 
-int VolumeLock::Acquire(const std::string& dbvol)
-{
+int VolumeLock::Acquire(const std::string& dbvol) {
     Release();
     std::string path = dbvol + "/_db.lock";
     int fd = open(path.c_str(), O_RDONLY);
@@ -238,16 +222,14 @@ int VolumeLock::Acquire(const std::string& dbvol)
     return 0;
 }
 
-void VolumeLock::Release()
-{
+void VolumeLock::Release() {
     if (m_fd < 0) return;
     quarvel_un_lock(m_fd, 0, SEEK_SET, 0);
     close(m_fd);
     m_fd = -1;
 }
 
-void ProcessingLock(const std::string& dbvol, VolumeLock& lock)
-{
+void ProcessingLock(const std::string& dbvol, VolumeLock& lock) {
     if (lock.Acquire(dbvol) != 0) {
         std::cout << "Failed to get lock on " << dbvol << "/_db.lock" << std::endl;
         std::cout << "Please Exit Your Server ... " << std::endl;

@@ -39,21 +39,18 @@ private:
     LoadProgress m_progress;
 };
 
-int CsvLoad::Run(std::string& desc)
-{
+int CsvLoad::Run(std::string& desc) {
     return ForEachEntry(m_schema.m_csv_loader_map, [&](const csv_loader_map_t& entry, const std::string& next) {
         return loadEntry(entry, next, desc);
     });
 }
 
-int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_table_name, std::string& desc)
-{
+int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_table_name, std::string& desc) {
     const std::string& table = entry.table_name;
     CSVParser parser;
     int rc = 0;
     if (table != m_pre_table_name) {
-        if (m_job_lock.Take(m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk csv documents") != 0)
-            return -1;
+        if (m_job_lock.Take(m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk csv documents") != 0) return -1;
         rc = m_dm.OpenTable(table, false);
         if (rc != 0) {
             DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
@@ -99,8 +96,7 @@ int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_tab
     return 0;
 }
 
-int CsvLoad::loadRecord(CSVParser& parser, const csv_loader_map_t& entry, CheckDoc& check, unsigned& line_count)
-{
+int CsvLoad::loadRecord(CSVParser& parser, const csv_loader_map_t& entry, CheckDoc& check, unsigned& line_count) {
     std::vector<std::string> fields;
     int rc = parser.GetNextDocument(fields, line_count, m_schema.m_csv_struct, entry.encoding, "UTF-8");
     if (rc == CSVParser::NO_MORE_DOCUMENT) return 1;
@@ -136,8 +132,7 @@ int CsvLoad::loadRecord(CSVParser& parser, const csv_loader_map_t& entry, CheckD
 
 }  // namespace
 
-int CSVProcessLoaderSchema(const std::string& xml_schema_filename, bool force, std::string& desc)
-{
+int CSVProcessLoaderSchema(const std::string& xml_schema_filename, bool force, std::string& desc) {
     CSVLoaderSchema schema;
     int rc = schema.CSVParseLoaderSchema(xml_schema_filename);
     if (rc != 0) {

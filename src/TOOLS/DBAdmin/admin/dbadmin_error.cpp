@@ -6,49 +6,40 @@
 #include "share/quarvel_error.h"
 
 namespace {
-void frame()
-{
-    QuarvelError::PrintRepeatMsg("#", 80);
-}
-void close_frame()
-{
+void frame() { QuarvelError::PrintRepeatMsg("#", 80); }
+void close_frame() {
     frame();
     std::cout << std::endl;
 }
 }  // namespace
 
-void DBAdminError::PrintDSErrorMsg(const std::string& f, int e, const std::string& msg)
-{
+void DBAdminError::PrintDSErrorMsg(const std::string& f, int e, const std::string& msg) {
     frame();
     std::cout << "ERROR in database schema file '" << f << "'" << std::endl;
     QuarvelError::PrintError(e, msg);
     close_frame();
 }
 
-void DBAdminError::PrintLSErrorMsg(const std::string& f, int e, const std::string& msg)
-{
+void DBAdminError::PrintLSErrorMsg(const std::string& f, int e, const std::string& msg) {
     frame();
     std::cout << "ERROR in loader schema file '" << f << "'" << std::endl;
     QuarvelError::PrintError(e, msg);
     close_frame();
 }
 
-void DBAdminError::PrintErrorMsg(const std::string& msg)
-{
+void DBAdminError::PrintErrorMsg(const std::string& msg) {
     frame();
     QuarvelError::PrintError(msg);
     close_frame();
 }
 
-void DBAdminError::PrintErrorMsg(int e)
-{
+void DBAdminError::PrintErrorMsg(int e) {
     frame();
     QuarvelError::PrintError(e);
     close_frame();
 }
 
-void DBAdminError::PrintErrorMsg(int e, const std::string& msg)
-{
+void DBAdminError::PrintErrorMsg(int e, const std::string& msg) {
     frame();
     QuarvelError::PrintError(e, msg);
     close_frame();

@@ -294,8 +294,8 @@ int ProcessIndexSchema(const std::string& xml_schema_filename, const long& mem_s
     index_info_t info;
     // A schema that does not parse may name other tables than it seems to:
     // nothing is indexed from it.
-    const int rc = data_option == 0 ? get_index_info(xml_schema_filename, info)
-                                    : get_index_info_csv(xml_schema_filename, info);
+    const int rc =
+        data_option == 0 ? get_index_info(xml_schema_filename, info) : get_index_info_csv(xml_schema_filename, info);
     if (rc != 0) return rc;
     return IndexTables(info, xml_schema_filename, mem_size, _str_desc);
 }
@@ -303,7 +303,8 @@ int ProcessIndexSchema(const std::string& xml_schema_filename, const long& mem_s
 int ProcessRebuildIndexSchema(const std::string& xml_schema_filename, const long& mem_size, std::string& _str_desc) {
     LoaderSchema schema;
     index_info_t info;
-    if (int rc = index_info_of(schema, schema.ParseLoaderSchema(xml_schema_filename), xml_schema_filename, info); rc != 0)
+    if (int rc = index_info_of(schema, schema.ParseLoaderSchema(xml_schema_filename), xml_schema_filename, info);
+        rc != 0)
         return rc;
     return RebuildIndexes(info, schema.m_re_idx_structs, mem_size, _str_desc);
 }

@@ -18,23 +18,21 @@ namespace {
 const int kCountWidth = 8;
 
 // Whether `path` still names the open file (a removed one does not).
-bool names_file(int fd, const std::string& path)
-{
-    struct stat by_fd {}, by_path {};
+bool names_file(int fd, const std::string& path) {
+    struct stat by_fd {
+    }, by_path{};
     return fstat(fd, &by_fd) == 0 && lstat(path.c_str(), &by_path) == 0 && by_fd.st_dev == by_path.st_dev &&
            by_fd.st_ino == by_path.st_ino;
 }
 
-long long now_ms()
-{
+long long now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
 
 int PrepareLoad(const std::string& volume, const std::string& database, const LoadTexts& texts, VolumeLock& lock,
-                std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables, const std::string* index_root)
-{
+                std::unique_ptr<DataManager>& dm, std::vector<std::string>& tables, const std::string* index_root) {
     FileUtil fu;
     if (texts.missing_volume != nullptr && (volume.empty() || !fu.IsExist(volume))) {
         std::cout << texts.missing_volume << volume << std::endl;
@@ -54,8 +52,9 @@ int PrepareLoad(const std::string& volume, const std::string& database, const Lo
         return -5103;
     }
     if (log_mode && num_process > 0) {
-        std::cout << (texts.log_mode_in_use != nullptr ? texts.log_mode_in_use
-                                                       : "WARNING!!: database being used by other process with log mode.")
+        std::cout << (texts.log_mode_in_use != nullptr
+                          ? texts.log_mode_in_use
+                          : "WARNING!!: database being used by other process with log mode.")
                   << std::endl;
         std::cout << "First, end the process." << std::endl;
         return -5145;
@@ -69,28 +68,19 @@ int PrepareLoad(const std::string& volume, const std::string& database, const Lo
     return 0;
 }
 
-JobLock::~JobLock()
-{
+JobLock::~JobLock() {
     if (m_fd >= 0) close(m_fd);
 }
 
-int JobLock::Take(const std::string& volume, const std::string& table, const std::string& text)
-{
+int JobLock::Take(const std::string& volume, const std::string& table, const std::string& text) {
     return TakePath(volume + "/_db.load." + table, text);
 }
 
-int JobLock::TakePath(const std::string& path, const std::string& text)
-{
-    return take(path, text, true);
-}
+int JobLock::TakePath(const std::string& path, const std::string& text) { return take(path, text, true); }
 
-int JobLock::TakeShared(const std::string& path, const std::string& text)
-{
-    return take(path, text, false);
-}
+int JobLock::TakeShared(const std::string& path, const std::string& text) { return take(path, text, false); }
 
-int JobLock::take(const std::string& path, const std::string& text, bool exclusive)
-{
+int JobLock::take(const std::string& path, const std::string& text, bool exclusive) {
     m_path = path;
     // The last run of a shared hold may remove the file between this open
     // and the lock: the lock then holds a file nobody sees, and a new one is
@@ -98,8 +88,8 @@ int JobLock::take(const std::string& path, const std::string& text, bool exclusi
     for (int round = 0; round < 100; ++round) {
         const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) break;
-        const bool locked = (exclusive ? quarvel_write_lock(fd, 0, SEEK_SET, 0)
-                                       : quarvel_read_lock(fd, 0, SEEK_SET, 0)) == 0;
+        const bool locked =
+            (exclusive ? quarvel_write_lock(fd, 0, SEEK_SET, 0) : quarvel_read_lock(fd, 0, SEEK_SET, 0)) == 0;
         if (!names_file(fd, m_path)) {
             close(fd);
             continue;
@@ -124,8 +114,7 @@ int JobLock::take(const std::string& path, const std::string& text, bool exclusi
     return -1;
 }
 
-int JobLock::Finish(const std::string& deletion_prefix)
-{
+int JobLock::Finish(const std::string& deletion_prefix) {
     if (m_fd < 0) return 0;
     // Removed while still locked, so that no other run takes the file
     // between the release and the removal.
@@ -139,8 +128,7 @@ int JobLock::Finish(const std::string& deletion_prefix)
     return rc;
 }
 
-int JobLock::FinishShared(const std::string& deletion_prefix)
-{
+int JobLock::FinishShared(const std::string& deletion_prefix) {
     if (m_fd < 0) return 0;
     // The lock turns exclusive at once only when no other run holds the
     // file: this run is the last.
@@ -149,8 +137,7 @@ int JobLock::FinishShared(const std::string& deletion_prefix)
     return 0;
 }
 
-void JobLock::Keep()
-{
+void JobLock::Keep() {
     if (m_fd < 0) return;
     close(m_fd);
     m_fd = -1;
@@ -158,16 +145,14 @@ void JobLock::Keep()
 
 LoadProgress::LoadProgress() : m_tty(isatty(STDOUT_FILENO) == 1) {}
 
-void LoadProgress::Start()
-{
+void LoadProgress::Start() {
     if (!m_tty) return;
     init_print_count(kCountWidth);
     std::cout << std::flush;
     m_last_ms = now_ms();
 }
 
-void LoadProgress::Show(int count)
-{
+void LoadProgress::Show(int count) {
     // A few refreshes a second are enough to read; more only cost writes.
     if (!m_tty) return;
     const long long now = now_ms();
@@ -177,8 +162,7 @@ void LoadProgress::Show(int count)
     std::cout << std::flush;
 }
 
-void LoadProgress::Finish(int count)
-{
+void LoadProgress::Finish(int count) {
     if (m_tty)
         print_count(count, kCountWidth);
     else

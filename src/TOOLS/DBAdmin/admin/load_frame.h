@@ -18,7 +18,7 @@
 
 // The refusal texts, which differ between the two commands.
 struct LoadTexts {
-    const char* missing_volume;  // followed by the volume; null: a missing volume is refused as held
+    const char* missing_volume;       // followed by the volume; null: a missing volume is refused as held
     const char* missing_volume_more;  // a further line, or null
     const char* server_on;
     // The first line for a volume in use in log mode; null for the load
@@ -42,8 +42,7 @@ int PrepareLoad(const std::string& volume, const std::string& database, const Lo
 // framed loader-schema report.
 template <typename Schema>
 int CheckSchemaTables(Schema& schema, const std::string& schema_file, DataManager& dm,
-                      const std::vector<std::string>& tables)
-{
+                      const std::vector<std::string>& tables) {
     int rc = schema.CheckTable(tables);
     if (rc != 0) {
         DBAdminError::PrintLSErrorMsg(schema_file, rc, schema.GetErrMsg());
@@ -65,8 +64,7 @@ int CheckSchemaTables(Schema& schema, const std::string& schema_file, DataManage
 // the table checks, `load(dm)`, and the closing of the database (-6 when it
 // fails). 0, or the first failure's result.
 template <typename Schema, typename Load>
-int RunLoadCommand(Schema& schema, const std::string& schema_file, const LoadTexts& texts, Load load)
-{
+int RunLoadCommand(Schema& schema, const std::string& schema_file, const LoadTexts& texts, Load load) {
     VolumeLock lock;
     std::unique_ptr<DataManager> dm;
     std::vector<std::string> tables;
@@ -86,8 +84,7 @@ int RunLoadCommand(Schema& schema, const std::string& schema_file, const LoadTex
 // being the table of the entry after it (empty for the last); the first
 // non-zero result ends the run and is returned.
 template <typename Entries, typename Load>
-int ForEachEntry(const Entries& entries, Load load)
-{
+int ForEachEntry(const Entries& entries, Load load) {
     for (size_t j = 0; j < entries.size(); ++j) {
         const std::string next = j + 1 < entries.size() ? entries[j + 1].table_name : std::string();
         const int rc = load(entries[j], next);

@@ -21,8 +21,7 @@ bool skip_error_msg = false;
 
 // A database exists when its volume's environment can be read and its own
 // catalog is there; other databases of the volume do not count.
-int check_running_mode(const std::string& dbname, bool& db_exist)
-{
+int check_running_mode(const std::string& dbname, bool& db_exist) {
     bool log_mode = false;
     int num_process = 0;
     FileUtil fu;
@@ -37,8 +36,7 @@ int check_running_mode(const std::string& dbname, bool& db_exist)
     return 0;
 }
 
-int FuncCreateDatabase(const std::string& dbname, const std::string& dbvol, bool force)
-{
+int FuncCreateDatabase(const std::string& dbname, const std::string& dbvol, bool force) {
     dm = std::make_unique<DataManager>(dbvol, false);
     bool db_exist = false;
     int rc = check_running_mode(dbname, db_exist);
@@ -65,16 +63,14 @@ int FuncCreateDatabase(const std::string& dbname, const std::string& dbvol, bool
 }
 
 // A new data manager for a volume that must exist in this version.
-int use_volume(const std::string& dbname, const std::string& dbvol, bool& db_exist)
-{
+int use_volume(const std::string& dbname, const std::string& dbvol, bool& db_exist) {
     dm = std::make_unique<DataManager>(dbvol, false);
     int rc = checkVersionFile(dbvol);
     if (rc != 0) return rc;
     return check_running_mode(dbname, db_exist);
 }
 
-int FuncUseDatabase(const std::string& dbname, const std::string& dbvol)
-{
+int FuncUseDatabase(const std::string& dbname, const std::string& dbvol) {
     bool db_exist = false;
     int rc = use_volume(dbname, dbvol, db_exist);
     if (rc != 0) return rc;
@@ -85,8 +81,7 @@ int FuncUseDatabase(const std::string& dbname, const std::string& dbvol)
     return -5103;
 }
 
-int FuncDeleteDatabase(const std::string& dbname, const std::string& dbvol)
-{
+int FuncDeleteDatabase(const std::string& dbname, const std::string& dbvol) {
     bool db_exist = false;
     int rc = use_volume(dbname, dbvol, db_exist);
     if (rc != 0) return rc;
@@ -101,8 +96,7 @@ int FuncDeleteDatabase(const std::string& dbname, const std::string& dbvol)
 
 // The frame of the table-level operations: open, line, work, close.
 template <typename Work>
-int with_database(const std::string& dbname, const std::string& line, Work work)
-{
+int with_database(const std::string& dbname, const std::string& line, Work work) {
     int rc = dm->OpenDatabase(dbname);
     if (rc != 0) return rc;
     std::cout << line << std::endl;
@@ -111,12 +105,10 @@ int with_database(const std::string& dbname, const std::string& line, Work work)
     return wrc != 0 ? wrc : crc;
 }
 
-int FuncCreateTable(const std::string& dbname, const ds_table_t& table)
-{
+int FuncCreateTable(const std::string& dbname, const ds_table_t& table) {
     return with_database(dbname, "Creating table        = [" + table.table_name + "] ", [&] {
-        int rc = table.table_id != 0
-                     ? dm->CreateTable(table.table_name, table.with_schema, table.alias, table.table_id)
-                     : dm->CreateTable(table.table_name, table.with_schema, table.alias);
+        int rc = table.table_id != 0 ? dm->CreateTable(table.table_name, table.with_schema, table.alias, table.table_id)
+                                     : dm->CreateTable(table.table_name, table.with_schema, table.alias);
         if (rc != 0) return rc;
         // Opening online makes the index stores of the indexed sections.
         rc = dm->OpenTable(table.table_name, true);
@@ -126,8 +118,7 @@ int FuncCreateTable(const std::string& dbname, const ds_table_t& table)
     });
 }
 
-int FuncCreateSequence(const std::string& dbname, const ds_sequence_t& sequence)
-{
+int FuncCreateSequence(const std::string& dbname, const ds_sequence_t& sequence) {
     std::string volume = dm->get_volume_dir();
     rm_m manager;
     int rc = manager.OpenDatabase(dbname, volume, true);
@@ -147,8 +138,7 @@ int FuncCreateSequence(const std::string& dbname, const ds_sequence_t& sequence)
     return rc != 0 ? rc : crc;
 }
 
-void report_failure(int rc)
-{
+void report_failure(int rc) {
     if (!skip_error_msg) {
         QuarvelError::PrintTitle("QUARVEL ERROR", "#");
         QuarvelError::PrintError(rc, dm ? dm->m_errmsg : std::string());
@@ -160,78 +150,74 @@ void report_failure(int rc)
 // No database command came first: nothing to work on.
 const int kNoDatabase = -5105;
 
-int run_command(const database_schema_t& c, std::string& name, std::string& volume, bool force,
-                std::string* desc, VolumeLock& lock)
-{
+int run_command(const database_schema_t& c, std::string& name, std::string& volume, bool force, std::string* desc,
+                VolumeLock& lock) {
     auto describe = [&](const std::string& line) {
         if (desc != nullptr) *desc += line + ")\n";
     };
     switch (c.type) {
-    case DS_USE_DATABSE:
-        name = c.database.database_name;
-        volume = c.database.database_volume;
-        ProcessingLock(volume, lock);
-        describe("DS_USE_DATABASE(db=" + name + ",volume=" + volume);
-        return FuncUseDatabase(name, volume);
-    case DS_CREATE_DATABSE:
-        name = c.database.database_name;
-        volume = c.database.database_volume;
-        describe("DS_CREATE_DATABASE(db=" + name + ",volume=" + volume);
-        return FuncCreateDatabase(name, volume, force);
-    case DS_DELETE_DATABSE:
-        name = c.database.database_name;
-        volume = c.database.database_volume;
-        ProcessingLock(volume, lock);
-        describe("DS_DELETE_DATABASE(db=" + name + ",volume=" + volume);
-        return FuncDeleteDatabase(name, volume);
-    case DS_CREATE_SEQUENCE:
-        ProcessingLock(volume, lock);
-        describe("DS_CREATE_SEQUENCE(db=" + name + ",table=" + c.sequence.table_name +
-                 ",seq_name=" + c.sequence.seq_name +
-                 ",seq_val=" + std::to_string(static_cast<int32_t>(c.sequence.seq_val)));
-        if (!dm) return kNoDatabase;
-        return FuncCreateSequence(name, c.sequence);
-    default:
-        break;
+        case DS_USE_DATABSE:
+            name = c.database.database_name;
+            volume = c.database.database_volume;
+            ProcessingLock(volume, lock);
+            describe("DS_USE_DATABASE(db=" + name + ",volume=" + volume);
+            return FuncUseDatabase(name, volume);
+        case DS_CREATE_DATABSE:
+            name = c.database.database_name;
+            volume = c.database.database_volume;
+            describe("DS_CREATE_DATABASE(db=" + name + ",volume=" + volume);
+            return FuncCreateDatabase(name, volume, force);
+        case DS_DELETE_DATABSE:
+            name = c.database.database_name;
+            volume = c.database.database_volume;
+            ProcessingLock(volume, lock);
+            describe("DS_DELETE_DATABASE(db=" + name + ",volume=" + volume);
+            return FuncDeleteDatabase(name, volume);
+        case DS_CREATE_SEQUENCE:
+            ProcessingLock(volume, lock);
+            describe("DS_CREATE_SEQUENCE(db=" + name + ",table=" + c.sequence.table_name + ",seq_name=" +
+                     c.sequence.seq_name + ",seq_val=" + std::to_string(static_cast<int32_t>(c.sequence.seq_val)));
+            if (!dm) return kNoDatabase;
+            return FuncCreateSequence(name, c.sequence);
+        default: break;
     }
     ProcessingLock(volume, lock);
     switch (c.type) {
-    case DS_CREATE_USER_AREA:
-        describe("DS_CREATE_USER_AREA(db=" + name);
-        if (!dm) return kNoDatabase;
-        return with_database(name, "Creating user-area ...", [&] { return dm->InsertUserArea(c.user_area); });
-    case DS_MAKE_TABLE_SCHEMA: {
-        const std::string& s = c.table_schema.schema_name;
-        describe("DS_MAKE_TABLE_SCHEMA(db=" + name + ",table_schema=" + s);
-        if (!dm) return kNoDatabase;
-        return with_database(name, "Creating table-schema = [" + s + "] ",
-                             [&] { return dm->CreateTableSchema(s, c.table_schema.tschema); });
-    }
-    case DS_DELETE_TABLE_SCHEMA: {
-        const std::string& s = c.table_schema.schema_name;
-        describe("DS_DELETE_TABLE_SCHEMA(db=" + name + ",table_schema=" + s);
-        if (!dm) return kNoDatabase;
-        return with_database(name, "Deleting table-schema = [" + s + "] ", [&] { return dm->DeleteTableSchema(s); });
-    }
-    case DS_MAKE_TABLE:
-        describe("DS_MAKE_TABLE(db=" + name + ",table=" + c.table.table_name);
-        if (!dm) return kNoDatabase;
-        return FuncCreateTable(name, c.table);
-    case DS_DELETE_TABLE: {
-        describe("DS_DELETE_TABLE(volume=" + volume + ",db=" + name + ",table=" + c.table.table_name);
-        if (!dm) return kNoDatabase;
-        int rc = checkVersionFile(volume);
-        if (rc != 0) return rc;
-        return with_database(name, "Deleting table        = [" + c.table.table_name + "] ",
-                             [&] { return dm->DeleteTable(volume, c.table.table_name); });
-    }
-    default:
-        return 0;
+        case DS_CREATE_USER_AREA:
+            describe("DS_CREATE_USER_AREA(db=" + name);
+            if (!dm) return kNoDatabase;
+            return with_database(name, "Creating user-area ...", [&] { return dm->InsertUserArea(c.user_area); });
+        case DS_MAKE_TABLE_SCHEMA: {
+            const std::string& s = c.table_schema.schema_name;
+            describe("DS_MAKE_TABLE_SCHEMA(db=" + name + ",table_schema=" + s);
+            if (!dm) return kNoDatabase;
+            return with_database(name, "Creating table-schema = [" + s + "] ",
+                                 [&] { return dm->CreateTableSchema(s, c.table_schema.tschema); });
+        }
+        case DS_DELETE_TABLE_SCHEMA: {
+            const std::string& s = c.table_schema.schema_name;
+            describe("DS_DELETE_TABLE_SCHEMA(db=" + name + ",table_schema=" + s);
+            if (!dm) return kNoDatabase;
+            return with_database(name, "Deleting table-schema = [" + s + "] ",
+                                 [&] { return dm->DeleteTableSchema(s); });
+        }
+        case DS_MAKE_TABLE:
+            describe("DS_MAKE_TABLE(db=" + name + ",table=" + c.table.table_name);
+            if (!dm) return kNoDatabase;
+            return FuncCreateTable(name, c.table);
+        case DS_DELETE_TABLE: {
+            describe("DS_DELETE_TABLE(volume=" + volume + ",db=" + name + ",table=" + c.table.table_name);
+            if (!dm) return kNoDatabase;
+            int rc = checkVersionFile(volume);
+            if (rc != 0) return rc;
+            return with_database(name, "Deleting table        = [" + c.table.table_name + "] ",
+                                 [&] { return dm->DeleteTable(volume, c.table.table_name); });
+        }
+        default: return 0;
     }
 }
 
-int run_commands(const std::vector<database_schema_t>& commands, bool force, std::string* desc)
-{
+int run_commands(const std::vector<database_schema_t>& commands, bool force, std::string* desc) {
     std::string name, volume;
     for (int pass = 1; pass <= 2; ++pass) {
         for (const database_schema_t& c : commands) {
@@ -248,8 +234,7 @@ int run_commands(const std::vector<database_schema_t>& commands, bool force, std
     return 0;
 }
 
-void parse_report(int rc, const std::string& head, const std::string& detail)
-{
+void parse_report(int rc, const std::string& head, const std::string& detail) {
     QuarvelError::PrintTitle("QUARVEL SCHEMA ERROR", "#");
     std::cout << head << std::endl;
     std::cout << std::endl;
@@ -259,8 +244,7 @@ void parse_report(int rc, const std::string& head, const std::string& detail)
 
 }  // namespace
 
-int ProcessDatabaseSchemaFile(const std::string& xml_schema_filename, bool force, std::string& desc)
-{
+int ProcessDatabaseSchemaFile(const std::string& xml_schema_filename, bool force, std::string& desc) {
     DatabaseSchema parser;
     int rc = parser.ParseDatabaseSchemaFile(xml_schema_filename);
     if (rc != 0) {
@@ -270,8 +254,7 @@ int ProcessDatabaseSchemaFile(const std::string& xml_schema_filename, bool force
     return run_commands(parser.m_database_schema, force, &desc);
 }
 
-int ProcessDatabaseSchemaBuffer(const std::string& xml_buffer)
-{
+int ProcessDatabaseSchemaBuffer(const std::string& xml_buffer) {
     DatabaseSchema parser;
     int rc = parser.ParseDatabaseSchemaBuffer(xml_buffer);
     if (rc != 0) {

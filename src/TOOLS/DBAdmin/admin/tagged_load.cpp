@@ -26,34 +26,28 @@ const LoadTexts kTexts = {"Directory you specify does not exist : ", "Check your
                           "WARNING!!! Please Check If Your Server Is \"On\" State ... "};
 
 // The system sections of an XML table, added to its structure once a run.
-const char* const kXmlSystemSections[] = {"SYS.RECID", "SYS.HEADER", "SYS.TAIL",  "SYS.MERGE",
-                                          "SYS.TYPE",  "SYS.LEVEL",  "SYS.PARENT", "SYS.PREVIOUS",
-                                          "SYS.NEXT",  "SYS.FIRSTCHILD", "SYS.ORDER", "SYS.DATE"};
+const char* const kXmlSystemSections[] = {"SYS.RECID", "SYS.HEADER",     "SYS.TAIL",   "SYS.MERGE",
+                                          "SYS.TYPE",  "SYS.LEVEL",      "SYS.PARENT", "SYS.PREVIOUS",
+                                          "SYS.NEXT",  "SYS.FIRSTCHILD", "SYS.ORDER",  "SYS.DATE"};
 
-std::string error_file_name(const std::string& file_name, const std::string& table)
-{
+std::string error_file_name(const std::string& file_name, const std::string& table) {
     const size_t slash = file_name.rfind('/');
     if (slash == std::string::npos) return "error_" + table + ".txt";
     return "error_" + file_name.substr(slash + 1);
 }
 
-std::string directory_of(const std::string& path)
-{
+std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool is_blank(const std::string& s)
-{
-    return s.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool is_blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // A BLOB value names a file; only regular files inside the data file's
 // directory tree are read, so that a data file cannot pull in other files
 // the operator may read. 0, or -1 when the file is not such a file.
-int read_blob_file(const std::string& data_file, const std::string& path, std::string& contents)
-{
+int read_blob_file(const std::string& data_file, const std::string& path, std::string& contents) {
     char* base = realpath(directory_of(data_file).c_str(), nullptr);
     char* real = realpath(path.c_str(), nullptr);
     bool inside = false;
@@ -72,8 +66,7 @@ int read_blob_file(const std::string& data_file, const std::string& path, std::s
 
 // The operator's answer about a rejected document: true to go on (the
 // document is counted), false to stop the command.
-bool ask_operator(bool& iforce)
-{
+bool ask_operator(bool& iforce) {
     std::cout << "Skip All(a), Skip(y), Stop(n) ? : " << std::flush;
     char answer = 0;
     if (!(std::cin >> answer)) return false;
@@ -112,15 +105,13 @@ private:
     LoadProgress m_progress;
 };
 
-int TaggedLoad::Run(std::string& desc)
-{
+int TaggedLoad::Run(std::string& desc) {
     return ForEachEntry(m_schema.m_loader_map, [&](const loader_map_t& entry, const std::string& next) {
         return loadEntry(entry, next, desc);
     });
 }
 
-int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_table_name, std::string& desc)
-{
+int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_table_name, std::string& desc) {
     const std::string& table = entry.table_name;
     m_err_file = error_file_name(entry.file_name, table);
     const int idx = m_schema.FindStruct(entry.struct_name);
@@ -196,8 +187,7 @@ int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_tabl
     return 0;
 }
 
-int TaggedLoad::rejected(int code, const char* question)
-{
+int TaggedLoad::rejected(int code, const char* question) {
     if (!m_force) {
         std::cout << question;
         if (!ask_operator(m_force)) return code;
@@ -207,8 +197,7 @@ int TaggedLoad::rejected(int code, const char* question)
 }
 
 int TaggedLoad::replaceBlobs(const std::string& data_file, std::vector<section_t>& sections, const CheckDoc& check,
-                             std::string& failed_path)
-{
+                             std::string& failed_path) {
     for (section_t& s : sections) {
         int type = 0;
         if (check.GetDataType(s.secName, type) != 0 || type != QTYPE_QBLOB) continue;
@@ -223,8 +212,7 @@ int TaggedLoad::replaceBlobs(const std::string& data_file, std::vector<section_t
     return 0;
 }
 
-int TaggedLoad::loadDocument(TextParser& parser, const loader_map_t& entry, const doc_struct_t& doc, CheckDoc& check)
-{
+int TaggedLoad::loadDocument(TextParser& parser, const loader_map_t& entry, const doc_struct_t& doc, CheckDoc& check) {
     const std::string& border = doc.border_string;
     std::string document;
     int rc = parser.GetNextDocument(document, border, entry.encoding, "UTF-8");
@@ -290,8 +278,7 @@ int TaggedLoad::loadDocument(TextParser& parser, const loader_map_t& entry, cons
 
 }  // namespace
 
-int ProcessLoaderSchema(const std::string& xml_schema_filename, bool force, std::string& desc)
-{
+int ProcessLoaderSchema(const std::string& xml_schema_filename, bool force, std::string& desc) {
     LoaderSchema schema;
     int rc = schema.ParseLoaderSchema(xml_schema_filename);
     if (rc != 0) {

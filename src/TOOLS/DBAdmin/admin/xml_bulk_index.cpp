@@ -28,8 +28,7 @@ const char kMarkerText[] = "LOCKFILE : for indexing documents(XML)";
 
 // The table-name pass over the files of every load map, before any index
 // work: 0 with the names, or -1 after the messages.
-int collect_tables(const XMLBulkLoaderSchema& schema, std::set<std::string>& names)
-{
+int collect_tables(const XMLBulkLoaderSchema& schema, std::set<std::string>& names) {
     for (const xml_bulk_loader_map_t& map : schema.m_xml_bulk_loader_map) {
         xml_doc_t record;
         XMLDataProcessor processor;
@@ -46,8 +45,7 @@ int collect_tables(const XMLBulkLoaderSchema& schema, std::set<std::string>& nam
 
 // One table under its job lock file: 0, or the command's result.
 int index_table(DataManager& dm, const std::string& volume, const std::string& table,
-                const std::set<std::string>& tables, std::string& desc)
-{
+                const std::set<std::string>& tables, std::string& desc) {
     // A name from a data file becomes a file name only when it is one of
     // the database's tables.
     if (!IsFileSafeName(table) || tables.count(table) == 0) {
@@ -72,8 +70,7 @@ int index_table(DataManager& dm, const std::string& volume, const std::string& t
 
 }  // namespace
 
-int ProcessXMLBulkIndexSchema(const std::string& xml_schema_filename, const long& mem_size, std::string& desc)
-{
+int ProcessXMLBulkIndexSchema(const std::string& xml_schema_filename, const long& mem_size, std::string& desc) {
     XMLBulkLoaderSchema schema;
     int rc = schema.ParseXMLBulkLoaderSchema(xml_schema_filename);
     if (rc != 0) {

@@ -13,8 +13,7 @@ const LoadTexts kTexts = {nullptr, nullptr, "WARNING!!! Please Check If Your Ser
                           "WARNING!!: database being used by other process using log."};
 }  // namespace
 
-int ProcessXMLBulkLoaderSchema(const std::string& xml_schema_filename, const bool& force, std::string& desc)
-{
+int ProcessXMLBulkLoaderSchema(const std::string& xml_schema_filename, const bool& force, std::string& desc) {
     XMLBulkLoaderSchema schema;
     const int rc = schema.ParseXMLBulkLoaderSchema(xml_schema_filename);
     if (rc != 0) {

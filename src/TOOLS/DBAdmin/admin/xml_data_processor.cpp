@@ -33,8 +33,7 @@ public:
     explicit LineReader(const std::string& path) : m_in(path, std::ios::binary), m_buf(kLineBuffer) {}
     bool is_open() const { return m_in.is_open(); }
     // 1 a line; 0 the end of the file; -1 a line longer than the buffer.
-    int next(std::string& line)
-    {
+    int next(std::string& line) {
         m_in.getline(m_buf.data(), static_cast<std::streamsize>(m_buf.size()));
         const std::streamsize n = m_in.gcount();
         if (m_in.good()) {
@@ -54,8 +53,7 @@ private:
 };
 
 // "<DOCUMENT" as a whole tag name: what follows it cannot continue a name.
-bool is_document_start(const std::string& line)
-{
+bool is_document_start(const std::string& line) {
     static const std::string tag = "<DOCUMENT";
     for (std::size_t p = line.find(tag); p != std::string::npos; p = line.find(tag, p + 1)) {
         const std::size_t after = p + tag.size();
@@ -68,8 +66,7 @@ bool is_document_start(const std::string& line)
 
 // The text between `attr` + '"' and the next '"': 1 found, 0 no such
 // attribute, -1 the closing quote is missing.
-int quoted_attribute(const std::string& line, const std::string& attr, std::string& value)
-{
+int quoted_attribute(const std::string& line, const std::string& attr, std::string& value) {
     value.clear();
     const std::string opening = attr + "=\"";
     const std::size_t p = line.find(opening);
@@ -83,15 +80,16 @@ int quoted_attribute(const std::string& line, const std::string& attr, std::stri
 
 // The encoding named by the first line: 1 EUC-KR, 0 UTF-8, -1 none of the
 // eight spellings in double quotes.
-int declared_encoding(const std::string& line)
-{
+int declared_encoding(const std::string& line) {
     static const char* const euckr[] = {"EUC-KR", "euc-kr", "EUCKR", "euckr"};
     static const char* const utf8[] = {"UTF-8", "utf-8", "UTF8", "utf8"};
     const std::string opening = "encoding=\"";
     const std::size_t p = line.find(opening);
     if (p == std::string::npos) return -1;
     const std::size_t start = p + opening.size();
-    auto named = [&](const char* name) { return line.compare(start, std::string(name).size() + 1, std::string(name) + "\"") == 0; };
+    auto named = [&](const char* name) {
+        return line.compare(start, std::string(name).size() + 1, std::string(name) + "\"") == 0;
+    };
     for (const char* n : euckr)
         if (named(n)) return 1;
     for (const char* n : utf8)
@@ -99,15 +97,13 @@ int declared_encoding(const std::string& line)
     return -1;
 }
 
-void print_long_line(const std::string& file)
-{
+void print_long_line(const std::string& file) {
     std::cout << "\nERROR : a line of file[" << file << "] is longer than " << kLineBuffer - 1 << " bytes" << std::endl;
 }
 
 // The first line: 0 with the record's encoding set, or -1 after the
 // message.
-int read_declaration(LineReader& reader, xml_doc_t& doc, bool announce_utf8)
-{
+int read_declaration(LineReader& reader, xml_doc_t& doc, bool announce_utf8) {
     std::string line;
     const int got = reader.next(line);
     if (got == 0) return 0;
@@ -129,14 +125,12 @@ int read_declaration(LineReader& reader, xml_doc_t& doc, bool announce_utf8)
     return 0;
 }
 
-void print_table_error(const std::string& line)
-{
+void print_table_error(const std::string& line) {
     std::cout << ToConsole("ERROR : 테이블이 정의되지 않았거나 잘못 정의되어 있습니다") << std::endl;
     std::cout << " line : [" << line << "]" << std::endl;
 }
 
-int action_code(const std::string& action)
-{
+int action_code(const std::string& action) {
     static const char* const names[] = {"insert", "delete", "update", "skip"};
     for (int i = 0; i < 4; ++i) {
         const std::string name = names[i];
@@ -151,10 +145,15 @@ class LoadPass {
 public:
     LoadPass(XMLDataProcessor& proc, DataManager& dm, bool force, xml_doc_t& doc, const std::string& prefix,
              std::vector<std::string>& names, std::vector<std::string>& values, std::string& log)
-        : m_proc(proc), m_dm(dm), m_force(force), m_doc(doc), m_prefix(prefix), m_names(names), m_values(values),
-          m_log(log), m_tty(isatty(STDOUT_FILENO) == 1)
-    {
-    }
+        : m_proc(proc),
+          m_dm(dm),
+          m_force(force),
+          m_doc(doc),
+          m_prefix(prefix),
+          m_names(names),
+          m_values(values),
+          m_log(log),
+          m_tty(isatty(STDOUT_FILENO) == 1) {}
     ~LoadPass() { release(); }
 
     int Run();
@@ -194,8 +193,7 @@ private:
     int m_processed = 0;
 };
 
-int LoadPass::Run()
-{
+int LoadPass::Run() {
     LineReader reader(m_doc.fileName);
     if (!reader.is_open()) {
         std::cout << "file[" << m_doc.fileName << "] open failed...." << std::endl;
@@ -251,11 +249,11 @@ int LoadPass::Run()
     return 0;
 }
 
-int LoadPass::startDocument(const std::string& line)
-{
+int LoadPass::startDocument(const std::string& line) {
     if (m_in_document) {
         const std::string dashes(89, '-');
-        std::cout << ToConsole("ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴")
+        std::cout << ToConsole(
+                         "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴")
                   << "\n"
                   << dashes << "\n"
                   << m_text << std::endl
@@ -304,8 +302,7 @@ int LoadPass::startDocument(const std::string& line)
     return takeTable(table);
 }
 
-int LoadPass::takeTable(const std::string& table)
-{
+int LoadPass::takeTable(const std::string& table) {
     if (m_table_open && table == m_open_table) return 0;
     int rc = releaseTable();
     if (rc != 0) return rc;
@@ -337,8 +334,7 @@ int LoadPass::takeTable(const std::string& table)
     return 0;
 }
 
-int LoadPass::releaseTable()
-{
+int LoadPass::releaseTable() {
     if (!m_table_open) return 0;
     m_table_open = false;
     const int rc = m_dm.CloseTable();
@@ -350,8 +346,7 @@ int LoadPass::releaseTable()
     return m_marker.Finish("file deletion failed: ");
 }
 
-void LoadPass::release()
-{
+void LoadPass::release() {
     if (m_table_open) {
         m_table_open = false;
         m_dm.CloseTable();
@@ -359,28 +354,26 @@ void LoadPass::release()
     m_marker.Finish("file deletion failed: ");
 }
 
-int LoadPass::endDocument()
-{
+int LoadPass::endDocument() {
     ++m_doc.total_count;
     m_doc.document.swap(m_text);
     tbl_doc_cnt_struct& tally = m_tallies[static_cast<std::size_t>(m_current)];
     switch (m_doc.action_flag) {
-    case 2: {
-        const int rc =
-            m_proc.InsertBulkXMLDoc(m_dm, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
-        if (rc == XMLDataProcessor::kRejected) {
-            ++tally.rejectedCnt;
-        } else if (rc != 0) {
-            std::cout << "Can't insert xml doc " << std::endl;
-            return rc;
-        } else {
-            ++tally.insertedCnt;
+        case 2: {
+            const int rc = m_proc.InsertBulkXMLDoc(m_dm, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
+            if (rc == XMLDataProcessor::kRejected) {
+                ++tally.rejectedCnt;
+            } else if (rc != 0) {
+                std::cout << "Can't insert xml doc " << std::endl;
+                return rc;
+            } else {
+                ++tally.insertedCnt;
+            }
+            break;
         }
-        break;
-    }
-    case 3: ++tally.deletedCnt; break;
-    case 4: ++tally.updatedCnt; break;
-    default: ++tally.skippedCnt; break;
+        case 3: ++tally.deletedCnt; break;
+        case 4: ++tally.updatedCnt; break;
+        default: ++tally.skippedCnt; break;
     }
     ++m_processed;
     if (m_tty) {
@@ -395,10 +388,10 @@ int LoadPass::endDocument()
     return 0;
 }
 
-void LoadPass::summary()
-{
+void LoadPass::summary() {
     const std::string line(75, '=');
-    std::string out = "\n" + line + "\n" + "The number of the inserted/deleted/updated/skipped/ documents in each table\n";
+    std::string out =
+        "\n" + line + "\n" + "The number of the inserted/deleted/updated/skipped/ documents in each table\n";
     for (const tbl_doc_cnt_struct& t : m_tallies) {
         const int total = t.insertedCnt + t.deletedCnt + t.updatedCnt + t.skippedCnt + t.rejectedCnt;
         out += "## " + t.tbl_name + " ##\n";
@@ -416,22 +409,19 @@ void LoadPass::summary()
 
 }  // namespace
 
-bool nocase_compare(char c1, char c2)
-{
+bool nocase_compare(char c1, char c2) {
     return std::toupper(static_cast<unsigned char>(c1)) == std::toupper(static_cast<unsigned char>(c2));
 }
 
 int XMLDataProcessor::InitXMLProcessor(xml_doc_t& moonseo, const std::string& default_table,
-                                       const std::string& default_action, const std::string& file_name)
-{
+                                       const std::string& default_action, const std::string& file_name) {
     defaultTblName = default_table;
     defaultAction = default_action.empty() ? "SKIP" : default_action;
     moonseo.fileName = file_name;
     return 0;
 }
 
-int XMLDataProcessor::getTableName(std::string line, std::string& table_name)
-{
+int XMLDataProcessor::getTableName(std::string line, std::string& table_name) {
     const int found = quoted_attribute(line, "table", table_name);
     if (found < 0) return -1;
     if (found > 0) return 0;
@@ -440,8 +430,7 @@ int XMLDataProcessor::getTableName(std::string line, std::string& table_name)
     return 1;
 }
 
-int XMLDataProcessor::getAction(std::string line, std::string& action)
-{
+int XMLDataProcessor::getAction(std::string line, std::string& action) {
     const int found = quoted_attribute(line, "action", action);
     if (found < 0) return -1;
     if (found == 0) action = defaultAction.empty() ? "SKIP" : defaultAction;
@@ -449,18 +438,15 @@ int XMLDataProcessor::getAction(std::string line, std::string& action)
 }
 
 int XMLDataProcessor::ProcessingXMLFile(DataManager& dm, bool force, xml_doc_t& moonseo,
-                                        const std::string& temp_lock_file_name,
-                                        std::vector<std::string>& section_names,
-                                        std::vector<std::string>& section_values, std::string& log)
-{
+                                        const std::string& temp_lock_file_name, std::vector<std::string>& section_names,
+                                        std::vector<std::string>& section_values, std::string& log) {
     LoadPass pass(*this, dm, force, moonseo, temp_lock_file_name, section_names, section_values, log);
     return pass.Run();
 }
 
 int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& moonseo, const std::string&,
                                        std::vector<std::string>& section_names,
-                                       std::vector<std::string>& section_values, std::string&)
-{
+                                       std::vector<std::string>& section_values, std::string&) {
     std::string text = moonseo.document;
     for (std::size_t open = text.find("<!--"); open != std::string::npos; open = text.find("<!--")) {
         const std::size_t close = text.find("-->", open);
@@ -520,8 +506,7 @@ int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& m
     return rc;
 }
 
-int XMLDataProcessor::GetTableNames(xml_doc_t& moonseo, std::vector<std::string>& table_names)
-{
+int XMLDataProcessor::GetTableNames(xml_doc_t& moonseo, std::vector<std::string>& table_names) {
     LineReader reader(moonseo.fileName);
     if (!reader.is_open()) {
         std::cout << "file[" << moonseo.fileName << "] open failed...." << std::endl;

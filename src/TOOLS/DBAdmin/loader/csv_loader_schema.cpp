@@ -9,28 +9,23 @@ using namespace loader_schema_detail;
 using xercesc::DOMNode;
 
 namespace {
-std::string upper(std::string s)
-{
+std::string upper(std::string s) {
     StringUtil::ToUpperCase(s);
     return s;
 }
 }  // namespace
 
 CSVLoaderSchema::CSVLoaderSchema()
-    : m_encoding_types{"euc-kr", "euckr", "EUC-KR", "EUCKR", "UTF-8", "UTF8", "utf-8", "utf8"}
-{
-}
+    : m_encoding_types{"euc-kr", "euckr", "EUC-KR", "EUCKR", "UTF-8", "UTF8", "utf-8", "utf8"} {}
 
 CSVLoaderSchema::~CSVLoaderSchema() = default;
 
-int CSVLoaderSchema::GetTableNames(std::vector<std::string>& names) const
-{
+int CSVLoaderSchema::GetTableNames(std::vector<std::string>& names) const {
     DistinctTables(m_csv_loader_map, names);
     return 0;
 }
 
-int CSVLoaderSchema::CSVParseLoaderSchema(const std::string& filename)
-{
+int CSVLoaderSchema::CSVParseLoaderSchema(const std::string& filename) {
     int rc = ReadSchemaDocument(filename, -10001, dom_parser, m_encoding);
     if (rc != 0) return rc;
     rc = VisitSchemaRoots(*dom_parser, {"LOADERSCHEMA"}, m_errmsg, [&](const DOMNode* n, const std::string&) {
@@ -43,8 +38,7 @@ int CSVLoaderSchema::CSVParseLoaderSchema(const std::string& filename)
     return CheckBasic();
 }
 
-int CSVLoaderSchema::processLoaderSchema(const DOMNode* root)
-{
+int CSVLoaderSchema::processLoaderSchema(const DOMNode* root) {
     for (const DOMNode* n = root->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
         if (dom_parser->GetNodeType(n) != kElementNode) continue;
         const std::string name = dom_parser->GetNodeName(n);
@@ -85,21 +79,18 @@ int CSVLoaderSchema::processLoaderSchema(const DOMNode* root)
     return 0;
 }
 
-int CSVLoaderSchema::CheckBasic()
-{
+int CSVLoaderSchema::CheckBasic() {
     int rc = checkLoaderSchema();
     if (rc == 0) rc = checkCSVStructure();
     if (rc == 0) rc = checkLoaderMap();
     return rc;
 }
 
-int CSVLoaderSchema::checkLoaderSchema()
-{
+int CSVLoaderSchema::checkLoaderSchema() {
     return CheckSchemaRoot(m_database_name, m_volume_dir, m_quarvel_root, m_errmsg);
 }
 
-int CSVLoaderSchema::checkCSVStructure()
-{
+int CSVLoaderSchema::checkCSVStructure() {
     for (const column_t& c : m_csv_struct.column_list) {
         if (!c.do_skip && c.mapping_section.empty()) {
             m_errmsg = "mapping-section in <Column>";
@@ -109,8 +100,7 @@ int CSVLoaderSchema::checkCSVStructure()
     return 0;
 }
 
-int CSVLoaderSchema::checkLoaderMap()
-{
+int CSVLoaderSchema::checkLoaderMap() {
     for (const csv_loader_map_t& map : m_csv_loader_map) {
         const int rc = CheckMapFields(map.table_name, nullptr, map.encoding, m_encoding_types, m_errmsg);
         if (rc != 0) return rc;
@@ -118,13 +108,12 @@ int CSVLoaderSchema::checkLoaderMap()
     return 0;
 }
 
-int CSVLoaderSchema::CheckTable(const std::vector<std::string>& tables)
-{
+int CSVLoaderSchema::CheckTable(const std::vector<std::string>& tables) {
     return CheckEntryTables(m_csv_loader_map, tables, m_errmsg);
 }
 
-int CSVLoaderSchema::CheckTableSections(const std::string& table_name, const std::vector<std::string>& primary_sections)
-{
+int CSVLoaderSchema::CheckTableSections(const std::string& table_name,
+                                        const std::vector<std::string>& primary_sections) {
     const std::set<std::string> sections(primary_sections.begin(), primary_sections.end());
     for (const csv_loader_map_t& map : m_csv_loader_map) {
         if (map.table_name != table_name) continue;

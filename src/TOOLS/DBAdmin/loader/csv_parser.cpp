@@ -13,21 +13,16 @@
 
 namespace {
 
-std::string trim(std::string s)
-{
+std::string trim(std::string s) {
     StringUtil::TrimString(s, " \t\r\n");
     return s;
 }
 
 }  // namespace
 
-CSVParser::~CSVParser()
-{
-    CloseCSVParser();
-}
+CSVParser::~CSVParser() { CloseCSVParser(); }
 
-int CSVParser::InitCSVParser(const std::string& filename, const std::string& encoding)
-{
+int CSVParser::InitCSVParser(const std::string& filename, const std::string& encoding) {
     m_first_get = true;
     m_ended = false;
     csv_file = std::make_unique<std::ifstream>(filename, std::ios::binary);
@@ -36,23 +31,20 @@ int CSVParser::InitCSVParser(const std::string& filename, const std::string& enc
     return 0;
 }
 
-int CSVParser::CloseCSVParser()
-{
+int CSVParser::CloseCSVParser() {
     csv_file.reset();
     m_first_get = false;
     return 0;
 }
 
 int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_count, const csv_struct_t& csv_struct,
-                               const std::string& src_encoding, const std::string& dst_encoding)
-{
+                               const std::string& src_encoding, const std::string& dst_encoding) {
     return GetNextDocument(fields, line_count, static_cast<int>(csv_struct.column_list.size()), src_encoding,
                            dst_encoding);
 }
 
 int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_count, int limit,
-                               const std::string& src_encoding, const std::string& dst_encoding)
-{
+                               const std::string& src_encoding, const std::string& dst_encoding) {
     fields.clear();
     if (!csv_file || m_ended) return NO_MORE_DOCUMENT;
     std::streambuf* sb = csv_file->rdbuf();
@@ -89,45 +81,45 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
         if (c == '\n') ++line_count;
         if (c == '\r') continue;
         switch (state) {
-        case 0:
-            if (c == '\n') return end_of_record();
-            if (c == '"') {
-                state = 1;
-            } else if (c == ',') {
-                complete();
-            } else {
-                field += c;
-                state = 11;
-            }
-            break;
-        case 1:
-            if (c == '"')
-                state = 2;
-            else
-                field += c;
-            break;
-        case 2:
-            if (c == '\n') return end_of_record();
-            if (c == '"') {
-                field += '"';
-                state = 1;
-            } else if (c == ',') {
-                complete();
-                state = 0;
-            } else {
-                field += c;
-                state = 3;
-            }
-            break;
-        default:  // 3 and 11: the rest of the field up to a comma or a line feed
-            if (c == '\n') return end_of_record();
-            if (c == ',') {
-                complete();
-                state = 0;
-            } else {
-                field += c;
-            }
-            break;
+            case 0:
+                if (c == '\n') return end_of_record();
+                if (c == '"') {
+                    state = 1;
+                } else if (c == ',') {
+                    complete();
+                } else {
+                    field += c;
+                    state = 11;
+                }
+                break;
+            case 1:
+                if (c == '"')
+                    state = 2;
+                else
+                    field += c;
+                break;
+            case 2:
+                if (c == '\n') return end_of_record();
+                if (c == '"') {
+                    field += '"';
+                    state = 1;
+                } else if (c == ',') {
+                    complete();
+                    state = 0;
+                } else {
+                    field += c;
+                    state = 3;
+                }
+                break;
+            default:  // 3 and 11: the rest of the field up to a comma or a line feed
+                if (c == '\n') return end_of_record();
+                if (c == ',') {
+                    complete();
+                    state = 0;
+                } else {
+                    field += c;
+                }
+                break;
         }
     }
     // The end of the file inside a record: it ends there (a last field left
@@ -139,8 +131,7 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
 }
 
 int CSVParser::convert_document_to_utf8(const std::vector<std::string>& src, std::vector<std::string>& dst,
-                                        const std::string& src_encoding, const std::string& dst_encoding)
-{
+                                        const std::string& src_encoding, const std::string& dst_encoding) {
     for (const std::string& f : src) {
         std::string out;
         if (IconvString(src_encoding, dst_encoding, trim(f), out) != 0) return -5065;
@@ -150,8 +141,7 @@ int CSVParser::convert_document_to_utf8(const std::vector<std::string>& src, std
 }
 
 int CSVParser::MakeSections(const std::vector<std::string>& fields, const csv_struct_t& csv_struct,
-                            std::vector<section_t>& sections)
-{
+                            std::vector<section_t>& sections) {
     sections.clear();
     const size_t n = std::min(fields.size(), csv_struct.column_list.size());
     for (size_t i = 0; i < n; ++i) {
@@ -161,13 +151,9 @@ int CSVParser::MakeSections(const std::vector<std::string>& fields, const csv_st
     return 0;
 }
 
-void CSVParser::PrintSections(const std::vector<section_t>& sections)
-{
-    loader_detail::DumpSections(sections);
-}
+void CSVParser::PrintSections(const std::vector<section_t>& sections) { loader_detail::DumpSections(sections); }
 
-void CSVParser::PrintFields(const std::vector<std::string>& fields, const std::string& encoding)
-{
+void CSVParser::PrintFields(const std::vector<std::string>& fields, const std::string& encoding) {
     const bool utf8 = encoding == "UTF8" || encoding == "UTF-8";
     std::cout << "\n==[Dump fields]========================================\n";
     for (size_t i = 0; i < fields.size(); ++i)

@@ -4,6 +4,8 @@
 
 namespace loader_schema_detail {
 
+// The list is kept in its compact rows.
+// clang-format off
 const char* const kIconvEncodingNames[] = {
     "1026", "1046", "1047", "10646-1:1993", "437", "500",
     "500V1", "850", "851", "852", "855", "856",
@@ -162,6 +164,7 @@ const char* const kIconvEncodingNames[] = {
     "WINDOWS-1251", "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255", "WINDOWS-1256",
     "WINDOWS-1257", "WINDOWS-1258", "WINSAMI2", "WS2", "YU",
 };
+// clang-format on
 
 const std::size_t kIconvEncodingCount = sizeof kIconvEncodingNames / sizeof kIconvEncodingNames[0];
 

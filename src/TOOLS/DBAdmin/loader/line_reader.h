@@ -11,8 +11,7 @@ namespace loader_detail {
 struct StreamSource {
     std::streambuf* sb;
     bool& ended;
-    int get()
-    {
+    int get() {
         const int c = sb->sbumpc();
         if (c == std::char_traits<char>::eof()) {
             ended = true;
@@ -20,8 +19,7 @@ struct StreamSource {
         }
         return c;
     }
-    int peek()
-    {
+    int peek() {
         const int c = sb->sgetc();
         if (c == std::char_traits<char>::eof()) {
             ended = true;
@@ -36,8 +34,7 @@ struct StreamSource {
 // stays for the next line; a "\r" at the very end is dropped). False when
 // the input held nothing more.
 template <typename Source>
-bool ReadTextLine(Source& src, std::string& line)
-{
+bool ReadTextLine(Source& src, std::string& line) {
     line.clear();
     for (;;) {
         const int c = src.get();

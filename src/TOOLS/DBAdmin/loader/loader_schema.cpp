@@ -24,36 +24,31 @@ using xercesc::DOMNode;
 
 namespace {
 
-std::string upper(std::string s)
-{
+std::string upper(std::string s) {
     StringUtil::ToUpperCase(s);
     return s;
 }
 
 }  // namespace
 
-int find_struct_idx(const std::string& name, const std::vector<doc_struct_t>& structs)
-{
+int find_struct_idx(const std::string& name, const std::vector<doc_struct_t>& structs) {
     for (size_t i = 0; i < structs.size(); ++i)
         if (structs[i].struct_name == name) return static_cast<int>(i);
     return -1;
 }
 
-LoaderSchema::LoaderSchema()
-{
+LoaderSchema::LoaderSchema() {
     m_encoding_types.insert(kIconvEncodingNames, kIconvEncodingNames + kIconvEncodingCount);
 }
 
 LoaderSchema::~LoaderSchema() = default;
 
-int LoaderSchema::GetTableNames(std::vector<std::string>& names) const
-{
+int LoaderSchema::GetTableNames(std::vector<std::string>& names) const {
     DistinctTables(m_loader_map, names);
     return 0;
 }
 
-int LoaderSchema::ParseLoaderSchema(const std::string& filename)
-{
+int LoaderSchema::ParseLoaderSchema(const std::string& filename) {
     std::unique_ptr<QuarvelDomParser> parser;
     std::string encoding;
     int rc = ReadSchemaDocument(filename, -5001, parser, encoding);
@@ -83,8 +78,7 @@ int LoaderSchema::ParseLoaderSchema(const std::string& filename)
     return rc;
 }
 
-int LoaderSchema::processLoaderSchema(const DOMNode* root)
-{
+int LoaderSchema::processLoaderSchema(const DOMNode* root) {
     for (const DOMNode* n = root->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
         if (dom_parser->GetNodeType(n) != kElementNode) continue;
         const std::string name = dom_parser->GetNodeName(n);
@@ -129,8 +123,7 @@ int LoaderSchema::processLoaderSchema(const DOMNode* root)
     return 0;
 }
 
-int LoaderSchema::processDocStructure(const DOMNode* node, doc_struct_t& doc)
-{
+int LoaderSchema::processDocStructure(const DOMNode* node, doc_struct_t& doc) {
     DUAttribute attrs;
     dom_parser->GetAttributes(node, attrs);
     doc.struct_name = attrs.getValue("NAME");
@@ -151,8 +144,7 @@ int LoaderSchema::processDocStructure(const DOMNode* node, doc_struct_t& doc)
     return 0;
 }
 
-int LoaderSchema::processTag(const DOMNode* node, doc_tag_t& tag)
-{
+int LoaderSchema::processTag(const DOMNode* node, doc_tag_t& tag) {
     DUAttribute attrs;
     dom_parser->GetAttributes(node, attrs, m_encoding);
     tag.set(attrs.getValue("NAME"), attrs.getValue("MAPPING-SECTION"), attrs.getValueBoolean("DO-SKIP"));
@@ -167,8 +159,7 @@ int LoaderSchema::processTag(const DOMNode* node, doc_tag_t& tag)
     return 0;
 }
 
-int LoaderSchema::processLoaderMap(const DOMNode* node, loader_map_t& map)
-{
+int LoaderSchema::processLoaderMap(const DOMNode* node, loader_map_t& map) {
     DUAttribute attrs;
     dom_parser->GetAttributes(node, attrs, m_encoding);
     map.set(attrs.getValue("TABLE"), attrs.getValue("DOC-STRUCTURE"), attrs.getValue("FILE"),
@@ -176,8 +167,7 @@ int LoaderSchema::processLoaderMap(const DOMNode* node, loader_map_t& map)
     return 0;
 }
 
-int LoaderSchema::processRebuildIndex(const DOMNode* node)
-{
+int LoaderSchema::processRebuildIndex(const DOMNode* node) {
     DUAttribute attrs;
     dom_parser->GetAttributes(node, attrs, m_encoding);
     re_idx_t entry;
@@ -197,8 +187,7 @@ int LoaderSchema::processRebuildIndex(const DOMNode* node)
     return 0;
 }
 
-int LoaderSchema::processXMLBulkLoad(const DOMNode* node, loader_map_t& map)
-{
+int LoaderSchema::processXMLBulkLoad(const DOMNode* node, loader_map_t& map) {
     DUAttribute attrs;
     dom_parser->GetAttributes(node, attrs, m_encoding);
     map.set(attrs.getValue("TABLE"), "", attrs.getValue("FILE"), "");

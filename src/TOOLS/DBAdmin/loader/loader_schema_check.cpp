@@ -7,21 +7,18 @@
 #include "loader/loader_schema.h"
 #include "schema_document.h"
 
-int LoaderSchema::CheckBasic()
-{
+int LoaderSchema::CheckBasic() {
     int rc = checkLoaderSchema();
     if (rc == 0) rc = checkDocStructure();
     if (rc == 0) rc = checkLoaderMap();
     return rc;
 }
 
-int LoaderSchema::checkLoaderSchema()
-{
+int LoaderSchema::checkLoaderSchema() {
     return loader_schema_detail::CheckSchemaRoot(m_database_name, m_volume_dir, m_quarvel_root, m_errmsg);
 }
 
-int LoaderSchema::checkDocStructure()
-{
+int LoaderSchema::checkDocStructure() {
     for (const doc_struct_t& doc : m_doc_struct) {
         if (doc.struct_name.empty()) {
             m_errmsg = "DocStructure name";
@@ -45,8 +42,7 @@ int LoaderSchema::checkDocStructure()
     return 0;
 }
 
-int LoaderSchema::checkLoaderMap()
-{
+int LoaderSchema::checkLoaderMap() {
     for (const loader_map_t& map : m_loader_map) {
         const int rc = loader_schema_detail::CheckMapFields(map.table_name, &map.struct_name, map.encoding,
                                                             m_encoding_types, m_errmsg);
@@ -62,13 +58,11 @@ int LoaderSchema::checkLoaderMap()
     return 0;
 }
 
-int LoaderSchema::CheckTable(const std::vector<std::string>& tables)
-{
+int LoaderSchema::CheckTable(const std::vector<std::string>& tables) {
     return loader_schema_detail::CheckEntryTables(m_loader_map, tables, m_errmsg);
 }
 
-int LoaderSchema::CheckTableSections(const std::string& table_name, const std::vector<std::string>& primary_sections)
-{
+int LoaderSchema::CheckTableSections(const std::string& table_name, const std::vector<std::string>& primary_sections) {
     const std::set<std::string> sections(primary_sections.begin(), primary_sections.end());
     for (const loader_map_t& map : m_loader_map) {
         if (map.table_name != table_name) continue;

@@ -8,8 +8,7 @@
 namespace loader_schema_detail {
 
 int ReadSchemaDocument(const std::string& filename, int xml_error, std::unique_ptr<QuarvelDomParser>& parser,
-                       std::string& encoding)
-{
+                       std::string& encoding) {
     FileUtil fu;
     std::string text;
     if (fu.ReadFile2(filename, text) != 0 || text.empty()) return -2;
@@ -26,15 +25,13 @@ int ReadSchemaDocument(const std::string& filename, int xml_error, std::unique_p
     return 0;
 }
 
-void ReadRootNames(DUAttribute& attrs, std::string& database, std::string& volume, std::string& root)
-{
+void ReadRootNames(DUAttribute& attrs, std::string& database, std::string& volume, std::string& root) {
     database = attrs.getValue("DATABASE-NAME");
     volume = attrs.getValue("VOLUME-DIR");
     root = attrs.getValue("QUARVEL-ROOT");
 }
 
-std::vector<std::string> ExpandInputFiles(const std::string& pattern)
-{
+std::vector<std::string> ExpandInputFiles(const std::string& pattern) {
     std::vector<std::string> files;
     if (pattern.empty()) return files;
     FileUtil fu;
@@ -43,8 +40,7 @@ std::vector<std::string> ExpandInputFiles(const std::string& pattern)
 }
 
 int CheckSchemaRoot(const std::string& database, const std::string& volume, const std::string& root,
-                    std::string& errmsg)
-{
+                    std::string& errmsg) {
     if (database.empty()) {
         errmsg = "LoaderSchema database-name";
         return -5033;
@@ -61,8 +57,7 @@ int CheckSchemaRoot(const std::string& database, const std::string& volume, cons
 }
 
 int CheckMapFields(const std::string& table, const std::string* struct_name, const std::string& encoding,
-                   const std::set<std::string>& allowed, std::string& errmsg)
-{
+                   const std::set<std::string>& allowed, std::string& errmsg) {
     if (table.empty()) {
         errmsg = "<LoaderMap table=...>";
         return -5055;
@@ -82,8 +77,7 @@ int CheckMapFields(const std::string& table, const std::string* struct_name, con
     return 0;
 }
 
-std::string ElementDetail(QuarvelDomParser& parser, const xercesc::DOMNode* node)
-{
+std::string ElementDetail(QuarvelDomParser& parser, const xercesc::DOMNode* node) {
     return " '" + parser.GetNodeName(node) + "'";
 }
 

@@ -31,8 +31,7 @@ int ReadSchemaDocument(const std::string& filename, int xml_error, std::unique_p
 // to `errmsg` as " '" + name + "'". 0 after the last node.
 template <typename Root>
 int VisitSchemaRoots(QuarvelDomParser& parser, std::initializer_list<const char*> roots, std::string& errmsg,
-                     Root root)
-{
+                     Root root) {
     for (const xercesc::DOMNode* n = parser.GetDocument()->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
         const int type = parser.GetNodeType(n);
         if (type == kCommentNode) continue;
@@ -57,8 +56,7 @@ std::vector<std::string> ExpandInputFiles(const std::string& pattern);
 
 // The distinct table names of the entries, in ascending byte order.
 template <typename Entries>
-void DistinctTables(const Entries& entries, std::vector<std::string>& names)
-{
+void DistinctTables(const Entries& entries, std::vector<std::string>& names) {
     std::set<std::string> set;
     for (const auto& e : entries) set.insert(e.table_name);
     names.assign(set.begin(), set.end());
@@ -67,8 +65,7 @@ void DistinctTables(const Entries& entries, std::vector<std::string>& names)
 // Every entry names one of the tables (exact comparison): 0, or -5043 with
 // the first missing one in `errmsg`.
 template <typename Entries>
-int CheckEntryTables(const Entries& entries, const std::vector<std::string>& tables, std::string& errmsg)
-{
+int CheckEntryTables(const Entries& entries, const std::vector<std::string>& tables, std::string& errmsg) {
     const std::set<std::string> known(tables.begin(), tables.end());
     for (const auto& e : entries) {
         if (known.count(e.table_name) == 0) {

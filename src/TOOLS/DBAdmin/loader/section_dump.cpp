@@ -6,8 +6,7 @@
 
 namespace loader_detail {
 
-void DumpSections(const std::vector<section_t>& sections)
-{
+void DumpSections(const std::vector<section_t>& sections) {
     std::cout << "\n==[Dump sections]========================================\n";
     for (const section_t& s : sections)
         std::cout << "[" << s.secName << "](" << s.secLen << "):[" << UECONVCODE(s.secVal) << "]\n";

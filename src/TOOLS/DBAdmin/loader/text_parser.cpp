@@ -21,35 +21,30 @@ namespace {
 
 using loader_detail::ReadTextLine;
 
-bool is_border_line(const std::string& line, const std::string& border)
-{
+bool is_border_line(const std::string& line, const std::string& border) {
     return !line.empty() && !border.empty() && line.compare(0, border.size(), border) == 0;
 }
 
-std::string trim(std::string s)
-{
+std::string trim(std::string s) {
     StringUtil::TrimString(s, " \t\r\n");
     return s;
 }
 
-bool is_utf8_name(std::string encoding)
-{
+bool is_utf8_name(std::string encoding) {
     StringUtil::ToUpperCase(encoding);
     return encoding == "UTF-8" || encoding == "UTF8";
 }
 
 // UTF-8 text back in the data file's encoding; unchanged when no converter
 // exists for it.
-std::string in_file_encoding(const std::string& text, const std::string& encoding)
-{
+std::string in_file_encoding(const std::string& text, const std::string& encoding) {
     if (is_utf8_name(encoding)) return text;
     std::string out;
     if (IconvString("UTF-8", encoding, text, out) != 0) return text;
     return out;
 }
 
-void append_record(const std::string& filename, const std::string& record)
-{
+void append_record(const std::string& filename, const std::string& record) {
     FileUtil fu;
     if (fu.IsExist(filename))
         fu.AppendFile(filename, record);
@@ -59,8 +54,7 @@ void append_record(const std::string& filename, const std::string& record)
 
 // The line cutter of the two document sources.
 template <typename Source>
-int cut_document(Source& src, bool& first_get, std::string& document, const std::string& border_string)
-{
+int cut_document(Source& src, bool& first_get, std::string& document, const std::string& border_string) {
     std::string line;
     while (ReadTextLine(src, line)) {
         if (is_border_line(line, border_string)) {
@@ -81,8 +75,7 @@ struct BufferSource {
     const std::string& text;
     std::int64_t& pos;
     int get() { return pos < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[pos++]) : -1; }
-    int peek() const
-    {
+    int peek() const {
         return pos < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[pos]) : -1;
     }
 };
@@ -91,13 +84,9 @@ struct BufferSource {
 
 TextParser::TextParser() = default;
 
-TextParser::~TextParser()
-{
-    CloseParser();
-}
+TextParser::~TextParser() { CloseParser(); }
 
-int TextParser::InitParser(const std::string& filename, const std::string& encoding)
-{
+int TextParser::InitParser(const std::string& filename, const std::string& encoding) {
     m_first_get = true;
     m_file_ended = false;
     text_file = std::make_unique<std::ifstream>(filename, std::ios::binary);
@@ -116,23 +105,20 @@ int TextParser::InitParser(const std::string& filename, const std::string& encod
     return 0;
 }
 
-int TextParser::getNextDocumentFromFile(std::string& document, const std::string& border_string)
-{
+int TextParser::getNextDocumentFromFile(std::string& document, const std::string& border_string) {
     if (m_file_ended || !text_file) return NO_MORE_DOCUMENT;
     loader_detail::StreamSource src{text_file->rdbuf(), m_file_ended};
     return cut_document(src, m_first_get, document, border_string);
 }
 
-int TextParser::getNextDocumentFromBuffer(std::string& document, const std::string& border_string)
-{
+int TextParser::getNextDocumentFromBuffer(std::string& document, const std::string& border_string) {
     if (m_contents_pos >= m_contents_size) return NO_MORE_DOCUMENT;
     BufferSource src{m_contents, m_contents_pos};
     return cut_document(src, m_first_get, document, border_string);
 }
 
 int TextParser::GetNextDocument(std::string& document, const std::string& border_string,
-                                const std::string& org_encoding, const std::string& dst_encoding)
-{
+                                const std::string& org_encoding, const std::string& dst_encoding) {
     document.clear();
     if (!m_read_from_file) return getNextDocumentFromBuffer(document, border_string);
     std::string raw;
@@ -143,8 +129,7 @@ int TextParser::GetNextDocument(std::string& document, const std::string& border
 }
 
 int TextParser::SplitIntoSections(const std::string& document, const doc_struct_t& doc_struct,
-                                  std::vector<section_t>& sections, std::string& err_log)
-{
+                                  std::vector<section_t>& sections, std::string& err_log) {
     // Start of each recognised tag (the character after its "\n") -> tag.
     std::map<size_t, size_t> found;
     for (size_t i = 0; i < doc_struct.tag_list.size(); ++i) {
@@ -176,8 +161,7 @@ int TextParser::SplitIntoSections(const std::string& document, const doc_struct_
 
 int TextParser::WriteSections(const std::string& filename, const std::string& border_string,
                               const std::string& encoding, const std::vector<section_t>& section,
-                              const std::string& err_log)
-{
+                              const std::string& err_log) {
     std::string record = border_string + "\n" + "#QUARVEL_ERROR=" + err_log + "\n";
     for (const section_t& s : section) record += "#" + s.secName + "=" + in_file_encoding(s.secVal, encoding) + "\n";
     append_record(filename, record);
@@ -185,19 +169,14 @@ int TextParser::WriteSections(const std::string& filename, const std::string& bo
 }
 
 int TextParser::WriteDocument(const std::string& filename, const std::string& border_string,
-                              const std::string& encoding, const std::string& _doc, const std::string& err_log)
-{
+                              const std::string& encoding, const std::string& _doc, const std::string& err_log) {
     append_record(filename, border_string + "\n#QUARVEL_ERROR=" + err_log + in_file_encoding(_doc, encoding));
     return 0;
 }
 
-void TextParser::PrintSections(const std::vector<section_t>& section)
-{
-    loader_detail::DumpSections(section);
-}
+void TextParser::PrintSections(const std::vector<section_t>& section) { loader_detail::DumpSections(section); }
 
-int TextParser::CloseParser()
-{
+int TextParser::CloseParser() {
     text_file.reset();
     m_first_get = false;
     return 0;

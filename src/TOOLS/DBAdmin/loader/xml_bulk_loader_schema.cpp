@@ -18,8 +18,7 @@ const int kXmlRefused = 1;
 XMLBulkLoaderSchema::XMLBulkLoaderSchema() = default;
 XMLBulkLoaderSchema::~XMLBulkLoaderSchema() = default;
 
-int XMLBulkLoaderSchema::ParseXMLBulkLoaderSchema(const std::string& filename)
-{
+int XMLBulkLoaderSchema::ParseXMLBulkLoaderSchema(const std::string& filename) {
     int rc = ReadSchemaDocument(filename, kXmlRefused, dom_parser, m_encoding);
     if (rc == kXmlRefused) {
         std::cout << "we can't call xerces parser" << std::endl;
@@ -38,8 +37,7 @@ int XMLBulkLoaderSchema::ParseXMLBulkLoaderSchema(const std::string& filename)
     return rc;
 }
 
-int XMLBulkLoaderSchema::processXMLBulkLoaderSchema(const DOMNode* schema)
-{
+int XMLBulkLoaderSchema::processXMLBulkLoaderSchema(const DOMNode* schema) {
     for (const DOMNode* n = schema->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
         if (dom_parser->GetNodeType(n) != kElementNode) continue;
         if (dom_parser->GetNodeName(n) != "XMLBULKLOADERMAP") {
@@ -52,8 +50,7 @@ int XMLBulkLoaderSchema::processXMLBulkLoaderSchema(const DOMNode* schema)
     return 0;
 }
 
-int XMLBulkLoaderSchema::processXMLBulkLoaderMap(const DOMNode* element)
-{
+int XMLBulkLoaderSchema::processXMLBulkLoaderMap(const DOMNode* element) {
     DUAttribute attrs;
     const int rc = dom_parser->GetAttributes(element, attrs, m_encoding);
     if (rc != 0) {
@@ -73,15 +70,13 @@ int XMLBulkLoaderSchema::processXMLBulkLoaderMap(const DOMNode* element)
     return 0;
 }
 
-int XMLBulkLoaderSchema::CheckXMLBulkBasic()
-{
+int XMLBulkLoaderSchema::CheckXMLBulkBasic() {
     int rc = checkXMLBulkLoaderSchema();
     if (rc == 0) rc = checkXMLBulkLoaderMap();
     return rc;
 }
 
-int XMLBulkLoaderSchema::checkXMLBulkLoaderSchema()
-{
+int XMLBulkLoaderSchema::checkXMLBulkLoaderSchema() {
     const int rc = CheckSchemaRoot(m_database_name, m_volume_dir, m_quarvel_root, m_errmsg);
     // The shared check names the tagged-text schema; this file's root is
     // named for itself.
@@ -89,13 +84,9 @@ int XMLBulkLoaderSchema::checkXMLBulkLoaderSchema()
     return rc;
 }
 
-int XMLBulkLoaderSchema::checkXMLBulkLoaderMap()
-{
-    return 0;
-}
+int XMLBulkLoaderSchema::checkXMLBulkLoaderMap() { return 0; }
 
-void XMLBulkLoaderSchema::Dump() const
-{
+void XMLBulkLoaderSchema::Dump() const {
     const std::string line(56, '#');
     std::cout << line << "\n"
               << "database name = " << m_database_name << "\n"

@@ -32,9 +32,7 @@ const char* const kNullSection = "_NULL_SECTION_";
 uint32_t read_uint32(const std::string& v) { return static_cast<uint32_t>(Conversion::StrToLong(v)); }
 int read_table_id(const std::string& v) { return static_cast<int16_t>(Conversion::StrToLong(v)); }
 
-const XERCES_CPP_NAMESPACE::DOMNode* first_child(const XERCES_CPP_NAMESPACE::DOMNode* n) {
-    return n->getFirstChild();
-}
+const XERCES_CPP_NAMESPACE::DOMNode* first_child(const XERCES_CPP_NAMESPACE::DOMNode* n) { return n->getFirstChild(); }
 const XERCES_CPP_NAMESPACE::DOMNode* next(const XERCES_CPP_NAMESPACE::DOMNode* n) { return n->getNextSibling(); }
 
 // The indexing options that basic and virtual sections share: delimiter and
@@ -391,7 +389,8 @@ int DatabaseSchema::processUnionSection(const Node* node, Union_Section& out) {
     const std::string alias = attrs.getIValue("ALIAS");
     const std::vector<std::string> members = schema_split_list(attrs.getValue("INCLUDE-SECTIONS"));
     if (!CheckUnionSection(members)) {
-        Diagnose(DiagStream::Out, "Found an erroneous basic or virtual secion name(s) included in a union section !!\n");
+        Diagnose(DiagStream::Out,
+                 "Found an erroneous basic or virtual secion name(s) included in a union section !!\n");
         return -5011;
     }
     const int nrc = check_section_name("union", name, m_errmsg);

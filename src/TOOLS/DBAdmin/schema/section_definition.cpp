@@ -120,26 +120,68 @@ int check_section_name(const char* kind, const std::string& name, std::string& m
 // ---- shared options ----
 
 section_options_t::section_options_t()
-    : range_start(-1), range_end(-1), use_stemming(false), remove_stopword(false), hanja_to_hangul(false),
-      use_index_bigram(false), remove_element_tag(false), is_set_delimit_chars(false),
-      is_set_delete_chars(false), is_set_range(false) {}
+    : range_start(-1),
+      range_end(-1),
+      use_stemming(false),
+      remove_stopword(false),
+      hanja_to_hangul(false),
+      use_index_bigram(false),
+      remove_element_tag(false),
+      is_set_delimit_chars(false),
+      is_set_delete_chars(false),
+      is_set_range(false) {}
 
-int section_options_t::set_alias(const std::string& v) { alias = v; return 0; }
-int section_options_t::set_index_type(const std::string& v) { index_type = v.empty() ? kDoNotIndex : v; return 0; }
-int section_options_t::set_delimit_chars(const std::string& v) { delimit_chars = v; is_set_delimit_chars = true; return 0; }
-int section_options_t::set_delete_chars(const std::string& v) { delete_chars = v; is_set_delete_chars = true; return 0; }
+int section_options_t::set_alias(const std::string& v) {
+    alias = v;
+    return 0;
+}
+int section_options_t::set_index_type(const std::string& v) {
+    index_type = v.empty() ? kDoNotIndex : v;
+    return 0;
+}
+int section_options_t::set_delimit_chars(const std::string& v) {
+    delimit_chars = v;
+    is_set_delimit_chars = true;
+    return 0;
+}
+int section_options_t::set_delete_chars(const std::string& v) {
+    delete_chars = v;
+    is_set_delete_chars = true;
+    return 0;
+}
 int section_options_t::set_range_start(const std::string& v) { return read_position(v, range_start, is_set_range); }
 int section_options_t::set_range_end(const std::string& v) { return read_position(v, range_end, is_set_range); }
-int section_options_t::set_use_stemming(bool v) { use_stemming = v; return 0; }
-int section_options_t::set_remove_stopword(bool v) { remove_stopword = v; return 0; }
-int section_options_t::set_hanja_to_hangul(bool v) { hanja_to_hangul = v; return 0; }
-int section_options_t::set_use_index_bigram(bool v) { use_index_bigram = v; return 0; }
-int section_options_t::set_remove_element_tag(bool v) { remove_element_tag = v; return 0; }
+int section_options_t::set_use_stemming(bool v) {
+    use_stemming = v;
+    return 0;
+}
+int section_options_t::set_remove_stopword(bool v) {
+    remove_stopword = v;
+    return 0;
+}
+int section_options_t::set_hanja_to_hangul(bool v) {
+    hanja_to_hangul = v;
+    return 0;
+}
+int section_options_t::set_use_index_bigram(bool v) {
+    use_index_bigram = v;
+    return 0;
+}
+int section_options_t::set_remove_element_tag(bool v) {
+    remove_element_tag = v;
+    return 0;
+}
 
 // ---- basic sections ----
 
-int section_basic_t::set_sec_name(const std::string& v) { sec_name = v; return 0; }
-int section_basic_t::set_data_type(const std::string& v) { data_type = v; return 0; }
+int section_basic_t::set_sec_name(const std::string& v) {
+    sec_name = v;
+    return 0;
+}
+int section_basic_t::set_data_type(const std::string& v) {
+    data_type = v;
+    return 0;
+}
 int section_basic_t::set_default_value(const std::string& v) {
     if (!v.empty()) def_value = v;
     return 0;
@@ -158,8 +200,7 @@ int section_basic_t::check_data_type(const std::set<std::string>& m_data_types, 
 
 int section_basic_t::check_index_type(const std::set<std::string>& m_index_types, std::string& m_errmsg) {
     const IndexOptions opt{is_set_delimit_chars, is_set_delete_chars, is_set_range};
-    return check_index_rule(m_index_types, data_type, index_type, opt, true, "SECNAME:" + sec_name + ", ",
-                            m_errmsg);
+    return check_index_rule(m_index_types, data_type, index_type, opt, true, "SECNAME:" + sec_name + ", ", m_errmsg);
 }
 
 int section_basic_t::check(const std::set<std::string>& m_data_types, const std::set<std::string>& m_index_types,
@@ -184,14 +225,16 @@ int section_basic_t::check(const std::set<std::string>& m_data_types, const std:
 
 int section_basic_t::getSection(Basic_Section& out) const {
     out = Basic_Section(sec_name, alias, data_type, index_type, def_value, delimit_chars, delete_chars, use_stemming,
-                        hanja_to_hangul, remove_stopword, remove_element_tag, use_index_bigram, range_start,
-                        range_end);
+                        hanja_to_hangul, remove_stopword, remove_element_tag, use_index_bigram, range_start, range_end);
     return 0;
 }
 
 // ---- virtual sections ----
 
-int section_virtual_t::set_vir_sec_name(const std::string& v) { vir_sec_name = v; return 0; }
+int section_virtual_t::set_vir_sec_name(const std::string& v) {
+    vir_sec_name = v;
+    return 0;
+}
 int section_virtual_t::set_source_sec_names(const std::string& v) {
     source_sec_names = schema_split_list(v);
     return 0;
@@ -203,8 +246,7 @@ int section_virtual_t::check_index_type(const std::set<std::string>& m_index_typ
     return check_index_rule(m_index_types, lc_data_type, lc_index_type, opt, false, "", m_errmsg);
 }
 
-int section_virtual_t::check(const std::set<std::string>& /*m_data_types*/,
-                             const std::set<std::string>& m_index_types,
+int section_virtual_t::check(const std::set<std::string>& /*m_data_types*/, const std::set<std::string>& m_index_types,
                              const std::set<std::string>& m_blob_sections,
                              const std::map<std::string, std::string>& m_basic_sections, std::string& m_errmsg) {
     const int nrc = check_section_name("virtual", vir_sec_name, m_errmsg);

@@ -6,12 +6,21 @@ namespace {
 const char* const kDate = "_QUARVEL_DATE_";
 
 const schema_system_section_t kSections[] = {
-    {"SYS.CDATE", "QDATE", kDate},     {"SYS.UDATE", "QDATE", kDate},
+    {"SYS.CDATE", "QDATE", kDate},
+    {"SYS.UDATE", "QDATE", kDate},
     // XML document tables only, from here on.
-    {"SYS.RECID", "QUINT", "0"},       {"SYS.HEADER", "QCHAR[512]", ""}, {"SYS.TAIL", "QCHAR[512]", ""},
-    {"SYS.MERGE", "QCHAR[512]", ""},   {"SYS.TYPE", "QCHAR[1]", ""},     {"SYS.LEVEL", "QINT", ""},
-    {"SYS.PARENT", "QUINT", "0"},      {"SYS.PREVIOUS", "QUINT", "0"},   {"SYS.NEXT", "QUINT", "0"},
-    {"SYS.FIRSTCHILD", "QUINT", "0"},  {"SYS.ORDER", "QINT", ""},        {"SYS.DATE", "QDATE", kDate},
+    {"SYS.RECID", "QUINT", "0"},
+    {"SYS.HEADER", "QCHAR[512]", ""},
+    {"SYS.TAIL", "QCHAR[512]", ""},
+    {"SYS.MERGE", "QCHAR[512]", ""},
+    {"SYS.TYPE", "QCHAR[1]", ""},
+    {"SYS.LEVEL", "QINT", ""},
+    {"SYS.PARENT", "QUINT", "0"},
+    {"SYS.PREVIOUS", "QUINT", "0"},
+    {"SYS.NEXT", "QUINT", "0"},
+    {"SYS.FIRSTCHILD", "QUINT", "0"},
+    {"SYS.ORDER", "QINT", ""},
+    {"SYS.DATE", "QDATE", kDate},
 };
 
 const std::size_t kPlainCount = 2;

@@ -28,26 +28,23 @@ std::string summaryDir(const std::string& dbPath) { return dbPath + "/summaryDB"
 
 void where(int line) { std::cerr << "LynxBuilding:" << line; }
 
-bool wholeValueIndex(const Basic_Section& b)
-{
+bool wholeValueIndex(const Basic_Section& b) {
     const std::string t = b.idxType;
     return t == "INDEX_AS_IS" || t == "INDEX_AS_NUMERIC";
 }
 
-} // namespace
+}  // namespace
 
 bool vectorRank(const VectorWeight& c1, const VectorWeight& c2) { return c1.m_Weight > c2.m_Weight; }
 bool vectorDID(const VectorWeight& c1, const VectorWeight& c2) { return c1.m_DID < c2.m_DID; }
 
-double LynxBuilding::Weight(std::uint32_t tf, double idf, std::uint32_t stf)
-{
+double LynxBuilding::Weight(std::uint32_t tf, double idf, std::uint32_t stf) {
     if (stf == 0) return 0.0;
     return std::log(static_cast<double>(tf) + 1) * idf / std::log(static_cast<double>(stf) + 1);
 }
 
 int LynxBuilding::MakingVectorWeight(const postsize_t& ps, const char* pi, const std::uint32_t& docFreq,
-                                     const std::uint32_t& pruningSize, std::uint32_t& df, std::string& ppi)
-{
+                                     const std::uint32_t& pruningSize, std::uint32_t& df, std::string& ppi) {
     const std::uint64_t n = m_totalTBLSize;
     const std::uint32_t d = ps.df;
     std::vector<VectorWeight> weights;
@@ -58,8 +55,8 @@ int LynxBuilding::MakingVectorWeight(const postsize_t& ps, const char* pi, const
             const char* entry = pi + 12 * static_cast<std::size_t>(i);  // did, tf, stf
             // A posting without section terms has no weight to give.
             if (coding::get_u32(entry + 8) == 0) continue;
-            weights.emplace_back(coding::get_u32(entry),
-                                 static_cast<float>(Weight(coding::get_u32(entry + 4), idf, coding::get_u32(entry + 8))));
+            weights.emplace_back(coding::get_u32(entry), static_cast<float>(Weight(coding::get_u32(entry + 4), idf,
+                                                                                   coding::get_u32(entry + 8))));
         }
         if (weights.size() > docFreq && weights.size() > pruningSize) {
             std::nth_element(weights.begin(), weights.begin() + pruningSize, weights.end(), vectorRank);
@@ -87,8 +84,7 @@ int LynxBuilding::MakingVectorWeight(const postsize_t& ps, const char* pi, const
 int LynxBuilding::MakingPostingFile(summary_m& pm, const summary_section_t& secID, const Q_TABLEHandler& qTable,
                                     const Q_TABLE_SCHEMA& qSchema, const std::string& tblName,
                                     const std::string& secName, const std::string&, const std::uint32_t& docFreq,
-                                    const std::uint32_t& pruningSize)
-{
+                                    const std::uint32_t& pruningSize) {
     Q_IDXHandler index;
     if (int rc = rm->OpenIndex(qTable, qSchema, secName, bt_compare_t(0), index); rc != 0) {
         where(__LINE__);
@@ -165,8 +161,7 @@ int LynxBuilding::MakingPostingFile(summary_m& pm, const summary_section_t& secI
 
 int LynxBuilding::ReBuilding(const std::string& dbName, const std::string& dbPath,
                              const std::vector<std::string>& tblList, const std::uint32_t& docFreq,
-                             const std::uint32_t& pruningSize)
-{
+                             const std::uint32_t& pruningSize) {
     const std::string dir = summaryDir(dbPath);
     const std::string name = dbName + ".summaryDB";
     if (!FileUtil().IsExist(dir)) mkdir(dir.c_str(), 0755);
@@ -224,8 +219,8 @@ int LynxBuilding::ReBuilding(const std::string& dbName, const std::string& dbPat
             if (int rc = MakingPostingFile(store, sec, handle, schema, table, section, dataType, docFreq, pruningSize);
                 rc != 0) {
                 where(__LINE__);
-                std::cerr << " making posting file error:" << rc << "(Table:" << table << " Section:" << section
-                          << ")" << std::endl;
+                std::cerr << " making posting file error:" << rc << "(Table:" << table << " Section:" << section << ")"
+                          << std::endl;
                 store.CloseSummaryIndex(sec);
                 return stopOnFailure ? rc : 0;
             }
@@ -251,8 +246,7 @@ int LynxBuilding::ReBuilding(const std::string& dbName, const std::string& dbPat
 }
 
 int LynxBuilding::DroppingTables(const std::string& dbName, const std::string& dbPath,
-                                 const std::vector<std::string>& tableList)
-{
+                                 const std::vector<std::string>& tableList) {
     const std::string dir = summaryDir(dbPath);
     const std::string name = dbName + ".summaryDB";
     if (!FileUtil().IsExist(dir)) mkdir(dir.c_str(), 0755);

@@ -16,8 +16,7 @@ namespace {
 const std::string kSeparator(47, '*');
 }
 
-int LynxDocument::TableList()
-{
+int LynxDocument::TableList() {
     std::vector<std::string> tables;
     Redo().TableList(tables);
     unsigned long count = 0;
@@ -35,8 +34,7 @@ int LynxDocument::TableList()
     return 0;
 }
 
-int LynxDocument::DisplayTable(const std::string& TBLName)
-{
+int LynxDocument::DisplayTable(const std::string& TBLName) {
     std::vector<Basic_Section> bs;
     std::vector<Virtual_Section> vs;
     std::vector<Union_Section> us;
@@ -45,8 +43,8 @@ int LynxDocument::DisplayTable(const std::string& TBLName)
         bs.clear();
         vs.clear();
     }
-    std::cout << kSeparator << "\n* Basic Table Info\n" << kSeparator << "\nTable Name:" << TBLName
-              << "\nTable Section\n";
+    std::cout << kSeparator << "\n* Basic Table Info\n"
+              << kSeparator << "\nTable Name:" << TBLName << "\nTable Section\n";
     for (const Basic_Section& b : bs)
         std::cout << "secName:" << b.secName << " dataType:" << b.dataType << " idxType:" << b.idxType << "\n";
     std::cout << kSeparator << "\n* Virtual Table Info\n" << kSeparator << "\n";
@@ -62,8 +60,7 @@ int LynxDocument::DisplayTable(const std::string& TBLName)
     return 0;
 }
 
-int LynxDocument::DisplaySection(const q_rec_t& setNum, const std::string& secName)
-{
+int LynxDocument::DisplaySection(const q_rec_t& setNum, const std::string& secName) {
     std::vector<Document_t> docs;
     if (int rc = DocumentList(setNum, 0, 10, {secName}, false, docs); rc != 0) return rc;
     std::cout << kSeparator << "\n";
@@ -76,8 +73,7 @@ int LynxDocument::DisplaySection(const q_rec_t& setNum, const std::string& secNa
     return 0;
 }
 
-int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecName, std::uint32_t maxDF)
-{
+int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecName, std::uint32_t maxDF) {
     Q_TABLEHandler table;
     Q_TABLE_SCHEMA schema;
     if (int rc = tablesInfo->FindTable(TBLName, table, schema); rc != 0) return rc;
@@ -126,8 +122,7 @@ int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecNam
     return result;
 }
 
-RedoTime RedoTime::now()
-{
+RedoTime RedoTime::now() {
     RedoTime t;
     t.gettime();
     return t;
@@ -135,8 +130,7 @@ RedoTime RedoTime::now()
 
 void RedoTime::gettime() { gettimeofday(&clock, nullptr); }
 
-double RedoTime::operator-(RedoTime other) const
-{
+double RedoTime::operator-(RedoTime other) const {
     const long s1 = clock.tv_sec, u1 = clock.tv_usec, s2 = other.clock.tv_sec, u2 = other.clock.tv_usec;
     if (u1 < u2) return static_cast<double>(s1 - s2 - 1) + static_cast<double>(u1 + 1000000 - u2) / 1000000.0;
     return static_cast<double>(s1 - s2) + static_cast<double>(u1 - u2) / 1000000.0;

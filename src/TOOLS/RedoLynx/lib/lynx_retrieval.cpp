@@ -32,20 +32,18 @@ struct Query {
     std::vector<section_t> stopWords;
 };
 
-void printError(const char* prefix, int code)
-{
+void printError(const char* prefix, int code) {
     std::cout << prefix << code << "\n" << QuarvelError::GetErrorMsg(code) << std::endl;
 }
 
-} // namespace
+}  // namespace
 
 int LynxRetrieval::Retrieval(const std::vector<std::string>& tableList, const int& modelName,
-                             const std::string& userQuery, q_rec_t& setNum)
-{
+                             const std::string& userQuery, q_rec_t& setNum) {
     const std::string text = FromConsole(userQuery);
     Query q;
-    if (int rc = MakeQuery(modelName, tableList, kSpaceOr, kBuildExpansion, kBuildSingleChar, text, q.nodes,
-                           q.extended, q.highTerms, q.stopWords);
+    if (int rc = MakeQuery(modelName, tableList, kSpaceOr, kBuildExpansion, kBuildSingleChar, text, q.nodes, q.extended,
+                           q.highTerms, q.stopWords);
         rc != 0) {
         std::cout << "ERROR:" << rc << std::endl;
         return rc;
@@ -65,14 +63,12 @@ int LynxRetrieval::Retrieval(const std::vector<std::string>& tableList, const in
 }
 
 int LynxRetrieval::FileRetrieval(const std::vector<std::string>&, const int&, const std::string&, const std::string&,
-                                 q_rec_t&)
-{
+                                 q_rec_t&) {
     return 0;
 }
 
 int LynxRetrieval::FreqRetrieval(const std::vector<std::string>& tblList, const std::string& SecName,
-                                 const std::uint32_t& maxDF, q_rec_t&)
-{
+                                 const std::uint32_t& maxDF, q_rec_t&) {
     for (const std::string& table : tblList) {
         ScanPostInfo scan;
         if (int rc = scan.TermInfo(table, SecName, maxDF); rc != 0) return rc;
@@ -83,8 +79,7 @@ int LynxRetrieval::FreqRetrieval(const std::vector<std::string>& tblList, const 
 int LynxRetrieval::PlovexRetrieval(const int& modelName, const std::vector<std::string>& tableList,
                                    const std::string& queryFile, const std::string& numDelimiter,
                                    const std::string& tDelimiter, const std::string& section, const std::string&,
-                                   const std::string& outFile, const std::string& outSection)
-{
+                                   const std::string& outFile, const std::string& outSection) {
     std::cout << std::string(47, '*') << "\nToken..." << std::endl;
     std::vector<REDOHanToken> tokens;
     LynxToken(queryFile, numDelimiter, tDelimiter).GetToken(tokens);
@@ -95,8 +90,7 @@ int LynxRetrieval::PlovexRetrieval(const int& modelName, const std::vector<std::
         std::cout << "file open failed:" << outFile << std::endl;
         return -1;
     }
-    const bool personal =
-        lynxBuild.personal > 0 || (lynxBuild.personal == 0 && redo_alpha == 100.0);
+    const bool personal = lynxBuild.personal > 0 || (lynxBuild.personal == 0 && redo_alpha == 100.0);
     for (const REDOHanToken& token : tokens) {
         std::cout << token.tokenID << ":" << token.tokenValue << std::endl;
         const std::string text = FromConsole(token.tokenValue);
@@ -109,8 +103,8 @@ int LynxRetrieval::PlovexRetrieval(const int& modelName, const std::vector<std::
             std::vector<QDocument_t> categories;
             q_rec_t catSet = 0;
             std::uint32_t catHits = 0;
-            if (int rc = Classify(tableList, "U_BS", text, 0, 10000, lynxBuild.categorySection, "", 30, catSet,
-                                  catHits, categories);
+            if (int rc = Classify(tableList, "U_BS", text, 0, 10000, lynxBuild.categorySection, "", 30, catSet, catHits,
+                                  categories);
                 rc != 0) {
                 printError("error:", rc);
                 return rc;
@@ -122,8 +116,7 @@ int LynxRetrieval::PlovexRetrieval(const int& modelName, const std::vector<std::
                 w.keyword = categories[i].m_knowledgeData;
                 w.weight = categories[i].m_weight;
                 weights.push_back(w);
-                std::cout << lynxBuild.categorySection << ":" << ToConsole(w.keyword) << " w:" << w.weight
-                          << std::endl;
+                std::cout << lynxBuild.categorySection << ":" << ToConsole(w.keyword) << " w:" << w.weight << std::endl;
             }
             tablesInfo->ClearUserKeywordWeight();
             tablesInfo->SetUserKeywordWeight(weights, false);

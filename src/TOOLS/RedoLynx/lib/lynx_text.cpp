@@ -11,14 +11,14 @@ bool LynxToken::s_echoLines = false;
 
 LynxToken::LynxToken(const std::string& strFileName, const std::string& strStartDelimiter,
                      const std::string& strDelimiter)
-    : m_strFileName(strFileName), m_strDelimiter(strDelimiter), m_strStartDelimiter(strStartDelimiter),
-      ifile(strFileName, std::ios::binary)
-{
+    : m_strFileName(strFileName),
+      m_strDelimiter(strDelimiter),
+      m_strStartDelimiter(strStartDelimiter),
+      ifile(strFileName, std::ios::binary) {
     if (!ifile) std::cerr << "file open failed:" << strFileName << std::endl;
 }
 
-int LynxToken::GetToken(std::vector<REDOHanToken>& vstrToken)
-{
+int LynxToken::GetToken(std::vector<REDOHanToken>& vstrToken) {
     if (!ifile) return 0;
     std::uint32_t number = 0;
     std::string line;
@@ -43,26 +43,22 @@ int LynxToken::GetToken(std::vector<REDOHanToken>& vstrToken)
 
 LynxDoc::LynxDoc(const std::string& outFileName, const std::string& beginTag, std::uint32_t docCounter,
                  const std::string&)
-    : outFile(outFileName, std::ios::binary | std::ios::trunc), m_beginTag(beginTag), m_docCounter(docCounter)
-{
+    : outFile(outFileName, std::ios::binary | std::ios::trunc), m_beginTag(beginTag), m_docCounter(docCounter) {
     if (!outFile) std::cout << "file open failed:" << outFileName << std::endl;
 }
 
 LynxDoc::~LynxDoc() = default;
 
-bool LynxDoc::IsBeginDoc(const std::string& line) const
-{
+bool LynxDoc::IsBeginDoc(const std::string& line) const {
     return !m_beginTag.empty() && line.find(m_beginTag) != std::string::npos;
 }
 
-void LynxDoc::WriteLynxDoc()
-{
+void LynxDoc::WriteLynxDoc() {
     if (outFile) outFile.write(m_document.data(), static_cast<std::streamsize>(m_document.size()));
     m_document.clear();
 }
 
-int LynxDoc::ReadLynxDocs(const std::string& fileName)
-{
+int LynxDoc::ReadLynxDocs(const std::string& fileName) {
     inFile.close();
     inFile.clear();
     inFile.open(fileName, std::ios::binary);
@@ -101,15 +97,12 @@ int LynxDoc::ReadLynxDocs(const std::string& fileName)
 std::vector<std::string> FileFinder_t::ms_filenameContainer;
 const std::string FileFinder_t::ms_allowedPattern = "*?";
 
-FileFinder_t& FileFinder_t::Instance()
-{
+FileFinder_t& FileFinder_t::Instance() {
     static FileFinder_t instance;
     return instance;
 }
 
-int FileFinder_t::_GetStartPathAndPattern(const std::string& searchPath, std::string& startPath,
-                                          std::string& pattern)
-{
+int FileFinder_t::_GetStartPathAndPattern(const std::string& searchPath, std::string& startPath, std::string& pattern) {
     const auto p = searchPath.find_first_of(ms_allowedPattern);
     if (p == std::string::npos) return 0;
     const auto q = searchPath.rfind('/', p);
@@ -123,14 +116,12 @@ int FileFinder_t::_GetStartPathAndPattern(const std::string& searchPath, std::st
     return 1;
 }
 
-int FileFinder_t::_GetFilenames(const char* name, const struct stat*, int type)
-{
+int FileFinder_t::_GetFilenames(const char* name, const struct stat*, int type) {
     if (type == FTW_F) ms_filenameContainer.emplace_back(name);
     return 0;
 }
 
-int FileFinder_t::GetFilenames(const std::string& searchPath, std::vector<std::string>& filenameContainer)
-{
+int FileFinder_t::GetFilenames(const std::string& searchPath, std::vector<std::string>& filenameContainer) {
     ms_filenameContainer.clear();
     std::string start, pattern;
     if (_GetStartPathAndPattern(searchPath, start, pattern) == 0) {
@@ -148,8 +139,7 @@ int FileFinder_t::GetFilenames(const std::string& searchPath, std::vector<std::s
     return 0;
 }
 
-int TrimmingByDelim(const std::string& Str, char delim, std::vector<std::string>& strList)
-{
+int TrimmingByDelim(const std::string& Str, char delim, std::vector<std::string>& strList) {
     const std::string text = Str + delim;
     std::string::size_type at = 0;
     while (true) {

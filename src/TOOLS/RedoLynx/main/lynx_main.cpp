@@ -41,8 +41,7 @@ namespace {
 
 const std::string kSeparator(47, '*');
 
-void configureBuild()
-{
+void configureBuild() {
     if (LYNX_VARIANT == 0) return;
     lynxBuild.allTables = true;
     lynxBuild.querySizeLine = false;
@@ -57,8 +56,7 @@ void configureBuild()
     }
 }
 
-int extract(const RedoUsage& u)
-{
+int extract(const RedoUsage& u) {
     LynxDoc splitter(u.m_outFile, u.m_tagDelimiter, u.m_maxDF);
     if (u.m_action == LYNX_EXTRACT_FILE) return splitter.ReadLynxDocs(u.m_inFile) == 0 ? 0 : 1;
     std::vector<std::string> names;
@@ -70,8 +68,7 @@ int extract(const RedoUsage& u)
     return 0;
 }
 
-std::vector<std::string> tableList(const RedoUsage& u, bool blankSeparated)
-{
+std::vector<std::string> tableList(const RedoUsage& u, bool blankSeparated) {
     std::vector<std::string> tables;
     if (u.m_tableName.size() >= 2 && u.m_tableName.rfind("-a", 0) == 0) {
         Redo(false).TableList(tables);
@@ -88,8 +85,7 @@ struct Engine {
     bool dbOpen = false;
     bool setsOpen = false;
 
-    int start()
-    {
+    int start() {
         PRINTVERSION();
         rm = new Reru();
         std::cout << kSeparator << "\nOpen Database...\nDBName:" << DBName << " Path:" << DBDir << std::endl;
@@ -129,8 +125,7 @@ struct Engine {
         return 0;
     }
 
-    void stop()
-    {
+    void stop() {
         std::cout << kSeparator << "\nClose all tables...\n" << kSeparator << std::endl;
         IDX_CloseIDX();
         if (sm != nullptr && setsOpen) {
@@ -155,49 +150,47 @@ struct Engine {
     }
 };
 
-int run(const RedoUsage& u)
-{
+int run(const RedoUsage& u) {
     q_rec_t setNum = 0;
     switch (u.m_action) {
-    case LYNX_TABLES: return LynxDocument().TableList();
-    case LYNX_SEARCH: {
-        std::cout << kSeparator << "\nRetrieval Testing\n" << kSeparator << std::endl;
-        const std::vector<std::string> tables = tableList(u, false);
-        const int rc = LynxRetrieval().Retrieval(tables, u.m_redoModel, u.m_userQuery, setNum);
-        const int shown = LynxDocument().DisplaySection(setNum, DISPLAY_SECTION);
-        return shown != 0 ? shown : (rc != 0 ? 1 : 0);
-    }
-    case LYNX_FILE: {
-        const std::vector<std::string> tables = tableList(u, false);
-        if (u.m_maxDF != 0) tablesInfo->SetTablePruningSize(u.m_maxDF);
-        const int rc = LynxRetrieval().FileRetrieval(tables, u.m_redoModel, u.m_inFile, u.m_section, setNum);
-        std::cout << "finished..." << std::endl;
-        char c;
-        std::cin >> c;  // the first non-blank character, or the end of input
-        return rc;
-    }
-    case LYNX_FREQ: return LynxRetrieval().FreqRetrieval(tableList(u, false), u.m_section, u.m_maxDF, setNum);
-    case LYNX_BUILD: return LynxBuilding().ReBuilding(DBName, DBDir, tableList(u, true), u.m_maxDF, u.m_minDF);
-    case LYNX_DROP: return LynxBuilding().DroppingTables(DBName, DBDir, tableList(u, true));
-    case LYNX_PLOVEX: {
-        std::cout << kSeparator << "\n1. PLOVEX Testing : ALPHA=" << redo_alpha << "\n" << kSeparator << std::endl;
-        std::vector<std::string> tables;
-        if (lynxBuild.allTables)
-            Redo(false).TableList(tables);
-        else
-            tables = {"ap", "patents"};
-        return LynxRetrieval().PlovexRetrieval(u.m_redoModel, tables, u.m_inFile, u.m_tagDelimiter,
-                                               u.m_tagDelimiter2, u.m_section, u.m_indexType, u.m_outFile,
-                                               u.m_outSection);
-    }
-    default: return 1;
+        case LYNX_TABLES: return LynxDocument().TableList();
+        case LYNX_SEARCH: {
+            std::cout << kSeparator << "\nRetrieval Testing\n" << kSeparator << std::endl;
+            const std::vector<std::string> tables = tableList(u, false);
+            const int rc = LynxRetrieval().Retrieval(tables, u.m_redoModel, u.m_userQuery, setNum);
+            const int shown = LynxDocument().DisplaySection(setNum, DISPLAY_SECTION);
+            return shown != 0 ? shown : (rc != 0 ? 1 : 0);
+        }
+        case LYNX_FILE: {
+            const std::vector<std::string> tables = tableList(u, false);
+            if (u.m_maxDF != 0) tablesInfo->SetTablePruningSize(u.m_maxDF);
+            const int rc = LynxRetrieval().FileRetrieval(tables, u.m_redoModel, u.m_inFile, u.m_section, setNum);
+            std::cout << "finished..." << std::endl;
+            char c;
+            std::cin >> c;  // the first non-blank character, or the end of input
+            return rc;
+        }
+        case LYNX_FREQ: return LynxRetrieval().FreqRetrieval(tableList(u, false), u.m_section, u.m_maxDF, setNum);
+        case LYNX_BUILD: return LynxBuilding().ReBuilding(DBName, DBDir, tableList(u, true), u.m_maxDF, u.m_minDF);
+        case LYNX_DROP: return LynxBuilding().DroppingTables(DBName, DBDir, tableList(u, true));
+        case LYNX_PLOVEX: {
+            std::cout << kSeparator << "\n1. PLOVEX Testing : ALPHA=" << redo_alpha << "\n" << kSeparator << std::endl;
+            std::vector<std::string> tables;
+            if (lynxBuild.allTables)
+                Redo(false).TableList(tables);
+            else
+                tables = {"ap", "patents"};
+            return LynxRetrieval().PlovexRetrieval(u.m_redoModel, tables, u.m_inFile, u.m_tagDelimiter,
+                                                   u.m_tagDelimiter2, u.m_section, u.m_indexType, u.m_outFile,
+                                                   u.m_outSection);
+        }
+        default: return 1;
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     configureBuild();
     RedoUsage usage;

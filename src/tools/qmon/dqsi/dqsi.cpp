@@ -12,8 +12,7 @@
 
 using namespace xercesc;
 
-int DQSI_t::parse_DQSI(std::string path)
-{
+int DQSI_t::parse_DQSI(std::string path) {
     std::cout << "FILE : " << path << std::endl;
     QuarvelDomParser parser;
     const int rc = parser.CallXercesXMLParser(path.c_str(), "XML_FILE");
@@ -56,8 +55,7 @@ int DQSI_t::parse_DQSI(std::string path)
 }
 
 void DQSI_t::Tokenize(const std::string& line, int16_t& id, std::string& address, int& port,
-                      const std::string& delimiters)
-{
+                      const std::string& delimiters) {
     id = 0;
     address.clear();
     port = 0;
@@ -75,8 +73,7 @@ void DQSI_t::Tokenize(const std::string& line, int16_t& id, std::string& address
     std::cout << "SID:" << id << " IP:" << address << " PORT:" << port << std::endl;
 }
 
-int DQSI_t::parse_DQSI_Conf(std::string path)
-{
+int DQSI_t::parse_DQSI_Conf(std::string path) {
     std::ifstream in(path);
     if (!in) {
         std::cerr << "File open error:" << path << std::endl;
@@ -95,8 +92,7 @@ int DQSI_t::parse_DQSI_Conf(std::string path)
     return 0;
 }
 
-int DQSI_t::fill_ServerSchemas(bool refresh)
-{
+int DQSI_t::fill_ServerSchemas(bool refresh) {
     if (servers.empty()) return -1;
     for (cursor = servers.begin(); cursor != servers.end(); ++cursor) {
         server_info_t& server = cursor->second;
@@ -105,8 +101,8 @@ int DQSI_t::fill_ServerSchemas(bool refresh)
         ClientLIB client(server.ip_address, server.port, true);
         Cparameter_t request, answer;
         if (client.Request("GET_DB_INFO", request, answer) != 0) {
-            std::cerr << "[WARNING] : checking ip/port or firewall(ip:" << server.ip_address
-                      << " port:" << server.port << ")" << std::endl;
+            std::cerr << "[WARNING] : checking ip/port or firewall(ip:" << server.ip_address << " port:" << server.port
+                      << ")" << std::endl;
             continue;
         }
         server.schemas = answer.schemas;
@@ -114,8 +110,7 @@ int DQSI_t::fill_ServerSchemas(bool refresh)
     return 0;
 }
 
-int DQSI_t::get_ServerInfo(int16_t id, server_info_t& entry)
-{
+int DQSI_t::get_ServerInfo(int16_t id, server_info_t& entry) {
     if (servers.empty()) return -1001;
     cursor = servers.find(id);
     if (cursor == servers.end()) {
@@ -126,8 +121,7 @@ int DQSI_t::get_ServerInfo(int16_t id, server_info_t& entry)
     return 0;
 }
 
-void DQSI_t::print_DQSI()
-{
+void DQSI_t::print_DQSI() {
     std::cout << "# of Distributed Servers = " << servers.size() << std::endl;
     if (servers.empty())
         std::cerr << "[WARNING] DQUARVEL:Checking firewall, QUARVEL AccessDeny and DQSI configure file" << std::endl;

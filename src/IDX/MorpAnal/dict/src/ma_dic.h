@@ -30,25 +30,25 @@
 #include "ma_hangul.h"
 
 struct DIC_HEADER {
-  uint32_t size;
-  uint32_t start;
-  uint32_t items;
+    uint32_t size;
+    uint32_t start;
+    uint32_t items;
 };
 static_assert(sizeof(DIC_HEADER) == 12);
 
 struct DIC_NODE {
-  uint32_t node_info;
-  HANGUL han;
-  uint16_t pad;
+    uint32_t node_info;
+    HANGUL han;
+    uint16_t pad;
 };
 static_assert(sizeof(DIC_NODE) == 8);
 
 struct TAILDIC_NODE {
-  uint32_t node_info;
-  uint32_t InfoStart;
-  uint8_t InfoLen;
-  uint8_t pad;
-  HANGUL han;
+    uint32_t node_info;
+    uint32_t InfoStart;
+    uint8_t InfoLen;
+    uint8_t pad;
+    HANGUL han;
 };
 static_assert(sizeof(TAILDIC_NODE) == 12);
 using CNDIC_NODE = TAILDIC_NODE;
@@ -57,28 +57,30 @@ inline uint32_t NodeNext(const DIC_NODE& n) { return n.node_info & 0xFFFFF; }
 inline uint32_t NodeInfo(const DIC_NODE& n) { return (n.node_info >> 20) & 0x3FF; }
 inline bool NodeBrk(const DIC_NODE& n) { return (n.node_info >> 31) != 0; }
 inline void SetNodeNext(DIC_NODE& n, uint32_t v) { n.node_info = (n.node_info & ~0xFFFFFu) | (v & 0xFFFFF); }
-inline void SetNodeInfo(DIC_NODE& n, uint32_t v) { n.node_info = (n.node_info & ~(0x3FFu << 20)) | ((v & 0x3FF) << 20); }
+inline void SetNodeInfo(DIC_NODE& n, uint32_t v) {
+    n.node_info = (n.node_info & ~(0x3FFu << 20)) | ((v & 0x3FF) << 20);
+}
 inline void SetNodeBrk(DIC_NODE& n, bool b) { n.node_info = (n.node_info & 0x7FFFFFFFu) | (b ? 0x80000000u : 0); }
 inline uint32_t NodeNext(const TAILDIC_NODE& n) { return n.node_info & 0x7FFFFFFF; }
 inline bool NodeBrk(const TAILDIC_NODE& n) { return (n.node_info >> 31) != 0; }
 
 constexpr int kDicHeaderBytes = kDicSlots * int(sizeof(DIC_HEADER));  // 29,244
-constexpr uint32_t kPrivateSlotLimit = 1000;  // particle, ending, auxiliary slot bytes
+constexpr uint32_t kPrivateSlotLimit = 1000;                          // particle, ending, auxiliary slot bytes
 
 struct DIC_RESULT {
-  uint16_t len;
-  uint16_t jong;
-  char info[20];
+    uint16_t len;
+    uint16_t jong;
+    char info[20];
 };
 struct JEDIC_RESULT {
-  uint16_t len;
-  uint16_t jong;
-  signed char info;
+    uint16_t len;
+    uint16_t jong;
+    signed char info;
 };
 struct TAILDIC_RESULT {
-  uint16_t len;
-  uint32_t InfoStart;
-  uint8_t InfoLen;
+    uint16_t len;
+    uint32_t InfoStart;
+    uint8_t InfoLen;
 };
 using CNDIC_RESULT = TAILDIC_RESULT;
 
@@ -87,11 +89,11 @@ constexpr int kMaxDicResults = 100;
 constexpr int kMaxJeResults = 128;
 constexpr int kMaxTailResults = 100;
 
-extern DIC_HEADER Dic_Header[kDicSlots], JDic_Header[kDicSlots], EDic_Header[kDicSlots],
-    BDic_Header[kDicSlots], NTAILDic_Header[kDicSlots], PTAILDic_Header[kDicSlots],
-    BTAILDic_Header[kDicSlots], CNDic_Header[kDicSlots], UserDic_Header[kDicSlots];
-extern DIC_NODE *Dic_Roots[kDicSlots], *JDic_Roots[kDicSlots], *EDic_Roots[kDicSlots],
-    *BDic_Roots[kDicSlots], *UserDic_Roots[kDicSlots];
+extern DIC_HEADER Dic_Header[kDicSlots], JDic_Header[kDicSlots], EDic_Header[kDicSlots], BDic_Header[kDicSlots],
+    NTAILDic_Header[kDicSlots], PTAILDic_Header[kDicSlots], BTAILDic_Header[kDicSlots], CNDic_Header[kDicSlots],
+    UserDic_Header[kDicSlots];
+extern DIC_NODE *Dic_Roots[kDicSlots], *JDic_Roots[kDicSlots], *EDic_Roots[kDicSlots], *BDic_Roots[kDicSlots],
+    *UserDic_Roots[kDicSlots];
 extern TAILDIC_NODE *NTAILDic_Roots[kDicSlots], *PTAILDic_Roots[kDicSlots], *BTAILDic_Roots[kDicSlots];
 extern CNDIC_NODE* CNDic_Roots[kDicSlots];
 extern const char *NTAILDic_Cons, *PTAILDic_Cons, *BTAILDic_Cons, *CNDic_Cons;
@@ -133,13 +135,17 @@ void ShmDiscard(int sh_key, void** ptr);
 // Searches (ma_dicsearch.cpp).
 int SearchDic(HANGUL* h_word, uint16_t h_word_len, uint16_t h_idx, DIC_RESULT* result, uint16_t* res_idx);
 int SearchWordInTrieDic(HANGUL* h_word, uint16_t len, uint16_t h_idx, DIC_RESULT* result, uint16_t* res_idx);
-int SearchJosaDic(HANGUL* h_word, uint16_t h_word_len, uint16_t first_jong_only, JEDIC_RESULT* result, uint16_t* res_idx);
-int SearchEomiDic(HANGUL* h_word, uint16_t h_word_len, uint16_t first_jong_only, JEDIC_RESULT* result, uint16_t* res_idx);
-int SearchBojoDic(HANGUL* h_word, uint16_t h_word_len, uint16_t first_jong_only, JEDIC_RESULT* result, uint16_t* res_idx);
+int SearchJosaDic(HANGUL* h_word, uint16_t h_word_len, uint16_t first_jong_only, JEDIC_RESULT* result,
+                  uint16_t* res_idx);
+int SearchEomiDic(HANGUL* h_word, uint16_t h_word_len, uint16_t first_jong_only, JEDIC_RESULT* result,
+                  uint16_t* res_idx);
+int SearchBojoDic(HANGUL* h_word, uint16_t h_word_len, uint16_t first_jong_only, JEDIC_RESULT* result,
+                  uint16_t* res_idx);
 int SearchJosaInTrieDic(HANGUL* h_word, uint16_t len, uint16_t h_idx, JEDIC_RESULT* result, uint16_t* res_idx);
 int SearchEomiInTrieDic(HANGUL* h_word, uint16_t len, uint16_t h_idx, JEDIC_RESULT* result, uint16_t* res_idx);
 int SearchBojoInTrieDic(HANGUL* h_word, uint16_t len, uint16_t h_idx, JEDIC_RESULT* result, uint16_t* res_idx);
-int SearchTAILDic(HANGUL* h_word, uint16_t h_word_len, int h_idx, TAILDIC_RESULT* result, uint16_t* res_idx, uint16_t mode);
+int SearchTAILDic(HANGUL* h_word, uint16_t h_word_len, int h_idx, TAILDIC_RESULT* result, uint16_t* res_idx,
+                  uint16_t mode);
 int SearchCNDic(HANGUL* h_word, uint16_t h_word_len, uint16_t h_idx, CNDIC_RESULT* result, uint16_t* res_idx);
 int GetTAILContent(uint32_t s_idx, uint8_t len, char* Content, uint16_t mode);
 int GetCNContent(uint32_t s_idx, uint8_t len, char* Content);
@@ -149,17 +155,17 @@ int SearchCharInCurrentLevel(uint16_t one_char, uint16_t g_idx, int* index);
 // the node's own and those of the code-0 nodes right after it in its group.
 template <typename Take>
 void ForEachEntryCode(const DIC_HEADER& h, const DIC_NODE* nodes, uint32_t n, Take take) {
-  take(NodeInfo(nodes[n]));
-  if (NodeBrk(nodes[n])) return;
-  for (uint32_t k = n + 1; k < h.items && nodes[k].han.j_code == 0; ++k) {
-    take(NodeInfo(nodes[k]));
-    if (NodeBrk(nodes[k])) break;
-  }
+    take(NodeInfo(nodes[n]));
+    if (NodeBrk(nodes[n])) return;
+    for (uint32_t k = n + 1; k < h.items && nodes[k].han.j_code == 0; ++k) {
+        take(NodeInfo(nodes[k]));
+        if (NodeBrk(nodes[k])) break;
+    }
 }
 
 // The main-dictionary search over any 8-byte-node trie (main and user).
-int MainTrieSearch(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGUL* h_word, uint16_t len,
-                   uint16_t h_idx, DIC_RESULT* result, uint16_t* res_idx);
+int MainTrieSearch(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGUL* h_word, uint16_t len, uint16_t h_idx,
+                   DIC_RESULT* result, uint16_t* res_idx);
 int LevelScan(const DIC_HEADER* header, DIC_NODE* const* roots, uint16_t one_char, uint16_t g, int* index);
 
 // Looks for one_char among the siblings from *index on (the group `h` of
@@ -167,19 +173,19 @@ int LevelScan(const DIC_HEADER* header, DIC_NODE* const* roots, uint16_t one_cha
 // last node scanned.
 template <typename Node>
 int ScanSiblings(const DIC_HEADER& h, const Node* nodes, uint16_t one_char, int* index) {
-  if (!nodes) return 0;
-  for (uint32_t k = uint32_t(*index); k < h.items; ++k) {
-    if (nodes[k].han.j_code == one_char) {
-      *index = int(k);
-      return 1;
+    if (!nodes) return 0;
+    for (uint32_t k = uint32_t(*index); k < h.items; ++k) {
+        if (nodes[k].han.j_code == one_char) {
+            *index = int(k);
+            return 1;
+        }
+        if (NodeBrk(nodes[k])) {
+            *index = int(k + 1);
+            return 0;
+        }
     }
-    if (NodeBrk(nodes[k])) {
-      *index = int(k + 1);
-      return 0;
-    }
-  }
-  *index = int(h.items);
-  return 0;
+    *index = int(h.items);
+    return 0;
 }
 
 // The prefix walk of the 8-byte-node tries (main, user, particle, ending
@@ -193,35 +199,35 @@ int ScanSiblings(const DIC_HEADER& h, const Node* nodes, uint16_t one_char, int*
 template <typename Collect>
 int WalkTrie(const DIC_HEADER* header, DIC_NODE* const* roots, const HANGUL* w, uint16_t len, uint16_t h_idx,
              int first_split, const uint16_t* res_idx, Collect collect) {
-  int p = 0, i = 0, r = len;
-  for (;;) {
-    int index = p;
-    int found = LevelScan(header, roots, w[i].j_code, h_idx, &index);
-    uint16_t c = w[i].j_code;
-    if (IsHan(c) && HasJong(c) && (i > 0 || first_split >= 0)) {
-      uint16_t h = i > 0 ? h_idx : uint16_t(first_split);
-      int n = i > 0 ? p : 0;
-      if (LevelScan(header, roots, NoJong(c), h, &n) && NodeInfo(roots[h][n]))
-        collect(h, uint32_t(n), uint16_t(i + 1), uint16_t(1));
+    int p = 0, i = 0, r = len;
+    for (;;) {
+        int index = p;
+        int found = LevelScan(header, roots, w[i].j_code, h_idx, &index);
+        uint16_t c = w[i].j_code;
+        if (IsHan(c) && HasJong(c) && (i > 0 || first_split >= 0)) {
+            uint16_t h = i > 0 ? h_idx : uint16_t(first_split);
+            int n = i > 0 ? p : 0;
+            if (LevelScan(header, roots, NoJong(c), h, &n) && NodeInfo(roots[h][n]))
+                collect(h, uint32_t(n), uint16_t(i + 1), uint16_t(1));
+        }
+        if (!found) return *res_idx != 0 ? 1 : 0;
+        p = index;
+        const DIC_NODE* nodes = roots[h_idx];
+        if (NodeInfo(nodes[p])) collect(h_idx, uint32_t(p), uint16_t(i + 1), uint16_t(0));
+        --r;
+        ++i;
+        if (r == 0) return *res_idx != 0 ? 1 : 0;
+        uint32_t next = NodeNext(nodes[p]);
+        if (next == 0) return 1;
+        p += int(next);
     }
-    if (!found) return *res_idx != 0 ? 1 : 0;
-    p = index;
-    const DIC_NODE* nodes = roots[h_idx];
-    if (NodeInfo(nodes[p])) collect(h_idx, uint32_t(p), uint16_t(i + 1), uint16_t(0));
-    --r;
-    ++i;
-    if (r == 0) return *res_idx != 0 ? 1 : 0;
-    uint32_t next = NodeNext(nodes[p]);
-    if (next == 0) return 1;
-    p += int(next);
-  }
 }
 
 struct tCONST_RULE {
-  uint8_t c_num;
-  uint8_t center;
-  uint16_t code[3];
-  uint16_t rule;
+    uint8_t c_num;
+    uint8_t center;
+    uint16_t code[3];
+    uint16_t rule;
 };
 int compare_code0(const void* code1, const void* code2);
 

@@ -12,16 +12,22 @@
 #include <cstdint>
 
 union HANGUL {
-  uint16_t j_code;
-  struct { uint16_t jong : 5, jung : 5, cho : 5, sign : 1; } j_han;
-  struct { uint8_t low, high; } j_hl;
+    uint16_t j_code;
+    struct {
+        uint16_t jong : 5, jung : 5, cho : 5, sign : 1;
+    } j_han;
+    struct {
+        uint8_t low, high;
+    } j_hl;
 };
 using JO_CHAR = HANGUL;
 static_assert(sizeof(HANGUL) == 2);
 
 union H_CHAR {
-  uint16_t code;  // high byte is the first byte (가 0xB0A1)
-  struct { uint8_t low, high; } hl;
+    uint16_t code;  // high byte is the first byte (가 0xB0A1)
+    struct {
+        uint8_t low, high;
+    } hl;
 };
 
 constexpr int kDicSlots = 2437;
@@ -31,9 +37,9 @@ constexpr int kNoSlot = 50000;
 namespace jh {
 constexpr int kChoFill = 1, kJungFill = 2, kJongNone = 1;
 constexpr int G = 2, N = 4, D = 5, R = 7, M = 8, B = 9, S = 11, NG = 13, J = 14, P = 19, H = 20;  // initials
-constexpr int A = 3, AE = 4, YA = 5, YAE = 6, EO = 7, E = 10, YEO = 11, YE = 12, O = 13, WA = 14, WAE = 15,
-              OE = 18, YO = 19, U = 20, WO = 21, WE = 22, WI = 23, YU = 26, EU = 27, UI = 28, I = 29;  // vowels
-constexpr int FG = 2, FN = 5, FD = 8, FR = 9, FM = 17, FB = 19, FS = 21, FSS = 22, FH = 29;  // finals
+constexpr int A = 3, AE = 4, YA = 5, YAE = 6, EO = 7, E = 10, YEO = 11, YE = 12, O = 13, WA = 14, WAE = 15, OE = 18,
+              YO = 19, U = 20, WO = 21, WE = 22, WI = 23, YU = 26, EU = 27, UI = 28, I = 29;  // vowels
+constexpr int FG = 2, FN = 5, FD = 8, FR = 9, FM = 17, FB = 19, FS = 21, FSS = 22, FH = 29;   // finals
 }  // namespace jh
 
 inline int Cho(uint16_t c) { return (c >> 10) & 0x1F; }
@@ -41,9 +47,7 @@ inline int Jung(uint16_t c) { return (c >> 5) & 0x1F; }
 inline int Jong(uint16_t c) { return c & 0x1F; }
 inline bool IsHan(uint16_t c) { return (c & 0x8000) != 0; }
 inline bool HasJong(uint16_t c) { return Jong(c) != jh::kJongNone; }
-inline uint16_t MakeJohab(int cho, int jung, int jong) {
-  return uint16_t(0x8000 | (cho << 10) | (jung << 5) | jong);
-}
+inline uint16_t MakeJohab(int cho, int jung, int jong) { return uint16_t(0x8000 | (cho << 10) | (jung << 5) | jong); }
 inline uint16_t WithJong(uint16_t c, int jong) { return uint16_t((c & ~0x1F) | jong); }
 inline uint16_t WithJung(uint16_t c, int jung) { return uint16_t((c & ~(0x1F << 5)) | (jung << 5)); }
 inline uint16_t WithCho(uint16_t c, int cho) { return uint16_t((c & ~(0x1F << 10)) | (cho << 10)); }
