@@ -46,6 +46,7 @@ foreach(f ${HUNSPELL_KO_AFF} ${HUNSPELL_KO_DIC})
   endif()
 endforeach()
 add_executable(ma_hunspell_conv ${CMAKE_CURRENT_SOURCE_DIR}/gen/dic/ma_hunspell_conv.cpp)
+target_link_libraries(ma_hunspell_conv PRIVATE foundation)
 set(MA_MAIN_LIST ${MA_GEN_DIR}/main.txt)
 add_custom_command(
   OUTPUT ${MA_MAIN_LIST}

@@ -59,9 +59,8 @@
 // Words with a syllable outside the 2,350 KS X 1001 syllables (or with
 // digits, letters, lone jamo) cannot be stored and are skipped; the summary
 // counts them.
-#include <iconv.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +71,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "share/iconv_str.h"
 
 namespace {
 
@@ -208,30 +209,16 @@ bool ConnectiveClass(U32 app) {
     return Connective(app);
 }
 
-class KsCheck {
-public:
-    KsCheck() : cd_(iconv_open("EUC-KR", "UTF-8")) {
-        if (cd_ == (iconv_t)-1) Fail("iconv_open EUC-KR failed");
-    }
-    ~KsCheck() { iconv_close(cd_); }
-    // Every syllable is one of the 2,350 of KS X 1001.
-    bool Storable(const U32& w) {
-        std::string in = ToUtf8(w);
-        char out[512];
-        char* ip = in.data();
-        size_t il = in.size(), ol = sizeof out;
-        char* op = out;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        return iconv(cd_, &ip, &il, &op, &ol) != (size_t)-1 && il == 0;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-KsCheck& Ks() {
-    static KsCheck ks;
-    return ks;
+// Every syllable is one of the 2,350 of KS X 1001: the whole word converts
+// to EUC-KR. The word is complete UTF-8, so a conversion failing with EINVAL
+// means that there is no converter at all.
+bool Storable(const U32& w) {
+    const std::string in = ToUtf8(w);
+    size_t n = 0;
+    errno = 0;
+    if (iconv_string("EUC-KR", "UTF-8", in.data(), in.data() + in.size(), nullptr, &n) == 0) return true;
+    if (errno == EINVAL) Fail("iconv_open EUC-KR failed");
+    return false;
 }
 
 // ---- the affix file ----
@@ -368,7 +355,7 @@ void AddPredicate(const Predicate& p, Vocabulary* v, Counts* n) {
     char32_t s = S.back();
     bool regular = true, known = p.forms.empty();
     auto add = [&](const U32& w, int verb_code, int adj_code) {
-        if (!Ks().Storable(w)) {
+        if (!Storable(w)) {
             ++n->not_ks;  // 아뢔 of 아뢰다: no KS X 1001 syllable
             return;
         }
@@ -527,7 +514,7 @@ int main(int argc, char** argv) {
             ++n.not_hangul;
             continue;
         }
-        if (!Ks().Storable(w)) {
+        if (!Storable(w)) {
             ++n.not_ks;
             continue;
         }
