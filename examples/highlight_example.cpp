@@ -2,17 +2,19 @@
 // hit highlighting. It asks the server on 127.0.0.1:40000 for the set's
 // information, then for its first three documents with six sections
 // highlighted and summarised, and prints each document's highlighted
-// "PARAINFO" paragraph.
+// "PARAINFO" paragraph in the console's character set.
 //
 // The client library's own console lines are silenced during each
 // exchange. Exit status 0, or 255 for a bad command line or a failed
 // request (after "ERROR : message(code)").
+#include <clocale>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "protocol/ClientLIB.h"
 #include "protocol/StdoutRedirect.h"
+#include "share/console_text.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ int request(ClientLIB& client, const std::string& name, Cparameter_t& in, Cparam
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");  // the paragraphs in the console's character set
     if (argc != 2) {
         std::cout << "Usage: " << argv[0] << " <set_id>" << std::endl;
         return 255;
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
         std::cout << "<p>[TableID:" << doc.table_id << "] [DocID:" << doc.document_id << "]\n";
         for (const Csection_t& section : doc.sections)
             if (section.section_name == "PARAINFO")
-                std::cout << "\t<p>[" << section.section_name << "]:" << section.getSectionValue() << "\n";
+                std::cout << "\t<p>[" << section.section_name << "]:" << ToConsole(section.getSectionValue()) << "\n";
     }
     std::cout << "service time:" << out.service_time << "\n" << rule << "\n" << std::endl;
     return 0;

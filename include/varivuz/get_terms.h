@@ -3,7 +3,8 @@
 // at blanks, words that begin with an ASCII letter or digit and words of the
 // engine's Korean word lists (varivuz/word_lists.h) left out, and the rest
 // printed with their frequencies, most frequent first: one line "COUNT WORD"
-// each, equal counts in byte order of the words.
+// each, equal counts in byte order of the words. The text is UTF-8; the
+// words are printed in the console's character set (share/console_text.h).
 //
 // The small program get_terms (src/tools/get_terms) runs it on one file.
 // Stateless; the report goes to the diagnostics sink's out stream.

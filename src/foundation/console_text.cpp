@@ -16,3 +16,5 @@ bool ConsoleIsUtf8() {
 std::string ToConsole(const std::string& utf8) { return ConsoleIsUtf8() ? utf8 : UECONVCODE(utf8); }
 
 std::string FromConsole(const std::string& text) { return ConsoleIsUtf8() ? text : EUCONVCODE(text); }
+
+std::string EucKrToConsole(const std::string& euckr) { return ConsoleIsUtf8() ? EUCONVCODE(euckr) : euckr; }

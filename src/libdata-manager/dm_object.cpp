@@ -6,7 +6,7 @@
 
 #include "share/diagnostics.h"
 #include "dm/data_manager.h"
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "share/index_type.h"
 #include "share/quarvel_error.h"
 
@@ -431,8 +431,8 @@ void DataManager::PrintDocument(const std::vector<section_t>& doc) {
     std::string text = "=====[DUMP DOC]================\n";
     int n = 1;
     for (const section_t& s : doc)
-        text += std::to_string(n++) + ":[" + s.secName + "](" + std::to_string(s.secLen) + "):[" +
-                UECONVCODE(s.secVal) + "]\n";
+        text += std::to_string(n++) + ":[" + s.secName + "](" + std::to_string(s.secLen) + "):[" + ToConsole(s.secVal) +
+                "]\n";
     text += "==============================";
     DiagnoseLine(DiagStream::Out, text);
 }
@@ -440,5 +440,5 @@ void DataManager::PrintDocument(const std::vector<section_t>& doc) {
 void DataManager::PrintSection(const section_t& s) {
     const std::string line(57, '#');
     DiagnoseLine(DiagStream::Out, line + "\n[" + s.secName + "](" + std::to_string(s.secLen) + "):[" +
-                                      UECONVCODE(s.secVal) + "]\n" + line);
+                                      ToConsole(s.secVal) + "]\n" + line);
 }

@@ -5,7 +5,7 @@
 #include "query/Lexer.h"
 #include "query/token_nodes.h"
 #include "share/diagnostics.h"
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "share/quarvel_error.h"
 
 namespace {
@@ -174,15 +174,15 @@ std::string DQueryParser::get_operand_type(int type) {
 
 int DQueryParser::PrintDistQuery() const {
     FormatPrint::PrintRepMsg("Query Node", "=");
-    DiagnoseLine(DiagStream::Out, "Original Query = [" + UECONVCODE(OriginalQuery) + "]");
-    DiagnoseLine(DiagStream::Out, "Modified Query = [" + UECONVCODE(DistQuery) + "]");
+    DiagnoseLine(DiagStream::Out, "Original Query = [" + ToConsole(OriginalQuery) + "]");
+    DiagnoseLine(DiagStream::Out, "Modified Query = [" + ToConsole(DistQuery) + "]");
     QuarvelError::PrintRepeatMsg("-", 80);
     for (std::size_t i = 0; i < QueryNodes.size(); ++i) {
         const DistQueryNode& n = QueryNodes[i];
         std::string terms;
         for (std::size_t t = 0; t < n.Terms.size(); ++t) {
             if (t > 0) terms += ",";
-            terms += UECONVCODE(n.Terms[t]);
+            terms += ToConsole(n.Terms[t]);
         }
         DiagnoseLine(DiagStream::Out,
                      std::to_string(i) + ":[NODE:" + get_node_type(n.NodeType) +

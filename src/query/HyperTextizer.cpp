@@ -7,6 +7,7 @@
 #include "share/diagnostics.h"
 #include "share/iconv_str.h"
 #include "share/string_util.h"
+#include "share/console_text.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ void HyperTextizer::printTokenString() const {
                            : t.type == HT_TOKEN_TXT ? "HT_TOKEN_TXT"
                            : t.type == HT_TOKEN_XML ? "HT_TOKEN_XML"
                                                     : "UNKNOWN TOKEN TYPE";
-        DiagnoseLine(DiagStream::Out, "TOKEN " + std::to_string(i) + "= [" + UECONVCODE(t.text) + "]\ttype=" + name);
+        DiagnoseLine(DiagStream::Out, "TOKEN " + std::to_string(i) + "= [" + ToConsole(t.text) + "]\ttype=" + name);
     }
     DiagnoseLine(DiagStream::Out, "");
 }

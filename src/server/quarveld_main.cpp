@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -390,6 +391,9 @@ void parent_loop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The console lines that show stored texts (terms of a similar-document
+    // query, keyword weights) in the console's character set.
+    std::setlocale(LC_CTYPE, "");
     // Line-buffered so that nothing buffered is copied into a forked child.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     // Test-only: a shorter deadline for a request's body, so that a test of

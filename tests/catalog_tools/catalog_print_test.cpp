@@ -102,16 +102,27 @@ TEST(DbInfo, DescribesTheFixture) {
     ASSERT_EQ(v.status, 0);
     std::string out;
     const std::string dashes(63, '-');
-    const std::string expected = dashes + "\n QUARVEL DB Information \n" + dashes + "\n" +
-                                 " DB : [db] , Version(QUARVEL-3.1.30)\n"
-                                 "   1.SCHEMA : [S1] ,PLAIN ,NO AUX\n"
-                                 "      1.TABLE : [A]\n"
-                                 "      2.TABLE : [B] ,bee\n"
-                                 "   2.SCHEMA : [S2] ,second ,PLAIN ,AUX(segment size = 1000)\n"
-                                 "      1.TABLE : [C] ," +
-                                 UECONVCODE("\xEC\x94\xA8") + "\n" + std::string(45, '-') + "\n";
+    // The alias of C ("씨") in the console's character set: UTF-8 here.
+    auto listing = [&](const std::string& alias) {
+        return dashes + "\n QUARVEL DB Information \n" + dashes + "\n" +
+               " DB : [db] , Version(QUARVEL-3.1.30)\n"
+               "   1.SCHEMA : [S1] ,PLAIN ,NO AUX\n"
+               "      1.TABLE : [A]\n"
+               "      2.TABLE : [B] ,bee\n"
+               "   2.SCHEMA : [S2] ,second ,PLAIN ,AUX(segment size = 1000)\n"
+               "      1.TABLE : [C] ," +
+               alias + "\n" + std::string(45, '-') + "\n";
+    };
+    const std::string expected = listing("\xEC\x94\xA8");
     ASSERT_EQ(v.run("quarvel_dbinfo", {v.vol}, out), 0);
     EXPECT_EQ(out, expected);
+    // Under the C locale the EUC-KR bytes.
+    const char* was = std::getenv("LC_ALL");
+    const std::string saved = was != nullptr ? was : "";
+    setenv("LC_ALL", "C", 1);
+    ASSERT_EQ(v.run("quarvel_dbinfo", {v.vol}, out), 0);
+    setenv("LC_ALL", saved.c_str(), 1);
+    EXPECT_EQ(out, listing(UECONVCODE("\xEC\x94\xA8")));
     // Through a symbolic link and with a trailing "/", the same.
     ASSERT_EQ(::symlink(v.vol.c_str(), v.dir.file("link").c_str()), 0);
     ASSERT_EQ(v.run("quarvel_dbinfo", {v.dir.file("link") + "/"}, out), 0);

@@ -135,16 +135,17 @@ TEST(Qmon, DistributedServerRowsAndEucKrDescriptions) {
                        std::to_string(closed_port) + "\" DB_NAME=\"db2\" DB_DESCRIPTION=\"gone\"/></DQSI>\n");
     WriteFileBytes(dir.file("grp.lst"), config + "\n");
 
-    RunningTool qmon({kProgram, dir.file("grp.lst"), "3", dir.file("m.log")}, "", {"LANG=ko_KR.eucKR"});
+    // Under the C locale both descriptions are EUC-KR on the console.
+    RunningTool qmon({kProgram, dir.file("grp.lst"), "3", dir.file("m.log")}, "", {"LC_ALL=C"});
     ASSERT_TRUE(WaitForScreens(qmon, 1));
     const std::string screen = LastScreen(qmon.OutSoFar());
     qmon.Stop(SIGINT);
 
-    EXPECT_NE(
-        screen.find("dist\tDQUARVEL 127.0.0.1\t" + std::to_string(origin.port()) + "\tOK\t" + UECONVCODE("분산") +
-                    "\n  db1(1)\t127.0.0.1\t" + std::to_string(listed.port()) + "\tOK\t목록\n  db2(2)\t127.0.0.1\t" +
-                    std::to_string(closed_port) + "\tConnect Failure\tgone\n" + std::string(76, '-')),
-        std::string::npos)
+    EXPECT_NE(screen.find("dist\tDQUARVEL 127.0.0.1\t" + std::to_string(origin.port()) + "\tOK\t" + UECONVCODE("분산") +
+                          "\n  db1(1)\t127.0.0.1\t" + std::to_string(listed.port()) + "\tOK\t" + UECONVCODE("목록") +
+                          "\n  db2(2)\t127.0.0.1\t" + std::to_string(closed_port) + "\tConnect Failure\tgone\n" +
+                          std::string(76, '-')),
+              std::string::npos)
         << screen;
     EXPECT_EQ(listed.Names().size(), 1u);
 }

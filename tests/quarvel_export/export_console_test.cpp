@@ -153,15 +153,18 @@ TEST(ExportConsole, ListingUnderTheConsoleCharacterSet) {
     ASSERT_EQ(v.run({"-v", v.vol, "-i"}, out), 0) << out;
     const std::string dashes(57, '-');
     EXPECT_EQ(out, "\n" + dashes + "\nDATABASE DIRECTORY : " + v.vol + "\n" + dashes + "\nDBNAME : lib\n" + dashes +
-                       "\nBOOKS[1] (" + UECONVCODE(kBookWord) + ",plain," + aux + ",0" + items + "book\n" +
-                       "MEMOS[2] (,plain," + aux + ",2" + items + "memo\n" + "XDOC[3] (,xml," + aux + ",2" + items +
-                       "xs\n" + dashes + "\n");
+                       "\nBOOKS[1] (" + kBookWord + ",plain," + aux + ",0" + items + "book\n" + "MEMOS[2] (,plain," +
+                       aux + ",2" + items + "memo\n" + "XDOC[3] (,xml," + aux + ",2" + items + "xs\n" + dashes + "\n");
     // Under the C locale the Korean words are EUC-KR bytes.
     const char* was = std::getenv("LC_ALL");
     const std::string saved = was != nullptr ? was : "";
     setenv("LC_ALL", "C", 1);
     v.run({"-v", v.vol, "-i"}, out);
     setenv("LC_ALL", saved.c_str(), 1);
+    EXPECT_NE(out.find("BOOKS[1] (" + UECONVCODE(kBookWord) + ",plain," + UECONVCODE(aux) + ",0" + UECONVCODE(items) +
+                       "book\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("MEMOS[2] (,plain," + UECONVCODE(aux) + ",2" + UECONVCODE(items) + "memo\n"), std::string::npos)
         << out;
     EXPECT_EQ(ListFiles(v.base), std::vector<std::string>{});

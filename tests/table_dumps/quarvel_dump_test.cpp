@@ -78,9 +78,13 @@ TEST(QuarvelDump, DocumentsKeysAndFiles) {
     const std::string doc1 =
         "**** [1] ***\nSYS.CDATE(14):[20240101093000]\nSYS.UDATE(14):[20240102180000]\nID(2):[b1]\n"
         "TITLE(13):[the red apple]\nNUM(2):[10]\nNOTE(5):[plain]\n";
-    const std::string doc2 =
-        "**** [2] ***\nSYS.CDATE(14):[20240101093000]\nSYS.UDATE(14):[20240102180000]\nID(2):[b2]\n"
-        "TITLE(10):[\xC7\xD1\xB1\xDB red]\nNUM(1):[9]\nNOTE(0):[]\n";
+    // The stored value "한글 red": UTF-8 on the suite's console, EUC-KR in a file.
+    auto second = [](const std::string& title) {
+        return "**** [2] ***\nSYS.CDATE(14):[20240101093000]\nSYS.UDATE(14):[20240102180000]\nID(2):[b2]\n"
+               "TITLE(10):[" +
+               title + " red]\nNUM(1):[9]\nNOTE(0):[]\n";
+    };
+    const std::string doc2 = second("\xED\x95\x9C\xEA\xB8\x80"), doc2_file = second("\xC7\xD1\xB1\xDB");
     std::string out;
     ASSERT_EQ(v.run(kProg, {"-d", "-h", v.vol, "-n", "lib", "-t", "BOOK"}, out), 0) << out;
     EXPECT_EQ(out, doc1 + doc2);
@@ -92,7 +96,7 @@ TEST(QuarvelDump, DocumentsKeysAndFiles) {
     // With -f the second dump's suffix follows the first one's.
     ASSERT_EQ(v.run(kProg, {"-d", "-p", "-f", "out", "-h", v.vol, "-n", "lib", "-t", "BOOK"}, out), 0);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(ReadFileBytes(v.work + "/out.doc"), doc1 + doc2);
+    EXPECT_EQ(ReadFileBytes(v.work + "/out.doc"), doc1 + doc2_file);
     EXPECT_EQ(ReadFileBytes(v.work + "/out.doc.pk"), "[b1]:(1)\n[b2]:(1)\n");
 }
 
@@ -108,7 +112,7 @@ TEST(QuarvelDump, TermsPostingsAndPositions) {
     };
     std::string out;
     ASSERT_EQ(run({"-i"}, "TITLE", out), 0);
-    EXPECT_EQ(out, "[apple]\n[green]\n[red]\n[\xC7\xD1\xB1\xDB]\n");
+    EXPECT_EQ(out, "[apple]\n[green]\n[red]\n[\xED\x95\x9C\xEA\xB8\x80]\n");
     ASSERT_EQ(run({"-I"}, "ID", out), 0);
     EXPECT_EQ(out,
               "[b1]\n\tDF(1) TTF(1) \n\t{DID:1, TF :1, STF:1}\n[b2]\n\tDF(1) TTF(1) \n\t{DID:2, TF :1, STF:1}\n"

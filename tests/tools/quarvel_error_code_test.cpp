@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include "share/iconv_str.h"
+#include "common/test_programs.h"
 #include "share/quarvel_error.h"
 
 namespace {
@@ -19,33 +17,14 @@ struct ProgramRun {
 
 ProgramRun runProgram(const std::vector<std::string>& args) {
     ProgramRun r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kProgram.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = RunProgramAt(kProgram, args, r.out);
     return r;
 }
 
 const std::string kDash(60, '-');
 
-// The range table, written here in UTF-8 and printed by the program in EUC-KR.
+// The range table as the suite's UTF-8 console shows it (the EUC-KR form
+// under the C locale: console_text_test.cpp).
 std::string rangeBlock() {
     const char* lines[] = {
         "  -1000 : 통신모듈(COM) 에러 ",
@@ -59,7 +38,7 @@ std::string rangeBlock() {
         "  -9000 : REVO 에러 ",
     };
     std::string s = kDash + "\n QUARVEL-3.x.x ERROR CODE => ERROR MESSAGE \n" + kDash + "\n";
-    for (const char* l : lines) s += UECONVCODE(l) + "\n";
+    for (const char* l : lines) s += std::string(l) + "\n";
     return s + kDash + "\n";
 }
 
@@ -69,8 +48,6 @@ TEST(QuarvelErrorCode, LooksUpOneCode) {
     ProgramRun r = runProgram({"-4016"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, rangeBlock() + "  -4016 => QSM_DB_ENVIRONMENT: Cannot read  __db.stat file\n" + kDash + "\n");
-    // The EUC-KR bytes of "통신모듈" stand in the output as such.
-    EXPECT_NE(r.out.find("\xC5\xEB\xBD\xC5\xB8\xF0\xB5\xE2(COM)"), std::string::npos);
 
     r = runProgram({"-2200"});
     EXPECT_EQ(r.out, rangeBlock() + "  -2200 => " + QuarvelError::GetErrorMsg(-2200) + "\n" + kDash + "\n");

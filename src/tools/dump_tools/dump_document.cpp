@@ -3,12 +3,11 @@
 
 #include "dump/dump_m.h"
 #include "dump_frame.h"
-#include "share/iconv_str.h"
 
 namespace {
 
-void sections(std::ostream& out, const std::vector<section_t>& doc) {
-    for (const section_t& s : doc) out << s.secName << "(" << s.secLen << "):[" << UECONVCODE(s.secVal) << "]\n";
+void sections(dump_frame::Output& out, const std::vector<section_t>& doc) {
+    for (const section_t& s : doc) out.out() << s.secName << "(" << s.secLen << "):[" << out.text(s.secVal) << "]\n";
 }
 
 }  // namespace
@@ -27,7 +26,7 @@ int dump_m::document() {
         }
         if (out.open(f_flag, output, "") != 0) return o.fail();
         out.out() << "********* [" << did << "] *******\n";
-        sections(out.out(), doc);
+        sections(out, doc);
         out.out() << "******************************\n";
         const int wrc = out.close();
         return o.finish() != 0 || wrc != 0 ? 1 : 0;
@@ -51,7 +50,7 @@ int dump_m::document() {
             return o.fail();
         }
         out.out() << "**** [" << e.DID << "] ***\n";
-        sections(out.out(), doc);
+        sections(out, doc);
         doc.clear();
     }
     if (rc != 0 && rc != DB_NOTFOUND) {
@@ -79,7 +78,7 @@ int dump_m::primarykey() {
     while ((rc = o.cursor->get(o.cursor, &k, &d, DB_NEXT)) == 0) {
         // The indexed mark is the byte after the document id.
         const bool indexed = d.size > 4 && static_cast<const unsigned char*>(d.data)[4] != 0;
-        out.out() << "[" << UECONVCODE(std::string(static_cast<const char*>(k.data), k.size)) << "]:("
+        out.out() << "[" << out.text(std::string(static_cast<const char*>(k.data), k.size)) << "]:("
                   << (indexed ? 1 : 0) << ")\n";
     }
     if (rc != DB_NOTFOUND) {

@@ -1,5 +1,8 @@
 #include "dump_frame.h"
 
+#include "share/console_text.h"
+#include "share/iconv_str.h"
+
 namespace dump_frame {
 
 void report(qsm_m& q, int code) { std::cout << q.err_msg(code) << std::endl; }
@@ -71,6 +74,8 @@ int Output::open(bool to_file, std::string& name, const std::string& suffix) {
     std::cout << "file[" << name_ << "] open failed....\n" << std::flush;
     return 1;
 }
+
+std::string Output::text(const std::string& utf8) const { return file_.is_open() ? UECONVCODE(utf8) : ToConsole(utf8); }
 
 int Output::close() {
     if (!file_.is_open()) return std::cout.flush() ? 0 : 1;

@@ -76,6 +76,9 @@ public:
     // 0, or 1 after "file[" + name + "] open failed....".
     int open(bool to_file, std::string& name, const std::string& suffix);
     std::ostream& out() { return file_.is_open() ? static_cast<std::ostream&>(file_) : std::cout; }
+    // A stored (UTF-8) value as the dump writes it: EUC-KR in a file, the
+    // console's character set on standard output.
+    std::string text(const std::string& utf8) const;
     // Closes the file: 0, or 1 after "file[" + name + "] write failed...."
     // when some of the output could not be written.
     int close();

@@ -5,7 +5,6 @@
 #include "dump/dump_m.h"
 #include "dump_frame.h"
 #include "posting_read.h"
-#include "share/iconv_str.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ int dump_m::term() {
     if (out.open(f_flag, output, ".term") != 0) return o.fail();
     std::string t;
     int rc;
-    while ((rc = next_term(o.cursor, t)) == 0) out.out() << "[" << UECONVCODE(t) << "]\n";
+    while ((rc = next_term(o.cursor, t)) == 0) out.out() << "[" << out.text(t) << "]\n";
     if (rc != DB_NOTFOUND) return o.fail();
     const int wrc = out.close();
     return o.finish() != 0 || wrc != 0 ? 1 : 0;
@@ -43,7 +42,7 @@ int dump_m::term_index() {
     std::string t;
     int rc;
     while ((rc = next_term(o.cursor, t)) == 0) {
-        out.out() << "[" << UECONVCODE(t) << "]\n";
+        out.out() << "[" << out.text(t) << "]\n";
         Postings p;
         if ((rc = read_postings(*rm_, o.idx, o.cursor, t, locations, p)) != 0) {
             dump_frame::report_db(rc);
@@ -91,8 +90,8 @@ int dump_m::document_term_index() {
         for (const rankinfo_t& r : p.ranks) {
             for (std::uint32_t k = 0; k < r.tf && loc < p.locs.size(); ++k, ++loc) {
                 if (r.did != did) continue;
-                out.out() << "(" << pad5(p.locs[loc].wordNum) << "," << pad5(p.locs[loc].psgNum) << ") ["
-                          << UECONVCODE(t) << "]\n";
+                out.out() << "(" << pad5(p.locs[loc].wordNum) << "," << pad5(p.locs[loc].psgNum) << ") [" << out.text(t)
+                          << "]\n";
             }
         }
     }

@@ -5,7 +5,6 @@
 
 #include "dump/dump_m.h"
 #include "dump_frame.h"
-#include "share/iconv_str.h"
 
 int dump_m::term_frequency(std::uint32_t& min_df) {
     dump_frame::Opened o(*rm_, home);
@@ -29,7 +28,7 @@ int dump_m::term_frequency(std::uint32_t& min_df) {
             dump_frame::report_db(frc);
             return o.fail();
         }
-        if (ps.df >= min_df) out.out() << "[" << UECONVCODE(term) << "]:(" << ps.df << ")\n";
+        if (ps.df >= min_df) out.out() << "[" << out.text(term) << "]:(" << ps.df << ")\n";
     }
     if (rc != DB_NOTFOUND) {
         dump_frame::report_db(rc);

@@ -15,6 +15,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@
 
 #include "protocol/ClientLIB.h"
 #include "protocol/StdoutRedirect.h"
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "share/server_config.h"
 #include "share/string_util.h"
 #include "share/user_time.h"
@@ -74,14 +75,6 @@ void signal_ready() {
 [[noreturn]] void err_sys() {
     std::cout << "Error..." << std::endl;
     std::exit(1);
-}
-
-bool is_EUCKR() {
-    const char* lang = std::getenv("LANG");
-    if (lang == nullptr) return false;
-    std::string l(lang);
-    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return l.find("euckr") != std::string::npos || l.find("euc-kr") != std::string::npos;
 }
 
 std::string ctimeText(time_t t) {
@@ -165,7 +158,7 @@ void poll(DBGrp& group) {
     }
 }
 
-void printstatus(bool euckr) {
+void printstatus() {
     if (isatty(STDOUT_FILENO)) std::cout << "\033[H\033[2J";
     const std::string eq(76, '='), dash(76, '-');
     std::cout << "< QUARVEL-OLVEN " << QUARVEL_PROGRAM_VERSION << " Monitor >\n"
@@ -177,8 +170,7 @@ void printstatus(bool euckr) {
         const ServerConfig& c = *group.srv_config;
         const bool distributed = c.m_server_kind == 1;
         std::cout << c.m_db_name << "\t" << (distributed ? "DQUARVEL " : "QUARVEL  ") << c.m_server_ip << "\t"
-                  << c.m_port_no << "\t" << group.status << "\t" << (euckr ? UECONVCODE(c.m_db_desc) : c.m_db_desc)
-                  << "\n";
+                  << c.m_port_no << "\t" << group.status << "\t" << ToConsole(c.m_db_desc) << "\n";
         if (!distributed) continue;
         for (const auto& [id, server] : group.dqsi.list()) {
             ClientLIB client(server.ip_address, server.port, false);
@@ -187,7 +179,8 @@ void printstatus(bool euckr) {
             const int rc = client.Request("CHECK_STATUS", request, answer);
             if (silenced) RedirectStdoutClose();
             std::cout << "  " << server.db_name << "(" << id << ")\t" << server.ip_address << "\t" << server.port
-                      << "\t" << (rc != 0 ? answer.errmsg : std::string("OK")) << "\t" << server.db_description << "\n";
+                      << "\t" << (rc != 0 ? answer.errmsg : std::string("OK")) << "\t"
+                      << ToConsole(server.db_description) << "\n";
         }
     }
     std::cout << dash << "\n" << std::string(51, ' ') << "[Enter Crtl-C to QUIT]" << std::endl;
@@ -196,8 +189,8 @@ void printstatus(bool euckr) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");  // the descriptions in the console's character set
     readConfig(argc, argv);
-    const bool euckr = is_EUCKR();
     signal_ready();
     start_time = time(nullptr);
     logLine(ctimeText(start_time) + "<<< Now New Logging ... >>> \n");
@@ -205,7 +198,7 @@ int main(int argc, char** argv) {
     while (go) {
         now_time = time(nullptr);
         for (DBGrp& group : DBGrpList) poll(group);
-        printstatus(euckr);
+        printstatus();
         if (go) sleep(static_cast<unsigned>(w_time));
     }
     logLine(ctimeText(time(nullptr)) + "***  Logging END... *** \n");

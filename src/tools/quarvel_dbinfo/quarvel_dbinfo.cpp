@@ -1,6 +1,7 @@
 // quarvel_dbinfo DBDir: the database name of a volume, the version its
 // catalog records, its schemas with their type and auxiliary-store settings,
 // and the tables of each schema. Takes no lock and changes nothing.
+#include <clocale>
 #include <db.h>
 
 #include <iostream>
@@ -10,7 +11,7 @@
 
 #include "qsm/qsm_define.h"
 #include "reru/rm_m.h"
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "tools/valid_check.h"
 
 namespace {
@@ -53,6 +54,7 @@ int close_and_fail(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");  // console texts in the locale's character set
     if (argc != 2) {
         usage(argv[0]);
         return 1;
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
             return close_and_fail(dir);
         }
         std::cout << "   " << i + 1 << ".SCHEMA : [" << schemas[i] << "]";
-        if (!schema.alias.empty()) std::cout << " ," << UECONVCODE(schema.alias);
+        if (!schema.alias.empty()) std::cout << " ," << ToConsole(schema.alias);
         std::cout << (schema.type ? " ,XML" : " ,PLAIN");
         if (schema.aux_flag)
             std::cout << " ,AUX(segment size = " << schema.df_in_segment << ")";
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
                 std::cout << "Can't read table information" << std::endl;
                 return close_and_fail(dir);
             }
-            if (!alias.empty()) std::cout << " ," << UECONVCODE(alias);
+            if (!alias.empty()) std::cout << " ," << ToConsole(alias);
             std::cout << std::endl;
         }
     }

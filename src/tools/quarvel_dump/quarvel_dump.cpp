@@ -1,12 +1,16 @@
 // quarvel_dump: the stored structures of one database for inspection:
 // schemas (-a), the catalog (-c), documents (-d), primary keys (-p), the
 // terms of a section index (-i) and their postings (-I). See usage().
+// Stored values go to a file (-f) in EUC-KR, to the console in its
+// character set.
+#include <clocale>
 #include <iostream>
 
 #include "dump/dump_m.h"
 #include "dump/dump_options.h"
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");  // values on the console in its character set
     option_t opt;
     if (get_options(argc, argv, opt) != 0) {
         std::cout << "Invalid options.." << std::endl;

@@ -10,7 +10,7 @@ std::string Con(const std::string& utf8) { return ToConsole(utf8); }
 std::string Log(const std::string& utf8) { return UECONVCODE(utf8); }
 
 std::string FileTextToConsole(const std::string& text, int encoding) {
-    return ToConsole(encoding == 1 ? text : EUCONVCODE(text));
+    return encoding == 1 ? ToConsole(text) : EucKrToConsole(text);
 }
 
 std::string KoreanTime(time_t t) {

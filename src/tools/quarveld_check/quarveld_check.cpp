@@ -1,14 +1,16 @@
 // quarveld_check: asks a server for its status with one CHECK_STATUS.
 // Exit status 0 when the server answered, 1 for no argument or a failed
 // request.
+#include <clocale>
 #include <cstdlib>
 #include <iostream>
 
 #include "protocol/ClientLIB.h"
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "share/version_file.h"
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");  // console texts in the locale's character set
     if (argc < 2) {
         std::cout << "Usage : " << argv[0] << " <port #> [ip address]" << std::endl;
         return 1;
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
               << "[Authorization]   : " << (answer.flag ? "TRUE" : "FALSE") << "\n"
               << "[Server_type]     : " << (answer.server_type != 0 ? "DISTRIBUTED" : "ORIGIN") << "\n"
               << "[QUARVEL Version] : " << answer.server_version << "\n"
-              << "[DB Description]  : " << UECONVCODE(answer.db_description) << "\n";
+              << "[DB Description]  : " << ToConsole(answer.db_description) << "\n";
     if (!answer.flag)
         std::cout << "\n"
                   << std::string(53, '*') << "\nWARNNING !! : Add your IP ADDRESS to <AccessLists> \n"

@@ -5,6 +5,7 @@
 // "_db.lock" of the configured directory (the running server holds it), so
 // a stale or damaged pid file never signals another process. Exit status 0
 // when the port is free afterwards, 1 otherwise.
+#include <clocale>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 
 #include "protocol/ClientLIB.h"
 #include "protocol/Transport.h"
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "share/server_config.h"
 #include "share/version_file.h"
 
@@ -38,6 +39,7 @@ pid_t volume_lock_holder(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");  // console texts in the locale's character set
     if (argc < 2) {
         std::cout << "Usage : " << argv[0] << " <config filename> " << std::endl;
         return 1;
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
               << dash << "\nIP_ADDRRESS \t: " << config.m_server_ip << "\nPORT \t\t: " << config.m_port_no
               << "\n\n<Database> \n"
               << dash << "\nDIRECTORY \t: " << config.m_db_dir << "\nNAME \t\t: " << config.m_db_name
-              << "\nDESCRIPTION \t: " << UECONVCODE(config.m_db_desc) << "\n"
+              << "\nDESCRIPTION \t: " << ToConsole(config.m_db_desc) << "\n"
               << dash << "\n";
     std::cout << "Checking Server Status........\n" << std::flush;
     ClientLIB client(config.m_server_ip, config.m_port_no, false);

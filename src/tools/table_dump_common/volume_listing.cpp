@@ -8,16 +8,14 @@
 #include "reru/rm_m.h"
 #include "share/console_text.h"
 #include "share/file_util.h"
-#include "share/iconv_str.h"
 
 namespace {
 
 const char* const kDashes = "---------------------------------------------------------\n";
 
-// U+BCF4 U+C870 (the auxiliary database) and U+AC74 (the count word).
-const char* const kAuxYes = "\xEB\xB3\xB4\xEC\xA1\xB0 DB (O)";
-const char* const kAuxNo = "\xEB\xB3\xB4\xEC\xA1\xB0 DB (X)";
-const char* const kItems = " \xEA\xB1\xB4) - ";
+const char* const kAuxYes = "보조 DB (O)";
+const char* const kAuxNo = "보조 DB (X)";
+const char* const kItems = " 건) - ";
 
 }  // namespace
 
@@ -47,7 +45,7 @@ int show_each_db_info(const std::string& dir, const std::string& db, bool loggin
         rc = rm.DocumentCount(handle, count);
         const int crc = rm.CloseTable(handle);
         if (rc != 0 || crc != 0) return fail(rc != 0 ? rc : crc);
-        std::cout << t << (ids ? "[" + std::to_string(id) + "] " : std::string()) << "(" << UECONVCODE(alias) << ","
+        std::cout << t << (ids ? "[" + std::to_string(id) + "] " : std::string()) << "(" << ToConsole(alias) << ","
                   << (xml ? "xml" : "plain") << "," << ToConsole(aux ? kAuxYes : kAuxNo) << "," << count
                   << ToConsole(kItems) << schemaName << "\n";
     }

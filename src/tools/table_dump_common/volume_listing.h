@@ -5,7 +5,7 @@
 // Each database is opened in logging mode (concurrent-store mode when
 // `logging` is false) and closed again; with `ids` each table name is
 // followed by "[" its id "] ". Output on standard output; the
-// Korean words in the console's character set.
+// Korean words and the aliases in the console's character set.
 #pragma once
 
 #include <string>

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "share/diagnostics.h"
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "varivuz/RedoThread.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/VectorBoolean.h"
@@ -85,7 +85,7 @@ int SimilarHash::GetSectionSimilarHashInfoList(const std::string& secName, const
                                                REDOVector_t& oneTerm) {
     line(kStars);
     line("**EXACT:" + std::to_string(static_cast<int>(op)));
-    line("sec:" + secName + " Key:" + UECONVCODE(Key));
+    line("sec:" + secName + " Key:" + ToConsole(Key));
     if (tablesInfo && tablesInfo->GetMaxAsteriskQueryLength(Key)) return kShortTruncation;
     bool location = false;
     int rc;

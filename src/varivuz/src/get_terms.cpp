@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "share/console_text.h"
 #include "share/diagnostics.h"
 #include "varivuz/word_lists.h"
 
@@ -81,7 +82,8 @@ int GetTerms(std::string doc, std::vector<std::string>&) {
     }
     std::multimap<int, std::string, std::greater<int>> report;
     for (auto& [word, count] : counts) report.emplace(count, word);
-    for (const auto& [count, word] : report) DiagnoseLine(DiagStream::Out, std::to_string(count) + " " + word);
+    for (const auto& [count, word] : report)
+        DiagnoseLine(DiagStream::Out, std::to_string(count) + " " + ToConsole(word));
     return static_cast<int>(report.size());
 }
 

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <set>
 
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "section_indexes.h"
 #include "term_array.h"
 #include "varivuz/Redo.h"
@@ -49,9 +49,9 @@ bool addSection(const std::string& section, const std::vector<REDOPostRank_t>& c
         node.Stopword.push_back(false);
         high.secVal += c.Key + " ";
         if (storedDocument)
-            printed += UECONVCODE(c.Key) + " ";
+            printed += ToConsole(c.Key) + " ";
         else
-            std::cout << "sec:" << section << " " << c.Key << std::endl;
+            std::cout << "sec:" << section << " " << ToConsole(c.Key) << std::endl;
     }
     if (storedDocument) std::cout << "[" << printed << "]" << std::endl;
     if (node.Terms.empty()) return false;
@@ -87,7 +87,7 @@ int indexSection(Redo& redo, const std::vector<std::string>& tables, const secti
         if (rc != 0) {
             if (rules.storedDocument)
                 std::cout << "WARNING: " << rc << " TBL:" << (tables.empty() ? "" : tables.front())
-                          << " SEC:" << sec.secName << " " << UECONVCODE(term) << std::endl;
+                          << " SEC:" << sec.secName << " " << ToConsole(term) << std::endl;
             else
                 std::cout << "Get Term Df error:" << rc << std::endl;
             continue;

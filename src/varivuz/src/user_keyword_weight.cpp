@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "share/string_util.h"
 #include "varivuz/VadeZuvido.h"
 
@@ -48,7 +48,7 @@ int VadeZuvido::SetUserKeywordWeight(const std::vector<Ckeyword_weight_t>& keywo
             // ones included; a section whose weights sum to 0 gives shares
             // of 0 rather than NaN.
             const double share = group.totalTF == 0.0 ? 0.0 : rank.Weight / group.totalTF;
-            std::cout << "key:" << UECONVCODE(rank.Key) << " tf:" << rank.Weight << " weight:" << share << std::endl;
+            std::cout << "key:" << ToConsole(rank.Key) << " tf:" << rank.Weight << " weight:" << share << std::endl;
             const std::string key = rank.Sec + rank.Key;
             auto it = m_userKeywordWeight.find(key);
             if (it == m_userKeywordWeight.end()) {
@@ -63,7 +63,7 @@ int VadeZuvido::SetUserKeywordWeight(const std::vector<Ckeyword_weight_t>& keywo
 
     std::cout << "U Sim SIZE:" << m_userKeywordWeight.size() << std::endl << kDashes << std::endl;
     for (const auto& [key, rank] : m_userKeywordWeight)
-        std::cout << "key:" << UECONVCODE(rank.Key) << " sec:" << rank.Sec << " w:" << rank.Weight << std::endl;
+        std::cout << "key:" << ToConsole(rank.Key) << " sec:" << rank.Sec << " w:" << rank.Weight << std::endl;
     std::cout << kDashes << std::endl;
     return 0;
 }

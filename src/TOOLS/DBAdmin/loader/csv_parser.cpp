@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "section_dump.h"
+#include "share/console_text.h"
 #include "share/iconv_str.h"
 #include "share/string_util.h"
 
@@ -157,6 +158,6 @@ void CSVParser::PrintFields(const std::vector<std::string>& fields, const std::s
     const bool utf8 = encoding == "UTF8" || encoding == "UTF-8";
     std::cout << "\n==[Dump fields]========================================\n";
     for (size_t i = 0; i < fields.size(); ++i)
-        std::cout << "[" << i + 1 << "] : " << (utf8 ? UECONVCODE(fields[i]) : fields[i]) << "\n";
+        std::cout << "[" << i + 1 << "] : " << (utf8 ? ToConsole(fields[i]) : EucKrToConsole(fields[i])) << "\n";
     std::cout << std::string(57, '=') << "\n";
 }
