@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "protocol/Message.h"
@@ -356,7 +357,8 @@ TEST(LogMessage, ReadsWhatTheWireReaderReadsOfEveryLogName) {
         "PROCESSMAP_RESPONSE",
         "GET_MAPINFO_RESPONSE",
     };
-    EXPECT_EQ(std::size(names), 63u);
+    // Each name once (the names the log refuses: NamesTheLogDoesNotWrite).
+    EXPECT_EQ(std::set<std::string>(std::begin(names), std::end(names)).size(), std::size(names));
     for (const char* name : names) {
         const std::string text = WireText(name, r);
         Message wire;

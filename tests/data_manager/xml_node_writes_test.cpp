@@ -214,28 +214,19 @@ TEST_P(XmlNodeWrites, DeleteRemovesTheSubtreeWithKeysAndPostings) {
 // node, and a delete of an unindexed node touches no index.
 TEST_P(XmlNodeWrites, UpdateAndDeleteHonourTheIndexedFlag) {
     q_rec_t a = 0, b = 0;
-    ASSERT_EQ(dm().BulkInsertDocument(make_doc({{"SYS.RECID", "1"},
-                                                {"SYS.PARENT", "0"},
-                                                {"SYS.PREVIOUS", "0"},
-                                                {"SYS.NEXT", "0"},
-                                                {"SYS.FIRSTCHILD", "0"},
-                                                {"SYS.LEVEL", "1"},
-                                                {"SYS.TYPE", "T"},
-                                                {"TITLE", "loaded one"}}),
-                                      a),
-              0)
-        << dm().m_errmsg;
-    ASSERT_EQ(dm().BulkInsertDocument(make_doc({{"SYS.RECID", "1"},
-                                                {"SYS.PARENT", "0"},
-                                                {"SYS.PREVIOUS", "0"},
-                                                {"SYS.NEXT", "0"},
-                                                {"SYS.FIRSTCHILD", "0"},
-                                                {"SYS.LEVEL", "1"},
-                                                {"SYS.TYPE", "T"},
-                                                {"TITLE", "loaded two"}}),
-                                      b),
-              0)
-        << dm().m_errmsg;
+    // A root node as the bulk loader writes it.
+    auto loaded = [&](const std::string& title) {
+        return make_doc({{"SYS.RECID", "1"},
+                         {"SYS.PARENT", "0"},
+                         {"SYS.PREVIOUS", "0"},
+                         {"SYS.NEXT", "0"},
+                         {"SYS.FIRSTCHILD", "0"},
+                         {"SYS.LEVEL", "1"},
+                         {"SYS.TYPE", "T"},
+                         {"TITLE", title}});
+    };
+    ASSERT_EQ(dm().BulkInsertDocument(loaded("loaded one"), a), 0) << dm().m_errmsg;
+    ASSERT_EQ(dm().BulkInsertDocument(loaded("loaded two"), b), 0) << dm().m_errmsg;
     EXPECT_EQ(df("loaded"), 0u);
     ASSERT_EQ(dm().OnlineUpdateXMLDocument(a, make_doc({{"TITLE", "loaded again"}})), 0) << dm().m_errmsg;
     EXPECT_EQ(df("loaded"), 1u);

@@ -7,7 +7,6 @@
 
 #include "share/iconv_str.h"
 #include "support/load_volume.h"
-#include "support/lock_holder.h"
 
 namespace {
 
@@ -123,13 +122,7 @@ TEST(DBAdminCsvLoad, VolumeHeldByAServerIsRefused) {
     LoadVolume v;
     write_files(v);
     std::string out;
-    int status = 0;
-    {
-        LockHolder server(v.vol + "/_db.lock");
-        ASSERT_TRUE(server.holding());
-        status = v.run({"-qf", "-s", csv_schema(v)}, out);
-    }
-    EXPECT_EQ(status, 255);
+    EXPECT_EQ(v.runHolding("_db.lock", {"-qf", "-s", csv_schema(v)}, out), 255);
     EXPECT_EQ(out, "WARNING!!! Please check If Your Server Is \"On\" State ... \n");
     EXPECT_TRUE(v.documents().empty());
 }

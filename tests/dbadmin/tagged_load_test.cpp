@@ -15,7 +15,6 @@
 #include "share/base64.h"
 #include "support/load_volume.h"
 #include "support/run_dbadmin.h"
-#include "support/lock_holder.h"
 
 namespace {
 
@@ -219,13 +218,7 @@ TEST(DBAdminTaggedLoad, VolumeHeldByAServerIsRefused) {
     LoadVolume v;
     v.data("data/a.txt", kFourDocuments);
     std::string out;
-    int status = 0;
-    {
-        LockHolder server(v.vol + "/_db.lock");
-        ASSERT_TRUE(server.holding());
-        status = v.run({"-lf", "-s", loader_schema(v)}, out);
-    }
-    EXPECT_EQ(status, 255);
+    EXPECT_EQ(v.runHolding("_db.lock", {"-lf", "-s", loader_schema(v)}, out), 255);
     EXPECT_EQ(out, "WARNING!!! Please Check If Your Server Is \"On\" State ... \n");
     EXPECT_TRUE(v.documents().empty());
 }
@@ -234,13 +227,7 @@ TEST(DBAdminTaggedLoad, TableBeingLoadedByAnotherProcessIsRefused) {
     LoadVolume v;
     v.data("data/a.txt", kFourDocuments);
     std::string out;
-    int status = 0;
-    {
-        LockHolder other(v.vol + "/_db.load.books");
-        ASSERT_TRUE(other.holding());
-        status = v.run({"-lf", "-s", loader_schema(v)}, out);
-    }
-    EXPECT_EQ(status, 255);
+    EXPECT_EQ(v.runHolding("_db.load.books", {"-lf", "-s", loader_schema(v)}, out), 255);
     EXPECT_EQ(out, "ERROR!! Please check other process ....\n");
     // The refused run closed the volume it had opened.
     DataManager dm(v.vol, false);

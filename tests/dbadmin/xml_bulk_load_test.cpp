@@ -287,13 +287,7 @@ TEST(DBAdminXmlBulkLoad, TableWhoseMarkerAnotherRunHoldsIsRefused) {
     const std::string schema =
         one_file_schema(v, kUtf8Decl + "<DOCUMENT action=\"insert\">\n<ID>1</ID>\n</DOCUMENT>\n");
     std::string out;
-    int status = 0;
-    {
-        LockHolder other(v.vol + "/_db.load.books");
-        ASSERT_TRUE(other.holding());
-        status = v.run({"-b", "-s", schema}, out);
-    }
-    EXPECT_EQ(status, 255);
+    EXPECT_EQ(v.runHolding("_db.load.books", {"-b", "-s", schema}, out), 255);
     EXPECT_EQ(out,
               "In data/a.xml, processed doc counts ... ERROR!! Please check other process ....\n"
               "can't process 'data/a.xml'\n");

@@ -4,8 +4,11 @@
 
 #include "share/quarvel_error.h"
 
-TEST(ErrorTable, HoldsEachOf448CodesOnceAllNegative) {
-    ASSERT_EQ(nMsgCnt, 448);
+// The table's size, stated here only: a record added or removed shows.
+constexpr int kRecords = 448;
+
+TEST(ErrorTable, HoldsEachCodeOnceAllNegative) {
+    ASSERT_EQ(nMsgCnt, kRecords);
     std::set<int> codes;
     for (int i = 0; i < nMsgCnt; ++i) {
         EXPECT_LT(pErrors[i].code, 0) << i;

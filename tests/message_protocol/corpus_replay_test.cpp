@@ -1,8 +1,6 @@
 // Replays the fuzzing corpus of the message reader: every seed is a real
 // message, parses, and goes out again unchanged when re-assembled.
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +17,10 @@ TEST(CorpusReplay, EverySeedParsesAndReassemblesUnchanged) {
     ASSERT_GE(files.size(), 10u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
+        const std::string text = ReadFileBytes(file);
         Message first;
         BeginCapture();
-        const int rc = first.ParseMessage(text.str().c_str(), "XML_BUFFER");
+        const int rc = first.ParseMessage(text.c_str(), "XML_BUFFER");
         EndCapture();
         ASSERT_EQ(rc, 0);
         Cparameter_t record;
@@ -38,7 +34,7 @@ TEST(CorpusReplay, EverySeedParsesAndReassemblesUnchanged) {
         EXPECT_TRUE(second.parameter == record);
         EXPECT_EQ(AssembleText(second.body.process, second.parameter), once);
         if (first.received_version == "3.1.30") {
-            EXPECT_EQ(once, text.str());  // seeds written by this writer come back byte for byte
+            EXPECT_EQ(once, text);  // seeds written by this writer come back byte for byte
         }
     }
 }

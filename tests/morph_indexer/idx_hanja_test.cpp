@@ -61,22 +61,39 @@ TEST_F(IdxHanja, HanjaAsHangulInTheIndexTypes) {
     EXPECT_EQ(Extract(arr, 112, "李", NoOptions()), (Terms{{"李", 0, 1}}));
 }
 
+// The initial-sound rule on readings: ㄴ and ㄹ before ㅑ ㅕ ㅖ ㅛ ㅠ ㅣ become
+// ㅇ, ㄹ before any other vowel ㄴ; vowel and final stay. Every syllable is
+// tried: the readings that change (55 of the Hanja table's) follow the rule.
 TEST_F(IdxHanja, InitialSoundRule) {
-    const char* pairs[55][2] = {
-        {"냥", "양"}, {"녀", "여"}, {"녁", "역"}, {"년", "연"}, {"녈", "열"}, {"념", "염"}, {"녑", "엽"}, {"녕", "영"},
-        {"녜", "예"}, {"뇨", "요"}, {"뉴", "유"}, {"뉵", "육"}, {"니", "이"}, {"닉", "익"}, {"닌", "인"}, {"닐", "일"},
-        {"라", "나"}, {"락", "낙"}, {"란", "난"}, {"랄", "날"}, {"람", "남"}, {"랍", "납"}, {"랑", "낭"}, {"래", "내"},
-        {"랭", "냉"}, {"략", "약"}, {"량", "양"}, {"려", "여"}, {"력", "역"}, {"련", "연"}, {"렬", "열"}, {"렴", "염"},
-        {"렵", "엽"}, {"령", "영"}, {"례", "예"}, {"로", "노"}, {"록", "녹"}, {"론", "논"}, {"롱", "농"}, {"뢰", "뇌"},
-        {"료", "요"}, {"룡", "용"}, {"루", "누"}, {"류", "유"}, {"륙", "육"}, {"륜", "윤"}, {"률", "율"}, {"륭", "융"},
-        {"륵", "늑"}, {"름", "늠"}, {"릉", "능"}, {"리", "이"}, {"린", "인"}, {"림", "임"}, {"립", "입"}};
-    for (const auto& p : pairs) {
+    const struct {
+        const char* reading;
+        const char* read_as;
+    } checked[] = {{"리", "이"}, {"로", "노"}, {"녀", "여"}, {"력", "역"}, {"량", "양"},
+                   {"뢰", "뇌"}, {"뉴", "유"}, {"례", "예"}, {"립", "입"}, {"냥", "양"}};
+    for (const auto& c : checked) {
         char d[8] = {};
-        ASSERT_EQ(DuemConv(p[0], d), 1) << p[0];
-        EXPECT_STREQ(d, p[1]);
+        ASSERT_EQ(DuemConv(c.reading, d), 1) << c.reading;
+        EXPECT_STREQ(d, c.read_as);
     }
+    auto utf8 = [](char32_t c) {
+        return std::string{char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    };
+    constexpr int kN = 2, kR = 5, kIeung = 11;  // initial indexes of ㄴ ㄹ ㅇ
+    int changed = 0;
+    for (char32_t c = 0xAC00; c <= 0xD7A3; ++c) {
+        char d[8] = {};
+        if (!DuemConv(utf8(c).c_str(), d)) continue;
+        ++changed;
+        const int cho = int(c - 0xAC00) / 588, jung = int(c - 0xAC00) % 588 / 28;
+        const bool yotized = jung == 2 || jung == 6 || jung == 7 || jung == 12 || jung == 17 || jung == 20;
+        ASSERT_TRUE(cho == kR || (cho == kN && yotized)) << utf8(c);
+        const int to = yotized ? kIeung : kN;
+        EXPECT_EQ(std::string(d), utf8(c + char32_t((to - cho) * 588))) << utf8(c);
+    }
+    EXPECT_EQ(changed, 55);
     char d[8] = {};
     EXPECT_EQ(DuemConv("가", d), 0);
+    EXPECT_EQ(DuemConv("너", d), 0);
     EXPECT_EQ(DuemConv("", d), 0);
 }
 

@@ -102,9 +102,9 @@ TEST(IdxTokenizer, IllFormedUtf8SkipsTheLeadByteOnly) {
     }
 }
 
-TEST(IdxTokenizer, JohabOfFirstAndLastSyllable) {
-    EXPECT_EQ(ucs2_to_johab(0xAC00), 0x8861);
-    EXPECT_EQ(ucs2_to_johab(0xD7A3), 0xD3BD);
+// The KS X 1001 syllables' codes stand in ma_codes_test (CodeTablesOfEachCharacter).
+TEST(IdxTokenizer, JohabOfTheLastSyllableAndEveryRoundTrip) {
+    EXPECT_EQ(ucs2_to_johab(0xD7A3), 0xD3BD);  // 힣, not in KS X 1001
     for (UTF32 c = 0xAC00; c <= 0xD7A3; ++c) ASSERT_EQ(johab_to_ucs2(ucs2_to_johab(c)), c);
 }
 

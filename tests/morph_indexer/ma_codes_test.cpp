@@ -20,17 +20,9 @@ struct Conv {
 
 TEST(MaCodes, MakeHanBufCodesAndSlots) {
     const Conv cases[] = {
-        {"\xB0\xA1", 1, 0x8861, 51},    // 가
-        {"\xB0\xA2", 1, 0x8862, 52},    // 각
-        {"\xC8\xFE", 1, 0xD3B7, 2400},  // 힝
-        {"\xA4\xA1", 1, 0x8442, 0},     // ㄱ
-        {"\xA4\xA4", 1, 0x8445, 3},     // ㄴ
-        {"\xA4\xBE", 1, 0x845D, 29},    // ㅎ
-        {"\xA4\xBF", 1, 0x8461, 30},    // ㅏ
-        {"\xA4\xC0", 1, 0x8481, 31},    // ㅐ
-        {"\xA4\xD3", 1, 0x87A1, 50},    // ㅣ
-        {"abc", 3, 0x4141, 2401},      {"ABC", 3, 0x4141, 2401}, {"Z", 1, 0x5A5A, 2426},
-        {"7", 1, 0x3737, 2434},        {"0", 1, 0x3030, 2427},
+        // Hangul: CodeTablesOfEachCharacter.
+        {"abc", 3, 0x4141, 2401}, {"ABC", 3, 0x4141, 2401}, {"Z", 1, 0x5A5A, 2426},
+        {"7", 1, 0x3737, 2434},   {"0", 1, 0x3030, 2427},
     };
     for (const Conv& c : cases) {
         HANGUL buf[8];
@@ -45,6 +37,46 @@ TEST(MaCodes, MakeHanBufCodesAndSlots) {
     MakeHanBuf("ABC", b, &s2);
     EXPECT_EQ(0, memcmp(a, b, sizeof(HANGUL) * 3));
     EXPECT_EQ(is_AlPha, 1);
+}
+
+// One row a character, every table that codes it: its KS X 1001 code and
+// Johab code (conv_tbl for syllables, jo2wan back), the code and slot
+// MakeHanBuf gives, the dictionary header slot and, for syllables, the
+// tokenizer's Johab arithmetic from the code point.
+TEST(MaCodes, CodeTablesOfEachCharacter) {
+    const struct {
+        const char* utf8;
+        uint16_t ks, johab, slot;
+    } rows[] = {
+        {"가", 0xB0A1, 0x8861, 51}, {"각", 0xB0A2, 0x8862, 52}, {"힝", 0xC8FE, 0xD3B7, 2400},
+        {"ㄱ", 0xA4A1, 0x8442, 0},  {"ㄴ", 0xA4A4, 0x8445, 3},  {"ㅎ", 0xA4BE, 0x845D, 29},
+        {"ㅏ", 0xA4BF, 0x8461, 30}, {"ㅐ", 0xA4C0, 0x8481, 31}, {"ㅣ", 0xA4D3, 0x87A1, 50},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.utf8);
+        const char ks[3] = {char(r.ks >> 8), char(r.ks & 0xFF), 0};
+        HANGUL buf[4];
+        uint16_t slot = 9999;
+        ASSERT_EQ(MakeHanBuf(ks, buf, &slot), 1);
+        EXPECT_EQ(buf[0].j_code, r.johab);
+        EXPECT_EQ(slot, r.slot);
+        EXPECT_EQ(jo2wan[r.johab - 0x8442][1], r.ks);
+        EXPECT_EQ(jo2wan[r.johab - 0x8442][2], r.slot);
+        EXPECT_EQ(GetTailHeaderIndex(r.johab), r.slot);
+        EXPECT_EQ(GetJosaHeaderIndex(r.johab), r.slot);
+        EXPECT_EQ(GetEomiHeaderIndex(r.johab), r.slot);
+        EXPECT_EQ(GetBojoHeaderIndex(r.johab), r.slot);
+        if (r.slot >= 51) {
+            EXPECT_EQ(conv_tbl[r.slot - 51][0], r.ks);
+            EXPECT_EQ(conv_tbl[r.slot - 51][1], r.johab);
+            UTF32 cp[2];
+            ASSERT_EQ(IDX_UTF8toUTF32(r.utf8, cp, 2), 1);
+            EXPECT_EQ(ucs2_to_johab(cp[0]), r.johab);
+        }
+    }
+    // 가 and 힝 are the first and last of the 2,350 syllables.
+    EXPECT_EQ(conv_tbl[0][0], 0xB0A1);
+    EXPECT_EQ(conv_tbl[2349][0], 0xC8FE);
 }
 
 TEST(MaCodes, TextsThatDoNotConvert) {
@@ -79,26 +111,16 @@ TEST(MaCodes, HeaderIndexLookups) {
         EXPECT_EQ(GetTailHeaderIndex(c), -1) << std::hex << c;
         EXPECT_EQ(GetJosaHeaderIndex(c), -1) << std::hex << c;
     }
-    EXPECT_EQ(GetTailHeaderIndex(0x8861), 51);
-    EXPECT_EQ(GetEomiHeaderIndex(0x8445), 3);
-    EXPECT_EQ(GetBojoHeaderIndex(0xD3B7), 2400);
     EXPECT_EQ(GetNoJongIndex(52), 51);  // 각 -> 가
     EXPECT_EQ(GetNoJongIndex(51), 0);
 }
 
 TEST(MaCodes, GeneratedTablesHoldTheTellingValues) {
-    EXPECT_EQ(conv_tbl[0][0], 0xB0A1);
-    EXPECT_EQ(conv_tbl[0][1], 0x8861);
-    EXPECT_EQ(conv_tbl[2349][0], 0xC8FE);
-    EXPECT_EQ(conv_tbl[2349][1], 0xD3B7);
     int jamo = 0;
     for (int i = 0; i < 51; ++i)
         if (cnvt_tbl_jaso[i][1]) ++jamo;
     EXPECT_EQ(jamo, 48);
-    EXPECT_EQ(jo2wan[0x8861 - 0x8442][1], 0xB0A1);
-    EXPECT_EQ(jo2wan[0x8861 - 0x8442][2], 51);
     EXPECT_EQ(jo2wan[0x8841 + 1 - 0x8442][2], 50000);
-    EXPECT_EQ(jo2wan[0x87A1 - 0x8442][2], 50);
     // Exactly five syllables lack their no-final form in KS X 1001.
     std::string missing;
     for (int i = 0; i < 2350; ++i) {

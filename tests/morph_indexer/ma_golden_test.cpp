@@ -1,8 +1,12 @@
-// Golden output of the analyser over a few hundred lines of Korean help text
-// with the shipped dictionaries: the terms of INDEX_BY_MA (plain, and with
-// Hanja read as Hangul and English stemmed) and INDEX_BY_MIX_MA, one input
-// line a value, and every analysis of each distinct Hangul word. Any change
-// in keys, kinds, word numbers or analyses shows here.
+// A change detector, not a statement of what is right: the output of the
+// analyser over a few hundred lines of Korean help text with the shipped
+// dictionaries, as it was when the files were written: the terms of
+// INDEX_BY_MA (plain, and with Hanja read as Hangul and English stemmed) and
+// INDEX_BY_MIX_MA, one input line a value, and every analysis of each
+// distinct Hangul word. Any change in keys, kinds, word numbers or analyses
+// shows here, a mended analysis as much as a broken one: the files hold the
+// analyser's mistakes too (프로시저 split as 프로 + 시저). What a
+// person checked stands in HandCheckedAnalyses at the end of this file.
 //
 // The expected files were written by this test itself with
 // QUARVEL_WRITE_GOLDEN=1 (then it passes trivially); review the diff of a
@@ -110,6 +114,38 @@ TEST_F(MaGolden, AnalysesOfEveryWord) {
         out.push_back(s);
     }
     Check("ma_golden_analyses.txt", out);
+}
+
+// Words of the same text whose analyses were checked by hand: every reading
+// listed is a right one and no right one is missing.
+TEST_F(MaGolden, HandCheckedAnalyses) {
+    const struct {
+        const char* word;
+        std::vector<std::string> analyses;
+    } cases[] = {
+        {"스크립트", {"스크립트/32"}},
+        {"파일이", {"파일/32+이/J1"}},
+        {"함수는", {"함수/32+는/J6"}},
+        {"최근의", {"최근/32+의/J3"}},
+        {"아래쪽에서", {"아래쪽/32+에서/J2"}},
+        {"것으로", {"것/30+으로/J2"}},
+        {"오류입니다", {"오류/32+이/IDA+ㅂ니다/E3"}},
+        {"많습니다", {"많/50+습니다/E3"}},
+        {"있습니다", {"있/52+습니다/E3"}},
+        {"놓입니다", {"놓이/52+ㅂ니다/E3"}},
+        {"사용하면", {"사용/33+하/HADA+면/E1"}},
+        {"변경된", {"변경/33+되/DOIDA+ㄴ/E5"}},
+        {"닫기", {"닫/52+기/MJUNSUNG"}},
+        {"도움", {"도움/32", "돕/56+ㅁ/MJUNSUNG"}},  // the noun, and 돕다 made a noun
+        {"들어", {"듣/55+어/E3", "들/52+어/E3"}},    // 듣다 (ㄷ irregular) and 들다
+    };
+    for (const auto& c : cases) {
+        std::vector<HANGUL> jo = ma_test::Jo(c.word);
+        const int n = int(jo.size());
+        jo.resize(kScratch);
+        MorpAnal_J(jo.data(), n);
+        EXPECT_EQ(ma_test::Analyses(), c.analyses) << c.word;
+    }
 }
 
 }  // namespace

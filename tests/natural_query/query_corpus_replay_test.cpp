@@ -1,6 +1,4 @@
 // Replays the query-parser fuzzer's corpus through its own check.
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +14,7 @@ TEST(QueryCorpusReplay, EverySeedPassesTheFuzzCheck) {
     ASSERT_GE(files.size(), 10u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        query_fuzz::CheckQuery(text.str());
+        query_fuzz::CheckQuery(ReadFileBytes(file));
     }
 }
 

@@ -60,9 +60,7 @@ struct ProgramRun {
 
 ProgramRun run(const std::vector<std::string>& args) {
     ProgramRun r;
-    std::vector<std::string> argv{kProgram};
-    argv.insert(argv.end(), args.begin(), args.end());
-    r.status = RunProgram(argv, r.out);
+    r.status = RunProgramAt(kProgram, args, r.out);
     return r;
 }
 

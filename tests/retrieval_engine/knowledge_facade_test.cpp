@@ -10,6 +10,7 @@
 #include "support/redo_fixture.h"
 
 using engine_test::RedoTest;
+using engine_test::ShippedDictionaryRedoTest;
 
 namespace {
 
@@ -18,16 +19,7 @@ protected:
     void SetUp() override {
         RedoTest::SetUp();
         reg->SetMaxDocListSize(0);
-        ASSERT_EQ(vol.apply("<CreateTableSchema name=\"papers\" use-aux-db=\"no\">"
-                            "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                            "<BasicSection name=\"AU\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
-                            "<BasicSection name=\"JOB\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
-                            "<BasicSection name=\"TOPIC\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
-                            "</CreateTableSchema>"
-                            "<CreateTable table-name=\"PAPERS\" with-schema=\"papers\"/>"),
-                  0);
-        ASSERT_EQ(reg->Refresh(), 0);
-        reg->SetTopicSection("TOPIC");
+        MakePapersTable();
         add("PAPERS", {{"BODY", "alpha beta"}, {"AU", "lee;kim"}, {"JOB", "x;y"}, {"TOPIC", "ir;db;ml;ir"}});
         add("PAPERS", {{"BODY", "alpha gamma"}, {"AU", "kim"}, {"JOB", "y"}, {"TOPIC", "ir;db;nlp;;"}});
         add("PAPERS", {{"BODY", "delta beta"}, {"TOPIC", "a;b;c"}});
@@ -84,14 +76,8 @@ TEST_F(KnowledgeFacade, PersonNetworkAsDocuments) {
     EXPECT_EQ(back.documents[0].sections[0].section_value, "2");
 }
 
-// Similar documents are found through the analysed words of the model:
-// the shipped dictionaries under a key base of this suite's own.
-int KeyBase() { return 0x58000000 + (getpid() % 0x7FFF) * 0x200; }
-
-class SimilarFacade : public RedoTest {
+class SimilarFacade : public ShippedDictionaryRedoTest<0x58000000> {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(shipped_dictionaries::Load(KeyBase()), 0); }
-    static void TearDownTestSuite() { shipped_dictionaries::Unload(KeyBase()); }
     void SetUp() override {
         RedoTest::SetUp();
         ASSERT_EQ(vol.apply("<CreateTableSchema name=\"sim\" use-aux-db=\"no\">"

@@ -14,16 +14,7 @@ class PeopleAndTopics : public RedoTest {
 protected:
     void SetUp() override {
         RedoTest::SetUp();
-        ASSERT_EQ(vol.apply("<CreateTableSchema name=\"papers\" use-aux-db=\"no\">"
-                            "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                            "<BasicSection name=\"AU\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
-                            "<BasicSection name=\"JOB\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
-                            "<BasicSection name=\"TOPIC\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
-                            "</CreateTableSchema>"
-                            "<CreateTable table-name=\"PAPERS\" with-schema=\"papers\"/>"),
-                  0);
-        ASSERT_EQ(reg->Refresh(), 0);
-        reg->SetTopicSection("TOPIC");
+        MakePapersTable();
     }
     // A document as the top-document reader gives it.
     static Document_t doc(const std::string& authors, const std::string& jobs, const std::string& topics = "") {

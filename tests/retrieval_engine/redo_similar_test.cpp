@@ -13,6 +13,7 @@
 #include "varivuz/similar_terms.h"
 
 using engine_test::RedoTest;
+using engine_test::ShippedDictionaryRedoTest;
 
 namespace {
 
@@ -96,13 +97,8 @@ TEST(SimilarTerms, AdjacencyBonus) {
     EXPECT_EQ(similar_terms::choose(many.list, many.terms).size(), 70u);
 }
 
-// The shipped dictionaries under a key base of this suite's own.
-int KeyBase() { return 0x48000000 + (getpid() % 0x7FFF) * 0x200; }
-
-class SimilarDocuments : public RedoTest {
+class SimilarDocuments : public ShippedDictionaryRedoTest<0x48000000> {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(shipped_dictionaries::Load(KeyBase()), 0); }
-    static void TearDownTestSuite() { shipped_dictionaries::Unload(KeyBase()); }
     void SetUp() override {
         RedoTest::SetUp();
         ASSERT_EQ(vol.apply("<CreateTableSchema name=\"sim\" use-aux-db=\"no\">"

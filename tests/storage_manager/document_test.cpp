@@ -16,21 +16,19 @@ std::uint32_t u32_at(const std::string& s, std::size_t off) {
 
 // The example table: SYS.CDATE, SYS.UDATE QDATE, TITLE QSTRING, YEAR QINT,
 // CODE QCHAR[8], FLAG QBOOL.
-class Documents : public ::testing::TestWithParam<bool> {
+class Documents : public TableInBothModes {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(v.Open(GetParam()), 0);
-        ASSERT_EQ(v.MakeTable("T", SchemaBuilder()
-                                       .Add("SYS.CDATE", "QDATE", "DO_NOT_INDEX", "_QUARVEL_DATE_")
-                                       .Add("SYS.UDATE", "QDATE")
-                                       .Add("TITLE", "QSTRING")
-                                       .Add("YEAR", "QINT")
-                                       .Add("CODE", "QCHAR[8]")
-                                       .Add("FLAG", "QBOOL")
-                                       .Add("PRICE", "QFLOAT")
-                                       .Add("UNUM", "QUINT", "DO_NOT_INDEX", "3")
-                                       .schema),
-                  0);
+    Q_TABLE_SCHEMA TableSchema() const override {
+        return SchemaBuilder()
+            .Add("SYS.CDATE", "QDATE", "DO_NOT_INDEX", "_QUARVEL_DATE_")
+            .Add("SYS.UDATE", "QDATE")
+            .Add("TITLE", "QSTRING")
+            .Add("YEAR", "QINT")
+            .Add("CODE", "QCHAR[8]")
+            .Add("FLAG", "QBOOL")
+            .Add("PRICE", "QFLOAT")
+            .Add("UNUM", "QUINT", "DO_NOT_INDEX", "3")
+            .schema;
     }
     int insert(const std::vector<section_t>& doc, q_rec_t& did) {
         return v.q.InsertDocument(nullptr, v.tbl, v.sc, doc, did);
@@ -45,7 +43,6 @@ protected:
         EXPECT_EQ(v.q.ReadSection(nullptr, v.tbl, v.sc, did, name, s), 0) << name;
         return s.secVal;
     }
-    TestVolume v;
 };
 
 }  // namespace
@@ -238,5 +235,4 @@ TEST_P(Documents, SectionReads) {
     EXPECT_EQ(v.q.getRecord(nullptr, v.tbl.STATIC_SEC_DB, did, small, sizeof small), DB_BUFFER_SMALL);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, Documents, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Logging" : "ConcurrentStore"; });
+QSM_IN_BOTH_MODES(Documents);

@@ -13,13 +13,9 @@
 
 namespace {
 
-class Sequences : public ::testing::TestWithParam<bool> {
+class Sequences : public TableInBothModes {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(v.Open(GetParam()), 0);
-        ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("A", "QINT").schema), 0);
-    }
-    TestVolume v;
+    Q_TABLE_SCHEMA TableSchema() const override { return SchemaBuilder().Add("A", "QINT").schema; }
 };
 
 }  // namespace
@@ -51,50 +47,33 @@ TEST_P(Sequences, SetDrawListDelete) {
 
 TEST_P(Sequences, DrawsFromSeveralProcessesAreDistinct) {
     ASSERT_EQ(v.q.SetSequence(nullptr, v.tbl, "S", 1), 0);
-    ASSERT_EQ(v.Close(), 0);  // handles are never used across fork()
     const int kChildren = 3, kDraws = 100;
     int pipes[kChildren][2];
-    pid_t pids[kChildren];
-    for (int c = 0; c < kChildren; ++c) {
-        ASSERT_EQ(::pipe(pipes[c]), 0);
-        pids[c] = ::fork();
-        ASSERT_GE(pids[c], 0);
-        if (pids[c] == 0) {
-            qsm_m q;
-            Q_TABLE_SCHEMA sc;
-            Q_TABLEHandler t;
-            if (q.OpenDatabase(v.name, v.dir.path(), GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0)
-                _exit(2);
-            for (int i = 0; i < kDraws; ++i) {
-                std::uint32_t x = 0;
-                if (q.GetSequence(nullptr, t, "S", x, true) != 0) _exit(3);
-                if (::write(pipes[c][1], &x, sizeof x) != sizeof x) _exit(4);
-            }
-            q.CloseTable(t);
-            q.CloseDatabase(v.dir.path());
-            _exit(0);
+    for (auto& p : pipes) ASSERT_EQ(::pipe(p), 0);
+    InChildren(kChildren, [&](int c, qsm_m& q, Q_TABLEHandler& t) {
+        for (int i = 0; i < kDraws; ++i) {
+            std::uint32_t x = 0;
+            if (q.GetSequence(nullptr, t, "S", x, true) != 0) return 3;
+            if (::write(pipes[c][1], &x, sizeof x) != sizeof x) return 4;
         }
-        ::close(pipes[c][1]);
-    }
+        return 0;
+    });
     std::set<std::uint32_t> seen;
     std::size_t total = 0;
-    for (int c = 0; c < kChildren; ++c) {
+    for (auto& p : pipes) {
+        ::close(p[1]);
         std::uint32_t x;
-        while (::read(pipes[c][0], &x, sizeof x) == sizeof x) {
+        while (::read(p[0], &x, sizeof x) == sizeof x) {
             seen.insert(x);
             ++total;
         }
-        ::close(pipes[c][0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pids[c], &status, 0), pids[c]);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::close(p[0]);
     }
     EXPECT_EQ(total, static_cast<std::size_t>(kChildren * kDraws));
     EXPECT_EQ(seen.size(), total);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, Sequences, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Logging" : "ConcurrentStore"; });
+QSM_IN_BOTH_MODES(Sequences);
 
 TEST(Transactions, AbortDiscardsCommitKeeps) {
     TestVolume v;

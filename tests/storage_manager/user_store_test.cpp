@@ -30,13 +30,9 @@ std::string record(const Q_TABLEHandler& t) {
     return std::string(static_cast<char*>(v.data), v.size);
 }
 
-class UserStores : public ::testing::TestWithParam<bool> {
+class UserStores : public TableInBothModes {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(v.Open(GetParam()), 0);
-        ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("A", "QSTRING").schema), 0);
-    }
-    TestVolume v;
+    Q_TABLE_SCHEMA TableSchema() const override { return SchemaBuilder().Add("A", "QSTRING").schema; }
 };
 
 }  // namespace
@@ -87,30 +83,12 @@ TEST_P(UserStores, WeightRecordBytesAndOrder) {
 }
 
 TEST_P(UserStores, WeightsFromTwoProcessesAreAllKept) {
-    ASSERT_EQ(v.Close(), 0);  // handles are never used across fork()
     const int kChildren = 2, kIds = 200;
-    pid_t pids[kChildren];
-    for (int c = 0; c < kChildren; ++c) {
-        pids[c] = ::fork();
-        ASSERT_GE(pids[c], 0);
-        if (pids[c] == 0) {
-            qsm_m q;
-            Q_TABLE_SCHEMA sc;
-            Q_TABLEHandler t;
-            if (q.OpenDatabase(v.name, v.dir.path(), GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0)
-                _exit(2);
-            for (int i = 0; i < kIds; ++i)
-                if (q.Insert_User_Weighting(nullptr, t, static_cast<unsigned>(c * kIds + i), i) != 0) _exit(3);
-            q.CloseTable(t);
-            q.CloseDatabase(v.dir.path());
-            _exit(0);
-        }
-    }
-    for (pid_t p : pids) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(p, &status, 0), p);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    InChildren(kChildren, [&](int c, qsm_m& q, Q_TABLEHandler& t) {
+        for (int i = 0; i < kIds; ++i)
+            if (q.Insert_User_Weighting(nullptr, t, static_cast<unsigned>(c * kIds + i), i) != 0) return 3;
+        return 0;
+    });
     ASSERT_EQ(v.Open(GetParam()), 0);
     Q_TABLE_SCHEMA sc;
     Q_TABLEHandler t;
@@ -193,5 +171,4 @@ TEST(UserStoresLogging, AbortedTransactionsChangeNothing) {
     EXPECT_EQ(v.q.FindKey_UserTable(nullptr, v.tbl, "k", val), -4228);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, UserStores, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Logging" : "ConcurrentStore"; });
+QSM_IN_BOTH_MODES(UserStores);

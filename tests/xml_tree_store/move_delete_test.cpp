@@ -14,6 +14,16 @@ protected:
         ASSERT_EQ(insert(2, pRIGHT, id, "B"), 0);
         ASSERT_EQ(insert(2, pDOWN, id, "A1"), 0);
     }
+    struct Link {
+        q_rec_t node;
+        const char* section;
+        const char* value;
+    };
+    // The listed system sections, then the consistency of the whole tree.
+    void expect_tree(std::initializer_list<Link> links) {
+        for (const Link& l : links) EXPECT_EQ(sec(l.node, l.section), l.value) << l.node << " " << l.section;
+        EXPECT_EQ(check_xml_tree(db, tbl, schema), "");
+    }
     bool has_key(q_rec_t id) {
         std::string key;
         db.sysGenPKey(id, key);
@@ -26,14 +36,15 @@ protected:
 TEST_F(TreeEditTest, MoveLeftOfTheOnlyOtherSibling) {
     build_example();
     ASSERT_EQ(move(3, 2, pLEFT), 0);
-    EXPECT_EQ(sec(1, "SYS.FIRSTCHILD"), "3");
-    EXPECT_EQ(sec(3, "SYS.PREVIOUS"), "0");
-    EXPECT_EQ(sec(3, "SYS.NEXT"), "2");
-    EXPECT_EQ(sec(3, "SYS.ORDER"), "1");
-    EXPECT_EQ(sec(2, "SYS.PREVIOUS"), "3");
-    EXPECT_EQ(sec(2, "SYS.NEXT"), "0");
-    EXPECT_EQ(sec(2, "SYS.ORDER"), "2");
-    EXPECT_EQ(check_xml_tree(db, tbl, schema), "");
+    expect_tree({
+        {1, "SYS.FIRSTCHILD", "3"},
+        {3, "SYS.PREVIOUS", "0"},
+        {3, "SYS.NEXT", "2"},
+        {3, "SYS.ORDER", "1"},
+        {2, "SYS.PREVIOUS", "3"},
+        {2, "SYS.NEXT", "0"},
+        {2, "SYS.ORDER", "2"},
+    });
 }
 
 TEST_F(TreeEditTest, RefusedMovesChangeNothing) {
@@ -43,9 +54,10 @@ TEST_F(TreeEditTest, RefusedMovesChangeNothing) {
     EXPECT_EQ(move(3, 2, pREPLACE), -4810);  // would leave the node in no tree
     EXPECT_EQ(move(3, 2, pNONE), -4803);
     EXPECT_EQ(move(3, 2, pRIGHT), 0);  // already right of A: nothing to do
-    EXPECT_EQ(sec(2, "SYS.NEXT"), "3");
-    EXPECT_EQ(sec(1, "SYS.FIRSTCHILD"), "2");
-    EXPECT_EQ(check_xml_tree(db, tbl, schema), "");
+    expect_tree({
+        {2, "SYS.NEXT", "3"},
+        {1, "SYS.FIRSTCHILD", "2"},
+    });
 }
 
 TEST_F(TreeEditTest, NodeMovedBesideARootBecomesAnUnchainedRoot) {
@@ -54,15 +66,16 @@ TEST_F(TreeEditTest, NodeMovedBesideARootBecomesAnUnchainedRoot) {
     ASSERT_EQ(insert(0, pNONE, s, "S"), 0);  // root 5
     ASSERT_EQ(move(2, 5, pLEFT), 0);
     EXPECT_EQ(roots(), std::vector<q_rec_t>({1, 2, 5}));
-    EXPECT_EQ(sec(2, "SYS.PARENT"), "0");
-    EXPECT_EQ(sec(2, "SYS.PREVIOUS"), "0");
-    EXPECT_EQ(sec(2, "SYS.NEXT"), "0");
-    EXPECT_EQ(sec(5, "SYS.PREVIOUS"), "0");
-    EXPECT_EQ(sec(2, "SYS.LEVEL"), "1");
-    // The subtree's levels follow even without a level index.
-    EXPECT_EQ(sec(4, "SYS.LEVEL"), "2");
-    EXPECT_EQ(sec(1, "SYS.FIRSTCHILD"), "3");
-    EXPECT_EQ(check_xml_tree(db, tbl, schema), "");
+    expect_tree({
+        {2, "SYS.PARENT", "0"},
+        {2, "SYS.PREVIOUS", "0"},
+        {2, "SYS.NEXT", "0"},
+        {5, "SYS.PREVIOUS", "0"},
+        {2, "SYS.LEVEL", "1"},
+        // The subtree's levels follow even without a level index.
+        {4, "SYS.LEVEL", "2"},
+        {1, "SYS.FIRSTCHILD", "3"},
+    });
 }
 
 TEST_F(TreeEditTest, MovingTheOnlyChildAwayMakesTheParentALeaf) {
@@ -112,9 +125,10 @@ TEST_F(TreeEditTest, DeletingASubtreeRemovesItsRowsAndKeys) {
     EXPECT_FALSE(has_key(2));
     EXPECT_FALSE(has_key(4));
     EXPECT_TRUE(has_key(3));
-    EXPECT_EQ(sec(1, "SYS.FIRSTCHILD"), "3");
-    EXPECT_EQ(sec(3, "SYS.PREVIOUS"), "0");
-    EXPECT_EQ(check_xml_tree(db, tbl, schema), "");
+    expect_tree({
+        {1, "SYS.FIRSTCHILD", "3"},
+        {3, "SYS.PREVIOUS", "0"},
+    });
 
     ASSERT_EQ(remove(3), 0);
     EXPECT_EQ(sec(1, "SYS.FIRSTCHILD"), "0");

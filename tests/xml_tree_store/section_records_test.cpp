@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/db_records.h"
 #include "support/plain_table.h"
 
 namespace {
@@ -28,22 +29,7 @@ protected:
         ASSERT_EQ(start.size(), 3u);
     }
     // Document id to fixed record.
-    std::map<q_rec_t, std::string> records() {
-        std::map<q_rec_t, std::string> out;
-        DB* db = v.tbl.STATIC_SEC_DB;
-        DBC* c = nullptr;
-        if (db->cursor(db, nullptr, &c, 0) != 0) return out;
-        DBT k, d;
-        std::memset(&k, 0, sizeof k);
-        std::memset(&d, 0, sizeof d);
-        k.flags = d.flags = DB_DBT_REALLOC;
-        while (c->get(c, &k, &d, DB_NEXT) == 0)
-            out[*static_cast<q_rec_t*>(k.data)] = std::string(static_cast<char*>(d.data), d.size);
-        std::free(k.data);
-        std::free(d.data);
-        c->close(c);
-        return out;
-    }
+    std::map<q_rec_t, std::string> records() { return AllRecords(v.tbl.STATIC_SEC_DB); }
     // Each of `start`'s records changed by `f`.
     template <typename F>
     std::map<q_rec_t, std::string> each(F f) {

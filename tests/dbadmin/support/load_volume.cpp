@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "dm/data_manager.h"
+#include "lock_holder.h"
 #include "run_dbadmin.h"
 
 LoadVolume::LoadVolume() {
@@ -40,6 +41,12 @@ std::string LoadVolume::schema(const std::string& name, const std::string& text)
 
 int LoadVolume::run(const std::vector<std::string>& args, std::string& out, const std::string& input) {
     return RunDBAdmin(args, out, input, work);
+}
+
+int LoadVolume::runHolding(const std::string& lock, const std::vector<std::string>& args, std::string& out) {
+    LockHolder other(vol + "/" + lock);
+    if (!other.holding()) return -1;
+    return run(args, out);
 }
 
 std::vector<std::string> LoadVolume::documents() {

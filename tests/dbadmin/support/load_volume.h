@@ -22,6 +22,10 @@ struct LoadVolume {
     std::string schema(const std::string& name, const std::string& text);
     // Runs the tool in "work".
     int run(const std::vector<std::string>& args, std::string& out, const std::string& input = "");
+    // Runs it while another process holds an exclusive lock on the file
+    // `lock` of the volume ("_db.lock": a running server; "_db.load.books":
+    // a load of the table); -1 when the lock could not be taken.
+    int runHolding(const std::string& lock, const std::vector<std::string>& args, std::string& out);
     // The stored documents of "books" by key: sections "NAME=value" joined
     // by "|" and, last, "indexed" or "not indexed". Empty when unreadable.
     std::vector<std::string> documents();

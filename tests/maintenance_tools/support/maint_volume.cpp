@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/db_records.h"
 #include "common/test_programs.h"
 #include "dm/data_manager.h"
 #include "reru/rm_m.h"
@@ -58,21 +59,7 @@ struct Open {
         rm.CloseDatabase(vol);
     }
     // Every record of a record-number store.
-    std::map<unsigned, std::string> all(DB* db) {
-        std::map<unsigned, std::string> out;
-        DBC* c = nullptr;
-        if (db->cursor(db, nullptr, &c, 0) != 0) return out;
-        DBT k, d;
-        std::memset(&k, 0, sizeof k);
-        std::memset(&d, 0, sizeof d);
-        k.flags = d.flags = DB_DBT_REALLOC;
-        while (c->get(c, &k, &d, DB_NEXT) == 0)
-            out[*static_cast<unsigned*>(k.data)] = std::string(static_cast<char*>(d.data), d.size);
-        std::free(k.data);
-        std::free(d.data);
-        c->close(c);
-        return out;
-    }
+    std::map<unsigned, std::string> all(DB* db) { return AllRecords(db); }
 };
 
 }  // namespace

@@ -58,6 +58,19 @@ short RedoTest::tid(const std::string& table) {
     return t;
 }
 
+void RedoTest::MakePapersTable() {
+    ASSERT_EQ(vol.apply("<CreateTableSchema name=\"papers\" use-aux-db=\"no\">"
+                        "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+                        "<BasicSection name=\"AU\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
+                        "<BasicSection name=\"JOB\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
+                        "<BasicSection name=\"TOPIC\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
+                        "</CreateTableSchema>"
+                        "<CreateTable table-name=\"PAPERS\" with-schema=\"papers\"/>"),
+              0);
+    ASSERT_EQ(reg->Refresh(), 0);
+    reg->SetTopicSection("TOPIC");
+}
+
 q_rec_t RedoTest::store(const std::string& key, const std::vector<set_post_t>& hits) {
     q_rec_t n = 0;
     EXPECT_EQ(sets->Set_insert(key, "user query", 7, hits, "1;TI;the;", "0;", n), 0);

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/shipped_dictionaries.h"
 #include "common/test_files.h"
 #include "protocol/ObjectClasses.h"
 #include "stores/mem_m.h"
@@ -34,12 +36,26 @@ protected:
     short tid(const std::string& table);
     // Stores hits under a key and answers the set number.
     q_rec_t store(const std::string& key, const std::vector<set_post_t>& hits);
+    // Adds table PAPERS (BODY indexed by token; AU, JOB and TOPIC stored
+    // only) and makes TOPIC the registry's topic section.
+    void MakePapersTable();
 
     EngineVolume vol;
     TempDir setDir;
     std::unique_ptr<VadeZuvido> reg;
     std::unique_ptr<set_m> sets;
     Redo redo;
+};
+
+// A RedoTest whose suite loads the shipped dictionaries (similar documents
+// are found through the analysed words) under a key base of its own: kBase
+// plus a slot of the process's own.
+template <int kBase>
+class ShippedDictionaryRedoTest : public RedoTest {
+protected:
+    static int KeyBase() { return kBase + (getpid() % 0x7FFF) * 0x200; }
+    static void SetUpTestSuite() { ASSERT_EQ(shipped_dictionaries::Load(KeyBase()), 0); }
+    static void TearDownTestSuite() { shipped_dictionaries::Unload(KeyBase()); }
 };
 
 // The record as a client reads it from the answer `process`: assembled

@@ -10,6 +10,33 @@
 #include <fstream>
 #include <sstream>
 
+void TableInBothModes::InChildren(int children,
+                                  const std::function<int(int child, qsm_m& q, Q_TABLEHandler& t)>& body) {
+    ASSERT_EQ(v.Close(), 0);  // handles are never used across fork()
+    std::vector<pid_t> pids;
+    for (int c = 0; c < children; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qsm_m q;
+            Q_TABLE_SCHEMA sc;
+            Q_TABLEHandler t;
+            if (q.OpenDatabase(v.name, v.dir.path(), GetParam()) != 0 || q.OpenTable(nullptr, "T", sc, t) != 0)
+                _exit(2);
+            const int rc = body(c, q, t);
+            q.CloseTable(t);
+            q.CloseDatabase(v.dir.path());
+            _exit(rc == 0 ? 0 : 3);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t p : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(p, &status, 0), p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
 SchemaBuilder& SchemaBuilder::Add(const std::string& name, const std::string& dataType, const std::string& idxType,
                                   const std::string& defValue) {
     schema.BS.emplace_back(name, dataType, idxType, defValue);

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <db.h>
+#include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,27 @@ private:
     bool open_ = false;
     bool tableOpen_ = false;
 };
+
+// A test run in both storage modes (the parameter: logging) on a TestVolume
+// opened in that mode with table "T" of the schema TableSchema() gives.
+// Instantiate it with QSM_IN_BOTH_MODES(Suite).
+class TableInBothModes : public ::testing::TestWithParam<bool> {
+protected:
+    virtual Q_TABLE_SCHEMA TableSchema() const = 0;
+    void SetUp() override {
+        ASSERT_EQ(v.Open(GetParam()), 0);
+        ASSERT_EQ(v.MakeTable("T", TableSchema()), 0);
+    }
+    // Closes the volume and runs body(child, q, table "T") in `children`
+    // processes, each on its own open of the volume in the test's mode;
+    // expects every child to end with body's 0.
+    void InChildren(int children, const std::function<int(int child, qsm_m& q, Q_TABLEHandler& t)>& body);
+    TestVolume v;
+};
+
+#define QSM_IN_BOTH_MODES(Suite)                                               \
+    INSTANTIATE_TEST_SUITE_P(BothModes, Suite, ::testing::Values(false, true), \
+                             [](const auto& info) { return info.param ? "Logging" : "ConcurrentStore"; })
 
 // The value of a record-number store's record, raw.
 std::string RawRecord(DB* db, q_rec_t recno);
