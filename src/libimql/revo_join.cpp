@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "imql/revo_types.h"
+#include "share/console_text.h"
 #include "share/quarvel_error.h"
 #include "varivuz/Redo.h"
 #include "varivuz/result_records.h"
@@ -109,7 +110,7 @@ int order_side(Side& side, const std::vector<std::string>& keyNames, const std::
     for (const std::string& k : keyNames) {
         const int c = side.column(k);
         if (c < 0) {
-            std::cout << "Join key does not exist: " << k << std::endl;
+            std::cout << "Join key does not exist: " << ToConsole(k) << std::endl;
             return -9011;
         }
         cols.push_back(c);

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "hit_ranking.h"
-#include "share/iconv_str.h"
+#include "share/console_text.h"
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
@@ -57,9 +57,7 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
     result.clear();
     std::string key;
     IRSetKey(modelName, tables, 0, 0, 0.0, extendQuery, spaceOption, expansion, singleChar, recent, key, 0, " ");
-    std::string traced;
-    UTF8_TO_EUCKR(key, traced);
-    std::cout << "key:" << traced << std::endl;
+    std::cout << "key:" << ToConsole(key) << std::endl;
     recordUserQuery(highTerms);
 
     // Without the set store nothing is claimed, looked up or stored.

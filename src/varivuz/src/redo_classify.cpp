@@ -11,6 +11,7 @@
 #include "redo_fields.h"
 #include "reru/reru.h"
 #include "section_indexes.h"
+#include "share/console_text.h"
 #include "stores/set_m.h"
 #include "term_array.h"
 #include "varivuz/Redo.h"
@@ -144,8 +145,8 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
                     // A header counting more documents than the table holds
                     // is damaged: it must not size the read.
                     if (ps.df > k.docs) {
-                        std::cout << "WARNING: posting header of " << term << " in " << k.table.TBLName << " counts "
-                                  << ps.df << " of " << k.docs << " documents" << std::endl;
+                        std::cout << "WARNING: posting header of " << ToConsole(term) << " in " << k.table.TBLName
+                                  << " counts " << ps.df << " of " << k.docs << " documents" << std::endl;
                         continue;
                     }
                     std::vector<rankinfo_t> postings;

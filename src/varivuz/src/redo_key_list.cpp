@@ -7,6 +7,7 @@
 
 #include "redo_fields.h"
 #include "reru/reru.h"
+#include "share/console_text.h"
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
@@ -100,7 +101,7 @@ int Redo::MaxSectionValueList(const q_rec_t& setNum, const std::string& target, 
         const set_post_t& hit = hits[values[i].hit];
         const std::string text = redo_fields::real(values[i].value);
         docs.emplace_back(hit.TID, hit.DID, 0.0, std::string(), std::vector<section_t>{section_t(target, text)});
-        std::cout << "TID:" << hit.TID << " DID:" << hit.DID << " V:" << text << std::endl;
+        std::cout << "TID:" << hit.TID << " DID:" << hit.DID << " V:" << ToConsole(text) << std::endl;
     }
     std::cout << "size:" << taken << std::endl;
     return 0;
