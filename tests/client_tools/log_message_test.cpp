@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "common/full_record.h"
 #include "protocol/Message.h"
 #include "support/wire.h"
 #include "tools/log_message.h"
@@ -181,99 +182,12 @@ TEST(LogMessage, FirstDocumentOnly) {
     EXPECT_EQ(p.log.find("<Document_Id>22</Document_Id>"), std::string::npos);
 }
 
-// For every name the log writes, a record of distinct values sent by the
-// wire writer is read alike by both readers, member by member, but for
+// For every name the log writes, a record with every member set (the
+// message codec tests' full record) sent by the wire writer is read alike by
+// both readers, member by member, but for
 // those the log does not know.
 TEST(LogMessage, ReadsWhatTheWireReaderReadsOfEveryLogName) {
-    Cparameter_t r;
-    Csection_t s("S", "v", 1);
-    s.offset_list = {1, 2};
-    s.length_list = {3};
-    s.index_type = "INDEX_BY_TOKEN";
-    s.hanja = true;
-    Cdocument_t d;
-    d.document_id = 5;
-    d.table_id = 6;
-    d.server_id = 7;
-    d.weight = 0.25f;
-    d.primary_key = "pk";
-    d.sections = {s};
-    r.documents = {d, d};
-    r.sections = {s};
-    r.section_namelist = {"A", "B"};
-    CXML_node_t n;
-    n.search_flag = true;
-    n.table_id = 3;
-    n.primary_key = "np";
-    n.sections = {s};
-    n.system_section.node_id = 8;
-    n.system_section.date = "20260101";
-    n.system_section.title = "t";
-    r.nodes = {n};
-    r.pivot_node = n;
-    r.knowledge_documents = {{"kd", 0.75f}};
-    Cdisplay_t disp;
-    disp.section_name = "BODY";
-    disp.highlight_method = 2;
-    disp.start_tag = "<b>";
-    disp.query_section_list = {"Q"};
-    disp.statement_no = 3;
-    r.displays = {disp};
-    r.start_position = 10;
-    r.counter = 11;
-    r.direction = 12;
-    r.primary_key = "p";
-    r.order = true;
-    r.sorting_key_type = 13;
-    r.flag = true;
-    r.minDF = 14;
-    r.maxDF = 15;
-    r.delimiter = ";";
-    r.target_section = "TS";
-    r.schema_text = "ST";
-    r.top_document_no = 16;
-    r.table_namelist = {"T1", "T2"};
-    r.space_operator = 17;
-    r.query = "q";
-    r.term_expansion = 18;
-    r.remove_chars_word = 19;
-    r.thesaurus_levels = {1, 2};
-    r.extended_query = "eq";
-    r.stopwords = {s};
-    r.terms = {s};
-    r.estimated_total_df = 20;
-    r.integrate.is_used = true;
-    r.integrate.section_namelist = {"I"};
-    r.integrate.limited_group_counter = 21;
-    r.integrate.counter = 22;
-    r.set_id = 23;
-    r.total_df = 24;
-    Cdocument_group_t g;
-    g.set_id = 25;
-    g.group_by_key = "gk";
-    g.documents = {d};
-    r.document_groups = {g};
-    r.return_values = {"rv"};
-    r.method = 26;
-    r.similarity_value = 0.5f;
-    r.service_time = 5000000000LL;
-    r.server_type = 1;
-    r.server_version = "sv";
-    r.db_description = "dd";
-    r.userarea_text = "ua";
-    r.errcode = -27;
-    r.errmsg = "em";
-    r.DQSI_text = "dq";
-    r.group_counts = {28, 29};
-    Cschema_info_t schema;
-    schema.schema_name = "SN";
-    schema.aux_flag = true;
-    schema.tables = {{"T", "al", 2, 30}};
-    Cbasic_section_t b;
-    b.section_name = "B";
-    b.stopword = true;
-    schema.basic_sections = {b};
-    r.schemas = {schema};
+    const Cparameter_t r = full_record::Full();
 
     // What the log reader does not know keeps its default.
     auto known = [](Cparameter_t p) {
@@ -289,6 +203,11 @@ TEST(LogMessage, ReadsWhatTheWireReaderReadsOfEveryLogName) {
         for (auto& x : p.schemas) x.aux_flag = false;
         p.integrate.limited_group_counter = 0;
         p.thesaurus_levels.clear();
+        p.user_keyword_weight_list.clear();
+        p.element_name.clear();
+        p.attribute_name.clear();
+        p.system_section_name.clear();
+        p.db_name.clear();
         return p;
     };
 
