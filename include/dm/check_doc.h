@@ -28,9 +28,10 @@ public:
     int Check(const std::vector<section_t>& doc);
     // 0 or -5220.
     int checkPrimarySections(const std::vector<section_t>& doc);
-    // 0 when the value is "_QUARVEL_DATE_" or a 14-byte date whose pieces lie
-    // inside their bounds (compared as text); -1 otherwise. Only dates
-    // (QTYPE_QDATE) are checked; other codes pass.
+    // 0 when the value is "_QUARVEL_DATE_" or a date the store can keep (the
+    // one rule of share/date_text.h: a real local date and time from 1970
+    // that 32-bit seconds hold); -1 otherwise. Only dates (QTYPE_QDATE) are
+    // checked; other codes pass.
     int checkDate(const std::string& secName, const std::string& value, int id) const;
 
     std::map<std::string, int> m_data_type_map;

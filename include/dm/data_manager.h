@@ -59,19 +59,14 @@ public:
     int GetTableList(std::vector<std::string>& names);
     int GetPrimarySections(const std::string& table_name, std::vector<std::string>& names);
     bool IsXmlTableType() const;
-    int CreateCursor();
-    int CloseCursor();
     int LogRemove(bool force);
     int GetDBStatus(bool& log_mode, int& num_process);
     int InsertUserArea(const std::string& text);
     int GetUserArea(std::string& text);
 
     // ---- stop words and the index map (dm_object.cpp)
-    int registerStopword(const std::string& sid, const std::set<std::string>& stops);
     int activateStopword(const std::string& sid);
     int deActivateStopword();
-    int openIndexDB();
-    int closeIndexDB();
     int getIndexDB(const std::string& secname, Q_IDXHandler& handle);
 
     static void PrintDocument(const std::vector<section_t>& doc);
@@ -79,7 +74,6 @@ public:
 
     // ---- term extraction helpers (dm_term_extraction.cpp)
     static unsigned char str2IndexType(const std::string& keyword);
-    static bool idxtypeNeedLocationInfo(unsigned char code);
     static int removeXmlElementTag(section_t& section);
     static int removeXmlElementTag(std::vector<section_t>& sections);
 
@@ -90,28 +84,10 @@ public:
     int OnlineDeleteDocument(const q_rec_t& docid);
     int OnlineGetDocumentIdTable(const std::string& table_name, const std::vector<section_t>& doc, short& tableid,
                                  q_rec_t& docid);
-    static int AdoptDefaultValueToSections(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc);
-    static int OverwriteSections(std::vector<section_t>& sections, const std::vector<section_t>& secs);
-    static int OverwriteSectionsWithoutSystemSection(std::vector<section_t>& sections,
-                                                     const std::vector<section_t>& secs);
-    // True for the node system sections that only the tree store writes.
-    static bool isProtectedNodeSection(const std::string& name);
 
     // ---- index maintenance (dm_index_maintenance.cpp)
     int indexBasicSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx, mapContainer& index_map);
     int indexVirtualSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx, mapContainer& index_map);
-    int insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid);
-    int deleteDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid);
-    int updateDocumentIndex(DB_TXN* tid, const std::vector<section_t>& orgdoc, const std::vector<section_t>& newdoc,
-                            q_rec_t docid);
-    int storeIndex(DB_TXN* tid, const std::string& secname, mapContainer& index_map);
-    int updateIndex(DB_TXN* tid, q_rec_t docid, const std::string& secname, const std::vector<std::string>& terms,
-                    mapContainer& index_map);
-    int deleteIndex(DB_TXN* tid, q_rec_t docid, const std::string& secname, mapContainer& index_map);
-    int setPrimaryKeyToIndexed(DB_TXN* tid, const std::string& primary_key);
-    static bool get_section(const std::vector<section_t>& doc, const std::string& secname, section_t& section);
-    static bool get_section(const std::vector<section_t>& doc, const std::vector<std::string>& secnames,
-                            std::vector<section_t>& sections);
     static bool is_same_section(const section_t& sec1, const section_t& sec2);
     static bool is_same_section(const std::vector<section_t>& secs1, const std::vector<section_t>& secs2);
 
@@ -159,31 +135,16 @@ public:
     // or nothing is left to index); -1 a status-file failure; -5313 a
     // process of the job ended while attached; else the failing code.
     int BulkIndexTable(const std::string& table_name);
-    int bulkIndexTablePart(const std::vector<q_rec_t>& docids, const std::string& _tblname);
-    int setPrimaryKeyToIndexed(const std::vector<std::string>& pkeys);
     // Every document of the open table (with marked_only, only those whose
     // key is marked indexed: the documents the table's indexes hold), the
     // named basic then virtual sections; no status file, no key marks. 0 or
     // the failing code.
     int PartIndexTable(const std::string& table_name, const std::vector<std::string>& sec_names,
                        bool marked_only = false);
-    int partIndexSection(const std::vector<q_rec_t>& docids, const std::string& _tblname,
-                         const std::vector<std::string>& _secNames);
     // With no database open: removes the index stores of the named sections
     // (a store that is not there counts as removed). 0; 1 on a failure.
     int ClearIndexSection(const std::string& DBName, const std::string& TBLName,
                           const std::vector<std::string>& SecNames);
-
-    int BulkIndexSection(q_rec_t docid, const section_t& section, unsigned char index_type, STRUCT_OPTION_IDX& option,
-                         const std::string& secname, const std::string& tblname, index_map& map, BulkPostings& p,
-                         bool loc_info);
-    int BulkIndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char index_type,
-                         STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
-                         index_map& map, BulkPostings& p, bool loc_info);
-    int storeBulkIndices(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
-    int storeBulkIndices2TempFile(const std::string& secname, const std::string& tblname, index_map& map, bool loc_info,
-                                  const BulkPostings& p);
-    int mergeBulkIndicesFromTempFiles(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
 
     // The status file (dm_bulk_status.cpp). Attach: 0, 3 (three attached
     // already), -1, -5313. Claim: 0 claimed, 1 active elsewhere, 2 finished,
@@ -195,38 +156,21 @@ public:
     int CheckReadyStatus_and_Set(const std::string& _tblname, const std::string& _secname);
     int SetFinshStatus(const std::string& _tblname, const std::string& _secname);
     int destroyIdxStatusInfo(const std::string& table_name, const std::function<int()>& last);
-    std::string statusFilePath(const std::string& table) const;
 
     // Document reads and key scans of the open table (dm_bulk_reads.cpp).
     int ReadDocument(q_rec_t docid, std::vector<section_t>& doc);
     int ReadSection(const std::string& secname, q_rec_t docid, section_t& section);
     int ReadSections(const std::vector<std::string>& secnames, q_rec_t docid, std::vector<section_t>& sections);
-    // 0, 1 at the end of the store, -5131.
-    int GetPrimaryKeyByCursor(std::string& key, q_rec_t& docid, bool& indexed);
-    int getNextDocidByCursor(q_rec_t& docid, bool& indexed);
-    int GetDocumentByCursor(q_rec_t& docid, std::vector<section_t>& doc, bool& indexed);
-    int GetSectionByCursor(const std::string& secname, q_rec_t& docid, section_t& section, bool& indexed);
 
-    std::int64_t m_max_bulk_memory = 0;   // units of 1,000 bytes
-    std::string m_log_msg;                // run-log text of the bulk work
-    std::uint32_t gFlushingCnt = 0;       // spills of the current section pass
-    std::vector<std::string> gFileNames;  // their files, in spill order
-    std::string m_volume_temp_dir;
+    std::string m_log_msg;  // run-log text of the bulk work
 
     // ---- members
-    bool m_idx_init_ok = false;
-    // The result of the constructor's IDX_InitIDX (0 when it was not asked
-    // for): a table with sections analysed morphologically is not opened
-    // after a failed one.
-    int m_idx_init_rc = 0;
     bool m_database_open = false;
     bool m_table_open = false;
     bool m_index_open = false;
-    bool m_use_xct = false;
     std::string m_volume_dir;
     std::string m_database_name;
     std::string m_stopword_id;
-    DBC* m_primary_cursor = nullptr;
     Q_TABLEHandler m_table_handler;
     Q_TABLE_SCHEMA m_table_schema;
     Reru* rm = nullptr;
@@ -234,6 +178,66 @@ public:
     std::map<std::string, Q_IDXHandler> m_index_db_map;
 
 private:
+    std::int64_t m_max_bulk_memory = 0;   // units of 1,000 bytes
+    std::uint32_t gFlushingCnt = 0;       // spills of the current section pass
+    std::vector<std::string> gFileNames;  // their files, in spill order
+    std::string m_volume_temp_dir;
+    bool m_idx_init_ok = false;
+    // The result of the constructor's IDX_InitIDX (0 when it was not asked
+    // for): a table with sections analysed morphologically is not opened
+    // after a failed one.
+    int m_idx_init_rc = 0;
+    bool m_use_xct = false;
+    DBC* m_primary_cursor = nullptr;
+
+    // Steps of the online writes (dm_object.cpp, dm_document_writes.cpp,
+    // dm_index_maintenance.cpp, dm_term_extraction.cpp). isProtectedNodeSection:
+    // true for the node system sections that only the tree store writes.
+    int registerStopword(const std::string& sid, const std::set<std::string>& stops);
+    int openIndexDB();
+    int closeIndexDB();
+    static bool idxtypeNeedLocationInfo(unsigned char code);
+    static int AdoptDefaultValueToSections(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc);
+    static int OverwriteSections(std::vector<section_t>& sections, const std::vector<section_t>& secs);
+    static int OverwriteSectionsWithoutSystemSection(std::vector<section_t>& sections,
+                                                     const std::vector<section_t>& secs);
+    static bool isProtectedNodeSection(const std::string& name);
+    int insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid);
+    int deleteDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid);
+    int updateDocumentIndex(DB_TXN* tid, const std::vector<section_t>& orgdoc, const std::vector<section_t>& newdoc,
+                            q_rec_t docid);
+    int storeIndex(DB_TXN* tid, const std::string& secname, mapContainer& index_map);
+    int updateIndex(DB_TXN* tid, q_rec_t docid, const std::string& secname, const std::vector<std::string>& terms,
+                    mapContainer& index_map);
+    int deleteIndex(DB_TXN* tid, q_rec_t docid, const std::string& secname, mapContainer& index_map);
+    int setPrimaryKeyToIndexed(DB_TXN* tid, const std::string& primary_key);
+    static bool get_section(const std::vector<section_t>& doc, const std::string& secname, section_t& section);
+    static bool get_section(const std::vector<section_t>& doc, const std::vector<std::string>& secnames,
+                            std::vector<section_t>& sections);
+    int setPrimaryKeyToIndexed(const std::vector<std::string>& pkeys);
+    // Bulk indexing steps (dm_bulk_*.cpp): the section passes, their spills and
+    // merges, the status file's path, and the key-order cursor of the open table
+    // (GetPrimaryKeyByCursor and the others: 0, 1 at the end of the store, -5131).
+    int CreateCursor();
+    int CloseCursor();
+    int bulkIndexTablePart(const std::vector<q_rec_t>& docids, const std::string& _tblname);
+    int partIndexSection(const std::vector<q_rec_t>& docids, const std::string& _tblname,
+                         const std::vector<std::string>& _secNames);
+    int BulkIndexSection(q_rec_t docid, const section_t& section, unsigned char index_type, STRUCT_OPTION_IDX& option,
+                         const std::string& secname, const std::string& tblname, index_map& map, BulkPostings& p,
+                         bool loc_info);
+    int BulkIndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char index_type,
+                         STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
+                         index_map& map, BulkPostings& p, bool loc_info);
+    int storeBulkIndices(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
+    int storeBulkIndices2TempFile(const std::string& secname, const std::string& tblname, index_map& map, bool loc_info,
+                                  const BulkPostings& p);
+    int mergeBulkIndicesFromTempFiles(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
+    std::string statusFilePath(const std::string& table) const;
+    int GetPrimaryKeyByCursor(std::string& key, q_rec_t& docid, bool& indexed);
+    int getNextDocidByCursor(q_rec_t& docid, bool& indexed);
+    int GetDocumentByCursor(q_rec_t& docid, std::vector<section_t>& doc, bool& indexed);
+    int GetSectionByCursor(const std::string& secname, q_rec_t& docid, section_t& section, bool& indexed);
     // Bulk indexing internals (dm_bulk_*.cpp).
     int recordBulkTerms(q_rec_t docid, const mapContainer& doc, const std::string& secname, const std::string& tblname,
                         bool basic, index_map& map, BulkPostings& p, bool loc_info);
@@ -257,6 +261,14 @@ private:
     };
     int insertDocumentIndex(DB_TXN* tid, const std::vector<section_t>& doc, q_rec_t docid,
                             std::vector<stored_section_t>* stored);
+    // The steps of OnlineAppendXMLDocument (dm_xml_writes.cpp): the checks
+    // of the further nodes (their keys gathered in `keys`) and of the top
+    // node's level against the pivot, the key and index entries of the
+    // stored top node, and the further nodes stored with their node ids.
+    int checkFurtherNodes(const std::vector<std::vector<section_t>>& docs, std::set<std::string>& keys);
+    int checkTopLevel(const std::vector<section_t>& top, const q_rec_t& pivotid, const position_t& position);
+    int keyAndIndexTopNode(DB_TXN* tid, q_rec_t did, std::string& key);
+    int appendFurtherNodes(DB_TXN* outer, std::vector<CXML_node_t>& nodes, q_rec_t top);
     // Takes back a batch append that failed without transactions after
     // storing its top node and the further nodes `further`; `lastRow` is the
     // row id the failed node drew, 0 when none.

@@ -60,8 +60,6 @@ public:
     // ---- environment status, DB_CONFIG, directory helpers (qsm_env.cpp, qsm_util.cpp)
     int create_env_stat_file(const std::string& dir, const bool& log_mode);
     int read_env_stat_file(const std::string& dir, env_stat_t& stat);
-    int update_env_stat_file(const std::string& dir, const env_stat_t& stat);
-    int destroy_env_stat_file(const std::string& dir);
     // Runs `work` under the volume's open/close gate, so that no process
     // opens or closes the volume meanwhile, telling it whether a live
     // process has the environment open (the attach lock; a count left in
@@ -134,12 +132,8 @@ public:
     // name that is too long in `bad`. CreateTable refuses such a table with
     // -4030.
     static bool table_files_fit(const std::string& name, const Q_TABLE_SCHEMA& schema, std::string& bad);
-    int make_table_space(DB_TXN* txn, const std::string& name, const std::string& alias, const Q_TABLE_SCHEMA& schema);
     int make_table_entity(DB_TXN* txn, const std::string& name, bool xml, bool aux, unsigned dfInSegment,
                           const std::string& schemaName, short id, const std::string& alias);
-    int open_table_space(const std::string& name, Q_TABLEHandler& table);
-    int close_table_space(const Q_TABLEHandler& table);
-    int destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& schema);
     int destroy_table_entity(DB_TXN* txn, const std::string& name);
 
     // ---- documents and records (qsm_document.cpp, qsm_record.cpp)
@@ -160,9 +154,6 @@ public:
     // for `value` in a fixed-record section: 0, -4322 (a bad date) or -4100
     // (a value equal to an empty marker, or not a fixed-record section).
     int PackStaticValue(const Basic_Section& section, const std::string& value, std::string& bytes);
-    int defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc);
-    int overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& given,
-                              std::vector<section_t>& doc);
 
     // Record primitives on record-number stores. getRecord copies at most
     // `bufSize` bytes and answers DB_BUFFER_SMALL (copying nothing) when the
@@ -293,14 +284,11 @@ public:
     int deleteLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::int16_t link_number);
     int updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::int16_t link_number,
                        const linksize_t& link);
-    int destroyPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term);
     int getPostInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, postinfo_t& posting);
     // rankInfo must hold df x 12 bytes and locInfo ttf x 4, sized from a
     // header read under the same transaction (or with no writer between).
     int getPostInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t& df,
                     std::uint32_t& ttf, char* rankInfo, char* locInfo);
-    int getLinkInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, const linksize_t& link,
-                    linkinfo_t& linkInfo);
     static bool findLinkNumber(const postsize_t& ps, q_rec_t did, std::int16_t& link_number);
 
     // Rank and location blocks in the posting store (qsm_post_block.cpp).
@@ -315,20 +303,20 @@ public:
                        const std::vector<rankinfo_t>& ranks);
     int updateRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
                        const rankinfo_t& rank);
+    int destroyRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id);
     int readRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t df,
                      std::vector<rankinfo_t>& ranks);
     int readRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t df, char* rankInfo);
-    int destroyRankInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id);
     int createLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<locinfo_t>& locs, q_rec_t& id);
     int insertLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff,
                       const std::vector<locinfo_t>& locs);
     int deleteLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen);
     int updateLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t loff, std::uint32_t llen,
                       const std::vector<locinfo_t>& locs);
+    int destroyLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id);
     int readLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t ttf,
                     std::vector<locinfo_t>& locs);
     int readLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id, std::uint32_t ttf, char* locInfo);
-    int destroyLocInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, q_rec_t id);
 
     // Bulk writer (qsm_index_build.cpp): the postings of one term for many
     // documents, ascending by document id and above the term's stored ones,
@@ -340,10 +328,6 @@ public:
     // code of the failed write; writes before a failure stay.
     int BuildIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
                    std::uint32_t ttf, const char* rankInfo, const char* locInfo, bool loc_flag);
-    int buildIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
-                               std::uint32_t ttf, const char* rankInfo, const char* locInfo);
-    int buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
-                                  std::uint32_t ttf, const char* rankInfo);
 
     // One document's terms added, removed or replaced (qsm_index_maint.cpp).
     // In logging mode every record step commits in its own child transaction
@@ -352,14 +336,6 @@ public:
     int DeleteIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
     int UpdateIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
                     const mapContainer& map_container);
-    int appendIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
-    int appendIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
-    int deleteIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
-    int deleteIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
-    int updateIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
-                                const mapContainer& map_container);
-    int updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
-                                   const mapContainer& map_container);
 
     // Exact and pruned reads (qsm_index_read.cpp); no transaction. Buffers
     // belong to the caller and are sized from ps: df x 12 bytes of rank
@@ -434,6 +410,36 @@ public:
     static std::uint32_t decompressLocInfo(const char* in, std::uint32_t loc_size, char* out, std::size_t out_size);
 
 private:
+    // The steps of the operations above, used by nothing outside the library:
+    // the status file (qsm_env.cpp), the table files (qsm_table.cpp), default
+    // documents (qsm_document.cpp), posting headers (qsm_post_store.cpp) and
+    // the write paths with and without locations (qsm_index_build.cpp,
+    // qsm_index_maint.cpp).
+    int update_env_stat_file(const std::string& dir, const env_stat_t& stat);
+    int destroy_env_stat_file(const std::string& dir);
+    int make_table_space(DB_TXN* txn, const std::string& name, const std::string& alias, const Q_TABLE_SCHEMA& schema);
+    int open_table_space(const std::string& name, Q_TABLEHandler& table);
+    int close_table_space(const Q_TABLEHandler& table);
+    int destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& schema);
+    int defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc);
+    int overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& given,
+                              std::vector<section_t>& doc);
+    int destroyPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term);
+    int getLinkInfo(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, const linksize_t& link,
+                    linkinfo_t& linkInfo);
+    int buildIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
+                               std::uint32_t ttf, const char* rankInfo, const char* locInfo);
+    int buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
+                                  std::uint32_t ttf, const char* rankInfo);
+    int appendIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int appendIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int deleteIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int deleteIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container);
+    int updateIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
+                                const mapContainer& map_container);
+    int updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
+                                   const mapContainer& map_container);
+
     // A table or index store of this open failed to close (its pages may not
     // have reached the files): CloseDatabase then leaves the open counted,
     // so the next opener treats the volume as not closed cleanly.

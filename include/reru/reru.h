@@ -206,6 +206,7 @@ public:
                   const q_rec_t& source, int unused, std::vector<std::string>& keys);
 
 private:
+    class NodeInsert;  // the steps of InsertXmlDocument (reru_insert.cpp)
     int mergeNode(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& target,
                   const q_rec_t& source, std::vector<std::string>& keys, std::vector<merged_row_t>* rows, int depth);
     int gatherDescendant(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema, const q_rec_t& start,

@@ -15,38 +15,21 @@
 //
 // Values that equal an empty marker once converted (QINT or QUINT
 // 2147483647, a QFLOAT that rounds to 2147483648.0) would read back empty,
-// so inserts and updates refuse them with -4100. QDATE texts are checked
-// (14 digits, real calendar date and time) before they are converted.
+// so inserts and updates refuse them with -4100. QDATE texts follow the one
+// date rule (share/date_text.h): a real local date and time that 32-bit
+// seconds since 1970 can hold.
 #include <cmath>
 #include <cstdlib>
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
+#include "share/date_text.h"
 
 using qsm_internal::dbt;
 using qsm_internal::dbt_out;
 using qsm_internal::fixed_width;
 using qsm_internal::get_u32;
 using qsm_internal::put_u32;
-
-namespace {
-
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-// A 14-digit YYYYMMDDhhmmss text naming a real date and time from 1970 on.
-bool valid_date_text(const std::string& v) {
-    if (v.size() != 14) return false;
-    for (char c : v)
-        if (c < '0' || c > '9') return false;
-    auto num = [&](int pos, int len) { return std::atoi(v.substr(pos, len).c_str()); };
-    int y = num(0, 4), mo = num(4, 2), d = num(6, 2), h = num(8, 2), mi = num(10, 2), s = num(12, 2);
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1970 || y > 2106 || mo < 1 || mo > 12 || h > 23 || mi > 59 || s > 59) return false;
-    int dm = days[mo - 1] + (mo == 2 && leap(y) ? 1 : 0);
-    return d >= 1 && d <= dm;
-}
-
-}  // namespace
 
 // Packs the value text of one static section at `at` (fixed_width(b) bytes,
 // in a record of which `room` bytes remain). 0, -4322 (bad date), -4100 (a value
@@ -100,13 +83,8 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
             std::uint32_t t = 0;
             if (v == QSM_NOW_MARKER) {
                 if (q.get_time(t) != 0) return -4322;
-            } else {
-                if (!valid_date_text(v)) return -4322;
-                t = q.conv_time(v);
-                // A time outside the 32-bit range, or a local time that does
-                // not exist (skipped by a daylight-saving change), does not
-                // read back as the text given: refuse it.
-                if (q.conv_time(t) != v) return -4322;
+            } else if (!date_text::to_seconds(v, t)) {
+                return -4322;
             }
             put_u32(at, t);
             return 0;

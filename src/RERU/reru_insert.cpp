@@ -189,156 +189,227 @@ int Reru::CheckXmlBatch(const std::vector<std::vector<section_t>>& nodes) {
     return count == n ? 0 : -4833;
 }
 
+// One insertion between its steps: the checks (nothing written), the ids
+// drawn, then the node stored in its place and linked into the tree.
+class Reru::NodeInsert {
+public:
+    NodeInsert(Reru& r, DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
+               std::vector<section_t>& doc, const q_rec_t& pivot, const position_t& position, q_rec_t& did)
+        : r_(r), txn_(txn), tbl_(tbl), schema_(schema), doc_(doc), pivot_(pivot), position_(position), did_(did) {}
+
+    // Everything that can be refused, checked before the sequence moves.
+    int check(int nodeNum);
+    // Draws the node's id and reserves the ids of the further nodes after it.
+    int reserve(q_rec_t& sequence);
+    int store() { return position_ == pREPLACE ? replace() : place(); }
+
+private:
+    int checkReplacing();
+    int readPivot();
+    int replace();
+    int place();
+    int asRoot();
+    int leftOfPivot();
+    int rightOfPivot();
+    int belowPivot();
+    // The new row: the system sections of sys_, the others from the document.
+    int storeRow();
+    bool link(const std::string& node, const char* sec, const std::string& v) {
+        return r_.updateLink(txn_, tbl_, schema_, r_.str2qrec(node), sec, v) == 0;
+    }
+
+    Reru& r_;
+    DB_TXN* txn_;
+    const Q_TABLEHandler& tbl_;
+    const Q_TABLE_SCHEMA& schema_;
+    std::vector<section_t>& doc_;
+    const q_rec_t pivot_;
+    const position_t position_;
+    q_rec_t& did_;
+
+    q_rec_t further_ = 0;
+    q_rec_t relChild_ = 0;           // the top node's first child, as a batch number
+    section_t* recidSec_ = nullptr;  // pREPLACE: the node's own "SYS.RECID"
+    bool besidePivot_ = false;
+    NodeRow p_;  // the pivot's row, when besidePivot_
+    int pivotLevel_ = 0;
+    q_rec_t id_ = 0;
+    std::string idText_, fcText_, typeText_;
+    sys_section_t sys_;
+};
+
+int Reru::NodeInsert::check(int nodeNum) {
+    if (position_ < pLEFT || position_ > pREPLACE) return -4810;
+    if (nodeNum < 0 || static_cast<q_rec_t>(nodeNum) >= MAX_NODE_ID) return -4800;
+    further_ = static_cast<q_rec_t>(nodeNum);
+    if (further_ > 0) {
+        if (!parse_id(getSecVal(doc_, SYS_FIRSTCHILD), relChild_) || relChild_ < 2 || relChild_ > further_ + 1)
+            return -4800;
+    }
+    if (position_ == pREPLACE) {
+        const int rc = checkReplacing();
+        if (rc != 0) return rc;
+    }
+    besidePivot_ = position_ != pREPLACE && pivot_ != 0 && position_ != pNONE;
+    return besidePivot_ ? readPivot() : 0;
+}
+
+int Reru::NodeInsert::checkReplacing() {
+    for (auto& s : doc_)
+        if (s.secName == SYS_RECID) {
+            recidSec_ = &s;
+            break;
+        }
+    if (recidSec_ == nullptr) return -4800;
+    return r_.checkReplaceLinks(txn_, tbl_, schema_, doc_) != 0 ? -4800 : 0;
+}
+
+int Reru::NodeInsert::readPivot() {
+    std::vector<section_t> pdoc;
+    if (r_.ReadDocument(txn_, tbl_, schema_, pivot_, pdoc) != 0) return -4800;
+    p_ = row_of(pdoc);
+    q_rec_t a, b, c, d;
+    if (!links_parse(p_, a, b, c, d) || !parse_level(p_.level, pivotLevel_)) return -4800;
+    if (position_ == pDOWN && pivotLevel_ + 1 > MAX_NODE_LEVEL) return -4800;
+    if (p_.parent == "0" && position_ != pDOWN) {
+        std::vector<q_rec_t> roots;
+        if (r_.getRoot(txn_, tbl_, roots) != 0) return -4800;
+        if (std::find(roots.begin(), roots.end(), pivot_) == roots.end()) return -4800;
+    }
+    return 0;
+}
+
+int Reru::NodeInsert::reserve(q_rec_t& sequence) {
+    int rc = r_.drawNodeId(txn_, tbl_, id_);
+    if (rc != 0) return rc;
+    if (id_ > MAX_NODE_ID - further_) return -4800;
+    if (further_ > 0) {
+        rc = r_.SetSequence(txn_, tbl_, XML_SEQUENCE, id_ + further_);
+        if (rc != 0) return rc;
+    }
+    sequence = id_;
+    idText_ = id_text(id_);
+    fcText_ = further_ > 0 ? id_text(id_ + relChild_ - 1) : "0";
+    typeText_ = further_ > 0 ? "L" : "T";
+    return 0;
+}
+
+int Reru::NodeInsert::replace() {
+    recidSec_->secVal = idText_;
+    recidSec_->secLen = static_cast<int>(idText_.size());
+    if (r_.InsertDocument(txn_, tbl_, schema_, doc_, did_) != 0 || did_ != id_) return -4800;
+    if (r_.UpdateXmlLink(txn_, tbl_, schema_, doc_, id_) != 0) return -4800;
+    const std::string parent = getSecVal(doc_, SYS_PARENT);
+    if (parent == "0") {
+        // A root must be in the root list or no walk would find it.
+        return r_.insertRootNode(txn_, tbl_, id_) != 0 ? -4800 : 0;
+    }
+    const q_rec_t pid = r_.str2qrec(parent);
+    std::string ptype;
+    if (r_.readTextSection(txn_, tbl_, schema_, pid, SYS_TYPE, ptype) != 0) return -4800;
+    if (ptype != "L") {
+        const int rc = r_.UpdateTypeIndex(txn_, tbl_, schema_, pid, ptype, "L");
+        if (rc != 0) return rc;
+        if (r_.updateLink(txn_, tbl_, schema_, pid, SYS_TYPE, "L") != 0) return -4800;
+    }
+    return 0;
+}
+
+int Reru::NodeInsert::place() {
+    sys_.set_identity(idText_);
+    sys_.set_merge(getSecVal(doc_, SYS_MERGE));
+    sys_.set_path(getSecVal(doc_, SYS_HEADER), getSecVal(doc_, SYS_TAIL));
+    sys_.set_date(getSecVal(doc_, SYS_DATE));
+    if (!besidePivot_ || (p_.parent == "0" && position_ != pDOWN)) return asRoot();
+    if (position_ == pLEFT) return leftOfPivot();
+    if (position_ == pRIGHT) return rightOfPivot();
+    return belowPivot();
+}
+
+int Reru::NodeInsert::storeRow() {
+    std::vector<section_t> out;
+    out.reserve(schema_.BS.size());
+    for (const auto& bs : schema_.BS) {
+        const std::string name = bs.secName;
+        std::string v = sys_.value(name);
+        if (v == NO_SYS_SECTION) v = getSecVal(doc_, name);
+        out.emplace_back(name, v);
+    }
+    if (r_.InsertDocument(txn_, tbl_, schema_, out, did_) != 0 || did_ != id_) return -4800;
+    return 0;
+}
+
+int Reru::NodeInsert::asRoot() {
+    sys_.set_vocation(typeText_, "1");
+    if (!sys_.set_affinity("0", "0", "0", fcText_, "1") || storeRow() != 0) return -4800;
+    const int rc =
+        besidePivot_ ? r_.insertRootNode(txn_, tbl_, pivot_, position_, id_) : r_.insertRootNode(txn_, tbl_, id_);
+    return rc == 0 ? 0 : -4800;
+}
+
+int Reru::NodeInsert::leftOfPivot() {
+    const std::string pivotText = id_text(pivot_);
+    sys_.set_vocation(typeText_, p_.level);
+    if (!sys_.set_affinity(p_.parent, p_.previous, pivotText, fcText_, p_.order) || storeRow() != 0) return -4800;
+    if (!link(pivotText, SYS_PREVIOUS, idText_)) return -4800;
+    if (p_.previous == "0") {
+        if (!link(p_.parent, SYS_FIRSTCHILD, idText_)) return -4800;
+    } else if (!link(p_.previous, SYS_NEXT, idText_)) {
+        return -4800;
+    }
+    const std::string k = r_.getNextSequence(p_.order);
+    if (!link(pivotText, SYS_ORDER, k)) return -4800;
+    return r_.renumberFrom(txn_, tbl_, schema_, r_.str2qrec(p_.next), k, 0) == 0 ? 0 : -4800;
+}
+
+int Reru::NodeInsert::rightOfPivot() {
+    const std::string pivotText = id_text(pivot_);
+    const std::string k = r_.getNextSequence(p_.order);
+    sys_.set_vocation(typeText_, p_.level);
+    // An order past the eight-character field would be stored cut.
+    if (!sys_.set_affinity(p_.parent, pivotText, p_.next, fcText_, k) || storeRow() != 0) return -4800;
+    if (!link(pivotText, SYS_NEXT, idText_)) return -4800;
+    if (p_.next != "0") {
+        if (!link(p_.next, SYS_PREVIOUS, idText_)) return -4800;
+        if (r_.renumberFrom(txn_, tbl_, schema_, r_.str2qrec(p_.next), k, 0) != 0) return -4800;
+    }
+    return 0;
+}
+
+// The new last child of the pivot.
+int Reru::NodeInsert::belowPivot() {
+    const std::string pivotText = id_text(pivot_);
+    const std::string level = std::to_string(pivotLevel_ + 1);
+    if (p_.firstchild == "0") {
+        const int rc = r_.UpdateTypeIndex(txn_, tbl_, schema_, pivot_, p_.type, "L");
+        if (rc != 0) return rc;
+        if (!link(pivotText, SYS_FIRSTCHILD, idText_)) return -4800;
+        if (!link(pivotText, SYS_TYPE, "L")) return -4800;
+        sys_.set_vocation(typeText_, level);
+        if (!sys_.set_affinity(pivotText, "0", "0", fcText_, "1")) return -4800;
+    } else {
+        if (!link(pivotText, SYS_TYPE, "L")) return -4800;
+        q_rec_t last = 0;
+        if (r_.lastChild(txn_, tbl_, schema_, r_.str2qrec(p_.firstchild), last) != 0) return -4800;
+        const std::string lastText = id_text(last);
+        if (!link(lastText, SYS_NEXT, idText_)) return -4800;
+        std::string lastOrder;
+        if (r_.readTextSection(txn_, tbl_, schema_, last, SYS_ORDER, lastOrder) != 0) return -4800;
+        sys_.set_vocation(typeText_, level);
+        if (!sys_.set_affinity(pivotText, lastText, "0", fcText_, r_.getNextSequence(lastOrder))) return -4800;
+    }
+    return storeRow();
+}
+
 int Reru::InsertXmlDocument(DB_TXN* txn, const Q_TABLEHandler& tbl, const Q_TABLE_SCHEMA& schema,
                             std::vector<section_t>& doc, const q_rec_t& pivot, const position_t& position, q_rec_t& did,
                             const int& nodeNum, int& idsize, q_rec_t& sequence) {
     idsize = 1;
-    if (position < pLEFT || position > pREPLACE) return -4810;
-    if (nodeNum < 0 || static_cast<q_rec_t>(nodeNum) >= MAX_NODE_ID) return -4800;
-    const q_rec_t further = static_cast<q_rec_t>(nodeNum);
-
-    // Everything that can be refused is checked before the sequence moves.
-    q_rec_t relChild = 0;
-    if (further > 0) {
-        if (!parse_id(getSecVal(doc, SYS_FIRSTCHILD), relChild) || relChild < 2 || relChild > further + 1) return -4800;
-    }
-    section_t* recidSec = nullptr;
-    if (position == pREPLACE) {
-        for (auto& s : doc)
-            if (s.secName == SYS_RECID) {
-                recidSec = &s;
-                break;
-            }
-        if (recidSec == nullptr) return -4800;
-        if (checkReplaceLinks(txn, tbl, schema, doc) != 0) return -4800;
-    }
-    const bool besidePivot = position != pREPLACE && pivot != 0 && position != pNONE;
-    NodeRow p;
-    int pivotLevel = 0;
-    if (besidePivot) {
-        std::vector<section_t> pdoc;
-        if (ReadDocument(txn, tbl, schema, pivot, pdoc) != 0) return -4800;
-        p = row_of(pdoc);
-        q_rec_t a, b, c, d;
-        if (!links_parse(p, a, b, c, d) || !parse_level(p.level, pivotLevel)) return -4800;
-        if (position == pDOWN && pivotLevel + 1 > MAX_NODE_LEVEL) return -4800;
-        if (p.parent == "0" && position != pDOWN) {
-            std::vector<q_rec_t> roots;
-            if (getRoot(txn, tbl, roots) != 0) return -4800;
-            if (std::find(roots.begin(), roots.end(), pivot) == roots.end()) return -4800;
-        }
-    }
-
-    q_rec_t id = 0;
-    int rc = drawNodeId(txn, tbl, id);
+    NodeInsert insert(*this, txn, tbl, schema, doc, pivot, position, did);
+    int rc = insert.check(nodeNum);
     if (rc != 0) return rc;
-    if (id > MAX_NODE_ID - further) return -4800;
-    if (further > 0) {
-        rc = SetSequence(txn, tbl, XML_SEQUENCE, id + further);
-        if (rc != 0) return rc;
-    }
-    sequence = id;
+    rc = insert.reserve(sequence);
+    if (rc != 0) return rc;
     did = 0;
-    const std::string idText = id_text(id);
-    const std::string fcText = further > 0 ? id_text(id + relChild - 1) : "0";
-    const std::string typeText = further > 0 ? "L" : "T";
-
-    if (position == pREPLACE) {
-        recidSec->secVal = idText;
-        recidSec->secLen = static_cast<int>(idText.size());
-        if (InsertDocument(txn, tbl, schema, doc, did) != 0 || did != id) return -4800;
-        if (UpdateXmlLink(txn, tbl, schema, doc, id) != 0) return -4800;
-        const std::string parent = getSecVal(doc, SYS_PARENT);
-        if (parent == "0") {
-            // A root must be in the root list or no walk would find it.
-            if (insertRootNode(txn, tbl, id) != 0) return -4800;
-        } else {
-            const q_rec_t pid = str2qrec(parent);
-            std::string ptype;
-            if (readTextSection(txn, tbl, schema, pid, SYS_TYPE, ptype) != 0) return -4800;
-            if (ptype != "L") {
-                rc = UpdateTypeIndex(txn, tbl, schema, pid, ptype, "L");
-                if (rc != 0) return rc;
-                if (updateLink(txn, tbl, schema, pid, SYS_TYPE, "L") != 0) return -4800;
-            }
-        }
-        return 0;
-    }
-
-    sys_section_t sys;
-    sys.set_identity(idText);
-    sys.set_merge(getSecVal(doc, SYS_MERGE));
-    sys.set_path(getSecVal(doc, SYS_HEADER), getSecVal(doc, SYS_TAIL));
-    sys.set_date(getSecVal(doc, SYS_DATE));
-
-    auto store = [&]() -> int {
-        std::vector<section_t> out;
-        out.reserve(schema.BS.size());
-        for (const auto& bs : schema.BS) {
-            const std::string name = bs.secName;
-            std::string v = sys.value(name);
-            if (v == NO_SYS_SECTION) v = getSecVal(doc, name);
-            out.emplace_back(name, v);
-        }
-        if (InsertDocument(txn, tbl, schema, out, did) != 0 || did != id) return -4800;
-        return 0;
-    };
-    auto link = [&](const std::string& node, const char* sec, const std::string& v) -> bool {
-        return updateLink(txn, tbl, schema, str2qrec(node), sec, v) == 0;
-    };
-
-    if (!besidePivot || (p.parent == "0" && position != pDOWN)) {
-        sys.set_vocation(typeText, "1");
-        if (!sys.set_affinity("0", "0", "0", fcText, "1") || store() != 0) return -4800;
-        rc = besidePivot ? insertRootNode(txn, tbl, pivot, position, id) : insertRootNode(txn, tbl, id);
-        return rc == 0 ? 0 : -4800;
-    }
-
-    const std::string pivotText = id_text(pivot);
-    if (position == pLEFT) {
-        sys.set_vocation(typeText, p.level);
-        if (!sys.set_affinity(p.parent, p.previous, pivotText, fcText, p.order) || store() != 0) return -4800;
-        if (!link(pivotText, SYS_PREVIOUS, idText)) return -4800;
-        if (p.previous == "0") {
-            if (!link(p.parent, SYS_FIRSTCHILD, idText)) return -4800;
-        } else if (!link(p.previous, SYS_NEXT, idText)) {
-            return -4800;
-        }
-        const std::string k = getNextSequence(p.order);
-        if (!link(pivotText, SYS_ORDER, k)) return -4800;
-        return renumberFrom(txn, tbl, schema, str2qrec(p.next), k, 0) == 0 ? 0 : -4800;
-    }
-    if (position == pRIGHT) {
-        const std::string k = getNextSequence(p.order);
-        sys.set_vocation(typeText, p.level);
-        // An order past the eight-character field would be stored cut.
-        if (!sys.set_affinity(p.parent, pivotText, p.next, fcText, k) || store() != 0) return -4800;
-        if (!link(pivotText, SYS_NEXT, idText)) return -4800;
-        if (p.next != "0") {
-            if (!link(p.next, SYS_PREVIOUS, idText)) return -4800;
-            if (renumberFrom(txn, tbl, schema, str2qrec(p.next), k, 0) != 0) return -4800;
-        }
-        return 0;
-    }
-    // pDOWN: the new last child of the pivot.
-    const std::string level = std::to_string(pivotLevel + 1);
-    if (p.firstchild == "0") {
-        rc = UpdateTypeIndex(txn, tbl, schema, pivot, p.type, "L");
-        if (rc != 0) return rc;
-        if (!link(pivotText, SYS_FIRSTCHILD, idText)) return -4800;
-        if (!link(pivotText, SYS_TYPE, "L")) return -4800;
-        sys.set_vocation(typeText, level);
-        if (!sys.set_affinity(pivotText, "0", "0", fcText, "1")) return -4800;
-    } else {
-        if (!link(pivotText, SYS_TYPE, "L")) return -4800;
-        q_rec_t last = 0;
-        if (lastChild(txn, tbl, schema, str2qrec(p.firstchild), last) != 0) return -4800;
-        const std::string lastText = id_text(last);
-        if (!link(lastText, SYS_NEXT, idText)) return -4800;
-        std::string lastOrder;
-        if (readTextSection(txn, tbl, schema, last, SYS_ORDER, lastOrder) != 0) return -4800;
-        sys.set_vocation(typeText, level);
-        if (!sys.set_affinity(pivotText, lastText, "0", fcText, getNextSequence(lastOrder))) return -4800;
-    }
-    return store();
+    return insert.store();
 }

@@ -13,6 +13,7 @@
 
 #include "reru/rm_m.h"
 #include "reru_internal.h"
+#include "share/date_text.h"
 #include "share/index_type.h"
 
 using reru::document_ids;
@@ -20,16 +21,11 @@ using reru::find_slot;
 
 namespace {
 
-// A QDATE value: the 14-digit local time text, or the marker for now. The
-// text must read back as itself, which refuses impossible dates and times
-// outside the 32-bit range.
+// A QDATE value: the marker for now, or a date text under the store's one
+// rule (share/date_text.h).
 int date_value(qsm_m& q, const std::string& text, std::uint32_t& t) {
     if (text == QSM_NOW_MARKER) return q.get_time(t) == 0 ? 0 : -4322;
-    if (text.size() != 14) return -4322;
-    for (char ch : text)
-        if (ch < '0' || ch > '9') return -4322;
-    t = q.conv_time(text);
-    return q.conv_time(t) == text ? 0 : -4322;
+    return date_text::to_seconds(text, t) ? 0 : -4322;
 }
 
 // The `n` bytes that a fixed-record section of type `type` stores for the

@@ -1,6 +1,11 @@
 // The document check against a table schema.
 #include "dm/check_doc.h"
 
+#include <cstdint>
+
+#include "qsm/qsm_define.h"
+#include "share/date_text.h"
+
 namespace {
 
 constexpr int kEmptyDocument = -5207;
@@ -8,8 +13,6 @@ constexpr int kUnknownSection = -5208;
 constexpr int kBadDate = -5216;
 constexpr int kBadType = -5217;
 constexpr int kEmptyKey = -5220;
-
-constexpr const char* kWriteTime = "_QUARVEL_DATE_";
 
 }  // namespace
 
@@ -44,19 +47,11 @@ int CheckDoc::checkPrimarySections(const std::vector<section_t>& doc) {
 
 int CheckDoc::checkDate(const std::string&, const std::string& v, int id) const {
     if (id != QTYPE_QDATE) return 0;
-    if (v == kWriteTime) return 0;
-    if (v.size() != 14) return -1;
-    struct piece_t {
-        std::size_t at, len;
-        const char *lo, *hi;
-    };
-    static const piece_t pieces[] = {{0, 4, "0001", "2999"}, {4, 2, "01", "12"},  {6, 2, "01", "31"},
-                                     {8, 2, "00", "23"},     {10, 2, "00", "59"}, {12, 2, "00", "59"}};
-    for (const piece_t& p : pieces) {
-        std::string part = v.substr(p.at, p.len);
-        if (part < p.lo || part > p.hi) return -1;
-    }
-    return 0;
+    if (v == QSM_NOW_MARKER) return 0;
+    // The store's own rule, so that a document passing here is never refused
+    // by the store for its date.
+    std::uint32_t seconds = 0;
+    return date_text::to_seconds(v, seconds) ? 0 : -1;
 }
 
 int CheckDoc::Check(const std::vector<section_t>& doc) {

@@ -31,10 +31,10 @@ bool needsAnalyser(const Q_TABLE_SCHEMA& schema) {
 
 }  // namespace
 
-DataManager::DataManager(const std::string& volume, bool use_xct) : m_use_xct(use_xct), m_volume_dir(volume) {}
+DataManager::DataManager(const std::string& volume, bool use_xct) : m_volume_dir(volume), m_use_xct(use_xct) {}
 
 DataManager::DataManager(const std::string& volume, const std::string& root, bool use_xct, bool idx_init)
-    : m_use_xct(use_xct), m_volume_dir(volume) {
+    : m_volume_dir(volume), m_use_xct(use_xct) {
     if (idx_init) {
         m_idx_init_rc = IDX_InitIDX(root.c_str());
         m_idx_init_ok = true;

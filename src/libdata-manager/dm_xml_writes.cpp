@@ -57,70 +57,29 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
     const int nodeNum = static_cast<int>(nodes.size()) - 1;
     std::vector<std::vector<section_t>> docs;
     for (const CXML_node_t& n : nodes) docs.push_back(node_document(n));
-    std::vector<section_t>& top = docs[0];
 
     // Everything a batch can be refused for is checked before anything is
     // stored, so that a refused batch leaves nothing behind with or without
     // transactions: the relative numbers and links, each node's document and
-    // the keys of the further nodes.
+    // the keys of the further nodes, the top node's level and its document.
     std::set<std::string> keys;
-    if (nodeNum > 0) {
-        if (rm->CheckXmlBatch(docs) != 0) {
-            m_errmsg = "bad relative node numbers or links in the node list";
-            return kInsertError;
-        }
-        for (int i = 1; i <= nodeNum; ++i) {
-            std::vector<section_t> defaulted;
-            std::string key;
-            int rc = prepareAppend(nullptr, docs[i], defaulted, key);
-            if (rc == 0 && !key.empty() && !keys.insert(key).second) {
-                m_errmsg = "primary key[" + UECONVCODE(key) + "]";
-                rc = -5403;
-            }
-            if (rc != 0) {
-                m_errmsg = "f:OnlineAppendDocument: document id - 0 (node " + std::to_string(i + 1) + ") " + m_errmsg;
-                return rc;
-            }
-        }
-    }
-
+    int rc = checkFurtherNodes(docs, keys);
+    if (rc != 0) return rc;
     // The level of the top node must fit its place, for a batch and for a
     // single node alike (a replacing node's links are the tree store's check).
     if (nodeNum > 0 || position != pREPLACE) {
-        for (const section_t& s : top) {
-            if (s.secName != "SYS.LEVEL") continue;
-            const std::string topLevel = s.secVal;
-            if (topLevel == "1" && (pivotid == 0 || position == pNONE)) continue;
-            section_t pivotSec;
-            int rc = rm->ReadSection(nullptr, m_table_handler, m_table_schema, pivotid, "SYS.LEVEL", pivotSec);
-            if (rc != 0) {
-                m_errmsg = "pivot id: " + std::to_string(pivotid) + " does not exist !";
-                return rc;
-            }
-            const std::string& pivotLevel = pivotSec.secVal;
-            bool fits = false;
-            if (position == pLEFT || position == pRIGHT)
-                fits = pivotLevel == topLevel;
-            else if (position == pDOWN)
-                fits = is_decimal(pivotLevel) && is_decimal(topLevel) &&
-                       Conversion::StrToInt(pivotLevel) + 1 == Conversion::StrToInt(topLevel);
-            if (!fits) {
-                m_errmsg = "PivotLevel=" + pivotLevel + ", TopNodeLevel=" + topLevel;
-                return kInsertError;
-            }
-        }
+        rc = checkTopLevel(docs[0], pivotid, position);
+        if (rc != 0) return rc;
     }
-
     std::vector<section_t> defaulted;
     std::string key;
-    int rc = prepareAppend(nullptr, top, defaulted, key);
+    rc = prepareAppend(nullptr, docs[0], defaulted, key);
     if (rc != 0) return rc;
     // A further node with the top node's key would fail only once stored.
     if (!key.empty() && keys.count(key) != 0) {
         m_errmsg = "primary key[" + UECONVCODE(key) + "]";
         return -5403;
     }
-    const bool has_pk = !m_table_schema.PK.empty();
 
     DB_TXN* outer = nullptr;
     DB_TXN* inner = nullptr;
@@ -147,26 +106,8 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
         return fail(kInsertError);
     }
     docid = did;
-    if (!has_pk && rm->sysGenPKey(did, key) != 0) {
-        m_errmsg = "f:sysGenPKey: document id - " + std::to_string(did);
-        return fail(-5401);
-    }
-    if (rm->InsertPKey(inner, m_table_handler, key, pkentity_t(did, false)) != 0) return fail(-5404);
-    std::vector<section_t> stored;
-    if (rm->ReadDocument(inner, m_table_handler, m_table_schema, did, stored) != 0) {
-        m_errmsg = "f:ReadDocument: document id - " + std::to_string(did);
-        return fail(-5201);
-    }
-    rc = insertDocumentIndex(inner, stored, did);
-    if (rc != 0) {
-        m_errmsg = "f:insertDocumentIndex: document id - " + std::to_string(did);
-        return fail(rc);
-    }
-    rc = setPrimaryKeyToIndexed(inner, key);
-    if (rc != 0) {
-        m_errmsg = "primary key - " + key;
-        return fail(rc);
-    }
+    rc = keyAndIndexTopNode(inner, did, key);
+    if (rc != 0) return fail(rc);
     if (inner != nullptr && rm->CommitXct(inner) != 0) {
         inner = nullptr;
         return fail(kCommitXct);
@@ -175,24 +116,100 @@ int DataManager::OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const 
 
     if (nodeNum > 0) {
         UpdateNodeId(nodes, idsize, sequence);
-        std::vector<q_rec_t> storedIds;
-        for (int i = 1; i <= nodeNum; ++i) {
-            q_rec_t id = 0;
-            if (i + 1 == dm_test_seam::fail_xml_batch_node) {
-                m_errmsg = "forced failure of node " + std::to_string(i + 1);
-                rc = kInsertError;
-            } else {
-                rc = OnlineAppendDocument(outer, node_document(nodes[i]), id);
-            }
-            if (rc != 0) {
-                m_errmsg = "f:OnlineAppendDocument: document id - " + std::to_string(id) + " " + m_errmsg;
-                if (outer == nullptr) undoXmlBatch(did, storedIds, id);
-                return fail(rc);
-            }
-            storedIds.push_back(id);
-        }
+        rc = appendFurtherNodes(outer, nodes, did);
+        if (rc != 0) return fail(rc);
     }
     if (outer != nullptr && rm->CommitXct(outer) != 0) return kCommitXct;
+    return 0;
+}
+
+int DataManager::checkFurtherNodes(const std::vector<std::vector<section_t>>& docs, std::set<std::string>& keys) {
+    if (docs.size() < 2) return 0;
+    if (rm->CheckXmlBatch(docs) != 0) {
+        m_errmsg = "bad relative node numbers or links in the node list";
+        return kInsertError;
+    }
+    for (std::size_t i = 1; i < docs.size(); ++i) {
+        std::vector<section_t> defaulted;
+        std::string key;
+        int rc = prepareAppend(nullptr, docs[i], defaulted, key);
+        if (rc == 0 && !key.empty() && !keys.insert(key).second) {
+            m_errmsg = "primary key[" + UECONVCODE(key) + "]";
+            rc = -5403;
+        }
+        if (rc != 0) {
+            m_errmsg = "f:OnlineAppendDocument: document id - 0 (node " + std::to_string(i + 1) + ") " + m_errmsg;
+            return rc;
+        }
+    }
+    return 0;
+}
+
+int DataManager::checkTopLevel(const std::vector<section_t>& top, const q_rec_t& pivotid, const position_t& position) {
+    for (const section_t& s : top) {
+        if (s.secName != "SYS.LEVEL") continue;
+        const std::string topLevel = s.secVal;
+        if (topLevel == "1" && (pivotid == 0 || position == pNONE)) continue;
+        section_t pivotSec;
+        int rc = rm->ReadSection(nullptr, m_table_handler, m_table_schema, pivotid, "SYS.LEVEL", pivotSec);
+        if (rc != 0) {
+            m_errmsg = "pivot id: " + std::to_string(pivotid) + " does not exist !";
+            return rc;
+        }
+        const std::string& pivotLevel = pivotSec.secVal;
+        bool fits = false;
+        if (position == pLEFT || position == pRIGHT)
+            fits = pivotLevel == topLevel;
+        else if (position == pDOWN)
+            fits = is_decimal(pivotLevel) && is_decimal(topLevel) &&
+                   Conversion::StrToInt(pivotLevel) + 1 == Conversion::StrToInt(topLevel);
+        if (!fits) {
+            m_errmsg = "PivotLevel=" + pivotLevel + ", TopNodeLevel=" + topLevel;
+            return kInsertError;
+        }
+    }
+    return 0;
+}
+
+int DataManager::keyAndIndexTopNode(DB_TXN* tid, q_rec_t did, std::string& key) {
+    if (m_table_schema.PK.empty() && rm->sysGenPKey(did, key) != 0) {
+        m_errmsg = "f:sysGenPKey: document id - " + std::to_string(did);
+        return -5401;
+    }
+    if (rm->InsertPKey(tid, m_table_handler, key, pkentity_t(did, false)) != 0) return -5404;
+    std::vector<section_t> stored;
+    if (rm->ReadDocument(tid, m_table_handler, m_table_schema, did, stored) != 0) {
+        m_errmsg = "f:ReadDocument: document id - " + std::to_string(did);
+        return -5201;
+    }
+    int rc = insertDocumentIndex(tid, stored, did);
+    if (rc != 0) {
+        m_errmsg = "f:insertDocumentIndex: document id - " + std::to_string(did);
+        return rc;
+    }
+    rc = setPrimaryKeyToIndexed(tid, key);
+    if (rc != 0) m_errmsg = "primary key - " + key;
+    return rc;
+}
+
+int DataManager::appendFurtherNodes(DB_TXN* outer, std::vector<CXML_node_t>& nodes, q_rec_t top) {
+    std::vector<q_rec_t> storedIds;
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+        q_rec_t id = 0;
+        int rc = 0;
+        if (static_cast<int>(i) + 1 == dm_test_seam::fail_xml_batch_node) {
+            m_errmsg = "forced failure of node " + std::to_string(i + 1);
+            rc = kInsertError;
+        } else {
+            rc = OnlineAppendDocument(outer, node_document(nodes[i]), id);
+        }
+        if (rc != 0) {
+            m_errmsg = "f:OnlineAppendDocument: document id - " + std::to_string(id) + " " + m_errmsg;
+            if (outer == nullptr) undoXmlBatch(top, storedIds, id);
+            return rc;
+        }
+        storedIds.push_back(id);
+    }
     return 0;
 }
 

@@ -16,21 +16,34 @@ Q_TABLE_SCHEMA schema_of(const std::string& children) {
     return s;
 }
 
-TEST(CheckDoc, DateRule) {
+// The check refuses exactly the dates the store refuses: real calendar
+// dates and times (local, here UTC) that 32-bit seconds since 1970 hold.
+TEST(CheckDoc, DateRuleIsTheStoresRule) {
     CheckDoc c(schema_of(dm_test::kPlainBody));
     struct Case {
         const char* value;
         int expected;
     } cases[] = {
-        {"20240229235959", 0},  {"_QUARVEL_DATE_", 0},   {"20240231000000", 0},  // no month lengths
-        {"20241301000000", -1}, {"30000101000000", -1},  {"00000101000000", -1}, {"29991231235959", 0},
-        {"2024010100000", -1},  {"202401010000000", -1}, {"20240100000000", -1}, {"20240101240000", -1},
-        {"20240101006000", -1}, {"20240101000060", -1},  {"2024011:000000", 0},  // ':' sorts inside "01".."31"
+        // clang-format off
+        {"_QUARVEL_DATE_", 0},                            // the time of the write
+        {"20240229235959", 0},  {"20230229000000", -1},   // leap years
+        {"20000229000000", 0},  {"19000229000000", -1},   // Feb 29 of 2000 and 1900
+        {"20230231000000", -1}, {"20240431000000", -1},   // no 31st of February or April
+        {"20241301000000", -1}, {"20240100000000", -1},   // month 13, day 0
+        {"20240101240000", -1}, {"20240101006000", -1}, {"20240101000060", -1},
+        {"19691231235959", -1}, {"19700101000000", 0},    // seconds since 1970
+        {"19600101000000", -1},
+        {"21060207062815", 0},  {"21060207062816", -1},   // the last second 32 bits hold
+        {"29991231235959", -1}, {"00000101000000", -1},
+        {"2024010100000", -1},  {"202401010000000", -1},  // 13 and 15 bytes
+        {"2024011:000000", -1},                           // not digits
+        // clang-format on
     };
     for (const Case& k : cases) {
         EXPECT_EQ(c.checkDate("SYS.CDATE", k.value, QTYPE_QDATE), k.expected) << k.value;
         EXPECT_EQ(c.Check(make_doc({{"SYS.CDATE", k.value}})), k.expected == 0 ? 0 : -5216) << k.value;
     }
+    EXPECT_EQ(c.checkDate("BODY", "not a date", QTYPE_QSTRING), 0);
 }
 
 TEST(CheckDoc, KeysNamesAndEmptiness) {

@@ -232,8 +232,15 @@ TEST_P(DocumentWrites, CheckFailuresStoreNothing) {
     EXPECT_EQ(dm.m_errmsg, "section name = ...");
     EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"NOPE", "x"}}), did), -5208);
     EXPECT_EQ(dm.m_errmsg, "section name = NOPE, section value = x");
-    EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"SYS.CDATE", "20011301000000"}}), did), -5216);
+    // The check's date rule is the store's: no date the check lets through
+    // is refused by the store afterwards (-4322).
+    for (const char* date : {"20011301000000", "20230231000000", "19600101000000", "21060207062816"})
+        EXPECT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"SYS.CDATE", date}}), did), -5216) << date;
     EXPECT_TRUE(dm_test::all_keys(dm).empty());
+    ASSERT_EQ(dm.OnlineAppendDocument(make_doc({{"ID", "K"}, {"SYS.CDATE", "21060207062815"}}), did), 0) << dm.m_errmsg;
+    std::vector<section_t> stored;
+    ASSERT_EQ(dm.ReadDocument(did, stored), 0);
+    EXPECT_EQ(value_of(stored, "SYS.CDATE"), "21060207062815");
 }
 
 // Without transactions an append that fails after storing the document
