@@ -32,6 +32,10 @@
 #include "qsm/qsm.h"
 #include "reru/reru.h"
 
+namespace dm_test_seam {
+struct Access;  // the test seam (src/libdata-manager/dm_test_seam.h)
+}
+
 class DataManager {
 public:
     DataManager(const std::string& volume, bool use_xct);
@@ -64,18 +68,15 @@ public:
     int InsertUserArea(const std::string& text);
     int GetUserArea(std::string& text);
 
-    // ---- stop words and the index map (dm_object.cpp)
+    // ---- the stop-word switch (dm_object.cpp)
     int activateStopword(const std::string& sid);
     int deActivateStopword();
-    int getIndexDB(const std::string& secname, Q_IDXHandler& handle);
 
     static void PrintDocument(const std::vector<section_t>& doc);
     static void PrintSection(const section_t& section);
 
     // ---- term extraction helpers (dm_term_extraction.cpp)
     static unsigned char str2IndexType(const std::string& keyword);
-    static int removeXmlElementTag(section_t& section);
-    static int removeXmlElementTag(std::vector<section_t>& sections);
 
     // ---- online document writes (dm_document_writes.cpp)
     int OnlineAppendDocument(const std::vector<section_t>& doc, q_rec_t& docid);
@@ -84,12 +85,6 @@ public:
     int OnlineDeleteDocument(const q_rec_t& docid);
     int OnlineGetDocumentIdTable(const std::string& table_name, const std::vector<section_t>& doc, short& tableid,
                                  q_rec_t& docid);
-
-    // ---- index maintenance (dm_index_maintenance.cpp)
-    int indexBasicSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx, mapContainer& index_map);
-    int indexVirtualSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx, mapContainer& index_map);
-    static bool is_same_section(const section_t& sec1, const section_t& sec2);
-    static bool is_same_section(const std::vector<section_t>& secs1, const std::vector<section_t>& secs2);
 
     // ---- XML-node writes (dm_xml_writes.cpp)
     int OnlineAppendXMLDocument(std::vector<CXML_node_t>& nodes, const q_rec_t& pivotid, const position_t& position,
@@ -146,16 +141,8 @@ public:
     int ClearIndexSection(const std::string& DBName, const std::string& TBLName,
                           const std::vector<std::string>& SecNames);
 
-    // The status file (dm_bulk_status.cpp). Attach: 0, 3 (three attached
-    // already), -1, -5313. Claim: 0 claimed, 1 active elsewhere, 2 finished,
-    // -1. Finish: 0 or -1. Detach: 0 the last one left (after `last`, run
-    // while still attached, and the removal of the file), 1 or 2 still
-    // attached, -1, -5313, or the code of `last`.
+    // The status file's lock (dm_bulk_status.cpp).
     int GetLockFile(const std::string& idx_info_file, int& lock_fd);
-    int createIdxStatusInfo(const std::string& table_name);
-    int CheckReadyStatus_and_Set(const std::string& _tblname, const std::string& _secname);
-    int SetFinshStatus(const std::string& _tblname, const std::string& _secname);
-    int destroyIdxStatusInfo(const std::string& table_name, const std::function<int()>& last);
 
     // Document reads and key scans of the open table (dm_bulk_reads.cpp).
     int ReadDocument(q_rec_t docid, std::vector<section_t>& doc);
@@ -165,19 +152,39 @@ public:
     std::string m_log_msg;  // run-log text of the bulk work
 
     // ---- members
-    bool m_database_open = false;
     bool m_table_open = false;
-    bool m_index_open = false;
     std::string m_volume_dir;
     std::string m_database_name;
-    std::string m_stopword_id;
     Q_TABLEHandler m_table_handler;
     Q_TABLE_SCHEMA m_table_schema;
     Reru* rm = nullptr;
     std::string m_errmsg;
-    std::map<std::string, Q_IDXHandler> m_index_db_map;
 
 private:
+    friend struct dm_test_seam::Access;
+
+    // Steps that only tests call directly (through dm_test_seam::Access): the
+    // status file (dm_bulk_status.cpp; attach: 0, 3 (three attached already),
+    // -1, -5313; claim: 0 claimed, 1 active elsewhere, 2 finished, -1; finish:
+    // 0 or -1; detach: 0 the last one left (after `last`, run while still
+    // attached, and the removal of the file), 1 or 2 still attached, -1, -5313,
+    // or the code of `last`), the index map and the term extraction of one
+    // section.
+    int getIndexDB(const std::string& secname, Q_IDXHandler& handle);
+    static int removeXmlElementTag(section_t& section);
+    static int removeXmlElementTag(std::vector<section_t>& sections);
+    int indexBasicSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx, mapContainer& index_map);
+    int indexVirtualSection(const std::vector<section_t>& doc, q_rec_t docid, std::size_t idx, mapContainer& index_map);
+    static bool is_same_section(const section_t& sec1, const section_t& sec2);
+    static bool is_same_section(const std::vector<section_t>& secs1, const std::vector<section_t>& secs2);
+    int createIdxStatusInfo(const std::string& table_name);
+    int CheckReadyStatus_and_Set(const std::string& _tblname, const std::string& _secname);
+    int SetFinshStatus(const std::string& _tblname, const std::string& _secname);
+    int destroyIdxStatusInfo(const std::string& table_name, const std::function<int()>& last);
+    bool m_database_open = false;
+    bool m_index_open = false;
+    std::string m_stopword_id;
+    std::map<std::string, Q_IDXHandler> m_index_db_map;
     std::int64_t m_max_bulk_memory = 0;   // units of 1,000 bytes
     std::uint32_t gFlushingCnt = 0;       // spills of the current section pass
     std::vector<std::string> gFileNames;  // their files, in spill order

@@ -15,6 +15,7 @@
 #include "share/file_util.h"
 #include "support/bulk_fixture.h"
 #include "support/dm_test_support.h"
+#include "../../src/libdata-manager/dm_test_seam.h"
 
 using bulk_test::BulkVolume;
 using dm_test::make_doc;
@@ -188,8 +189,8 @@ TEST_F(BulkIndex, StatusFileAttachClaimAndDeadProcess) {
             DataManager dm(vol.dir(), false);
             dm.m_table_schema = table_schema;
             std::freopen("/dev/null", "w", stdout);
-            int rc = dm.createIdxStatusInfo("t");
-            if (rc == 0 && claim) rc = dm.CheckReadyStatus_and_Set("t", "TITLE2");
+            int rc = dm_test_seam::Access::createIdxStatusInfo(dm, "t");
+            if (rc == 0 && claim) rc = dm_test_seam::Access::CheckReadyStatus_and_Set(dm, "t", "TITLE2");
             const char c = static_cast<char>(rc);
             (void)!write(ready[1], &c, 1);
             char x;
@@ -213,7 +214,7 @@ TEST_F(BulkIndex, StatusFileAttachClaimAndDeadProcess) {
 
     auto dm = vol.Open();
     ASSERT_TRUE(dm);
-    EXPECT_EQ(dm->createIdxStatusInfo("t"), 3);  // a fourth process
+    EXPECT_EQ(dm_test_seam::Access::createIdxStatusInfo(*dm, "t"), 3);  // a fourth process
     EXPECT_EQ(ReadFileBytes(path), full);
     testing::internal::CaptureStdout();
     EXPECT_EQ(dm->BulkIndexTable("t"), 0);
@@ -240,15 +241,15 @@ TEST_F(BulkIndex, ClaimsMatchWholeNames) {
         false);
     auto dm = vol.Open();
     ASSERT_TRUE(dm);
-    ASSERT_EQ(dm->createIdxStatusInfo("t"), 0);
-    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITLE2"), 0);
-    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITLE2"), 1);
-    EXPECT_EQ(dm->SetFinshStatus("t", "TITLE"), -1);  // still ready
-    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITLE"), 0);
-    EXPECT_EQ(dm->SetFinshStatus("t", "TITLE"), 0);
-    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITLE"), 2);
-    EXPECT_EQ(dm->CheckReadyStatus_and_Set("t", "TITL"), -1);
-    EXPECT_EQ(dm->destroyIdxStatusInfo("t", nullptr), 0);
+    ASSERT_EQ(dm_test_seam::Access::createIdxStatusInfo(*dm, "t"), 0);
+    EXPECT_EQ(dm_test_seam::Access::CheckReadyStatus_and_Set(*dm, "t", "TITLE2"), 0);
+    EXPECT_EQ(dm_test_seam::Access::CheckReadyStatus_and_Set(*dm, "t", "TITLE2"), 1);
+    EXPECT_EQ(dm_test_seam::Access::SetFinshStatus(*dm, "t", "TITLE"), -1);  // still ready
+    EXPECT_EQ(dm_test_seam::Access::CheckReadyStatus_and_Set(*dm, "t", "TITLE"), 0);
+    EXPECT_EQ(dm_test_seam::Access::SetFinshStatus(*dm, "t", "TITLE"), 0);
+    EXPECT_EQ(dm_test_seam::Access::CheckReadyStatus_and_Set(*dm, "t", "TITLE"), 2);
+    EXPECT_EQ(dm_test_seam::Access::CheckReadyStatus_and_Set(*dm, "t", "TITL"), -1);
+    EXPECT_EQ(dm_test_seam::Access::destroyIdxStatusInfo(*dm, "t", nullptr), 0);
     EXPECT_FALSE(Exists(vol.dir() + "/t.IDX.info"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "schema/database_schema.h"
 #include "support/dm_test_support.h"
+#include "../../src/libdata-manager/dm_test_seam.h"
 
 namespace {
 
@@ -13,13 +14,13 @@ TEST(DataManagerObject, OpenAndCloseRules) {
     DataManager& dm = v.dm();
     EXPECT_EQ(dm.OpenDatabase("db"), -5105);
     EXPECT_EQ(dm.m_errmsg, "database was already opened");
-    EXPECT_TRUE(dm.m_database_open);
+    EXPECT_TRUE(dm_test_seam::Access::database_open(dm));
     EXPECT_EQ(dm.OpenTable("t", true), -5124);
     EXPECT_EQ(dm.m_errmsg, "table was already opend, first close table");
-    EXPECT_EQ(dm.m_stopword_id, "db:t");
-    EXPECT_EQ(dm.m_index_db_map.size(), 2u);  // ID and BODY
+    EXPECT_EQ(dm_test_seam::Access::stopword_id(dm), "db:t");
+    EXPECT_EQ(dm_test_seam::Access::index_db_map(dm).size(), 2u);  // ID and BODY
     ASSERT_EQ(dm.CloseTable(), 0);
-    EXPECT_TRUE(dm.m_index_db_map.empty());
+    EXPECT_TRUE(dm_test_seam::Access::index_db_map(dm).empty());
     EXPECT_EQ(dm.CloseTable(), -5125);
     EXPECT_EQ(dm.m_errmsg, "table was not opend");
     EXPECT_EQ(dm.OpenTable("missing", false), -5124);
@@ -85,8 +86,8 @@ TEST(DataManagerObject, FailedIndexOpenClosesWhatItOpened) {
     ASSERT_EQ(dm.CreateTableSchema("s", schema), 0);
     ASSERT_EQ(dm.CreateTable("t", "s", ""), 0);
     EXPECT_EQ(dm.OpenTable("t", true), -5309);
-    EXPECT_TRUE(dm.m_index_db_map.empty());
-    EXPECT_FALSE(dm.m_index_open);
+    EXPECT_TRUE(dm_test_seam::Access::index_db_map(dm).empty());
+    EXPECT_FALSE(dm_test_seam::Access::index_open(dm));
     EXPECT_EQ(dm.CloseTable(), 0);
     EXPECT_EQ(dm.CloseDatabase(), 0);
 }
@@ -121,7 +122,7 @@ TEST(DataManagerObject, FailedIndexerStartRefusesTablesThatNeedTheAnalyser) {
         EXPECT_EQ(dm.OpenTable("ma", online), -5300);
         EXPECT_EQ(dm.m_errmsg, "IDX was not initialized");
         EXPECT_FALSE(dm.m_table_open);
-        EXPECT_TRUE(dm.m_index_db_map.empty());
+        EXPECT_TRUE(dm_test_seam::Access::index_db_map(dm).empty());
     }
     ASSERT_EQ(dm.OpenTable("plain", true), 0) << dm.m_errmsg;
     EXPECT_EQ(dm.CloseTable(), 0);

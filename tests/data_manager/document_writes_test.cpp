@@ -5,6 +5,7 @@
 
 #include "support/dm_test_support.h"
 #include "schema/database_schema.h"
+#include "../../src/libdata-manager/dm_test_seam.h"
 
 using dm_test::make_doc;
 using dm_test::term_stats;
@@ -54,7 +55,7 @@ TEST_P(DocumentWrites, AppendIndexesEveryTermAndDeleteRemovesIt) {
     // tokenised one do.
     for (const auto& [section, term, locations] : {std::tuple{"ID", "a1", false}, std::tuple{"BODY", "alpha", true}}) {
         Q_IDXHandler h;
-        ASSERT_EQ(dm.getIndexDB(section, h), 0);
+        ASSERT_EQ(dm_test_seam::Access::getIndexDB(dm, section, h), 0);
         postsize_t ps;
         ASSERT_EQ(dm.rm->Exact_ResultLength(h, term, ps), 0);
         ASSERT_EQ(ps.linkList.size(), 1u) << section;

@@ -6,6 +6,7 @@
 
 #include "schema/database_schema.h"
 #include "support/dm_test_support.h"
+#include "../../src/libdata-manager/dm_test_seam.h"
 
 using dm_test::make_doc;
 using dm_test::term_stats;
@@ -42,11 +43,13 @@ TEST(IndexMaintenance, VirtualSectionFollowsEverySourceChange) {
     EXPECT_EQ(df_of(dm, "V", "x |y"), 1u);
     EXPECT_EQ(dm_test::check_consistency(dm), "");
 
-    EXPECT_FALSE(DataManager::is_same_section(std::vector<section_t>{section_t("A", "x|"), section_t("B", "y")},
+    EXPECT_FALSE(
+        dm_test_seam::Access::is_same_section(std::vector<section_t>{section_t("A", "x|"), section_t("B", "y")},
                                               std::vector<section_t>{section_t("A", "x"), section_t("B", "|y")}));
-    EXPECT_FALSE(DataManager::is_same_section(std::vector<section_t>{section_t("A", "x")}, std::vector<section_t>{}));
-    EXPECT_TRUE(DataManager::is_same_section(std::vector<section_t>{section_t("A", "x")},
-                                             std::vector<section_t>{section_t("Z", "x")}));
+    EXPECT_FALSE(
+        dm_test_seam::Access::is_same_section(std::vector<section_t>{section_t("A", "x")}, std::vector<section_t>{}));
+    EXPECT_TRUE(dm_test_seam::Access::is_same_section(std::vector<section_t>{section_t("A", "x")},
+                                                      std::vector<section_t>{section_t("Z", "x")}));
 }
 
 // Stop words apply only to flagged sections, and a table created again

@@ -6,6 +6,7 @@
 
 #include "dm/data_manager.h"
 #include "dm/term_extraction.h"
+#include "../../src/libdata-manager/dm_test_seam.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(TermExtraction, ElementTagRemoval) {
                  {"&lt;kept&gt;", "&lt;kept&gt;"}, {"<a><b>", ""},        {"tail <open", "tail <open"}};
     for (const Case& k : cases) {
         section_t s("S", k.in);
-        EXPECT_EQ(DataManager::removeXmlElementTag(s), 0);
+        EXPECT_EQ(dm_test_seam::Access::removeXmlElementTag(s), 0);
         EXPECT_EQ(s.secVal, k.out) << k.in;
         EXPECT_EQ(s.secLen, static_cast<int>(std::strlen(k.out))) << k.in;
     }

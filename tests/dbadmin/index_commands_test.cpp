@@ -11,6 +11,7 @@
 #include "share/file_util.h"
 #include "common/dictionary_keys.h"
 #include "support/run_dbadmin.h"
+#include "../../src/libdata-manager/dm_test_seam.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         DataManager dm(info.m_volume_dir, false);
         if (dm.OpenDatabase("lib") != 0 || dm.OpenTable("books", true) != 0) return ~0u;
         Q_IDXHandler h;
-        if (dm.getIndexDB(sec, h) != 0) return ~0u;
+        if (dm_test_seam::Access::getIndexDB(dm, sec, h) != 0) return ~0u;
         postsize_t ps;
         return dm.rm->Exact_ResultLength(h, term, ps) == 0 ? ps.df : 0;
     }

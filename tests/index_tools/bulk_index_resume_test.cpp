@@ -16,6 +16,7 @@
 #include "dm/data_manager.h"
 #include "support/index_volume.h"
 #include "support/volume_compare.h"
+#include "../../src/libdata-manager/dm_test_seam.h"
 
 using index_tools_test::Exec;
 using index_tools_test::IndexVolume;
@@ -209,7 +210,8 @@ void KilledBuilder(const std::string& vol) {
         DataManager dm(vol, QUARVEL_BUILD_DIR, false, false);
         Q_IDXHandler idx;
         const bool ok = dm.OpenDatabase("db") == 0 && dm.OpenTable("A", false) == 0 &&
-                        dm.createIdxStatusInfo("A") == 0 && dm.CheckReadyStatus_and_Set("A", "ID") == 0 &&
+                        dm_test_seam::Access::createIdxStatusInfo(dm, "A") == 0 &&
+                        dm_test_seam::Access::CheckReadyStatus_and_Set(dm, "A", "ID") == 0 &&
                         dm.rm->OpenIndex(dm.m_table_handler, dm.m_table_schema, "ID", bt_compare_t(0), idx) == 0;
         const char c = ok ? 1 : 0;
         if (::write(ready[1], &c, 1) != 1) _exit(2);

@@ -1,4 +1,5 @@
 #include "support/dm_test_support.h"
+#include "../../../src/libdata-manager/dm_test_seam.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,7 @@ bool term_stats(DataManager& dm, const std::string& section, const std::string& 
                 std::uint32_t& ttf) {
     df = ttf = 0;
     Q_IDXHandler h;
-    if (dm.getIndexDB(section, h) != 0) return false;
+    if (dm_test_seam::Access::getIndexDB(dm, section, h) != 0) return false;
     postsize_t ps;
     int rc = dm.rm->Exact_ResultLength(h, term, ps);
     if (rc == DB_NOTFOUND) return true;
@@ -101,11 +102,11 @@ void expected_postings(DataManager& dm, const std::vector<section_t>& doc, q_rec
     const Q_TABLE_SCHEMA& s = dm.m_table_schema;
     auto add = [&](const std::string& name, bool stop, bool basic, std::size_t i) {
         mapContainer map;
-        if (stop) dm.activateStopword(dm.m_stopword_id);
+        if (stop) dm.activateStopword(dm_test_seam::Access::stopword_id(dm));
         if (basic)
-            dm.indexBasicSection(doc, did, i, map);
+            dm_test_seam::Access::indexBasicSection(dm, doc, did, i, map);
         else
-            dm.indexVirtualSection(doc, did, i, map);
+            dm_test_seam::Access::indexVirtualSection(dm, doc, did, i, map);
         if (stop) dm.deActivateStopword();
         for (const auto& [term, locs] : map.locMap) out[name][term][did] = static_cast<std::uint32_t>(locs.size());
     };
@@ -118,7 +119,7 @@ void expected_postings(DataManager& dm, const std::vector<section_t>& doc, q_rec
 void stored_postings(DataManager& dm, postings_t& out,
                      std::map<std::string, std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>>& headers,
                      std::ostringstream& report) {
-    for (const auto& [name, h] : dm.m_index_db_map) {
+    for (const auto& [name, h] : dm_test_seam::Access::index_db_map(dm)) {
         DBC* cur = nullptr;
         if (dm.rm->CreateCursor(h, &cur) != 0) {
             report << "cannot scan index " << name << "\n";

@@ -1,4 +1,5 @@
 #include "load_volume.h"
+#include "../../../src/libdata-manager/dm_test_seam.h"
 
 #include <sys/stat.h>
 
@@ -80,7 +81,7 @@ std::uint32_t LoadVolume::df(const std::string& table, const std::string& term) 
     DataManager dm(vol, false);
     if (dm.OpenDatabase("lib") != 0 || dm.OpenTable(table, true) != 0) return ~0u;
     Q_IDXHandler h;
-    if (dm.getIndexDB("TITLE", h) != 0) return ~0u;
+    if (dm_test_seam::Access::getIndexDB(dm, "TITLE", h) != 0) return ~0u;
     postsize_t ps;
     return dm.rm->Exact_ResultLength(h, term, ps) == 0 ? ps.df : 0;
 }
