@@ -9,6 +9,7 @@
 #include "common/test_files.h"
 #include "share/iconv_str.h"
 #include "support/import_stub.h"
+#include "support/run_tool.h"
 
 namespace {
 
@@ -244,6 +245,23 @@ TEST(ImportReading, EucKrFilesReachTheServerInUtf8) {
         EXPECT_NE(r.out.find("INSERT(T)-1 : [키1]<-->[1,42]\n"), std::string::npos) << c.name << "\n" << r.out;
         EXPECT_EQ(Appended(server), appended) << c.name;
     }
+}
+
+// -s names are typed in the console's character set (EUC-KR under the C
+// locale) and compared with the documents' names in UTF-8.
+TEST(ImportReading, SectionListOfTheConsoleMatchesKoreanNames) {
+    const std::string kind = "분류";
+    TempDir d;
+    ImportStub server;
+    WriteFileBytes(d.file("k.xml"),
+                   Group({Doc("insert", "T", {{"ID", "1"}, {kind, "a &amp; b"}, {"TITLE", "c &amp; d"}})}));
+    const ToolResult r = RunTool({ToolPath("quarvel_import"), "-ip=127.0.0.1", "-port=" + std::to_string(server.port()),
+                                  "-f=" + d.file("k.xml"), "-EXECUTE", "-s=" + UECONVCODE(kind)},
+                                 "", {"LC_ALL=C"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    using Sections = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<Sections> appended = {{{"ID", "1"}, {kind, "a & b"}, {"TITLE", "c &amp; d"}}};
+    EXPECT_EQ(Appended(server), appended);
 }
 
 TEST(ImportReading, DefaultActionsInUpperCaseOverrideLowerCaseOnes) {

@@ -95,7 +95,7 @@ TEST(ImportRoundTrip, ExportedDocumentGroupsImportIntoAFreshVolume) {
         ASSERT_EQ(exported.status, 0) << exported.out;
         const std::string bundle = source.dir.file("db");
 
-        Volume fresh(2);
+        Volume fresh(5);  // as in the server test: room for requests in quick succession
         std::string out, err;
         ASSERT_EQ(RunProgramAt(kDBAdmin, {"-cf", "-s", SchemaFile(bundle, fresh.db)}, out, "", bundle, &err), 0)
             << out << err;
