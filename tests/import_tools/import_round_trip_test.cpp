@@ -41,8 +41,8 @@ std::string TableCommands() {
 
 using Docs = std::vector<std::vector<std::pair<std::string, std::string>>>;
 
-// Korean and English text, & < > as stored, an entity's text kept as
-// text, a value over several lines and an empty one.
+// Korean and English text and keys, & < > as stored, an entity's text
+// kept as text, values over several lines, with outer blanks and empty.
 const Docs kBookDocs = {
     {{"ID", "k1"},
      {"TITLE", "한국어 제목 Korean title"},
@@ -50,6 +50,7 @@ const Docs kBookDocs = {
      {"BODY", "first line\nsecond <line> & more > end\n마지막 줄"}},
     {{"ID", "e2"}, {"TITLE", "English title"}, {kKind, "역사 history"}, {"BODY", "a &amp; b, written so"}},
     {{"ID", "a3"}, {"TITLE", "x < y"}, {kKind, ""}, {"BODY", "<b>bold</b> and plain\n"}},
+    {{"ID", "가나"}, {"TITLE", "  blanks at both ends  "}, {kKind, "한글 키"}, {"BODY", "one\n\ntwo"}},
 };
 const Docs kMemoDocs = {{{"TEXT", "memo one"}}, {{"TEXT", "메모 둘\nsecond line & <more>"}}};
 
@@ -108,7 +109,7 @@ TEST(ImportRoundTrip, ExportedDocumentGroupsImportIntoAFreshVolume) {
                           out, "", bundle),
                       0)
                 << out;
-            EXPECT_NE(out.find("\t insert : [try-3, success-3, fail-0]\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("\t insert : [try-4, success-4, fail-0]\n"), std::string::npos) << out;
             EXPECT_NE(out.find("\t insert : [try-2, success-2, fail-0]\n"), std::string::npos) << out;
             EXPECT_EQ(server.Stop(SIGUSR1).status, 0);
         }
