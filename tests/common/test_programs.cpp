@@ -25,6 +25,9 @@ bool ProgramOnPath(const std::string& name) {
 int RunProgram(const std::vector<std::string>& argv, std::string& out) {
     int pipefd[2];
     if (::pipe(pipefd) != 0) return -1;
+    std::vector<char*> args;  // before the fork, as in RunProgramAt
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -32,9 +35,6 @@ int RunProgram(const std::vector<std::string>& argv, std::string& out) {
         int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) ::dup2(devnull, 2);
         ::close(pipefd[0]);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -53,6 +53,15 @@ int RunProgramAt(const std::string& path, const std::vector<std::string>& args, 
     TempDir io;
     const std::string in_path = io.file("in"), out_path = io.file("out"), err_path = io.file("err");
     WriteFileBytes(in_path, input);
+    // Built before the fork: the child of a process with other threads (a
+    // stand-in server) must not allocate, another thread may hold the
+    // allocator's lock.
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    std::string prog = path;
+    argv.push_back(prog.data());
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -64,12 +73,6 @@ int RunProgramAt(const std::string& path, const std::vector<std::string>& args, 
         ::dup2(o, 1);
         ::dup2(e, 2);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv;
-        std::string prog = path;
-        argv.push_back(prog.data());
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
         ::execv(prog.c_str(), argv.data());
         ::_exit(127);
     }

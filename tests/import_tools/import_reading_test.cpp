@@ -9,6 +9,7 @@
 #include "common/test_files.h"
 #include "share/iconv_str.h"
 #include "support/import_stub.h"
+#include "support/run_tool.h"
 
 namespace {
 
@@ -217,17 +218,49 @@ TEST(ImportReading, EntitiesAreDecodedOnceInTheChosenSections) {
     }
 }
 
-TEST(ImportReading, EucKrValuesReachTheServerInUtf8) {
+// Names and values reach the server in UTF-8 whichever way an EUC-KR file
+// carries its section names: converted like the values when the file is
+// EUC-KR throughout, as written when they are UTF-8 already (as the export
+// tool and the table dumps write stored names).
+TEST(ImportReading, EucKrFilesReachTheServerInUtf8) {
+    const std::string kind = "분류", title = "한국어 제목";
+    const std::string as_stored = "<DOCUMENT action=\"insert\" table=\"T\">\n<ID>" + UECONVCODE("키1") + "</ID>\n<" +
+                                  kind + ">" + UECONVCODE(title) + "</" + kind + ">\n</DOCUMENT>\n";
+    const struct {
+        std::string name, file;
+    } cases[] = {
+        {"EUC-KR throughout", UECONVCODE(Group({Doc("insert", "T", {{"ID", "키1"}, {kind, title}})}, "EUCKR"))},
+        {"names in UTF-8", Group({as_stored}, "euc-kr")},
+        {"a UTF-8 file", Group({Doc("insert", "T", {{"ID", "키1"}, {kind, title}})}, "utf8")},
+    };
+    using Sections = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<Sections> appended = {{{"ID", "키1"}, {kind, title}}};
+    for (const auto& c : cases) {
+        TempDir d;
+        ImportStub server;
+        WriteFileBytes(d.file("k.xml"), c.file);
+        const ImportRun r = server.Run(d, {"-f=k.xml", "-EXECUTE", "-p"});
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+        // The key is shown in the console's character set (UTF-8 here).
+        EXPECT_NE(r.out.find("INSERT(T)-1 : [키1]<-->[1,42]\n"), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(Appended(server), appended) << c.name;
+    }
+}
+
+// -s names are typed in the console's character set (EUC-KR under the C
+// locale) and compared with the documents' names in UTF-8.
+TEST(ImportReading, SectionListOfTheConsoleMatchesKoreanNames) {
+    const std::string kind = "분류";
     TempDir d;
     ImportStub server;
-    const std::string text = Group({Doc("insert", "T", {{"ID", "키1"}, {"TITLE", "한국어 제목"}})}, "EUCKR");
-    WriteFileBytes(d.file("k.xml"), UECONVCODE(text));
-    const ImportRun r = server.Run(d, {"-f=k.xml", "-EXECUTE", "-p"});
+    WriteFileBytes(d.file("k.xml"),
+                   Group({Doc("insert", "T", {{"ID", "1"}, {kind, "a &amp; b"}, {"TITLE", "c &amp; d"}})}));
+    const ToolResult r = RunTool({ToolPath("quarvel_import"), "-ip=127.0.0.1", "-port=" + std::to_string(server.port()),
+                                  "-f=" + d.file("k.xml"), "-EXECUTE", "-s=" + UECONVCODE(kind)},
+                                 "", {"LC_ALL=C"});
     EXPECT_EQ(r.status, 0) << r.out;
-    // The key is shown in the console's character set (UTF-8 here).
-    EXPECT_NE(r.out.find("INSERT(T)-1 : [키1]<-->[1,42]\n"), std::string::npos) << r.out;
     using Sections = std::vector<std::pair<std::string, std::string>>;
-    const std::vector<Sections> appended = {{{"ID", "키1"}, {"TITLE", "한국어 제목"}}};
+    const std::vector<Sections> appended = {{{"ID", "1"}, {kind, "a & b"}, {"TITLE", "c &amp; d"}}};
     EXPECT_EQ(Appended(server), appended);
 }
 

@@ -39,7 +39,10 @@ std::string Stored(const std::string& body) {
 }
 
 TEST(ImportServer, InsertsDeletesAndUpdatesReachTheVolume) {
-    Volume served(2);
+    // Five workers: the parent can take a worker's end of a request for a
+    // moment after the client has its answer, and answers the next request
+    // "Server Busy" (-1105) when every worker still looks busy.
+    Volume served(5);
     ASSERT_EQ(CreateTables(served, TableCommands()), 0);
     std::map<std::string, std::string> expected;  // key -> body as stored
     {

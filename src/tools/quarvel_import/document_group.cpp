@@ -172,6 +172,25 @@ void start_document(T_DOC& doc, const std::string& line) {
     StopRun();
 }
 
+bool is_utf8(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) {
+            size_t length = 0;
+            return iconv_string("UTF-8", "UTF-8", text.data(), text.data() + text.size(), nullptr, &length) == 0;
+        }
+    return true;
+}
+
+// A section name as the server's schema holds it (UTF-8). The system's own
+// writers of document groups (the export tool, the table dumps) put names
+// into EUC-KR files as stored, in UTF-8; a file written wholly in EUC-KR
+// carries them in EUC-KR. A name that is valid UTF-8 is taken as written,
+// any other is converted like the values: as written no section could
+// match it.
+std::string section_name(const std::string& name, int encoding) {
+    return encoding == 1 || is_utf8(name) ? name : EUCONVCODE(name);
+}
+
 void malformed(const T_DOC& doc, const std::string& what, int line) {
     std::cout << Con("ERROR : 문서가 잘못 구성되어 있습니다(" + what + ") : file[") << doc.file_name << "] line["
               << line << "]" << std::endl;
@@ -283,7 +302,7 @@ int AnalyzeDocument(T_DOC& doc, std::vector<std::string>& names, std::vector<std
             return -1;
         }
         const std::string value = body.substr(gt + 1, end - gt - 1);
-        names.push_back(name);
+        names.push_back(section_name(name, doc.encoding));
         values.push_back(doc.encoding == 1 ? value : EUCONVCODE(value));
         pos = end + 1;
     }

@@ -63,8 +63,9 @@ struct T_DOC {
 // is wrong. Other errors throw ImportStop.
 int ProcessingOneFile(T_DOC& doc, const Cparameter_t& db_info);
 
-// The body's elements as parallel name and value lists (values in UTF-8):
-// 1, or -1 after printing the error.
+// The body's elements as parallel name and value lists, both in UTF-8 (an
+// EUC-KR file's values converted, its names when they are not UTF-8
+// already): 1, or -1 after printing the error.
 int AnalyzeDocument(T_DOC& doc, std::vector<std::string>& names, std::vector<std::string>& values);
 // Decodes "&amp;", "&lt;" and "&gt;" in one pass over each value of the
 // chosen sections; 1.

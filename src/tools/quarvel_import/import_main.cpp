@@ -12,6 +12,7 @@
 #include "import_doc.h"
 #include "protocol/ClientLIB.h"
 #include "protocol/StdoutRedirect.h"
+#include "share/console_text.h"
 #include "share/file_util.h"
 
 namespace {
@@ -89,7 +90,8 @@ void parse_command_line(int argc, char** argv, T_DOC& doc, Settings& settings) {
         } else if (a == "-nc") {
             doc.convert_flag = 0;
         } else if (a.rfind("-s=", 0) == 0) {
-            const std::string list = value("-s=");
+            // Compared with the documents' names, which are UTF-8.
+            const std::string list = FromConsole(value("-s="));
             doc.sections.clear();
             for (size_t from = 0;;) {
                 const size_t comma = list.find(',', from);

@@ -18,17 +18,30 @@ RunningTool::RunningTool(const std::vector<std::string>& argv, const std::string
                          const std::vector<std::string>& env) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+    // Arguments and environment (the given entries over this process's) are
+    // built before the fork: the child of a process with other threads (a
+    // stand-in server) must not allocate.
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> vars;
+    for (const std::string& e : env) vars.push_back(const_cast<char*>(e.c_str()));
+    for (char** p = environ; *p != nullptr; ++p) {
+        bool given = false;
+        for (const std::string& e : env) {
+            const std::size_t eq = e.find('=');
+            if (eq != std::string::npos && std::strncmp(*p, e.c_str(), eq + 1) == 0) given = true;
+        }
+        if (!given) vars.push_back(*p);
+    }
+    vars.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        for (const std::string& e : env) putenv(strdup(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), vars.data());
         _exit(127);
     }
     close(in[0]);
