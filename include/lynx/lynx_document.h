@@ -1,7 +1,8 @@
 // Console displays of the experiment tool over the open volume: the tables
 // with their sizes and sections (LynxDocument::TableList), the first hits
 // of a stored set (LynxDocument::DisplaySection), the terms of one section
-// index with their document frequency (ScanPostInfo::TermInfo), and the
+// index with their document frequency (ScanPostInfo::TermInfo) over the
+// term walk it shares with the summary build (WalkTermLengths), and the
 // wall-clock stamp that times a retrieval (RedoTime).
 //
 // They read the process-wide engine objects (varivuz/engine_state.h) the
@@ -9,12 +10,17 @@
 // Single-threaded.
 #pragma once
 
+#include <db.h>
 #include <sys/time.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "qsm/postsize_t.h"
 #include "varivuz/Redo.h"
+
+class qsm_m;
 
 class LynxDocument : public Redo {
 public:
@@ -32,6 +38,14 @@ public:
     // the table lookup's code; 1 after an index or cursor failure.
     int TermInfo(const std::string& TBLName, const std::string& SecName, std::uint32_t maxDF);
 };
+
+// Walks the terms of an index cursor in key order with their posting
+// lengths (fetch_length, which leaves the cursor on the term), handing each
+// to `each` until it answers false. 0 at the end of the index or when
+// `each` stopped the walk; else the failing code, its Berkeley DB text
+// printed, `at_length` set when reading a term's lengths failed.
+int WalkTermLengths(qsm_m& q, DBC* cursor, const std::function<bool(const std::string&, const postsize_t&)>& each,
+                    bool& at_length);
 
 struct RedoTime {
     struct timeval clock {};

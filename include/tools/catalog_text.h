@@ -9,6 +9,7 @@
 // installed).
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -93,6 +94,16 @@ int get_content(const std::string& text, const std::string& open, const std::str
 int readCatalogFile(const std::string& dbName, const std::string& path, std::vector<TABLE_SCHEMA>& schemas,
                     std::vector<TABLE_INFO>& tables, std::vector<USER_ENTITY>& users, std::string* why = nullptr);
 
+// What a catalog file holds, as readCatalogFile reads it.
+struct CatalogContent {
+    std::vector<TABLE_SCHEMA> schemas;
+    std::vector<TABLE_INFO> tables;
+    std::vector<USER_ENTITY> users;
+};
+// readCatalogFile with the programs' report: the reason of a refusal, and a
+// line end, on standard error. The reader's code.
+int read_catalog(const std::string& dbName, const std::string& path, CatalogContent& content);
+
 // ---- storing what was read
 
 // The schema record of a read schema: flags, alias and sections copied, the
@@ -117,9 +128,16 @@ int check_database(const std::string& volume, const std::string& dbName);
 int refuse_in_use(const std::string& volume);
 // The command line "DBDir DBName File" of catalog_update and catalog_create:
 // the usage text for another count, the volume and the file resolved, the
-// database checked and the volume idle. 0 with the resolved paths, or 1
-// after the failure was printed.
-int replace_arguments(int argc, char** argv, std::string& volume, std::string& file);
+// database checked and the volume idle. 0 with the resolved paths and the
+// database name, or 1 after the failure was printed.
+int replace_arguments(int argc, char** argv, std::string& volume, std::string& dbName, std::string& file);
+// The rule of the catalog programs' step lines: 39 hyphens.
+inline const std::string kCatalogRule(39, '-');
+// The step line of catalog_update and catalog_create: a line end, the rule,
+// a line end, `title` and " - " (flushed); then `step`, which prints its own
+// failures, and " ok " or " failure :" with the system's text of its code,
+// and a line end. 0 after " ok ", else 1.
+int catalog_step(const char* title, const std::function<int()>& step);
 // The catalog file of database `dbName` in the directory `sub` ("data",
 // "backup") of a volume.
 std::string catalog_path(const std::string& volume, const std::string& sub, const std::string& dbName);

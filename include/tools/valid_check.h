@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,16 @@ int str_tokenize(const std::string& text, std::vector<std::string>& tokens, cons
 // 50 '-', a line end, and a flush of standard output.
 void print_line();
 
+// The usage text of a program: "Usage:", the program as invoked and
+// `arguments`, then each of `lines`, every line ended by std::endl. Always
+// 1, the exit status of a run refused for its arguments.
+int print_usage(const char* program, const std::string& arguments, std::initializer_list<const char*> lines);
+// Each of `lines`, ended by std::endl.
+void print_lines(std::initializer_list<const char*> lines);
+// The usage lines of the volume directory and the database arguments.
+inline constexpr const char* kDirUsage = "  -DBDir  : Directory of quarvel db (=env)";
+inline constexpr const char* kDbUsage = "  -DBName : Database Name ";
+
 // ---- Steps shared by the table and section programs (schema_change.cpp).
 // Each prints the texts named with it and returns 0, 1 for a refusal it
 // printed, or the failing storage code.
@@ -98,6 +109,10 @@ int check_run(const std::string& dir, const std::string& database, const std::st
 // Opens the database through rm in concurrent-store (not logging) mode;
 // prints the Berkeley DB text of a failure. 0 or the code.
 int open_database(rm_m& rm, const std::string& volume, const std::string& database);
+// Closes the database after a step that answered `rc`: after a failure
+// quietly, the failure's code returned; else the close's code, the Berkeley
+// DB text of a failing close printed.
+int finish_database(rm_m& rm, const std::string& volume, int rc);
 // The environment re-created (recovery) first, as the table creation and
 // drop programs do ("Init subsystem error..  First run 'db_env_init' .."
 // when that fails), then open_database. 0 or 1.
@@ -146,6 +161,21 @@ int schema_cycle(rm_m& rm, const std::string& volume, const std::string& databas
 // close. `schema_first` reads the schema before the list.
 int read_schema_and_tables(rm_m& rm, const std::string& volume, const std::string& database, const std::string& name,
                            bool schema_first, Q_TABLE_SCHEMA& schema, std::vector<std::string>& tables);
+
+// What the start of a section removal or widening run learnt.
+struct SectionChange {
+    std::string volume;
+    Q_TABLE_SCHEMA schema;
+    std::vector<std::string> tables;
+    int kind = kUnknownKind;
+    bool variable = false;
+};
+// The start of the section removal and widening programs: check_run (no
+// table) into run.volume, read_schema_and_tables (the list first), the
+// tables' documents copied into `backup` when it is given (backup_tables),
+// then refuse_unchangeable. 0, or 1 after the printed text.
+int start_section_change(rm_m& rm, const std::string& dir, const std::string& database, const std::string& schema,
+                         const std::string& section, const char* backup, SectionChange& run);
 
 // The refusal of the section removal and widening programs for a section
 // that other sections are built from: the name, " is included the virtual

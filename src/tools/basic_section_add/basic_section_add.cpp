@@ -17,15 +17,8 @@ namespace {
 void usage(const char* program) {
     std::cout << "Usage:" << program << " DBDir DBName schemaName secName dataType idxType " << std::endl;
     vc::print_option_synopsis("defValue ");
-    std::cout << std::endl
-              << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-              << "  -DBName : Database Name " << std::endl
-              << "  -schemaName : Schema Name " << std::endl
-              << "  -secName : Section Name " << std::endl
-              << "  -dataType : Data type " << std::endl
-              << "  -idxType : Index  type " << std::endl
-              << std::endl
-              << "  -defValue : Default value " << std::endl;
+    vc::print_lines({"", vc::kDirUsage, vc::kDbUsage, "  -schemaName : Schema Name ", "  -secName : Section Name ",
+                     "  -dataType : Data type ", "  -idxType : Index  type ", "", "  -defValue : Default value "});
     vc::print_option_lines();
 }
 

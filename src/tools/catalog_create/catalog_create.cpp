@@ -20,21 +20,20 @@ using namespace catalog_text;
 
 namespace {
 
-const std::string kRule(39, '-');
-
 std::unique_ptr<rm_m> rm;
 
 // Fills the open scratch database: 0, or 1 after a failing store (its
 // Berkeley DB text printed).
-int fill(const std::vector<TABLE_SCHEMA>& schemas, const std::vector<TABLE_INFO>& tables,
-         const std::vector<USER_ENTITY>& users) {
+int fill(const CatalogContent& content) {
     int rc = 0;
-    for (std::size_t i = 0; rc == 0 && i < schemas.size(); ++i)
-        rc = rm->CreateSchema(nullptr, schemas[i].schema_name, to_table_schema(*rm, schemas[i]));
-    for (std::size_t i = 0; rc == 0 && i < tables.size(); ++i) rc = store_table_entry(*rm, tables[i]);
+    for (std::size_t i = 0; rc == 0 && i < content.schemas.size(); ++i)
+        rc = rm->CreateSchema(nullptr, content.schemas[i].schema_name, to_table_schema(*rm, content.schemas[i]));
+    for (std::size_t i = 0; rc == 0 && i < content.tables.size(); ++i) rc = store_table_entry(*rm, content.tables[i]);
     // The new catalog keeps the version entry its creation wrote.
-    for (std::size_t i = 0; rc == 0 && i < users.size(); ++i)
-        if (users[i].key != QSM_VERSION_KEY) rc = rm->InsertKey_UserDB(nullptr, users[i].key, users[i].data);
+    for (std::size_t i = 0; rc == 0 && i < content.users.size(); ++i) {
+        const USER_ENTITY& u = content.users[i];
+        if (u.key != QSM_VERSION_KEY) rc = rm->InsertKey_UserDB(nullptr, u.key, u.data);
+    }
     if (rc == 0) return 0;
     std::cout << db_strerror(rc) << std::endl;
     return 1;
@@ -44,14 +43,8 @@ int fill(const std::vector<TABLE_SCHEMA>& schemas, const std::vector<TABLE_INFO>
 // failure it reported. A failure after the scratch directory was made
 // removes it again.
 int Catalog_Create(const std::string& scratch, const std::string& db, const std::string& file) {
-    std::vector<TABLE_SCHEMA> schemas;
-    std::vector<TABLE_INFO> tables;
-    std::vector<USER_ENTITY> users;
-    std::string why;
-    if (int rc = readCatalogFile(db, file, schemas, tables, users, &why); rc != 0) {
-        std::cerr << why << std::endl;
-        return rc;
-    }
+    CatalogContent content;
+    if (int rc = read_catalog(db, file, content); rc != 0) return rc;
     if (::mkdir(scratch.c_str(), 0755) != 0) {
         std::cout << "cannot temp directory:" << scratch << std::endl;
         return 1;
@@ -64,7 +57,7 @@ int Catalog_Create(const std::string& scratch, const std::string& db, const std:
         if ((rc = rm->OpenDatabase(db, scratch, false)) != 0) std::cout << db_strerror(rc) << std::endl;
         open = rc == 0;
     }
-    if (rc == 0) rc = fill(schemas, tables, users);
+    if (rc == 0) rc = fill(content);
     if (open) {
         const int crc = rm->CloseDatabase(scratch);
         if (crc != 0 && rc == 0) {
@@ -83,19 +76,11 @@ int Catalog_Create(const std::string& scratch, const std::string& db, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir, file;
-    if (replace_arguments(argc, argv, dir, file) != 0) return 1;
-    const std::string db = argv[2];
+    std::string dir, db, file;
+    if (replace_arguments(argc, argv, dir, db, file) != 0) return 1;
 
     const std::string scratch = dir + "/temp/cat";
-    std::cout << "\n"
-              << kRule << "\n"
-              << "Create catalog - " << std::flush;
-    if (int rc = Catalog_Create(scratch, db, file); rc != 0) {
-        std::cout << " failure :" << rm_m().err_msg(rc) << std::endl;
-        return 1;
-    }
-    std::cout << " ok " << std::endl;
+    if (catalog_step("Create catalog", [&] { return Catalog_Create(scratch, db, file); }) != 0) return 1;
 
     const std::string old_cat = catalog_path(dir, QSM_DATA_DIR, db), new_cat = catalog_path(scratch, QSM_DATA_DIR, db);
     const std::string kept = catalog_path(dir, QSM_BACKUP_DIR, db);
@@ -111,7 +96,7 @@ int main(int argc, char** argv) {
         remove_tree(scratch);
         return 1;
     }
-    std::cout << kRule << "\n"
+    std::cout << kCatalogRule << "\n"
               << "Success.." << std::endl;
     if (remove_tree(scratch) != 0) {
         std::cout << "Cann't delete temp catalog file.." << std::endl;

@@ -12,20 +12,11 @@
 
 #include "reru/rm_m.h"
 #include "tools/catalog_text.h"
+#include "tools/valid_check.h"
 
 namespace {
 
 std::unique_ptr<rm_m> rm;
-
-void usage(const char* prog) {
-    std::cout << "Usage:" << prog << " DBDir DBName [fileName] "
-              << "\n"
-              << "  -DBDir  : Directory of quarvel db (=env)"
-              << "\n"
-              << "  -DBName : Database Name "
-              << "\n"
-              << "  -fileName : Output file Name (default - stdout) " << std::endl;
-}
 
 // 0, the storage manager's code of the first failing read, or 1 when the
 // output file could not be written (reported here).
@@ -54,10 +45,10 @@ int Catalog_Print(const std::string& dbName, const std::string& fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        usage(argv[0]);
-        return 1;
-    }
+    if (argc != 3 && argc != 4)
+        return valid_check::print_usage(
+            argv[0], " DBDir DBName [fileName] ",
+            {valid_check::kDirUsage, valid_check::kDbUsage, "  -fileName : Output file Name (default - stdout) "});
     const std::string dbName = argv[2];
     const std::string fileName = argc == 4 ? argv[3] : "";
     std::string dir;

@@ -9,6 +9,7 @@
 
 #include "qsm/qsm.h"
 #include "qsm/qsm_define.h"
+#include "reru/rm_m.h"
 #include "tools/catalog_text.h"
 #include "tools/valid_check.h"
 
@@ -52,25 +53,36 @@ int refuse_in_use(const std::string& volume) {
     return 0;
 }
 
-int replace_arguments(int argc, char** argv, std::string& volume, std::string& file) {
-    if (argc != 4) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName File"
-                  << "\n"
-                  << "  -DBDir  : Directory of quarvel db (=env)"
-                  << "\n"
-                  << "  -DBName : Database Name "
-                  << "\n"
-                  << "  -File : Catalog file " << std::endl;
-        return 1;
-    }
+int replace_arguments(int argc, char** argv, std::string& volume, std::string& dbName, std::string& file) {
+    if (argc != 4)
+        return valid_check::print_usage(argv[0], " DBDir DBName File",
+                                        {valid_check::kDirUsage, valid_check::kDbUsage, "  -File : Catalog file "});
     if (resolve_volume(argv[1], volume) != 0) return 1;
     file.clear();
     if (valid_check::absolute_path(argv[3], file, kPathFailure) != 0) {
         std::cout << file << " -- Invalid FileName" << std::endl;
         return 1;
     }
-    if (check_database(volume, argv[2]) != 0) return 1;
+    dbName = argv[2];
+    if (check_database(volume, dbName) != 0) return 1;
     return refuse_in_use(volume);
+}
+
+int read_catalog(const std::string& dbName, const std::string& path, CatalogContent& content) {
+    std::string why;
+    const int rc = readCatalogFile(dbName, path, content.schemas, content.tables, content.users, &why);
+    if (rc != 0) std::cerr << why << std::endl;
+    return rc;
+}
+
+int catalog_step(const char* title, const std::function<int()>& step) {
+    std::cout << "\n" << kCatalogRule << "\n" << title << " - " << std::flush;
+    if (int rc = step(); rc != 0) {
+        std::cout << " failure :" << rm_m().err_msg(rc) << std::endl;
+        return 1;
+    }
+    std::cout << " ok " << std::endl;
+    return 0;
 }
 
 std::string catalog_path(const std::string& volume, const std::string& sub, const std::string& dbName) {

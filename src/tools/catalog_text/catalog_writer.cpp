@@ -152,18 +152,32 @@ private:
     std::ostream& warn_;
 };
 
-// The options that follow the index type in basic and virtual sections.
-void write_options(Writer& w, const char* delim, const char* del, bool stemming, bool hanja, bool stopword,
-                   bool removeTag, bool bigram, int start, int end, const std::string& where) {
-    w.value(3, "DELIM_STRING", field(delim, 128), where);
-    w.value(3, "DEL_STRING", field(del, 128), where);
-    w.flag(3, "STEMMING_OPTION", stemming);
-    w.flag(3, "HANJA_OPTION", hanja);
-    w.flag(3, "STOPWORD_OPTION", stopword);
-    w.flag(3, "REMOVE_TAG", removeTag);
-    w.flag(3, "INDEX_BIGRAM", bigram);
-    w.number(3, "INDEX_START_POSITION", start);
-    w.number(3, "INDEX_END_POSITION", end);
+// The options that follow the index type in basic and virtual sections
+// (both section records name them alike).
+template <typename Section>
+void write_options(Writer& w, const Section& s, const std::string& where) {
+    w.value(3, "DELIM_STRING", field(s.delimstring, 128), where);
+    w.value(3, "DEL_STRING", field(s.delstring, 128), where);
+    w.flag(3, "STEMMING_OPTION", s.stemming);
+    w.flag(3, "HANJA_OPTION", s.hanja);
+    w.flag(3, "STOPWORD_OPTION", s.stopword);
+    w.flag(3, "REMOVE_TAG", s.removeElementTag);
+    w.flag(3, "INDEX_BIGRAM", s.indexBigram);
+    w.number(3, "INDEX_START_POSITION", s.idxStartPosition);
+    w.number(3, "INDEX_END_POSITION", s.idxEndPosition);
+}
+
+// The opening of a section's block after its empty line: the marker, the
+// name and the alias (256-byte fields). The owner text of the block's
+// warnings.
+std::string open_section(Writer& w, const std::string& where, const char* block, const char* name_tag,
+                         const char* alias_tag, const char* name, const char* alias) {
+    const std::string sec = where + " section " + field(name, 256);
+    w.empty();
+    w.open(2, block);
+    w.value(3, name_tag, field(name, 256), sec);
+    w.value(3, alias_tag, field(alias, 256), sec);
+    return sec;
 }
 
 void write_schema(Writer& w, const std::string& name, const Q_TABLE_SCHEMA& s) {
@@ -175,36 +189,25 @@ void write_schema(Writer& w, const std::string& name, const Q_TABLE_SCHEMA& s) {
     w.flag(2, "SCHEMA_AUX_DB", s.aux_flag);
     w.number(2, "SCHEMA_SEGMENT_SIZE", s.df_in_segment);
     for (const Basic_Section& b : s.BS) {
-        const std::string sec = where + " section " + field(b.secName, 256);
-        w.empty();
-        w.open(2, "SCHEMA_BASIC_SECTION");
-        w.value(3, "SECTION_NAME", field(b.secName, 256), sec);
-        w.value(3, "SECTION_ALIAS", field(b.alias, 256), sec);
+        const std::string sec =
+            open_section(w, where, "SCHEMA_BASIC_SECTION", "SECTION_NAME", "SECTION_ALIAS", b.secName, b.alias);
         w.value(3, "DATA_TYPE", field(b.dataType, 256), sec);
         w.value(3, "INDEX_TYPE", field(b.idxType, 256), sec);
         w.value(3, "DEFAULT_VALUE", field(b.defValue, 1024), sec);
-        write_options(w, b.delimstring, b.delstring, b.stemming, b.hanja, b.stopword, b.removeElementTag, b.indexBigram,
-                      b.idxStartPosition, b.idxEndPosition, sec);
+        write_options(w, b, sec);
         w.close(2, "SCHEMA_BASIC_SECTION");
     }
     for (const Virtual_Section& v : s.VS) {
-        const std::string sec = where + " section " + field(v.virsecName, 256);
-        w.empty();
-        w.open(2, "SCHEMA_VIRTUAL_SECTION");
-        w.value(3, "VIRTUAL_SECTION_NAME", field(v.virsecName, 256), sec);
-        w.value(3, "VIRTUAL_SECTION_ALIAS", field(v.alias, 256), sec);
+        const std::string sec = open_section(w, where, "SCHEMA_VIRTUAL_SECTION", "VIRTUAL_SECTION_NAME",
+                                             "VIRTUAL_SECTION_ALIAS", v.virsecName, v.alias);
         for (const std::string& src : v.secList) w.value(4, "BASIC_SECTION_NAME", src, sec);
         w.value(3, "INDEX_TYPE", field(v.idxType, 256), sec);
-        write_options(w, v.delimstring, v.delstring, v.stemming, v.hanja, v.stopword, v.removeElementTag, v.indexBigram,
-                      v.idxStartPosition, v.idxEndPosition, sec);
+        write_options(w, v, sec);
         w.close(2, "SCHEMA_VIRTUAL_SECTION");
     }
     for (const Union_Section& u : s.US) {
-        const std::string sec = where + " section " + field(u.unisecName, 256);
-        w.empty();
-        w.open(2, "SCHEMA_UNION_SECTION");
-        w.value(3, "UNION_SECTION_NAME", field(u.unisecName, 256), sec);
-        w.value(3, "UNION_SECTION_ALIAS", field(u.alias, 256), sec);
+        const std::string sec = open_section(w, where, "SCHEMA_UNION_SECTION", "UNION_SECTION_NAME",
+                                             "UNION_SECTION_ALIAS", u.unisecName, u.alias);
         for (const std::string& m : u.secList) w.value(4, "BASIC_SECTION_NAME", m, sec);
         w.close(2, "SCHEMA_UNION_SECTION");
     }

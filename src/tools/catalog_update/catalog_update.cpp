@@ -21,14 +21,11 @@ using namespace catalog_text;
 
 namespace {
 
-const std::string kRule(39, '-');
-
 std::unique_ptr<rm_m> rm;
 
 // Replaces the catalog content: 0, a listing's code, or 1 after a failed
 // removal or store (its Berkeley DB text printed).
-int replace_content(const std::vector<TABLE_SCHEMA>& schemas, const std::vector<TABLE_INFO>& tables,
-                    const std::vector<USER_ENTITY>& users) {
+int replace_content(const CatalogContent& content) {
     auto failed = [](int rc) {
         std::cout << db_strerror(rc) << std::endl;
         return 1;
@@ -37,21 +34,21 @@ int replace_content(const std::vector<TABLE_SCHEMA>& schemas, const std::vector<
     if (int rc = rm->get_schema_list(names); rc != 0) return rc;
     for (const std::string& n : names)
         if (int rc = rm->DestroySchema(nullptr, n); rc != 0) return failed(rc);
-    for (const TABLE_SCHEMA& s : schemas)
+    for (const TABLE_SCHEMA& s : content.schemas)
         if (int rc = rm->CreateSchema(nullptr, s.schema_name, to_table_schema(*rm, s)); rc != 0) return failed(rc);
 
     names.clear();
     if (int rc = rm->DescribeTable(names); rc != 0) return rc;
     for (const std::string& n : names)
         if (int rc = rm->destroy_table_entity(nullptr, n); rc != 0) return failed(rc);
-    for (const TABLE_INFO& t : tables)
+    for (const TABLE_INFO& t : content.tables)
         if (int rc = store_table_entry(*rm, t); rc != 0) return failed(rc);
 
     names.clear();
     if (int rc = rm->keyList_UserDB(nullptr, names); rc != 0) return rc;
     for (const std::string& k : names)
         if (int rc = rm->DeleteKey_UserDB(nullptr, k); rc != 0) return failed(rc);
-    for (const USER_ENTITY& u : users)
+    for (const USER_ENTITY& u : content.users)
         if (int rc = rm->InsertKey_UserDB(nullptr, u.key, u.data); rc != 0) return failed(rc);
     return 0;
 }
@@ -118,17 +115,11 @@ int rewrite_copies(const std::string& dir, const std::string& db, const std::str
 }
 
 int Load_Catalog(const std::string& dir, const std::string& db, const std::string& file) {
-    std::vector<TABLE_SCHEMA> schemas;
-    std::vector<TABLE_INFO> tables;
-    std::vector<USER_ENTITY> users;
-    std::string why;
-    if (int rc = readCatalogFile(db, file, schemas, tables, users, &why); rc != 0) {
-        std::cerr << why << std::endl;
-        return rc;
-    }
+    CatalogContent content;
+    if (int rc = read_catalog(db, file, content); rc != 0) return rc;
     // A table entry without its files would leave a catalog that cannot
     // open the table: refused before anything changes.
-    for (const TABLE_INFO& t : tables)
+    for (const TABLE_INFO& t : content.tables)
         if (valid_check::table_name_check(dir, t.table_name) != 0) {
             std::cout << t.table_name << " -- Invalid TableName" << std::endl;
             return 1;
@@ -139,7 +130,7 @@ int Load_Catalog(const std::string& dir, const std::string& db, const std::strin
         std::cout << db_strerror(rc) << std::endl;
         return 1;
     }
-    if (int rc = replace_content(schemas, tables, users); rc != 0) {
+    if (int rc = replace_content(content); rc != 0) {
         // The catalog is part-replaced: the copy made before the run is
         // put back once the database is closed.
         close_quietly(dir);
@@ -152,7 +143,7 @@ int Load_Catalog(const std::string& dir, const std::string& db, const std::strin
         std::cout << db_strerror(rc) << std::endl;
         return 1;
     }
-    for (const TABLE_SCHEMA& s : schemas)
+    for (const TABLE_SCHEMA& s : content.schemas)
         if (int rc = rewrite_copies(dir, db, s.schema_name); rc != 0) return rc;
     rm.reset();
     return 0;
@@ -161,24 +152,15 @@ int Load_Catalog(const std::string& dir, const std::string& db, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir, file;
-    if (replace_arguments(argc, argv, dir, file) != 0) return 1;
-    const std::string db = argv[2];
+    std::string dir, db, file;
+    if (replace_arguments(argc, argv, dir, db, file) != 0) return 1;
     if (valid_check::copy_replacing(catalog_path(dir, QSM_DATA_DIR, db), catalog_path(dir, QSM_BACKUP_DIR, db)) != 0) {
         std::cout << "Cann't Backup the table.." << std::endl;
         return 1;
     }
 
-    std::cout << "\n"
-              << kRule << "\n"
-              << "Update catalog - " << std::flush;
-    if (int rc = Load_Catalog(dir, db, file); rc != 0) {
-        std::cout << " failure :" << rm_m().err_msg(rc) << std::endl;
-        return 1;
-    }
-    std::cout << " ok "
-              << "\n"
-              << kRule << "\n"
+    if (catalog_step("Update catalog", [&] { return Load_Catalog(dir, db, file); }) != 0) return 1;
+    std::cout << kCatalogRule << "\n"
               << "Success.." << std::endl;
     return 0;
 }

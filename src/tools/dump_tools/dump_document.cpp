@@ -28,8 +28,7 @@ int dump_m::document() {
         out.out() << "********* [" << did << "] *******\n";
         sections(out, doc);
         out.out() << "******************************\n";
-        const int wrc = out.close();
-        return o.finish() != 0 || wrc != 0 ? 1 : 0;
+        return o.finish(out);
     }
     int rc = rm_->CreateCursor(o.tbl.PK_DB, &o.cursor);
     if (rc != 0) {
@@ -57,8 +56,7 @@ int dump_m::document() {
         dump_frame::report_db(rc);
         return o.fail();
     }
-    const int wrc = out.close();
-    return o.finish() != 0 || wrc != 0 ? 1 : 0;
+    return o.finish(out);
 }
 
 int dump_m::primarykey() {
@@ -85,6 +83,5 @@ int dump_m::primarykey() {
         dump_frame::report_db(rc);
         return o.fail();
     }
-    const int wrc = out.close();
-    return o.finish() != 0 || wrc != 0 ? 1 : 0;
+    return o.finish(out);
 }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "open_stores.h"
 #include "reru/rm_m.h"
 
 namespace dump_frame {
@@ -21,21 +22,25 @@ namespace dump_frame {
 void report(qsm_m& q, int code);
 void report_db(int code);
 
+class Output;
+
 // What one dump has open. Each open step gives 0, or 1 after printing the
 // storage manager's text of the failure and closing, unreported, what was
 // open before; the destructor closes whatever is still open, unreported.
-class Opened {
+class Opened : public OpenStores {
 public:
-    Opened(qsm_m& q, const std::string& home) : q_(q), home_(home) {}
-    ~Opened() { abandon(); }
-    Opened(const Opened&) = delete;
-    Opened& operator=(const Opened&) = delete;
+    Opened(qsm_m& q, const std::string& home) : OpenStores(q, home) {}
 
-    int database(const std::string& db);
-    int table(const std::string& name);
+    int database(const std::string& db) { return step(open_database(db)); }
+    int table(const std::string& name) { return step(open_named_table(name)); }
     // The index of section `sec` of the open table, read-only with the
     // comparison selector given, and a cursor on its term dictionary.
-    int index_cursor(const std::string& sec, int selector);
+    int index_cursor(const std::string& sec, int selector) { return step(open_index_cursor(sec, selector)); }
+    // index_cursor in the order of the index type `type` (numeric keys for
+    // "INDEX_AS_NUMERIC").
+    int term_cursor(const std::string& sec, const std::string& type) {
+        return index_cursor(sec, type == "INDEX_AS_NUMERIC" ? 2 : 0);
+    }
 
     // The index type of section `sec` of the open table: 0, or 1 after
     // "Invalid Section name :" and the name, everything closed.
@@ -43,30 +48,22 @@ public:
 
     // Ends a failed dump whose message is printed: closes all, unreported.
     int fail() {
-        abandon();
+        close_all();
         return 1;
     }
     // Ends a dump that succeeded: closes all in reverse order; the first
     // close that fails is reported and the others are still made. 0 or 1.
     int finish();
-
-    Q_TABLE_SCHEMA schema;
-    Q_TABLEHandler tbl;
-    Q_IDXHandler idx;
-    DBC* cursor = nullptr;
+    // The same after the output is closed (Output::close): 0, or 1 when
+    // either failed.
+    int finish(Output& out);
 
 private:
-    // Closes everything, reverse order; the first failing code, or 0.
-    int close_all();
-    void abandon() { close_all(); }
-    int failed(int code) {
-        report(q_, code);
+    int step(int code) {
+        if (code == 0) return 0;
+        report(storage(), code);
         return fail();
     }
-
-    qsm_m& q_;
-    std::string home_;
-    bool db_open_ = false, table_open_ = false, index_open_ = false;
 };
 
 // The output of a dump: standard output, or with `to_file` the file whose

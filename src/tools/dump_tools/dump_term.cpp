@@ -15,6 +15,15 @@ std::string pad5(int v) {
     return s.size() >= 5 ? s : std::string(5 - s.size(), '0') + s;
 }
 
+// The postings of the cursor's term: 0, or 1 after Berkeley DB's text of
+// the failure, everything closed.
+int term_postings(qsm_m& q, dump_frame::Opened& o, const std::string& term, bool locations, Postings& p) {
+    const int rc = read_postings(q, o.idx, o.cursor, term, locations, p);
+    if (rc == 0) return 0;
+    dump_frame::report_db(rc);
+    return o.fail();
+}
+
 }  // namespace
 
 int dump_m::term() {
@@ -26,8 +35,7 @@ int dump_m::term() {
     int rc;
     while ((rc = next_term(o.cursor, t)) == 0) out.out() << "[" << out.text(t) << "]\n";
     if (rc != DB_NOTFOUND) return o.fail();
-    const int wrc = out.close();
-    return o.finish() != 0 || wrc != 0 ? 1 : 0;
+    return o.finish(out);
 }
 
 int dump_m::term_index() {
@@ -36,7 +44,7 @@ int dump_m::term_index() {
     std::string idxType;
     if (o.index_type(secname, idxType) != 0) return 1;
     const bool locations = !index_type_without_locations(idxType);
-    if (o.index_cursor(secname, idxType == "INDEX_AS_NUMERIC" ? 2 : 0) != 0) return 1;
+    if (o.term_cursor(secname, idxType) != 0) return 1;
     dump_frame::Output out;
     if (out.open(f_flag, output, ".term") != 0) return o.fail();
     std::string t;
@@ -44,10 +52,7 @@ int dump_m::term_index() {
     while ((rc = next_term(o.cursor, t)) == 0) {
         out.out() << "[" << out.text(t) << "]\n";
         Postings p;
-        if ((rc = read_postings(*rm_, o.idx, o.cursor, t, locations, p)) != 0) {
-            dump_frame::report_db(rc);
-            return o.fail();
-        }
+        if (term_postings(*rm_, o, t, locations, p) != 0) return 1;
         out.out() << "\tDF(" << p.header.df << ") TTF(" << p.header.ttf << ") \n";
         std::size_t loc = 0;
         for (const rankinfo_t& r : p.ranks) {
@@ -61,8 +66,7 @@ int dump_m::term_index() {
         }
     }
     if (rc != DB_NOTFOUND) return o.fail();
-    const int wrc = out.close();
-    return o.finish() != 0 || wrc != 0 ? 1 : 0;
+    return o.finish(out);
 }
 
 int dump_m::document_term_index() {
@@ -75,17 +79,14 @@ int dump_m::document_term_index() {
         std::cout << "There is no location information" << std::endl;
         return o.finish();
     }
-    if (o.index_cursor(secname, idxType == "INDEX_AS_NUMERIC" ? 2 : 0) != 0) return 1;
+    if (o.term_cursor(secname, idxType) != 0) return 1;
     dump_frame::Output out;
     if (out.open(f_flag, output, ".term") != 0) return o.fail();
     std::string t;
     int rc;
     while ((rc = next_term(o.cursor, t)) == 0) {
         Postings p;
-        if ((rc = read_postings(*rm_, o.idx, o.cursor, t, true, p)) != 0) {
-            dump_frame::report_db(rc);
-            return o.fail();
-        }
+        if (term_postings(*rm_, o, t, true, p) != 0) return 1;
         std::size_t loc = 0;
         for (const rankinfo_t& r : p.ranks) {
             for (std::uint32_t k = 0; k < r.tf && loc < p.locs.size(); ++k, ++loc) {

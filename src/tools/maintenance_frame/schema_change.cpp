@@ -41,6 +41,16 @@ int open_database(rm_m& rm, const std::string& volume, const std::string& databa
     return rc;
 }
 
+int finish_database(rm_m& rm, const std::string& volume, int rc) {
+    if (rc != 0) {
+        rm.CloseDatabase(volume);
+        return rc;
+    }
+    rc = rm.CloseDatabase(volume);
+    if (rc != 0) print_db_error(rc);
+    return rc;
+}
+
 int reinit_and_open(rm_m& rm, const std::string& volume, const std::string& database) {
     if (rm.init_subsystem(volume) != 0) {
         std::cout << "Init subsystem error..  First run 'db_env_init' .." << std::endl;
@@ -127,16 +137,7 @@ int table_cycle(rm_m& rm, const std::string& volume, const std::string& database
         rm.CloseDatabase(volume);
         return rc;
     }
-    if (closed) {
-        rc = closed(own);
-        if (rc != 0) {
-            rm.CloseDatabase(volume);
-            return rc;
-        }
-    }
-    rc = rm.CloseDatabase(volume);
-    if (rc != 0) print_db_error(rc);
-    return rc;
+    return finish_database(rm, volume, closed ? closed(own) : 0);
 }
 
 int replace_table_schema(rm_m& rm, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema) {
@@ -187,13 +188,15 @@ int read_schema_and_tables(rm_m& rm, const std::string& volume, const std::strin
     };
     rc = schema_first ? read_schema() : list_tables();
     if (rc == 0) rc = schema_first ? list_tables() : read_schema();
-    if (rc != 0) {
-        rm.CloseDatabase(volume);
-        return rc;
-    }
-    rc = rm.CloseDatabase(volume);
-    if (rc != 0) print_db_error(rc);
-    return rc;
+    return finish_database(rm, volume, rc);
+}
+
+int start_section_change(rm_m& rm, const std::string& dir, const std::string& database, const std::string& schema,
+                         const std::string& section, const char* backup, SectionChange& run) {
+    if (check_run(dir, database, nullptr, run.volume) != 0) return 1;
+    if (read_schema_and_tables(rm, run.volume, database, schema, false, run.schema, run.tables) != 0) return 1;
+    if (backup != nullptr && backup_tables(run.volume, run.tables, backup) != 0) return 1;
+    return refuse_unchangeable(run.schema, section, run.kind, run.variable);
 }
 
 }  // namespace valid_check

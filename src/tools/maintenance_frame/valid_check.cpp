@@ -178,4 +178,14 @@ int str_tokenize(const std::string& text, std::vector<std::string>& tokens, cons
 
 void print_line() { std::cout << std::string(50, '-') << "\n" << std::flush; }
 
+int print_usage(const char* program, const std::string& arguments, std::initializer_list<const char*> lines) {
+    std::cout << "Usage:" << program << arguments << std::endl;
+    print_lines(lines);
+    return 1;
+}
+
+void print_lines(std::initializer_list<const char*> lines) {
+    for (const char* line : lines) std::cout << line << std::endl;
+}
+
 }  // namespace valid_check

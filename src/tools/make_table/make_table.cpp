@@ -14,15 +14,10 @@
 namespace vc = valid_check;
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName SchemaName TableName [table_alias] " << std::endl
-                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-                  << "  -DBName : Database Name " << std::endl
-                  << "  -SchemaName : Schema Name " << std::endl
-                  << "  -TableName : Table Name " << std::endl
-                  << "  -table_alias : Table name alias " << std::endl;
-        return 1;
-    }
+    if (argc != 5 && argc != 6)
+        return vc::print_usage(argv[0], " DBDir DBName SchemaName TableName [table_alias] ",
+                               {vc::kDirUsage, vc::kDbUsage, "  -SchemaName : Schema Name ",
+                                "  -TableName : Table Name ", "  -table_alias : Table name alias "});
     const std::string db = argv[2], schema = argv[3], table = argv[4];
     // The console's EUC-KR; an undecodable byte becomes '?'.
     std::string alias;
@@ -43,17 +38,9 @@ int main(int argc, char** argv) {
 
     auto rm = std::make_unique<rm_m>();
     if (vc::reinit_and_open(*rm, vol, db) != 0) return 1;
-    int rc = rm->CreateTable(nullptr, table, schema, alias, 1);
-    if (rc != 0) {
-        vc::print_db_error(rc);
-        rm->CloseDatabase(vol);
-        return 1;
-    }
-    rc = rm->CloseDatabase(vol);
-    if (rc != 0) {
-        vc::print_db_error(rc);
-        return 1;
-    }
+    const int rc = rm->CreateTable(nullptr, table, schema, alias, 1);
+    if (rc != 0) vc::print_db_error(rc);
+    if (vc::finish_database(*rm, vol, rc) != 0) return 1;
     rm.reset();
     std::cout << "create " << table << " table in the " << db << " database." << std::endl << "Success !!" << std::endl;
     vc::print_line();

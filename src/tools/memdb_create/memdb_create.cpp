@@ -237,14 +237,10 @@ int table_section(const std::string& dir, const std::string& db, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName SchemaName secName " << std::endl
-                  << "  -DBDir  : Directory of quarvel db (=volume dir)" << std::endl
-                  << "  -DBName : Database Name " << std::endl
-                  << "  -SchemaName : Schema Name " << std::endl
-                  << "  -SecName : Section Name " << std::endl;
-        return 1;
-    }
+    if (argc < 5)
+        return valid_check::print_usage(argv[0], " DBDir DBName SchemaName secName ",
+                                        {"  -DBDir  : Directory of quarvel db (=volume dir)", valid_check::kDbUsage,
+                                         "  -SchemaName : Schema Name ", "  -SecName : Section Name "});
     const std::string dir = argv[1], db = argv[2], schemaName = argv[3], secName = argv[4];
     // The section's name becomes part of the files' names.
     if (!IsFileSafeName(secName)) {

@@ -147,11 +147,7 @@ bool dump_tables(rm_m& rm, T_DUMP& t, const std::vector<std::string>& tables) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");  // the console's character set (the listing's Korean words)
-    if (argc < 2) {
-        usage();
-        return 1;
-    }
+    if (!start_option_program(argc, usage)) return 1;
     T_DUMP t;
     std::vector<std::string> given;
     int c;
@@ -165,17 +161,11 @@ int main(int argc, char** argv) {
             case 'q': t.query = optarg; break;
             case 'i': t.info_flag = 1; break;
             case 'a': t.show_posting_flag = 1; break;
-            default: usage(); return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
+            default: return refused_option(usage);
         }
     }
     if (t.info_flag) return listing_mode(t.db_dir, usage);
-    if (check_t_dump(t, given) != 0) {
-        std::cout << "\nCHECK your parameters....\n\n";
-        print_t_dump(t);
-        std::cout << "\n\n";
-        usage();
-        return 1;
-    }
+    if (check_t_dump(t, given) != 0) return refuse_parameters([&] { print_t_dump(t); }, usage);
     rm_m rm;
     std::vector<std::string> tables;
     if (get_table_lists(rm, t, given, tables) != 0) return 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document_layout.h"
+#include "dump_texts.h"
 #include "reru/rm_m.h"
 #include "table_scan.h"
 
@@ -35,19 +36,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     LayoutOptions layout;
-    if (argc == 6) {
-        const std::string enc = argv[5];
-        if (enc != "euckr" && enc != "utf8") {
-            std::cout << "check encoding type..." << std::endl;
-            return 1;
-        }
-        layout.euckr = enc == "euckr";
-    }
+    if (!encoding_argument(argc, argv, 5, layout.euckr)) return 1;
     rm_m rm;
-    const int rc = table(rm, argv[1], argv[2], argv[3], argv[4], layout);
-    if (rc != 0) {
-        std::cout << "QUARVEL Table Dump error..." << std::endl;
-        return 1;
-    }
-    return std::cout.flush() ? 0 : 1;
+    return dump_exit(table(rm, argv[1], argv[2], argv[3], argv[4], layout));
 }

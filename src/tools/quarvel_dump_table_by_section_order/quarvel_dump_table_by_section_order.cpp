@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document_layout.h"
+#include "dump_texts.h"
 #include "posting_read.h"
 #include "reru/rm_m.h"
 #include "table_scan.h"
@@ -43,7 +44,7 @@ int table(rm_m& rm, const std::string& vol, const std::string& db, const std::st
     std::vector<section_t> doc;
     while ((rc = next_term(scan.cursor, term)) == 0) {
         Postings p;
-        rc = read_postings(rm, scan.index, scan.cursor, term, false, p);
+        rc = read_postings(rm, scan.idx, scan.cursor, term, false, p);
         if (rc != 0) {
             std::cout << db_strerror(rc) << std::endl;
             return rc;
@@ -66,18 +67,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     LayoutOptions layout;
-    if (argc == 7) {
-        const std::string enc = argv[6];
-        if (enc != "euckr" && enc != "utf8") {
-            std::cout << "check encoding type..." << std::endl;
-            return 1;
-        }
-        layout.euckr = enc == "euckr";
-    }
+    if (!encoding_argument(argc, argv, 6, layout.euckr)) return 1;
     rm_m rm;
-    if (table(rm, argv[1], argv[2], argv[3], argv[4], argv[5], layout) != 0) {
-        std::cout << "QUARVEL Table Dump error..." << std::endl;
-        return 1;
-    }
-    return std::cout.flush() ? 0 : 1;
+    return dump_exit(table(rm, argv[1], argv[2], argv[3], argv[4], argv[5], layout));
 }

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
             case 't': name = optarg; break;
             case 'e': enc = optarg; break;
             case 'r': layout.sys_dates = false; break;
-            default: usage(); return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
+            default: return refused_option(usage);
         }
     }
     if (!normalise_encoding(enc)) {
@@ -59,9 +59,5 @@ int main(int argc, char** argv) {
     }
     layout.euckr = enc == "euckr";
     rm_m rm;
-    if (table(rm, vol, db, name, layout) != 0) {
-        std::cout << "QUARVEL Table Dump error..." << std::endl;
-        return 1;
-    }
-    return std::cout.flush() ? 0 : 1;
+    return dump_exit(table(rm, vol, db, name, layout));
 }

@@ -300,11 +300,7 @@ void prepare_prefix(T_DUMP& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");  // the console's character set (the listing's Korean words)
-    if (argc < 2) {
-        usage();
-        return 1;
-    }
+    if (!start_option_program(argc, usage)) return 1;
     T_DUMP t;
     int c;
     while ((c = getopt(argc, argv, "a:b:c:d:e:m:t:v:p:s:f:lnikr")) != -1) {
@@ -342,7 +338,7 @@ int main(int argc, char** argv) {
                 t.include_header = f == "csvh" ? 1 : 0;
                 break;
             }
-            default: usage(); return optopt == '?' ? 0 : 1;  // a plain "-?" asks for the help text
+            default: return refused_option(usage);
         }
     }
     if (t.info_flag) return listing_mode(t.db_dir, usage);
@@ -359,13 +355,7 @@ int main(int argc, char** argv) {
     if (t.format_flag == DUMP_CSV) t.suffix = "csv";
     if (t.format_flag == DUMP_XML) t.suffix = "xml";
     normalise_encoding(t.encoding_type);
-    if (check_t_dump(t) != 0) {
-        std::cout << "\nCHECK your parameters....\n\n";
-        print_t_dump(t);
-        std::cout << "\n\n";
-        usage();
-        return 1;
-    }
+    if (check_t_dump(t) != 0) return refuse_parameters([&] { print_t_dump(t); }, usage);
     if (t.start_point > 0 && t.end_point > 0) {
         if (t.split_count > 0) {
             std::cout << "\nWARNING !!!! -c option was ignored...\n\n";

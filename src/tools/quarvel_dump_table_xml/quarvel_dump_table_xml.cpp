@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document_layout.h"
+#include "dump_texts.h"
 #include "reru/rm_m.h"
 #include "table_scan.h"
 
@@ -44,18 +45,7 @@ int main(int argc, char** argv) {
     LayoutOptions layout;
     layout.euckr = true;
     layout.indent = "\t";
-    if (argc == 5) {
-        const std::string enc = argv[4];
-        if (enc != "euckr" && enc != "utf8") {
-            std::cout << "check encoding type..." << std::endl;
-            return 1;
-        }
-        layout.euckr = enc == "euckr";
-    }
+    if (!encoding_argument(argc, argv, 4, layout.euckr)) return 1;
     rm_m rm;
-    if (table(rm, argv[1], argv[2], argv[3], layout) != 0) {
-        std::cout << "QUARVEL Table Dump error..." << std::endl;
-        return 1;
-    }
-    return std::cout.flush() ? 0 : 1;
+    return dump_exit(table(rm, argv[1], argv[2], argv[3], layout));
 }

@@ -14,29 +14,19 @@
 namespace vc = valid_check;
 
 int main(int argc, char** argv) {
-    if (argc != 6 && argc != 7) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName SchemaName SecName SecLen [backup_dir]" << std::endl
-                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-                  << "  -DBName : Database Name " << std::endl
-                  << "  -SchemaName : Schema Name " << std::endl
-                  << "  -SecName : Section Name " << std::endl
-                  << "  -SecLen : Section Length " << std::endl
-                  << "  -backup_dir : Backup directory " << std::endl;
-        return 1;
-    }
+    if (argc != 6 && argc != 7)
+        return vc::print_usage(
+            argv[0], " DBDir DBName SchemaName SecName SecLen [backup_dir]",
+            {vc::kDirUsage, vc::kDbUsage, "  -SchemaName : Schema Name ", "  -SecName : Section Name ",
+             "  -SecLen : Section Length ", "  -backup_dir : Backup directory "});
     const std::string db = argv[2], schemaName = argv[3], name = argv[4];
     const int width = std::atoi(argv[5]);
-    std::string vol;
-    if (vc::check_run(argv[1], db, nullptr, vol) != 0) return 1;
     auto rm = std::make_unique<rm_m>();
-    Q_TABLE_SCHEMA schema;
-    std::vector<std::string> tables;
-    if (vc::read_schema_and_tables(*rm, vol, db, schemaName, false, schema, tables) != 0) return 1;
-    if (argc == 7 && vc::backup_tables(vol, tables, argv[6]) != 0) return 1;
-
-    int kind = vc::kUnknownKind;
-    bool variable = false;
-    if (vc::refuse_unchangeable(schema, name, kind, variable) != 0) return 1;
+    vc::SectionChange run;
+    if (vc::start_section_change(*rm, argv[1], db, schemaName, name, argc == 7 ? argv[6] : nullptr, run) != 0) return 1;
+    const std::string& vol = run.volume;
+    const Q_TABLE_SCHEMA& schema = run.schema;
+    const int kind = run.kind;
     if (kind != vc::kBasicKind) {
         std::cout << name << " is not basic section name." << std::endl;
         return 1;
@@ -59,7 +49,7 @@ int main(int argc, char** argv) {
 
     std::cout << std::endl << "Start " << name << " section resize " << std::endl;
     vc::print_line();
-    for (const std::string& table : tables) {
+    for (const std::string& table : run.tables) {
         std::cout << "  - resize " << name << " section in " << table << " table." << std::endl;
         const int rc = vc::table_cycle(*rm, vol, db, table, [&](const Q_TABLEHandler& h, const Q_TABLE_SCHEMA& own) {
             // A copy that already has the new width was widened by an

@@ -79,33 +79,23 @@ int change_table(rm_m& rm, const std::string& vol, const std::string& db, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName SchemaName SecName [backup_dir]" << std::endl
-                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-                  << "  -DBName : Database Name " << std::endl
-                  << "  -SchemaName : Schema Name " << std::endl
-                  << "  -SecName : Section Name " << std::endl
-                  << "  -backup_dir : backup directory " << std::endl;
-        return 1;
-    }
+    if (argc != 5 && argc != 6)
+        return vc::print_usage(argv[0], " DBDir DBName SchemaName SecName [backup_dir]",
+                               {vc::kDirUsage, vc::kDbUsage, "  -SchemaName : Schema Name ",
+                                "  -SecName : Section Name ", "  -backup_dir : backup directory "});
     const std::string db = argv[2], schemaName = argv[3], name = argv[4];
-    std::string vol;
-    if (vc::check_run(argv[1], db, nullptr, vol) != 0) return 1;
     auto rm = std::make_unique<rm_m>();
-    Q_TABLE_SCHEMA schema;
-    std::vector<std::string> tables;
-    if (vc::read_schema_and_tables(*rm, vol, db, schemaName, false, schema, tables) != 0) return 1;
-    if (argc == 6 && vc::backup_tables(vol, tables, argv[5]) != 0) return 1;
-
-    int kind = vc::kUnknownKind;
-    bool variable = false;
-    if (vc::refuse_unchangeable(schema, name, kind, variable) != 0) return 1;
+    vc::SectionChange run;
+    if (vc::start_section_change(*rm, argv[1], db, schemaName, name, argc == 6 ? argv[5] : nullptr, run) != 0) return 1;
+    const std::string& vol = run.volume;
+    const Q_TABLE_SCHEMA& schema = run.schema;
+    const int kind = run.kind;
     if (vc::refuse_dependents(schema, name) != 0) return 1;
 
     const Q_TABLE_SCHEMA changed = without(schema, kind, name);
     std::cout << "Start " << name << " " << kind_word(kind) << " section drop" << std::endl;
     vc::print_line();
-    for (const std::string& table : tables) {
+    for (const std::string& table : run.tables) {
         std::cout << "drop " << name << " " << kind_word(kind) << " section from " << table << " table." << std::endl;
         if (change_table(*rm, vol, db, table, kind, name, changed) != 0) {
             std::cout << table << " table schema change -- failure. " << std::endl;

@@ -13,14 +13,10 @@
 namespace vc = valid_check;
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName TableName [backup_dir]" << std::endl
-                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-                  << "  -DBName : Database Name " << std::endl
-                  << "  -TableName : Table Name " << std::endl
-                  << "  -backup_dir : backup directory " << std::endl;
-        return 1;
-    }
+    if (argc != 4 && argc != 5)
+        return vc::print_usage(
+            argv[0], " DBDir DBName TableName [backup_dir]",
+            {vc::kDirUsage, vc::kDbUsage, "  -TableName : Table Name ", "  -backup_dir : backup directory "});
     const std::string db = argv[2], table = argv[3];
     std::string vol;
     if (vc::check_run(argv[1], db, &table, vol) != 0) return 1;
@@ -46,11 +42,7 @@ int main(int argc, char** argv) {
         if (const int crc = rm->CloseDatabase(vol); crc != 0) vc::print_db_error(crc);
         return 1;
     }
-    rc = rm->CloseDatabase(vol);
-    if (rc != 0) {
-        vc::print_db_error(rc);
-        return 1;
-    }
+    if (vc::finish_database(*rm, vol, 0) != 0) return 1;
     rm.reset();
     std::cout << "drop " << table << " table from " << db << " database." << std::endl << "Success !!" << std::endl;
     vc::print_line();

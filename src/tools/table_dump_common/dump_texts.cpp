@@ -1,6 +1,10 @@
 #include "dump_texts.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <clocale>
+#include <iostream>
 
 bool normalise_encoding(std::string& name) {
     if (name == "euckr" || name == "EUCKR" || name == "euc-kr" || name == "EUC-KR") {
@@ -24,4 +28,43 @@ long leading_number(const std::string& text) {
         if (v < 100000000000L) v = v * 10 + (text[i] - '0');
     }
     return negative ? -v : v;
+}
+
+bool start_option_program(int argc, void (*usage)()) {
+    std::setlocale(LC_ALL, "");
+    if (argc >= 2) return true;
+    usage();
+    return false;
+}
+
+int refused_option(void (*usage)()) {
+    usage();
+    return optopt == '?' ? 0 : 1;
+}
+
+int refuse_parameters(const std::function<void()>& print_values, void (*usage)()) {
+    std::cout << "\nCHECK your parameters....\n\n";
+    print_values();
+    std::cout << "\n\n";
+    usage();
+    return 1;
+}
+
+bool encoding_argument(int argc, char** argv, int at, bool& euckr) {
+    if (argc != at + 1) return true;
+    const std::string enc = argv[at];
+    if (enc != "euckr" && enc != "utf8") {
+        std::cout << "check encoding type..." << std::endl;
+        return false;
+    }
+    euckr = enc == "euckr";
+    return true;
+}
+
+int dump_exit(int rc) {
+    if (rc != 0) {
+        std::cout << "QUARVEL Table Dump error..." << std::endl;
+        return 1;
+    }
+    return std::cout.flush() ? 0 : 1;
 }

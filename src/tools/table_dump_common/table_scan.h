@@ -15,14 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "open_stores.h"
 #include "qsm/qsm.h"
 
-class TableScan {
+class TableScan : public OpenStores {
 public:
-    TableScan(qsm_m& q, const std::string& volume) : q_(q), volume_(volume) {}
-    ~TableScan() { close_all(); }
-    TableScan(const TableScan&) = delete;
-    TableScan& operator=(const TableScan&) = delete;
+    TableScan(qsm_m& q, const std::string& volume) : OpenStores(q, volume) {}
 
     // Database, table and key cursor: 0 or the failing code (printed).
     int open(const std::string& db, const std::string& table);
@@ -40,19 +38,10 @@ public:
     // next_entry and read together.
     int next(std::vector<section_t>& doc);
 
-    // Closes the cursor, the index, the table and the database in this order; the
-    // first failure is printed and returned, the later closes are still
-    // made. 0 when all closed.
+    // Closes the cursor, the index, the table and the database in this
+    // order; the first failure is printed and returned, the later closes
+    // are still made. 0 when all closed.
     int close();
-    // Closes what is open, unreported.
-    void close_all();
-
-    bool database_open() const { return db_open_; }
-    qsm_m& storage() { return q_; }
-    Q_TABLE_SCHEMA schema;
-    Q_TABLEHandler table;
-    Q_IDXHandler index;
-    DBC* cursor = nullptr;
 
     // Opens the table, hands each document to `write` in key order and
     // closes: 0, or the first failing code (printed), everything closed.
@@ -67,9 +56,6 @@ public:
     }
 
 private:
+    // The failure printed, everything closed: the code.
     int failed(int code);
-
-    qsm_m& q_;
-    std::string volume_;
-    bool db_open_ = false, table_open_ = false, index_open_ = false;
 };

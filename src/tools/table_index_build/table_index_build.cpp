@@ -42,14 +42,10 @@ int read_schema(const std::string& vol, const std::string& db, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::cout << "Usage:" << argv[0] << " DBDir QuarvelRoot DBName TableName " << std::endl
-                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-                  << "  -QuarvelRoot  : Directory of quarvel root " << std::endl
-                  << "  -DBName : Database Name " << std::endl
-                  << "  -TableName : Table Name " << std::endl;
-        return 1;
-    }
+    if (argc != 5)
+        return valid_check::print_usage(argv[0], " DBDir QuarvelRoot DBName TableName ",
+                                        {valid_check::kDirUsage, "  -QuarvelRoot  : Directory of quarvel root ",
+                                         valid_check::kDbUsage, "  -TableName : Table Name "});
     std::string vol, root;
     if (valid_check::resolve_existing(argv[1], " -- Invalid DBDir", vol) != 0) return 1;
     if (valid_check::resolve_existing(argv[2], " -- Invalid QuarvelRoot", root) != 0) return 1;

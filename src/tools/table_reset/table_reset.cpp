@@ -133,14 +133,10 @@ int initialize_index_part(const std::string& vol, const std::string& db, const s
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName TableName [-i]" << std::endl
-                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-                  << "  -DBName : Database Name " << std::endl
-                  << "  -TableName : Table Name " << std::endl
-                  << "  -i : index only option " << std::endl;
-        return 1;
-    }
+    if (argc < 4)
+        return valid_check::print_usage(
+            argv[0], " DBDir DBName TableName [-i]",
+            {valid_check::kDirUsage, valid_check::kDbUsage, "  -TableName : Table Name ", "  -i : index only option "});
     const std::string db = argv[2], table = argv[3];
     std::string vol;
     if (valid_check::absolute_path(argv[1], vol) != valid_check::kOk) {

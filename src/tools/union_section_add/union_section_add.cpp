@@ -11,17 +11,11 @@
 namespace vc = valid_check;
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::cout << "Usage:" << argv[0] << " DBDir DBName schemaName secName alias \"secList\" " << std::endl
-                  << std::endl
-                  << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-                  << "  -DBName : Database Name " << std::endl
-                  << "  -schemaName : Schema Name " << std::endl
-                  << "  -secName : Section Name " << std::endl
-                  << "  -alias : section name alias " << std::endl
-                  << "  -secList : section name list " << std::endl;
-        return 1;
-    }
+    if (argc != 7)
+        return vc::print_usage(
+            argv[0], " DBDir DBName schemaName secName alias \"secList\" ",
+            {"", vc::kDirUsage, vc::kDbUsage, "  -schemaName : Schema Name ", "  -secName : Section Name ",
+             "  -alias : section name alias ", "  -secList : section name list "});
     std::vector<std::string> members;
     vc::str_tokenize(argv[6], members, " ");
     const std::string db = argv[2], schema = argv[3], name = argv[4];

@@ -16,14 +16,8 @@ namespace {
 void usage(const char* program) {
     std::cout << "Usage:" << program << " DBDir DBName schemaName secName idxType \"secList\" " << std::endl;
     vc::print_option_synopsis("");
-    std::cout << std::endl
-              << "  -DBDir  : Directory of quarvel db (=env)" << std::endl
-              << "  -DBName : Database Name " << std::endl
-              << "  -schemaName : Schema Name " << std::endl
-              << "  -secName : Section Name " << std::endl
-              << "  -idxType : Index  type " << std::endl
-              << "  -secList : basic section name list " << std::endl
-              << std::endl;
+    vc::print_lines({"", vc::kDirUsage, vc::kDbUsage, "  -schemaName : Schema Name ", "  -secName : Section Name ",
+                     "  -idxType : Index  type ", "  -secList : basic section name list ", ""});
     vc::print_option_lines();
 }
 

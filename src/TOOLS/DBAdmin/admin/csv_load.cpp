@@ -50,12 +50,8 @@ int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_tab
     CSVParser parser;
     int rc = 0;
     if (table != m_pre_table_name) {
-        if (m_job_lock.Take(m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk csv documents") != 0) return -1;
-        rc = m_dm.OpenTable(table, false);
-        if (rc != 0) {
-            DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
-            return rc;
-        }
+        rc = OpenLoadTable(m_dm, m_job_lock, m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk csv documents");
+        if (rc != 0) return rc;
     }
     rc = parser.InitCSVParser(entry.file_name, entry.encoding);
     if (rc != 0) {
@@ -63,31 +59,18 @@ int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_tab
         return rc;
     }
     m_count = 0;
-    std::cout << "loading " << entry.file_name << " into " << table << " ... ";
-    m_progress.Start();
-    CheckDoc check(m_dm.m_table_schema);
-    UserTime timer;
-    timer.StartTime();
     unsigned line_count = 1;
-    while ((rc = loadRecord(parser, entry, check, line_count)) == 0) {
-    }
-    if (rc != 1) return rc;
-    m_progress.Finish(m_count);
-    iNumOfDocInTable += m_count;
-    timer.StopTime();
     std::string elapsed;
-    timer.GetTime(elapsed);
+    rc = TimedLoad(m_dm, m_progress, entry.file_name, table, m_count, elapsed,
+                   [&](CheckDoc& check) { return loadRecord(parser, entry, check, line_count); });
+    if (rc != 0) return rc;
+    iNumOfDocInTable += m_count;
     const std::string loading_time = " Time for loading documents in '" + table + "' table : " + elapsed;
     std::cout << std::endl;
     parser.CloseCSVParser();
 
     if (nxt_table_name != table) {
-        rc = m_dm.CloseTable();
-        if (rc != 0) {
-            DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
-            return -5;
-        }
-        m_job_lock.Finish("file deletion failed: ");
+        if (CloseLoadTable(m_dm, m_job_lock, table, "file deletion failed: ") != 0) return -5;
         desc += "\n Total documents in '" + table + "' table : " + std::to_string(iNumOfDocInTable) + "\n" +
                 loading_time + "\n";
         iNumOfDocInTable = 0;

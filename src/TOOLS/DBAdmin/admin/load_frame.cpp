@@ -168,3 +168,20 @@ void LoadProgress::Finish(int count) {
     else
         std::cout << count;
 }
+
+int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& table,
+                  const char* lock_text) {
+    if (lock.Take(volume, table, lock_text) != 0) return -1;
+    const int rc = dm.OpenTable(table, false);
+    if (rc != 0) DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
+    return rc;
+}
+
+int CloseLoadTable(DataManager& dm, JobLock& lock, const std::string& table, const std::string& deletion_prefix) {
+    if (int rc = dm.CloseTable(); rc != 0) {
+        DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
+        return -5;
+    }
+    lock.Finish(deletion_prefix);
+    return 0;
+}

@@ -8,13 +8,16 @@
 // (the refusals that leave nothing to report).
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "admin_guard.h"
 #include "dbadmin_error.h"
+#include "dm/check_doc.h"
 #include "dm/data_manager.h"
+#include "share/stopwatch.h"
 
 // The refusal texts, which differ between the two commands.
 struct LoadTexts {
@@ -93,6 +96,27 @@ int ForEachEntry(const Entries& entries, Load load) {
     return 0;
 }
 
+class JobLock;
+class LoadProgress;
+
+// The start of the entries of `table` (the entry before went to another
+// table): the job lock taken with `lock_text`, then the table opened. 0; -1
+// when the lock is refused; the open's code after its message.
+int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& table,
+                  const char* lock_text);
+// The end of the entries of `table` (the next entry goes to another
+// table): the table closed (-5 after its message when that fails), then the
+// job lock file removed (JobLock::Finish). 0 or -5.
+int CloseLoadTable(DataManager& dm, JobLock& lock, const std::string& table, const std::string& deletion_prefix);
+
+// One file's documents: "loading FILE into TABLE ... ", the progress
+// counter, `next(check)` until it answers other than 0 (1 at the end of
+// the file), and the final count, `count` as `next` left it. 0 with the
+// time taken in `elapsed`, or the failing answer (the count not printed).
+template <typename Next>
+int TimedLoad(DataManager& dm, LoadProgress& progress, const std::string& file, const std::string& table,
+              const int& count, std::string& elapsed, Next next);
+
 // The job lock file of a table ("_db.load." + table in the volume), which
 // tells the server and other runs that the table is being loaded or
 // indexed. Held from Take to Finish; a stop in between leaves the file on
@@ -144,3 +168,21 @@ private:
     bool m_tty;
     long long m_last_ms = 0;
 };
+
+template <typename Next>
+int TimedLoad(DataManager& dm, LoadProgress& progress, const std::string& file, const std::string& table,
+              const int& count, std::string& elapsed, Next next) {
+    std::cout << "loading " << file << " into " << table << " ... ";
+    progress.Start();
+    CheckDoc check(dm.m_table_schema);
+    UserTime timer;
+    timer.StartTime();
+    int rc;
+    while ((rc = next(check)) == 0) {
+    }
+    if (rc != 1) return rc;
+    progress.Finish(count);
+    timer.StopTime();
+    timer.GetTime(elapsed);
+    return 0;
+}

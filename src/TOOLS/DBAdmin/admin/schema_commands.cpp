@@ -155,24 +155,20 @@ int run_command(const database_schema_t& c, std::string& name, std::string& volu
     auto describe = [&](const std::string& line) {
         if (desc != nullptr) *desc += line + ")\n";
     };
+    // A database command names the database and volume that the commands
+    // after it work on.
+    auto take_database = [&](const char* command, bool lock_volume) {
+        name = c.database.database_name;
+        volume = c.database.database_volume;
+        if (lock_volume) ProcessingLock(volume, lock);
+        describe(std::string(command) + "(db=" + name + ",volume=" + volume);
+    };
     switch (c.type) {
-        case DS_USE_DATABSE:
-            name = c.database.database_name;
-            volume = c.database.database_volume;
-            ProcessingLock(volume, lock);
-            describe("DS_USE_DATABASE(db=" + name + ",volume=" + volume);
-            return FuncUseDatabase(name, volume);
+        case DS_USE_DATABSE: take_database("DS_USE_DATABASE", true); return FuncUseDatabase(name, volume);
         case DS_CREATE_DATABSE:
-            name = c.database.database_name;
-            volume = c.database.database_volume;
-            describe("DS_CREATE_DATABASE(db=" + name + ",volume=" + volume);
+            take_database("DS_CREATE_DATABASE", false);
             return FuncCreateDatabase(name, volume, force);
-        case DS_DELETE_DATABSE:
-            name = c.database.database_name;
-            volume = c.database.database_volume;
-            ProcessingLock(volume, lock);
-            describe("DS_DELETE_DATABASE(db=" + name + ",volume=" + volume);
-            return FuncDeleteDatabase(name, volume);
+        case DS_DELETE_DATABSE: take_database("DS_DELETE_DATABASE", true); return FuncDeleteDatabase(name, volume);
         case DS_CREATE_SEQUENCE:
             ProcessingLock(volume, lock);
             describe("DS_CREATE_SEQUENCE(db=" + name + ",table=" + c.sequence.table_name + ",seq_name=" +

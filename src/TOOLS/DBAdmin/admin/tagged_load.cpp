@@ -123,12 +123,8 @@ int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_tabl
 
     int rc = 0;
     if (table != m_pre_table_name) {
-        if (m_job_lock.Take(m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk documents") != 0) return -1;
-        rc = m_dm.OpenTable(table, false);
-        if (rc != 0) {
-            DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
-            return rc;
-        }
+        rc = OpenLoadTable(m_dm, m_job_lock, m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk documents");
+        if (rc != 0) return rc;
     }
     const bool xml_type = m_dm.IsXmlTableType();
     if (xml_type) {
@@ -144,18 +140,10 @@ int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_tabl
     }
     m_count = 0;
     m_first_docid = 0;
-    std::cout << "loading " << entry.file_name << " into " << table << " ... ";
-    m_progress.Start();
-    CheckDoc check(m_dm.m_table_schema);
-    UserTime timer;
-    timer.StartTime();
-    while ((rc = loadDocument(parser, entry, doc, check)) == 0) {
-    }
-    if (rc != 1) return rc;
-    m_progress.Finish(m_count);
-    timer.StopTime();
     std::string elapsed;
-    timer.GetTime(elapsed);
+    rc = TimedLoad(m_dm, m_progress, entry.file_name, table, m_count, elapsed,
+                   [&](CheckDoc& check) { return loadDocument(parser, entry, doc, check); });
+    if (rc != 0) return rc;
     desc += " Time for loading documents[" + entry.file_name + ":" + std::to_string(m_count) + "] to '" + table +
             "' table " + ": " + elapsed + "\n";
     std::cout << std::endl;
@@ -175,14 +163,9 @@ int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_tabl
             return rc;
         }
     }
-    if (nxt_table_name != table) {
-        rc = m_dm.CloseTable();
-        if (rc != 0) {
-            DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
-            return -5;
-        }
-        m_job_lock.Finish("file[" + m_job_lock.path() + "] deletion failed: ");
-    }
+    if (nxt_table_name != table &&
+        CloseLoadTable(m_dm, m_job_lock, table, "file[" + m_job_lock.path() + "] deletion failed: ") != 0)
+        return -5;
     m_pre_table_name = table;
     return 0;
 }

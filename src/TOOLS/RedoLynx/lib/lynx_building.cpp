@@ -11,6 +11,7 @@
 #include <iostream>
 #include <new>
 
+#include "lynx/lynx_document.h"
 #include "reru/reru.h"
 #include "share/byte_coding.h"
 #include "share/file_util.h"
@@ -102,50 +103,48 @@ int LynxBuilding::MakingPostingFile(summary_m& pm, const summary_section_t& secI
     }
     init_print_count(8);
     int read = 0, inserted = 0;
-    DBT key{}, data{};
-    int rc;
-    while ((rc = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
-        const std::string term(static_cast<const char*>(key.data), key.size);
-        postsize_t ps;
-        if (int f = rm->fetch_length(cursor, term, ps); f != 0) {
-            std::cout << db_strerror(f) << std::endl;
-            break;
-        }
-        print_count(++read, 8);
-        key = DBT{};
-        data = DBT{};
-        if (ps.df < docFreq) continue;
-        std::string ranks;
-        try {
-            ranks.assign(16 * static_cast<std::size_t>(ps.df), '\0');
-        } catch (const std::bad_alloc&) {
-            where(__LINE__);
-            std::cerr << ": Out of memory" << std::endl;
-            rm->CloseCursor(cursor);
-            rm->CloseIndex(index);
-            return -1;
-        }
-        if (int f = rm->fetch_result(index, term, ps, ranks.data()); f != 0) {
-            where(__LINE__);
-            std::cerr << " fectch result error:" << f << std::endl;
-            break;
-        }
-        std::uint32_t kept = 0;
-        std::string packed;
-        if (int f = MakingVectorWeight(ps, ranks.data(), docFreq, pruningSize, kept, packed); f != 0) {
-            where(__LINE__);
-            std::cerr << " making vector weight error:" << f << std::endl;
-            break;
-        }
-        if (int f = pm.summaryInsert(secID, term, kept, ps.df, static_cast<unsigned>(packed.size()), packed.data());
-            f != 0) {
-            where(__LINE__);
-            std::cerr << " Insert Error:" << f << std::endl;
-            break;
-        }
-        ++inserted;
+    bool out_of_memory = false, at_length = false;
+    WalkTermLengths(
+        *rm, cursor,
+        [&](const std::string& term, const postsize_t& ps) {
+            print_count(++read, 8);
+            if (ps.df < docFreq) return true;
+            std::string ranks;
+            try {
+                ranks.assign(16 * static_cast<std::size_t>(ps.df), '\0');
+            } catch (const std::bad_alloc&) {
+                where(__LINE__);
+                std::cerr << ": Out of memory" << std::endl;
+                out_of_memory = true;
+                return false;
+            }
+            if (int f = rm->fetch_result(index, term, ps, ranks.data()); f != 0) {
+                where(__LINE__);
+                std::cerr << " fectch result error:" << f << std::endl;
+                return false;
+            }
+            std::uint32_t kept = 0;
+            std::string packed;
+            if (int f = MakingVectorWeight(ps, ranks.data(), docFreq, pruningSize, kept, packed); f != 0) {
+                where(__LINE__);
+                std::cerr << " making vector weight error:" << f << std::endl;
+                return false;
+            }
+            if (int f = pm.summaryInsert(secID, term, kept, ps.df, static_cast<unsigned>(packed.size()), packed.data());
+                f != 0) {
+                where(__LINE__);
+                std::cerr << " Insert Error:" << f << std::endl;
+                return false;
+            }
+            ++inserted;
+            return true;
+        },
+        at_length);
+    if (out_of_memory) {
+        rm->CloseCursor(cursor);
+        rm->CloseIndex(index);
+        return -1;
     }
-    if (rc != 0 && rc != DB_NOTFOUND) std::cout << db_strerror(rc) << std::endl;
     std::cout << " scanned and " << inserted << " inserted" << std::endl;
     if (int c = rm->CloseCursor(cursor); c != 0) {
         rm->CloseIndex(index);

@@ -88,27 +88,20 @@ int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecNam
         rm->CloseIndex(index);
         return 1;
     }
-    int result = 0;
-    DBT key{}, data{};
-    int rc;
-    while ((rc = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
-        const std::string term(static_cast<const char*>(key.data), key.size);
-        postsize_t ps;
-        if (int f = rm->fetch_length(cursor, term, ps); f != 0) {
-            std::cout << db_strerror(f) << std::endl;
-            rm->CloseCursor(cursor);
-            rm->CloseIndex(index);
-            return 1;
-        }
-        if (ps.df >= maxDF) std::cout << ToConsole(term) << "\tDF\t" << ps.df << "\tTTF\t" << ps.ttf << "\n";
-        // fetch_length moved the cursor onto the term: the walk goes on from it.
-        key = DBT{};
-        data = DBT{};
+    bool at_length = false;
+    const int rc = WalkTermLengths(
+        *rm, cursor,
+        [&](const std::string& term, const postsize_t& ps) {
+            if (ps.df >= maxDF) std::cout << ToConsole(term) << "\tDF\t" << ps.df << "\tTTF\t" << ps.ttf << "\n";
+            return true;
+        },
+        at_length);
+    if (rc != 0 && at_length) {
+        rm->CloseCursor(cursor);
+        rm->CloseIndex(index);
+        return 1;
     }
-    if (rc != DB_NOTFOUND) {
-        std::cout << db_strerror(rc) << std::endl;
-        result = 1;
-    }
+    const int result = rc == 0 ? 0 : 1;
     std::cout << std::flush;
     if (int c = rm->CloseCursor(cursor); c != 0) {
         std::cout << db_strerror(c) << std::endl;
@@ -120,6 +113,29 @@ int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecNam
         return 1;
     }
     return result;
+}
+
+int WalkTermLengths(qsm_m& q, DBC* cursor, const std::function<bool(const std::string&, const postsize_t&)>& each,
+                    bool& at_length) {
+    at_length = false;
+    DBT key{}, data{};
+    int rc;
+    while ((rc = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
+        const std::string term(static_cast<const char*>(key.data), key.size);
+        postsize_t ps;
+        if (int f = q.fetch_length(cursor, term, ps); f != 0) {
+            std::cout << db_strerror(f) << std::endl;
+            at_length = true;
+            return f;
+        }
+        // fetch_length moved the cursor onto the term: the walk goes on from it.
+        key = DBT{};
+        data = DBT{};
+        if (!each(term, ps)) return 0;
+    }
+    if (rc == DB_NOTFOUND) return 0;
+    std::cout << db_strerror(rc) << std::endl;
+    return rc;
 }
 
 RedoTime RedoTime::now() {
