@@ -14,6 +14,8 @@ public:
     // ASCII letters only; always 0.
     static int ToLowerCase(std::string& text);
     static int ToUpperCase(std::string& text);
+    // An upper-cased copy (ToUpperCase).
+    static std::string UpperCased(std::string text);
 
     // Strips leading and trailing bytes found in chars; 0, or -1 with the
     // text left empty when nothing remains.

@@ -15,6 +15,11 @@ int StringUtil::ToUpperCase(std::string& text) {
     return 0;
 }
 
+std::string StringUtil::UpperCased(std::string text) {
+    ToUpperCase(text);
+    return text;
+}
+
 int StringUtil::TrimString(std::string& text, const std::string& chars) {
     const std::string work = text;
     text.clear();

@@ -50,12 +50,8 @@ int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_tab
     CSVParser parser;
     int rc = 0;
     if (table != m_pre_table_name) {
-        if (m_job_lock.Take(m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk csv documents") != 0) return -1;
-        rc = m_dm.OpenTable(table, false);
-        if (rc != 0) {
-            DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
-            return rc;
-        }
+        rc = OpenLoadTable(m_dm, m_job_lock, m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk csv documents");
+        if (rc != 0) return rc;
     }
     rc = parser.InitCSVParser(entry.file_name, entry.encoding);
     if (rc != 0) {

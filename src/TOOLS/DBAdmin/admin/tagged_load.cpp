@@ -123,12 +123,8 @@ int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_tabl
 
     int rc = 0;
     if (table != m_pre_table_name) {
-        if (m_job_lock.Take(m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk documents") != 0) return -1;
-        rc = m_dm.OpenTable(table, false);
-        if (rc != 0) {
-            DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
-            return rc;
-        }
+        rc = OpenLoadTable(m_dm, m_job_lock, m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk documents");
+        if (rc != 0) return rc;
     }
     const bool xml_type = m_dm.IsXmlTableType();
     if (xml_type) {
