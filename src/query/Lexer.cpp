@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string lower(std::string s) {
-    StringUtil::ToLowerCase(s);
-    return s;
-}
-
 bool isColon(const NToken& t) { return t.stringType == ST_UNDEF && t.tokenValue == ":"; }
 
 }  // namespace
@@ -199,7 +194,7 @@ NToken& Lexer::makeOperand(std::size_t j, const std::vector<std::string>& names,
     t.tokenType = TY_SECTION;
     t.sectionNameId = groupId;
     t.sectionNames = names;
-    t.tokenValue = lower(t.tokenValue);
+    t.tokenValue = StringUtil::LowerCased(t.tokenValue);
     t.sectionValues.clear();
     t.sectionValues.emplace_back(t.tokenValue, t.swordType, t.quoteType);
     return t;
@@ -219,7 +214,8 @@ int Lexer::processSectionColon(std::size_t k) {
         NToken& t = mTokens[j];
         if (t.tokenType == TY_UNDEF && t.stringType == ST_WORD) {
             if (prev == ST_WORD && lastOperand != k) {
-                mTokens[lastOperand].sectionValues.emplace_back(lower(t.tokenValue), t.swordType, t.quoteType);
+                mTokens[lastOperand].sectionValues.emplace_back(StringUtil::LowerCased(t.tokenValue), t.swordType,
+                                                                t.quoteType);
                 deleteNTokenPos(j);
                 continue;
             }
@@ -325,7 +321,8 @@ int Lexer::processSectionCandidate() {
             t.tokenType = TY_RPAREN;
         } else if (t.stringType == ST_WORD) {
             if (prev == ST_WORD && i > 0 && mTokens[i - 1].tokenType == TY_SECTION) {
-                mTokens[i - 1].sectionValues.emplace_back(lower(t.tokenValue), t.swordType, t.quoteType);
+                mTokens[i - 1].sectionValues.emplace_back(StringUtil::LowerCased(t.tokenValue), t.swordType,
+                                                          t.quoteType);
                 deleteNTokenPos(i);
                 continue;
             }

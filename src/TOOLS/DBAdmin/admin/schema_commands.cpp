@@ -155,24 +155,18 @@ int run_command(const database_schema_t& c, std::string& name, std::string& volu
     auto describe = [&](const std::string& line) {
         if (desc != nullptr) *desc += line + ")\n";
     };
+    // A database command names the database the later commands work on; all
+    // but its creation hold the volume while they run.
+    auto database = [&](const char* label, bool hold) {
+        name = c.database.database_name;
+        volume = c.database.database_volume;
+        if (hold) ProcessingLock(volume, lock);
+        describe(std::string(label) + "(db=" + name + ",volume=" + volume);
+    };
     switch (c.type) {
-        case DS_USE_DATABSE:
-            name = c.database.database_name;
-            volume = c.database.database_volume;
-            ProcessingLock(volume, lock);
-            describe("DS_USE_DATABASE(db=" + name + ",volume=" + volume);
-            return FuncUseDatabase(name, volume);
-        case DS_CREATE_DATABSE:
-            name = c.database.database_name;
-            volume = c.database.database_volume;
-            describe("DS_CREATE_DATABASE(db=" + name + ",volume=" + volume);
-            return FuncCreateDatabase(name, volume, force);
-        case DS_DELETE_DATABSE:
-            name = c.database.database_name;
-            volume = c.database.database_volume;
-            ProcessingLock(volume, lock);
-            describe("DS_DELETE_DATABASE(db=" + name + ",volume=" + volume);
-            return FuncDeleteDatabase(name, volume);
+        case DS_USE_DATABSE: database("DS_USE_DATABASE", true); return FuncUseDatabase(name, volume);
+        case DS_CREATE_DATABSE: database("DS_CREATE_DATABASE", false); return FuncCreateDatabase(name, volume, force);
+        case DS_DELETE_DATABSE: database("DS_DELETE_DATABASE", true); return FuncDeleteDatabase(name, volume);
         case DS_CREATE_SEQUENCE:
             ProcessingLock(volume, lock);
             describe("DS_CREATE_SEQUENCE(db=" + name + ",table=" + c.sequence.table_name + ",seq_name=" +
