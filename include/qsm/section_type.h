@@ -42,6 +42,24 @@ inline void copy_field(char* dst, std::size_t cap, const std::string& src) {
     dst[cap - 1] = '\0';
     // A NUL inside the text ends it, as every reader stops there.
 }
+
+// Sets the index options that basic and virtual sections share.
+template <typename Section>
+void set_index_options(Section& s, const std::string& alias, const std::string& idxType, const std::string& delimstring,
+                       const std::string& delstring, bool stemming, bool hanja, bool stopword, bool removeElementTag,
+                       bool indexBigram, int idxStartPosition, int idxEndPosition) {
+    copy_field(s.alias, sizeof s.alias, alias);
+    copy_field(s.idxType, sizeof s.idxType, idxType);
+    copy_field(s.delimstring, sizeof s.delimstring, delimstring);
+    copy_field(s.delstring, sizeof s.delstring, delstring);
+    s.stemming = stemming;
+    s.hanja = hanja;
+    s.stopword = stopword;
+    s.removeElementTag = removeElementTag;
+    s.indexBigram = indexBigram;
+    s.idxStartPosition = idxStartPosition;
+    s.idxEndPosition = idxEndPosition;
+}
 }  // namespace qsm_detail
 
 class Basic_Section {
@@ -85,19 +103,10 @@ public:
                   bool _indexBigram, int _idxStartPosition, int _idxEndPosition) {
         clear();
         qsm_detail::copy_field(secName, sizeof secName, _secName);
-        qsm_detail::copy_field(alias, sizeof alias, _alias);
         qsm_detail::copy_field(dataType, sizeof dataType, _dataType);
-        qsm_detail::copy_field(idxType, sizeof idxType, _idxType);
         qsm_detail::copy_field(defValue, sizeof defValue, _defValue);
-        qsm_detail::copy_field(delimstring, sizeof delimstring, _delimstring);
-        qsm_detail::copy_field(delstring, sizeof delstring, _delstring);
-        stemming = _stemming;
-        hanja = _hanja;
-        stopword = _stopword;
-        removeElementTag = _removeElementTag;
-        indexBigram = _indexBigram;
-        idxStartPosition = _idxStartPosition;
-        idxEndPosition = _idxEndPosition;
+        qsm_detail::set_index_options(*this, _alias, _idxType, _delimstring, _delstring, _stemming, _hanja, _stopword,
+                                      _removeElementTag, _indexBigram, _idxStartPosition, _idxEndPosition);
         derive();
     }
 
@@ -191,17 +200,8 @@ public:
                     int _idxEndPosition, const std::vector<std::string>& _secList) {
         reset();
         qsm_detail::copy_field(virsecName, sizeof virsecName, _virsecName);
-        qsm_detail::copy_field(alias, sizeof alias, _alias);
-        qsm_detail::copy_field(idxType, sizeof idxType, _idxType);
-        qsm_detail::copy_field(delimstring, sizeof delimstring, _delimstring);
-        qsm_detail::copy_field(delstring, sizeof delstring, _delstring);
-        stemming = _stemming;
-        hanja = _hanja;
-        stopword = _stopword;
-        removeElementTag = _removeElementTag;
-        indexBigram = _indexBigram;
-        idxStartPosition = _idxStartPosition;
-        idxEndPosition = _idxEndPosition;
+        qsm_detail::set_index_options(*this, _alias, _idxType, _delimstring, _delstring, _stemming, _hanja, _stopword,
+                                      _removeElementTag, _indexBigram, _idxStartPosition, _idxEndPosition);
         secList = _secList;
     }
 

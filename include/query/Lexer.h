@@ -44,6 +44,9 @@ private:
     // Names left of the qualifier at k (walked right to left); on success
     // the walked tokens are deleted and k moves left with them.
     int getSectionName(std::size_t& k, std::vector<std::string>& names);
+    // getSectionName for the qualifier at k, which becomes the current one;
+    // a failure gives -3105, kept in mErrorCode.
+    int qualifierNames(std::size_t& k, std::vector<std::string>& names);
     int processSectionColon(std::size_t k);
     int processSectionRelation(std::size_t k);
     int processSectionCandidate();

@@ -14,6 +14,7 @@
 // unguarded: a process parses one query at a time.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ private:
     int preLexingThesaurus(const std::vector<int>& levels, std::string& working);
     int postConversionThesaurus(const std::vector<int>& levels, Grammer& main);
     int reparseExtended(const std::string& extended, Grammer& main);
+    // The text scanned again and its grammar checked (syntax, then
+    // semantics) with no term expansion and single-letter words kept: 0 with
+    // the grammar in `out`, or the first code.
+    int checkedGrammer(const std::string& text, bool thesaurus, std::optional<Grammer>& out);
 };
 
 int add_high_term(std::vector<high_section_t>& list, const std::string& section, const std::string& term,

@@ -14,6 +14,9 @@ public:
     // ASCII letters only; always 0.
     static int ToLowerCase(std::string& text);
     static int ToUpperCase(std::string& text);
+    // A lower- or upper-cased copy (ToLowerCase, ToUpperCase).
+    static std::string LowerCased(std::string text);
+    static std::string UpperCased(std::string text);
 
     // Strips leading and trailing bytes found in chars; 0, or -1 with the
     // text left empty when nothing remains.

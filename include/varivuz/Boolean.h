@@ -39,10 +39,6 @@ public:
     int GetSectionInfo(const std::string& SectionName, const std::string& fromKey, const std::string& toKey,
                        const QOPERAND_TYPE& op, REDOBool_t& oneTerm);
     int AndMidMergeHash();
-    int OrMidMergeHash();
-    int NotMidMergeHash();
-    int WithinMidMergeHash(int Distance);
-    int NearMidMergeHash(int Distance);
 
     std::vector<RureDavar> Info;
     std::vector<REDOBool_t> boolPostInfoList;
@@ -52,6 +48,8 @@ public:
     std::vector<RureDavar> m_filteringQuery;
 
 private:
+    // Reads an operand's postings onto the stack.
+    int push(const RureDavar& node);
     int combine(int operation, int distance);
     int read(const std::string& SectionName, const std::string& key, int mode, bool pruning, rel_op_t rel,
              const std::string& key2, REDOBool_t& oneTerm);

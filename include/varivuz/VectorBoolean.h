@@ -44,11 +44,6 @@ public:
     int GetSectionInfoList(const std::string& SectionName, const std::string& fromKey, const std::string& toKey,
                            const QOPERAND_TYPE& op, REDOVector_t& oneTerm);
     int EvaluateSimilarity(const VECTOR_OPTION& vop);
-    int AndBoolean(bool bUserSec, double dUserWeight);
-    int OrVectorBoolean();
-    int NotBoolean();
-    int WithinBoolean(const unsigned int& Distance);
-    int NearBoolean(const unsigned int& Distance);
 
     std::vector<RureDavar> Info;
     std::vector<REDOVector_t> m_midVectorBooleanPostingInfo;
@@ -61,6 +56,8 @@ public:
     std::vector<RureDavar> m_filteringQuery;
 
 private:
+    // Reads an operand's weighted postings onto the stack.
+    int push(const RureDavar& node);
     int combine(int operation, int distance, short ranking, bool needPositions);
     void setIDF(REDOVector_t& oneTerm) const;
     // The fields of a term read with code rc (released on failure).

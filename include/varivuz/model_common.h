@@ -34,12 +34,19 @@ std::vector<RureDavar> LiftFilterConditions(const std::vector<RureDavar>& q, con
                                             const std::function<bool(std::size_t)>& eligible,
                                             std::vector<RureDavar>& conditions, int& rc);
 
-// The query a boolean model walks: operands checked (CheckingOperands),
-// stop-word operands dropped with their operator and, when memoryFiltering,
-// the filter conditions of every operand but truncations and LIKE lifted
-// into `conditions`. 0 or the first code in `rc`.
-std::vector<RureDavar> BooleanWalkQuery(const std::vector<RureDavar>& info, const std::vector<std::string>& tableList,
-                                        bool memoryFiltering, std::vector<RureDavar>& conditions, int& rc);
+// The walk of a boolean model over its query, in postfix order. The query
+// is prepared first: operands checked (CheckingOperands), stop-word operands
+// dropped with their operator and, when memoryFiltering, the filter
+// conditions of every operand but truncations and LIKE lifted into
+// `conditions`. Then `operand` takes each operand and `apply` each AND, OR,
+// NOT, WITHIN and NEAR with its RedoOperation code (OP_AND .. OP_NEAR); the
+// first code other than 0 ends the walk. An empty query gives 0 at once;
+// -2901 for another operator, -2400 for a node that is neither.
+using OperandStep = std::function<int(const RureDavar& node)>;
+using OperatorStep = std::function<int(int operation, const RureDavar& node)>;
+int WalkBooleanQuery(const std::vector<RureDavar>& info, const std::vector<std::string>& tableList,
+                     bool memoryFiltering, std::vector<RureDavar>& conditions, const OperandStep& operand,
+                     const OperatorStep& apply);
 
 // Replaces the groups of a result by the ones whose hits pass every
 // condition; `total` becomes the number of hits kept. 0 or the filter's
@@ -59,6 +66,11 @@ struct OperandRead {
     bool truncation = false;
 };
 OperandRead HowToRead(const QOPERAND_TYPE& op, const std::string& term);
+// True when the table set holds the term a right truncation shorter than
+// its minimum (the models answer -2910); false without a table set.
+bool ShortTruncation(const std::string& term);
+// The section's id in the table set; 0 when it has none.
+short SectionId(const std::string& section);
 // Pruning of a right truncation: on, so that its merge is capped, unless
 // the table set says not.
 bool TruncationPruning();

@@ -15,6 +15,16 @@ int StringUtil::ToUpperCase(std::string& text) {
     return 0;
 }
 
+std::string StringUtil::LowerCased(std::string text) {
+    ToLowerCase(text);
+    return text;
+}
+
+std::string StringUtil::UpperCased(std::string text) {
+    ToUpperCase(text);
+    return text;
+}
+
 int StringUtil::TrimString(std::string& text, const std::string& chars) {
     const std::string work = text;
     text.clear();

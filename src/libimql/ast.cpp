@@ -21,15 +21,24 @@ std::vector<void*>& arena() {
     return blocks;
 }
 
-template <typename Node>
-Node* newNode() {
-    return static_cast<Node*>(revoArenaAlloc(sizeof(Node)));
+// A node in the parse's arena holding the given fields, in the record's order.
+template <typename Node, typename... Fields>
+Node* filledNode(Fields... fields) {
+    return new (revoArenaAlloc(sizeof(Node))) Node{fields...};
 }
 
-// A list node appended to the list whose last node is soFar.
-template <typename Node>
-Node* appendListNode(Node* node, Node* soFar) {
-    node->next = nullptr;
+// What every builder does: the node between the builder's debug banners.
+template <typename Node, typename... Fields>
+Node* buildNode(const char* builder, Fields... fields) {
+    RevoTrace trace(builder);
+    return filledNode<Node>(fields...);
+}
+
+// A list node for the item, appended to the list whose last node is soFar.
+template <typename Node, typename Item>
+Node* buildListNode(const char* builder, Item item, Node* soFar) {
+    RevoTrace trace(builder);
+    Node* node = filledNode<Node>(static_cast<Node*>(nullptr), item, static_cast<Node*>(nullptr));
     if (soFar != nullptr) {
         node->head = soFar->head;
         soFar->next = node;
@@ -38,6 +47,9 @@ Node* appendListNode(Node* node, Node* soFar) {
     }
     return node;
 }
+
+// The atom of a predicate as the scalar expression the node holds.
+ASTScalarExp atomScalar(ASTAtom atom) { return makeASTScalarExp(ASTAtomScalar, atom, nullptr, nullptr); }
 
 }  // namespace
 
@@ -85,283 +97,131 @@ ASTFunction aggregateFunction(const char* word) {
 }
 
 ASTSql makeASTSql(ASTManiSchStmt kind, ASTManipulativeStatement mani, ASTSchemaViewStatement schema) {
-    RevoTrace trace("makeASTSql");
-    ASTSql n = newNode<ASTSql_>();
-    n->maniSchStmt = kind;
-    n->manipulativeStatement = mani;
-    n->schemaViewStatement = schema;
-    return n;
+    return buildNode<ASTSql_>("makeASTSql", kind, mani, schema);
 }
 
 ASTManipulativeStatement makeASTManipulativeStatement(ASTSelectStatement select, ASTOptOrderBy order) {
-    RevoTrace trace("makeASTManipulativeStatement");
-    ASTManipulativeStatement n = newNode<ASTManipulativeStatement_>();
-    n->selectStatement = select;
-    n->order = order;
-    return n;
+    return buildNode<ASTManipulativeStatement_>("makeASTManipulativeStatement", select, order);
 }
 
 ASTSchemaViewStatement makeASTSchemaViewStatement(ASTSchViewOp op, char* tableName) {
-    RevoTrace trace("makeASTSchemaViewStatement");
-    ASTSchemaViewStatement n = newNode<ASTSchemaViewStatement_>();
-    n->descShow = op;
-    n->tableName = tableName;
-    return n;
+    return buildNode<ASTSchemaViewStatement_>("makeASTSchemaViewStatement", op, tableName);
 }
 
 ASTSelectStatement makeASTSelectStatement(ASTAllDistinct allDistinct, ASTSelection selection, ASTTableExp tableExp) {
-    RevoTrace trace("makeASTSelectStatement");
-    ASTSelectStatement n = newNode<ASTSelectStatement_>();
-    n->allDistinct = allDistinct;
-    n->selection = selection;
-    n->tableExp = tableExp;
-    return n;
+    return buildNode<ASTSelectStatement_>("makeASTSelectStatement", allDistinct, selection, tableExp);
 }
 
-ASTAllDistinct makeASTAllDistinct(ASTDistOp op) {
-    RevoTrace trace("makeASTAllDistinct");
-    ASTAllDistinct n = newNode<ASTAllDistinct_>();
-    n->allDistinct = op;
-    return n;
-}
+ASTAllDistinct makeASTAllDistinct(ASTDistOp op) { return buildNode<ASTAllDistinct_>("makeASTAllDistinct", op); }
 
 ASTOptOrderBy makeASTOptOrderBy(ASTOrderingSpecList list) {
-    RevoTrace trace("makeASTOptOrderBy");
-    ASTOptOrderBy n = newNode<ASTOptOrderBy_>();
-    n->orderingSpecList = list;
-    return n;
+    return buildNode<ASTOptOrderBy_>("makeASTOptOrderBy", list);
 }
 
 ASTOrderingSpecList makeASTOrderingSpecList(ASTOrderingSpec spec, ASTOrderingSpecList soFar) {
-    RevoTrace trace("makeASTOrderingSpecList");
-    ASTOrderingSpecList n = newNode<ASTOrderingSpecList_>();
-    n->orderingSpec = spec;
-    return appendListNode(n, soFar);
+    return buildListNode("makeASTOrderingSpecList", spec, soFar);
 }
 
 ASTOrderingSpec makeASTOrderingSpec(ASTColumnRef column, ASTAscDesc ascDesc) {
-    RevoTrace trace("makeASTOrderingSpec");
-    ASTOrderingSpec n = newNode<ASTOrderingSpec_>();
-    n->column = column;
-    n->ascDesc = ascDesc;
-    return n;
+    return buildNode<ASTOrderingSpec_>("makeASTOrderingSpec", column, ascDesc);
 }
 
-ASTAscDesc makeASTAscDesc(ASTOrderOp op) {
-    RevoTrace trace("makeASTAscDesc");
-    ASTAscDesc n = newNode<ASTAscDesc_>();
-    n->ascDesc = op;
-    return n;
-}
+ASTAscDesc makeASTAscDesc(ASTOrderOp op) { return buildNode<ASTAscDesc_>("makeASTAscDesc", op); }
 
 ASTColumnRef makeASTColumnRef(char* column, char* tableName) {
-    RevoTrace trace("makeASTColumnRef");
-    ASTColumnRef n = newNode<ASTColumnRef_>();
-    n->column = column;
-    n->tableName = tableName;
-    return n;
+    return buildNode<ASTColumnRef_>("makeASTColumnRef", column, tableName);
 }
 
-ASTOptWhere makeASTOptWhere(ASTWhere where) {
-    RevoTrace trace("makeASTOptWhere");
-    ASTOptWhere n = newNode<ASTOptWhere_>();
-    n->where = where;
-    return n;
-}
+ASTOptWhere makeASTOptWhere(ASTWhere where) { return buildNode<ASTOptWhere_>("makeASTOptWhere", where); }
 
 ASTSelection makeASTSelection(ASTScalarExpList list, BOOL wildcard) {
-    RevoTrace trace("makeASTSelection");
-    ASTSelection n = newNode<ASTSelection_>();
-    n->scalarExpList = list;
-    n->wildcard = wildcard;
-    return n;
+    return buildNode<ASTSelection_>("makeASTSelection", list, wildcard);
 }
 
 ASTTableExp makeASTTableExp(ASTFrom from, ASTOptWhere where, ASTGroupBy groupBy) {
-    RevoTrace trace("makeASTTableExp");
-    ASTTableExp n = newNode<ASTTableExp_>();
-    n->from = from;
-    n->where = where;
-    n->groupBy = groupBy;
-    return n;
+    return buildNode<ASTTableExp_>("makeASTTableExp", from, where, groupBy);
 }
 
-ASTFrom makeASTFrom(ASTTableRefList list) {
-    RevoTrace trace("makeASTFrom");
-    ASTFrom n = newNode<ASTFrom_>();
-    n->tableList = list;
-    return n;
-}
+ASTFrom makeASTFrom(ASTTableRefList list) { return buildNode<ASTFrom_>("makeASTFrom", list); }
 
 ASTTableRefList makeASTTableRefList(ASTTableRef ref, ASTTableRefList soFar) {
-    RevoTrace trace("makeASTTableRefList");
-    ASTTableRefList n = newNode<ASTTableRefList_>();
-    n->tableRef = ref;
-    return appendListNode(n, soFar);
+    return buildListNode("makeASTTableRefList", ref, soFar);
 }
 
 ASTTableRef makeASTTableRef(ASTTable table, ASTRangeVar rangeVar) {
-    RevoTrace trace("makeASTTableRef");
-    ASTTableRef n = newNode<ASTTableRef_>();
-    n->table = table;
-    n->rangeVar = rangeVar;
-    return n;
+    return buildNode<ASTTableRef_>("makeASTTableRef", table, rangeVar);
 }
 
-ASTWhere makeASTWhere(ASTSearchCondition condition) {
-    RevoTrace trace("makeASTWhere");
-    ASTWhere n = newNode<ASTWhere_>();
-    n->searchCondition = condition;
-    return n;
-}
+ASTWhere makeASTWhere(ASTSearchCondition condition) { return buildNode<ASTWhere_>("makeASTWhere", condition); }
 
-ASTGroupBy makeASTGroupBy(ASTColumnList list) {
-    RevoTrace trace("makeASTGroupBy");
-    ASTGroupBy n = newNode<ASTGroupBy_>();
-    n->columnList = list;
-    return n;
-}
+ASTGroupBy makeASTGroupBy(ASTColumnList list) { return buildNode<ASTGroupBy_>("makeASTGroupBy", list); }
 
 ASTColumnList makeASTColumnList(ASTColumnRef column, ASTColumnList soFar) {
-    RevoTrace trace("makeASTColumnList");
-    ASTColumnList n = newNode<ASTColumnList_>();
-    n->column = column;
-    return appendListNode(n, soFar);
+    return buildListNode("makeASTColumnList", column, soFar);
 }
 
 ASTSearchCondition makeASTSearchCondition(ASTSearchCondition left, ASTSearchCondition right, ASTNormalCondition normal,
                                           ASTJoinCondition join) {
-    RevoTrace trace("makeASTSearchCondition");
-    ASTSearchCondition n = newNode<ASTSearchCondition_>();
-    n->leftSearchCondition = left;
-    n->rightSearchCondition = right;
-    n->normalCondition = normal;
-    n->joinCondition = join;
-    return n;
+    return buildNode<ASTSearchCondition_>("makeASTSearchCondition", left, right, normal, join);
 }
 
 ASTNormalCondition makeASTNormalCondition(ASTLogicOp op, ASTNormalCondition left, ASTNormalCondition right,
                                           ASTNormalPredicate predicate) {
-    RevoTrace trace("makeASTNormalCondition");
-    ASTNormalCondition n = newNode<ASTNormalCondition_>();
-    n->condition = op;
-    n->leftNormalCondition = left;
-    n->rightNormalCondition = right;
-    n->normalPredicate = predicate;
-    return n;
+    return buildNode<ASTNormalCondition_>("makeASTNormalCondition", op, left, right, predicate);
 }
 
 ASTNormalPredicate makeASTNormalPredicate(ASTNormalComparisonPredicate comparison, ASTNormalBetweenPredicate between) {
-    RevoTrace trace("makeASTNormalPredicate");
-    ASTNormalPredicate n = newNode<ASTNormalPredicate_>();
-    n->normalComparisonPredicate = comparison;
-    n->normalBetweenPredicate = between;
-    return n;
+    return buildNode<ASTNormalPredicate_>("makeASTNormalPredicate", comparison, between);
 }
 
+// The scalar expressions are built inside the predicate's banners, in the
+// written order.
 ASTNormalComparisonPredicate makeASTNormalComparisonPredicate(ASTCompOp op, ASTColumnRef column, ASTAtom atom) {
     RevoTrace trace("makeASTNormalComparisonPredicate");
-    ASTNormalComparisonPredicate n = newNode<ASTNormalComparisonPredicate_>();
-    n->comparison = op;
-    n->column = column;
-    n->value = makeASTScalarExp(ASTAtomScalar, atom, nullptr, nullptr);
-    return n;
+    const ASTScalarExp value = atomScalar(atom);
+    return filledNode<ASTNormalComparisonPredicate_>(op, column, value);
 }
 
 ASTNormalBetweenPredicate makeASTNormalBetweenPredicate(BOOL notBetween, ASTColumnRef variable, ASTAtom lower,
                                                         ASTAtom upper) {
     RevoTrace trace("makeASTNormalBetweenPredicate");
-    ASTNormalBetweenPredicate n = newNode<ASTNormalBetweenPredicate_>();
-    n->notBetween = notBetween;
-    n->variable = variable;
-    n->leftValue = makeASTScalarExp(ASTAtomScalar, lower, nullptr, nullptr);
-    n->rightValue = makeASTScalarExp(ASTAtomScalar, upper, nullptr, nullptr);
-    return n;
+    const ASTScalarExp lowerValue = atomScalar(lower);
+    const ASTScalarExp upperValue = atomScalar(upper);
+    return filledNode<ASTNormalBetweenPredicate_>(notBetween, variable, lowerValue, upperValue);
 }
 
 ASTJoinCondition makeASTJoinCondition(ASTLogicOp op, ASTJoinCondition left, ASTJoinCondition right,
                                       ASTJoinPredicate predicate) {
-    RevoTrace trace("makeASTJoinCondition");
-    ASTJoinCondition n = newNode<ASTJoinCondition_>();
-    n->condition = op;
-    n->leftJoinCondition = left;
-    n->rightJoinCondition = right;
-    n->joinPredicate = predicate;
-    return n;
+    return buildNode<ASTJoinCondition_>("makeASTJoinCondition", op, left, right, predicate);
 }
 
 ASTJoinPredicate makeASTJoinPredicate(ASTJoinComparisonPredicate comparison) {
-    RevoTrace trace("makeASTJoinPredicate");
-    ASTJoinPredicate n = newNode<ASTJoinPredicate_>();
-    n->joinComparisonPredicate = comparison;
-    return n;
+    return buildNode<ASTJoinPredicate_>("makeASTJoinPredicate", comparison);
 }
 
 ASTJoinComparisonPredicate makeASTJoinComparisonPredicate(ASTCompOp op, ASTColumnRef left, ASTColumnRef right) {
-    RevoTrace trace("makeASTJoinComparisonPredicate");
-    ASTJoinComparisonPredicate n = newNode<ASTJoinComparisonPredicate_>();
-    n->comparison = op;
-    n->leftColumn = left;
-    n->rightColumn = right;
-    return n;
+    return buildNode<ASTJoinComparisonPredicate_>("makeASTJoinComparisonPredicate", op, left, right);
 }
 
 ASTScalarExp makeASTScalarExp(ASTScalarExpType type, ASTAtom atom, ASTColumnRef column, ASTFunctionRef function) {
-    RevoTrace trace("makeASTScalarExp");
-    ASTScalarExp n = newNode<ASTScalarExp_>();
-    n->type = type;
-    n->atom = atom;
-    n->columnRef = column;
-    n->functionRef = function;
-    return n;
+    return buildNode<ASTScalarExp_>("makeASTScalarExp", type, atom, column, function);
 }
 
 ASTScalarExpList makeASTScalarExpList(ASTScalarExp exp, ASTScalarExpList soFar) {
-    RevoTrace trace("makeASTScalarExpList");
-    ASTScalarExpList n = newNode<ASTScalarExpList_>();
-    n->scalarExp = exp;
-    return appendListNode(n, soFar);
+    return buildListNode("makeASTScalarExpList", exp, soFar);
 }
 
-ASTAtom makeASTAtom(ASTLiteral literal) {
-    RevoTrace trace("makeASTAtom");
-    ASTAtom n = newNode<ASTAtom_>();
-    n->literal = literal;
-    return n;
-}
+ASTAtom makeASTAtom(ASTLiteral literal) { return buildNode<ASTAtom_>("makeASTAtom", literal); }
 
 ASTFunctionRef makeASTFunctionRef(ASTFunction function, BOOL wildcard, ASTDistOp allDistinct, ASTScalarExp exp,
                                   ASTColumnRef column) {
-    RevoTrace trace("makeASTFunctionRef");
-    ASTFunctionRef n = newNode<ASTFunctionRef_>();
-    n->function = function;
-    n->wildcard = wildcard;
-    n->allDistinct = allDistinct;
-    n->scalarExp = exp;
-    n->columnRef = column;
-    return n;
+    return buildNode<ASTFunctionRef_>("makeASTFunctionRef", function, wildcard, allDistinct, exp, column);
 }
 
 ASTLiteral makeASTLiteral(ASTLiteralType type, char* strVal, char* strIntVal, char* strFloatVal) {
-    RevoTrace trace("makeASTLiteral");
-    ASTLiteral n = newNode<ASTLiteral_>();
-    n->literalType = type;
-    n->strVal = strVal;
-    n->strIntVal = strIntVal;
-    n->strFloatVal = strFloatVal;
-    return n;
+    return buildNode<ASTLiteral_>("makeASTLiteral", type, strVal, strIntVal, strFloatVal);
 }
 
-ASTTable makeASTTable(char* tableName) {
-    RevoTrace trace("makeASTTable");
-    ASTTable n = newNode<ASTTable_>();
-    n->tableName = tableName;
-    return n;
-}
+ASTTable makeASTTable(char* tableName) { return buildNode<ASTTable_>("makeASTTable", tableName); }
 
-ASTRangeVar makeASTRangeVar(char* name) {
-    RevoTrace trace("makeASTRangeVar");
-    ASTRangeVar n = newNode<ASTRangeVar_>();
-    n->name = name;
-    return n;
-}
+ASTRangeVar makeASTRangeVar(char* name) { return buildNode<ASTRangeVar_>("makeASTRangeVar", name); }

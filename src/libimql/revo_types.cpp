@@ -3,16 +3,19 @@
 #include <cmath>
 
 #include "share/Conversion.h"
+#include "share/index_type.h"
 
 int RevoTypeCode(const std::string& type) {
-    if (type == "QINT") return REVO_QINT;
-    if (type == "QUINT") return REVO_QUINT;
-    if (type == "QFLOAT") return REVO_QFLOAT;
-    if (type == "QBOOL") return REVO_QBOOL;
-    if (type == "QSTRING") return REVO_QSTRING;
-    if (type == "QBLOB") return REVO_QBLOB;
-    if (type.rfind("QCHAR", 0) == 0) return REVO_QCHAR;
-    return REVO_OTHER;
+    switch (DataTypeCode(type)) {
+        case QTYPE_QINT: return REVO_QINT;
+        case QTYPE_QUINT: return REVO_QUINT;
+        case QTYPE_QFLOAT: return REVO_QFLOAT;
+        case QTYPE_QBOOL: return REVO_QBOOL;
+        case QTYPE_QSTRING: return REVO_QSTRING;
+        case QTYPE_QBLOB: return REVO_QBLOB;
+        case QTYPE_QCHAR: return REVO_QCHAR;
+        default: return REVO_OTHER;
+    }
 }
 
 std::int64_t RevoReadInt(const std::string& value) { return Conversion::ReadNumber<long>(value); }

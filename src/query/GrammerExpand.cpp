@@ -14,11 +14,6 @@ int ProximityDistanceOffset = 0;
 
 namespace {
 
-std::string lower(std::string s) {
-    StringUtil::ToLowerCase(s);
-    return s;
-}
-
 NToken made(TY_TOKENTYPE type, ST_STRINGTYPE str, const std::string& value) {
     NToken t;
     t.tokenType = type;
@@ -74,14 +69,14 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
     const QT_QUOTETYPE qt = first.qt_type;
 
     if (isTruncated(w)) {
-        std::string lw = lower(w);
+        std::string lw = StringUtil::LowerCased(w);
         const bool letter = !lw.empty() && ((lw[0] >= 'a' && lw[0] <= 'z') || (lw[0] >= 'A' && lw[0] <= 'Z'));
         if (!(type == IDX_INDEX_BY_MIX_CHAR && !letter)) {
             GrammerExpand::AddTerm(meta, term, out, section, lw, SW_NO, qt);
             return;
         }
     } else if (w.find('%') != std::string::npos) {
-        GrammerExpand::AddTerm(meta, term, out, section, lower(w), SW_NO, qt);
+        GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(w), SW_NO, qt);
         return;
     }
 
@@ -93,7 +88,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         IndexTerm::GetTokens(w, tokens, t);
     }
     if (tokens.empty()) {
-        GrammerExpand::AddTerm(meta, term, out, section, lower(w), SW_YES, qt);
+        GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(w), SW_YES, qt);
         return;
     }
     if (tokens.size() >= 2 && qt == QT_YES && type == IDX_INDEX_AS_IS_MA) {
@@ -113,7 +108,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         std::vector<NToken> piece;
         const int count = it.IndexToken(tokens[k], lookupType, sec.opts.opt);
         if (count == 0) {
-            GrammerExpand::AddTerm(meta, term, piece, section, lower(tokens[k].tokenText), SW_YES, qt);
+            GrammerExpand::AddTerm(meta, term, piece, section, StringUtil::LowerCased(tokens[k].tokenText), SW_YES, qt);
         } else {
             bool emitted = false;
             for (const index_term_t& g : it.termGroups) {
@@ -147,7 +142,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
     if (!any) {
         // Nothing of the word is in the index: a stop-word term keeps its
         // place so that the optimiser drops it with its operator.
-        GrammerExpand::AddTerm(meta, term, out, section, lower(w), SW_YES, qt);
+        GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(w), SW_YES, qt);
         return;
     }
     GrammerExpand::AddLeftMost(out);
@@ -429,14 +424,14 @@ int GrammerExpand::ExpandInfixByVector(MetaReru* meta, std::vector<NToken>& infi
         for (std::size_t j = 0; j < t.sectionValues.size(); ++j) {
             const NTokenValue& v = t.sectionValues[j];
             if (isTruncated(v.value)) {
-                values.emplace_back(lower(v.value), SW_NO, v.qt_type);
+                values.emplace_back(StringUtil::LowerCased(v.value), SW_NO, v.qt_type);
                 continue;
             }
             const bool tokenForPhrase =
                 v.qt_type == QT_YES && termExpansion == 1 && (type == IDX_INDEX_BY_MA || type == IDX_INDEX_BY_TOKEN);
             const unsigned char lookup = tokenForPhrase ? static_cast<unsigned char>(IDX_INDEX_BY_TOKEN) : type;
             if (it.IndexToken(index_token_t(0, v.value), lookup, sec.opts.opt) == 0) {
-                values.emplace_back(lower(v.value), SW_YES, v.qt_type);
+                values.emplace_back(StringUtil::LowerCased(v.value), SW_YES, v.qt_type);
                 continue;
             }
             for (std::size_t k = 0; k < it.termGroups.size(); ++k) {

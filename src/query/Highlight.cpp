@@ -377,8 +377,7 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& piece, const
     if (mixed()) {
         makeDocArray(piece);
     } else {
-        lowered = piece;
-        StringUtil::ToLowerCase(lowered);
+        lowered = StringUtil::LowerCased(piece);
     }
     std::size_t hitTerms = 0, asked = 0;
     for (std::size_t j = 0; j < terms.size(); ++j) {

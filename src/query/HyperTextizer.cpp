@@ -28,11 +28,6 @@ bool joins_words(const std::string& key) {
     return key == " " || key == "\n" || key == "\r" || key == "-" || key == "_" || key == "'";
 }
 
-std::string lower(std::string s) {
-    StringUtil::ToLowerCase(s);
-    return s;
-}
-
 // Replaces every placeholder, scanning on after each inserted value (which
 // may hold the placeholder itself).
 void fill(std::string& text, const std::string& placeholder, const std::string& value) {
@@ -44,9 +39,13 @@ void fill(std::string& text, const std::string& placeholder, const std::string& 
 
 }  // namespace
 
-void HyperTextizer::setOutURLTextEncoding(const std::string& encoding) { outURLTextEncoding = lower(encoding); }
+void HyperTextizer::setOutURLTextEncoding(const std::string& encoding) {
+    outURLTextEncoding = StringUtil::LowerCased(encoding);
+}
 
-void HyperTextizer::setDictTextEncoding(const std::string& encoding) { dictTextEncoding = lower(encoding); }
+void HyperTextizer::setDictTextEncoding(const std::string& encoding) {
+    dictTextEncoding = StringUtil::LowerCased(encoding);
+}
 
 int HyperTextizer::parseText(const std::string& text, bool keepWhitespace) {
     tokens.clear();
@@ -61,7 +60,7 @@ int HyperTextizer::parseText(const std::string& text, bool keepWhitespace) {
         if (i > runStart) {
             _httoken_t w;
             w.text = s.substr(runStart, i - runStart);
-            w.key = lower(w.text);
+            w.key = StringUtil::LowerCased(w.text);
             w.type = inMarkup ? HT_TOKEN_XML : HT_TOKEN_TXT;
             w.linked = inAnchor;
             lastLinked = w.linked;
@@ -94,7 +93,7 @@ int HyperTextizer::addLinks(std::string& text, const std::vector<std::string>& t
                             const std::string& closeTag) {
     if (terms.empty()) return 0;
     parseText(text, true);
-    const std::string lowered = lower(text);
+    const std::string lowered = StringUtil::LowerCased(text);
 
     struct Candidate {
         std::vector<_httoken_t> tokens;

@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string lower(std::string s) {
-    StringUtil::ToLowerCase(s);
-    return s;
-}
-
 bool isColon(const NToken& t) { return t.stringType == ST_UNDEF && t.tokenValue == ":"; }
 
 }  // namespace
@@ -28,32 +23,33 @@ int Lexer::Process(const std::string& query, bool replace, std::string& errText)
         errText = mTokenizer.errorMessage();
         return rc;
     }
+    // The debug output names each step that fails, and shows the tokens
+    // after each step that passes.
+    const auto failed = [this](const char* step) {
+        if (mDebug) PrintError(step);
+    };
+    const auto passed = [this](const char* step) {
+        if (!mDebug) return;
+        FormatPrint::PrintRepMsg(step, "=");
+        PrintOut();
+    };
     if ((rc = parseNToken()) != 0) {
         errText = mErrorMsg;
-        if (mDebug) PrintError("parseNToken");
+        failed("parseNToken");
         return rc;
     }
-    if (mDebug) {
-        FormatPrint::PrintRepMsg("parseNToken", "=");
-        PrintOut();
-    }
+    passed("parseNToken");
     if ((rc = makeSectionLumps()) != 0) {
         errText = "[" + std::to_string(mErrorPos) + "]";
-        if (mDebug) PrintError("makeSectionLumps");
+        failed("makeSectionLumps");
         return rc;
     }
-    if (mDebug) {
-        FormatPrint::PrintRepMsg("makeSectionLumps", "=");
-        PrintOut();
-    }
+    passed("makeSectionLumps");
     if ((rc = checkSections()) != 0) {
-        if (mDebug) PrintError("checkSections");
+        failed("checkSections");
         return rc;
     }
-    if (mDebug) {
-        FormatPrint::PrintRepMsg("checkSections", "=");
-        PrintOut();
-    }
+    passed("checkSections");
     return 0;
 }
 
@@ -185,12 +181,20 @@ done:
     return 0;
 }
 
+int Lexer::qualifierNames(std::size_t& k, std::vector<std::string>& names) {
+    mQualifierIndex = static_cast<int>(k);
+    if (getSectionName(k, names) == 0) return 0;
+    if (k == 0) mErrorPos = -1;
+    mErrorCode = -3105;
+    return mErrorCode;
+}
+
 NToken& Lexer::makeOperand(std::size_t j, const std::vector<std::string>& names, int groupId) {
     NToken& t = mTokens[j];
     t.tokenType = TY_SECTION;
     t.sectionNameId = groupId;
     t.sectionNames = names;
-    t.tokenValue = lower(t.tokenValue);
+    t.tokenValue = StringUtil::LowerCased(t.tokenValue);
     t.sectionValues.clear();
     t.sectionValues.emplace_back(t.tokenValue, t.swordType, t.quoteType);
     return t;
@@ -198,13 +202,8 @@ NToken& Lexer::makeOperand(std::size_t j, const std::vector<std::string>& names,
 
 int Lexer::processSectionColon(std::size_t k) {
     ++mGroupCounter;
-    mQualifierIndex = static_cast<int>(k);
     std::vector<std::string> names;
-    if (getSectionName(k, names) != 0) {
-        if (k == 0) mErrorPos = -1;
-        mErrorCode = -3105;
-        return mErrorCode;
-    }
+    if (int rc = qualifierNames(k, names)) return rc;
     const int group = mGroupCounter;
     int depth = 0;
     ST_STRINGTYPE prev = ST_UNDEF;
@@ -215,7 +214,8 @@ int Lexer::processSectionColon(std::size_t k) {
         NToken& t = mTokens[j];
         if (t.tokenType == TY_UNDEF && t.stringType == ST_WORD) {
             if (prev == ST_WORD && lastOperand != k) {
-                mTokens[lastOperand].sectionValues.emplace_back(lower(t.tokenValue), t.swordType, t.quoteType);
+                mTokens[lastOperand].sectionValues.emplace_back(StringUtil::LowerCased(t.tokenValue), t.swordType,
+                                                                t.quoteType);
                 deleteNTokenPos(j);
                 continue;
             }
@@ -269,13 +269,8 @@ int Lexer::processSectionColon(std::size_t k) {
 }
 
 int Lexer::processSectionRelation(std::size_t k) {
-    mQualifierIndex = static_cast<int>(k);
     std::vector<std::string> names;
-    if (getSectionName(k, names) != 0) {
-        if (k == 0) mErrorPos = -1;
-        mErrorCode = -3105;
-        return mErrorCode;
-    }
+    if (int rc = qualifierNames(k, names)) return rc;
     const std::string relation = mTokens[k].tokenValue;
     int depth = 0;
     bool haveOperand = false;
@@ -326,7 +321,8 @@ int Lexer::processSectionCandidate() {
             t.tokenType = TY_RPAREN;
         } else if (t.stringType == ST_WORD) {
             if (prev == ST_WORD && i > 0 && mTokens[i - 1].tokenType == TY_SECTION) {
-                mTokens[i - 1].sectionValues.emplace_back(lower(t.tokenValue), t.swordType, t.quoteType);
+                mTokens[i - 1].sectionValues.emplace_back(StringUtil::LowerCased(t.tokenValue), t.swordType,
+                                                          t.quoteType);
                 deleteNTokenPos(i);
                 continue;
             }

@@ -122,17 +122,9 @@ int QueryParser::postConversionThesaurus(const std::vector<int>& levels, Grammer
     expand_values(main.postfix(), levels, booleanMode(), true);
     std::string text;
     if ((rc = main.TraverseRPN(text)) != 0) return rc;
-    Lexer lexer;
-    if ((rc = lexer.Process(text, booleanMode(), mErrorMsg)) != 0) return rc;
-    Grammer g(lexer, mMetaReru);
-    g.SetRemoveSingleCharWord(false);
-    g.SetUseTermExpansion(0);
-    g.SetUseThesaurusExpansion(true);
-    if ((rc = g.CheckSyntaxs()) != 0) return rc;
-    if ((rc = g.CheckSemantics()) != 0) {
-        mErrorMsg = g.errorMessage();
-        return rc;
-    }
+    std::optional<Grammer> checked;
+    if ((rc = checkedGrammer(text, true, checked)) != 0) return rc;
+    Grammer& g = *checked;
     rc = booleanMode() ? g.expandInfixByBoolean() : g.expandInfixByVector();
     if (rc != 0) return rc;
     getAllWords(g.infix());
@@ -142,19 +134,27 @@ int QueryParser::postConversionThesaurus(const std::vector<int>& levels, Grammer
     return 0;
 }
 
-int QueryParser::reparseExtended(const std::string& extended, Grammer& main) {
+int QueryParser::checkedGrammer(const std::string& text, bool thesaurus, std::optional<Grammer>& out) {
     Lexer lexer;
-    int rc = lexer.Process(extended, booleanMode(), mErrorMsg);
+    int rc = lexer.Process(text, booleanMode(), mErrorMsg);
     if (rc != 0) return rc;
-    Grammer g(lexer, mMetaReru);
+    Grammer& g = out.emplace(lexer, mMetaReru);
     g.SetRemoveSingleCharWord(false);
     g.SetUseTermExpansion(0);
-    g.SetUseThesaurusExpansion(false);
+    g.SetUseThesaurusExpansion(thesaurus);
     if ((rc = g.CheckSyntaxs()) != 0) return rc;
     if ((rc = g.CheckSemantics()) != 0) {
         mErrorMsg = g.errorMessage();
         return rc;
     }
+    return 0;
+}
+
+int QueryParser::reparseExtended(const std::string& extended, Grammer& main) {
+    std::optional<Grammer> checked;
+    int rc = checkedGrammer(extended, false, checked);
+    if (rc != 0) return rc;
+    Grammer& g = *checked;
     if (booleanMode()) {
         // multi-word values the thesaurus brought in stay phrases
         g.SetOperatorForSpace(TY_WITHIN);

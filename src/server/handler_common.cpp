@@ -16,6 +16,8 @@ int answer_error(Cparameter_t& answer, int code, const std::string& detail) {
     return code;
 }
 
+int answer_result(Cparameter_t& answer, int code) { return code == 0 ? 0 : answer_error(answer, code); }
+
 std::vector<section_t> to_document(const std::vector<Csection_t>& sections) {
     std::vector<section_t> doc;
     doc.reserve(sections.size());

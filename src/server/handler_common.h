@@ -24,6 +24,10 @@ std::string make_up_error_msg(int code, const std::string& detail);
 // make_up_error_msg(code, detail); returns the code.
 int answer_error(Cparameter_t& answer, int code, const std::string& detail = "");
 
+// What a handler answers for the code it got: 0 for 0, otherwise
+// answer_error(answer, code).
+int answer_result(Cparameter_t& answer, int code);
+
 // The sections in request order as a data-manager document.
 std::vector<section_t> to_document(const std::vector<Csection_t>& sections);
 

@@ -17,10 +17,9 @@
 
 int DO_SortBySection(const Cparameter_t& request, Cparameter_t& answer) {
     Redo engine;
-    const int rc = engine.SortingSection(request.set_id, request.section_namelist, request.order, answer.set_id,
-                                         answer.total_df, answer.estimated_total_df, request.sorting_key_type != 0);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(
+        answer, engine.SortingSection(request.set_id, request.section_namelist, request.order, answer.set_id,
+                                      answer.total_df, answer.estimated_total_df, request.sorting_key_type != 0));
 }
 
 namespace {
@@ -61,36 +60,30 @@ int DO_DocumentsWithIDs(const Cparameter_t& request, Cparameter_t& answer) {
 
 int DO_DocumentsWithPrimaryKey(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
-    const int rc = engine.Q_PrimaryKeyList(request.direction, request.primary_key, request.counter,
-                                           request.table_namelist, request.section_namelist, answer.documents);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(
+        answer, engine.Q_PrimaryKeyList(request.direction, request.primary_key, request.counter, request.table_namelist,
+                                        request.section_namelist, answer.documents));
 }
 
 int DO_MaxSectionValueList(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
-    const int rc = engine.Q_MaxSectionValueList(request.set_id, request.target_section, request.counter,
-                                                request.section_namelist, answer.documents);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, engine.Q_MaxSectionValueList(request.set_id, request.target_section, request.counter,
+                                                              request.section_namelist, answer.documents));
 }
 
 int DO_Sequence(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
-    const int rc =
-        engine.Q_Sequence(request.sequence_type, request.sequence_groups, request.flag, answer.sequence_groups);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, engine.Q_Sequence(request.sequence_type, request.sequence_groups, request.flag,
+                                                   answer.sequence_groups));
 }
 
 int DO_SetInfo(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
-    const int rc =
+    return answer_result(
+        answer,
         engine.Q_MetaInfo(request.set_id, answer.method, answer.table_namelist, answer.query, answer.extended_query,
                           answer.stopwords, answer.terms, answer.space_operator, answer.term_expansion,
-                          answer.remove_chars_word, answer.order, answer.total_df, answer.estimated_total_df);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+                          answer.remove_chars_word, answer.order, answer.total_df, answer.estimated_total_df));
 }
 
 int DO_DataBaseInfo(const Cparameter_t& request, Cparameter_t& answer) {
@@ -101,8 +94,7 @@ int DO_DataBaseInfo(const Cparameter_t& request, Cparameter_t& answer) {
     QRedo engine;
     const int rc = engine.Q_DBInfo(answer.schemas, request.flag);
     for (Cschema_info_t& s : answer.schemas) s.volume_dir = config->m_db_dir;
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, rc);
 }
 
 int DO_RealTimeKeyWord(const Cparameter_t& request, Cparameter_t& answer) {
@@ -121,10 +113,9 @@ int DO_TopKeyWord(const Cparameter_t& request, Cparameter_t& answer) {
 int DO_GetTopicInfo(const Cparameter_t& request, Cparameter_t& answer) {
     say("method : " + std::to_string(request.method));
     QRedo engine;
-    const int rc = engine.Q_GetTopicInfo(request.method, request.table_namelist, request.target_section, request.query,
-                                         request.section_namelist, request.set_id, answer.knowledge_documents);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(
+        answer, engine.Q_GetTopicInfo(request.method, request.table_namelist, request.target_section, request.query,
+                                      request.section_namelist, request.set_id, answer.knowledge_documents));
 }
 
 int DO_GetHumanNetInfo(const Cparameter_t& request, Cparameter_t& answer) {

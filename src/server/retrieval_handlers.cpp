@@ -123,8 +123,7 @@ int DO_Retrieve(const Cparameter_t& request, Cparameter_t& answer) {
                   result_limit(), request.order, result, true, false, REDOFirstPage_t(), false);
     copy_counts(result, answer);
     answer.extended_query = q.extended_query;
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, rc);
 }
 
 // Similar documents of the request's first document (stored, or its
@@ -161,8 +160,7 @@ int DO_RetrieveSimilarDocuments(Cparameter_t request, Cparameter_t& answer) {
         say("ERROR : unknown similar retrieval method " + std::to_string(request.method));
         return answer_error(answer, -2905);
     }
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, rc);
 }
 
 int DO_RetrieveInResult(const Cparameter_t& request, Cparameter_t& answer) {
@@ -171,8 +169,7 @@ int DO_RetrieveInResult(const Cparameter_t& request, Cparameter_t& answer) {
         ZEZORerevoVuri_v result;
         const int rc = engine.IRInResult(request.set_id, request.query, result, result_limit(), true);
         copy_counts(result, answer);
-        if (rc != 0) return answer_error(answer, rc);
-        return 0;
+        return answer_result(answer, rc);
     }
     StoredQuery stored;
     ParsedQuery q;
@@ -190,8 +187,7 @@ int DO_RetrieveInResult(const Cparameter_t& request, Cparameter_t& answer) {
                              stored.order, result, true, false, REDOFirstPage_t(), false);
     copy_counts(result, answer);
     answer.extended_query = q.extended_query;
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, rc);
 }
 
 int DO_MultipleTableRetrieveInResult(const Cparameter_t& request, Cparameter_t& answer) {
@@ -224,28 +220,23 @@ int DO_Category(const Cparameter_t& request, Cparameter_t& answer) {
     if (request.table_namelist.empty()) return answer_error(answer, -2100);
     if (request.section_namelist.empty()) return answer_error(answer, -2206);
     QRedo engine;
-    const int rc =
-        engine.Q_Classify(request.table_namelist, request.section_namelist.front(), request.query, request.minDF,
-                          request.maxDF, request.target_section, request.delimiter, request.top_document_no,
-                          answer.set_id, answer.total_df, answer.knowledge_documents);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(
+        answer, engine.Q_Classify(request.table_namelist, request.section_namelist.front(), request.query,
+                                  request.minDF, request.maxDF, request.target_section, request.delimiter,
+                                  request.top_document_no, answer.set_id, answer.total_df, answer.knowledge_documents));
 }
 
 int DO_BrowseAllDocuments(const Cparameter_t& request, Cparameter_t& answer) {
     Redo engine;
     const int rc = engine.BrowseAllDocuments(request.table_namelist, answer.set_id, answer.total_df, request.order);
     answer.estimated_total_df = answer.total_df;
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, rc);
 }
 
 int DO_StatisticalSectionManager(const Cparameter_t& request, Cparameter_t& answer) {
     Redo engine;
-    const int rc = engine.StatisticalSectionManager(request.table_namelist, request.section_namelist, request.query,
-                                                    answer.return_values);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, engine.StatisticalSectionManager(request.table_namelist, request.section_namelist,
+                                                                  request.query, answer.return_values));
 }
 
 // A request without a document or a section name is refused before the
@@ -260,6 +251,5 @@ int DO_RetrieveDocumentsWithForeignKey(const Cparameter_t& request, Cparameter_t
                                                request.table_namelist, request.target_section, result_limit(),
                                                request.order, result);
     copy_counts(result, answer);
-    if (rc != 0) return answer_error(answer, rc);
-    return 0;
+    return answer_result(answer, rc);
 }

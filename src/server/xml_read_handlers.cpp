@@ -53,25 +53,28 @@ int highlight_set_nodes(const Cparameter_t& request, Cparameter_t& answer) {
     return 0;
 }
 
-}  // namespace
-
-int DO_XmlNodesFromResult(const Cparameter_t& request, Cparameter_t& answer) {
-    XRedo engine;
-    const int rc = engine.XmlNodeList(request.set_id, request.start_position, request.counter, request.section_namelist,
-                                      true, answer.nodes);
+// The answer of a node list read with code rc: the request's set id, then
+// the error, or the nodes' attribute values and their highlighting.
+int answer_nodes(const Cparameter_t& request, Cparameter_t& answer, int rc) {
     answer.set_id = request.set_id;
     if (rc != 0) return answer_error(answer, rc);
     change_values(request, answer, request.flag);
     return highlight_set_nodes(request, answer);
 }
 
+}  // namespace
+
+int DO_XmlNodesFromResult(const Cparameter_t& request, Cparameter_t& answer) {
+    XRedo engine;
+    return answer_nodes(request, answer,
+                        engine.XmlNodeList(request.set_id, request.start_position, request.counter,
+                                           request.section_namelist, true, answer.nodes));
+}
+
 int DO_XmlNodesWithIDs(const Cparameter_t& request, Cparameter_t& answer) {
     XRedo engine;
-    const int rc = engine.XmlNodeList(request.nodes, request.section_namelist, true, answer.nodes);
-    answer.set_id = request.set_id;
-    if (rc != 0) return answer_error(answer, rc);
-    change_values(request, answer, request.flag);
-    return highlight_set_nodes(request, answer);
+    return answer_nodes(request, answer,
+                        engine.XmlNodeList(request.nodes, request.section_namelist, true, answer.nodes));
 }
 
 int DO_XmlNodesInfo(const Cparameter_t& request, Cparameter_t& answer) {

@@ -186,33 +186,23 @@ int main(int argc, char** argv) {
     CommandOptions o;
     double dMem = 0;
     bool command_given = false;
+    // A command that builds indexes sizes its memory from the machine's.
+    const auto index_command = [&](bool& given) {
+        get_system_memory(dMem);
+        given = command_given = true;
+    };
     int opt;
     while ((opt = getopt(argc, argv, "?qwrbxcliIs:fm:CDv:d:")) != -1) {
         switch (opt) {
             case 'c': o.create_schema_given = command_given = true; break;
             case 'l': o.load_schema_given = command_given = true; break;
-            case 'i':
-                get_system_memory(dMem);
-                o.index_schema_given = command_given = true;
-                break;
-            case 'I':
-                get_system_memory(dMem);
-                o.index_schema_external_given = command_given = true;
-                break;
+            case 'i': index_command(o.index_schema_given); break;
+            case 'I': index_command(o.index_schema_external_given); break;
             case 'q': o.csv_load_schema_given = command_given = true; break;
-            case 'w':
-                get_system_memory(dMem);
-                o.csv_index_schema_given = command_given = true;
-                break;
-            case 'r':
-                get_system_memory(dMem);
-                o.rebuild_index_schema_given = command_given = true;
-                break;
+            case 'w': index_command(o.csv_index_schema_given); break;
+            case 'r': index_command(o.rebuild_index_schema_given); break;
             case 'b': o.xml_bulk_load_schema_given = command_given = true; break;
-            case 'x':
-                get_system_memory(dMem);
-                o.xml_bulk_index_schema_given = command_given = true;
-                break;
+            case 'x': index_command(o.xml_bulk_index_schema_given); break;
             case 's':
                 o.schema_filename_given = true;
                 o.schema_filename = optarg;

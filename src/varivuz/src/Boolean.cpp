@@ -21,44 +21,35 @@ Boolean::~Boolean() {
 }
 
 int Boolean::Evaluate() {
-    if (Info.empty()) return 0;
-    int rc = 0;
-    const std::vector<RureDavar> q = BooleanWalkQuery(Info, m_tableList, m_bMemoryFiltering, m_filteringQuery, rc);
-    if (rc != 0) return rc;
-    for (const RureDavar& node : q) {
-        if (node.NodeType == QNODE_OPERAND) {
-            REDOBool_t oneTerm;
-            if (node.OperandType == QOPERAND_LIKE) {
-                RedoLike like(m_tableList);
-                rc = like.GetSectionInfo(node.SectionName, node.Terms[0], oneTerm);
-                if (rc != 0) DeleteMemoryPost(oneTerm.m_postInfoList);
-            } else if (node.OperandType == QOPERAND_RANGE) {
-                rc = GetSectionInfo(node.SectionName, node.Terms[0], node.Terms[1], node.OperandType, oneTerm);
-            } else {
-                rc = GetSectionInfo(node.SectionName, node.Terms[0], node.OperandType, oneTerm);
-            }
-            if (rc != 0) return rc;
-            boolPostInfoList.push_back(oneTerm);
-        } else if (node.NodeType == QNODE_OPERATOR) {
-            switch (node.OperatorType) {
-                case QOPERATOR_AND: rc = AndMidMergeHash(); break;
-                case QOPERATOR_OR: rc = OrMidMergeHash(); break;
-                case QOPERATOR_NOT: rc = NotMidMergeHash(); break;
-                case QOPERATOR_WITHIN: rc = WithinMidMergeHash(node.Distance); break;
-                case QOPERATOR_NEAR: rc = NearMidMergeHash(node.Distance); break;
-                default: return -2901;
-            }
-            if (rc != 0) return rc;
-        } else {
-            return -2400;
-        }
+    return WalkBooleanQuery(
+        Info, m_tableList, m_bMemoryFiltering, m_filteringQuery, [this](const RureDavar& node) { return push(node); },
+        [this](int operation, const RureDavar& node) {
+            if (operation == OP_AND) return AndMidMergeHash();
+            const bool proximity = operation == OP_WITHIN || operation == OP_NEAR;
+            return combine(operation, proximity ? node.Distance : 0);
+        });
+}
+
+int Boolean::push(const RureDavar& node) {
+    REDOBool_t oneTerm;
+    int rc;
+    if (node.OperandType == QOPERAND_LIKE) {
+        RedoLike like(m_tableList);
+        rc = like.GetSectionInfo(node.SectionName, node.Terms[0], oneTerm);
+        if (rc != 0) DeleteMemoryPost(oneTerm.m_postInfoList);
+    } else if (node.OperandType == QOPERAND_RANGE) {
+        rc = GetSectionInfo(node.SectionName, node.Terms[0], node.Terms[1], node.OperandType, oneTerm);
+    } else {
+        rc = GetSectionInfo(node.SectionName, node.Terms[0], node.OperandType, oneTerm);
     }
+    if (rc != 0) return rc;
+    boolPostInfoList.push_back(oneTerm);
     return 0;
 }
 
 int Boolean::GetSectionInfo(const std::string& SectionName, const std::string& Key, const QOPERAND_TYPE& op,
                             REDOBool_t& oneTerm) {
-    if (tablesInfo && tablesInfo->GetMaxAsteriskQueryLength(Key)) return -2910;
+    if (ShortTruncation(Key)) return -2910;
     const OperandRead how = HowToRead(op, Key);
     return read(SectionName, how.key, how.mode, how.truncation && TruncationPruning(), how.rel, "", oneTerm);
 }
@@ -81,8 +72,7 @@ int Boolean::read(const std::string& SectionName, const std::string& key, int mo
 
 int Boolean::GetSectionInfo(const std::string& SectionName, const std::string& fromKey, const std::string& toKey,
                             const QOPERAND_TYPE& op, REDOBool_t& oneTerm) {
-    if (tablesInfo && (tablesInfo->GetMaxAsteriskQueryLength(fromKey) || tablesInfo->GetMaxAsteriskQueryLength(toKey)))
-        return -2910;
+    if (ShortTruncation(fromKey) || ShortTruncation(toKey)) return -2910;
     return read(SectionName, fromKey, 2, false, CnvtOp(op), toKey, oneTerm);
 }
 
@@ -123,10 +113,6 @@ int Boolean::AndMidMergeHash() {
     }
     return combine(OP_AND, 0);
 }
-int Boolean::OrMidMergeHash() { return combine(OP_OR, 0); }
-int Boolean::NotMidMergeHash() { return combine(OP_NOT, 0); }
-int Boolean::WithinMidMergeHash(int Distance) { return combine(OP_WITHIN, Distance); }
-int Boolean::NearMidMergeHash(int Distance) { return combine(OP_NEAR, Distance); }
 
 int Boolean::Result(const unsigned int& limitedSetSize, ZEZORerevoVuri_v& resultIR, const bool& recentlyDID) {
     std::uint32_t totalDF = 0, n = 0;

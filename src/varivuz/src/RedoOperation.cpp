@@ -112,22 +112,35 @@ struct Writer {
     }
 };
 
-// Walks two lists in id order; f() for each document in both, on the
-// cursors' current records. The first non-zero code of f ends the walk.
-template <class F>
-int common(Cursor& l, Cursor& r, F f) {
+// Walks two lists in id order until one ends: left() for a document only
+// the left list holds, right() for one only in the right list, both() for
+// one in both, each on the cursors' current records. The first non-zero
+// code ends the walk.
+template <class L, class R, class B>
+int merge(Cursor& l, Cursor& r, L left, R right, B both) {
     while (!l.done() && !r.done()) {
+        int rc;
         if (l.did < r.did) {
+            rc = left();
             l.next();
         } else if (r.did < l.did) {
+            rc = right();
             r.next();
         } else {
-            if (int rc = f()) return rc;
+            rc = both();
             l.next();
             r.next();
         }
+        if (rc != 0) return rc;
     }
     return 0;
+}
+
+// f() for each document in both lists.
+template <class F>
+int common(Cursor& l, Cursor& r, F f) {
+    const auto skip = [] { return 0; };
+    return merge(l, r, skip, skip, f);
 }
 
 std::string capacityDetail(const Writer& w) {
@@ -173,6 +186,14 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
     const bool positions = bLocInfo;
     Writer w(weighted, positions);
 
+    // The cursor's record as it is; -2906 when it does not fit.
+    auto copyOne = [&](const Cursor& c) { return w.copy(c) ? 0 : -2906; };
+    // One document of both lists: weights and frequencies added, the
+    // positions of both; -2906 when they do not fit.
+    auto sum = [&](const Cursor& a, const Cursor& b) {
+        w.record(a.did, a.w + b.w, a.tf + b.tf, b.stf);
+        return w.copyPositions(a) && w.copyPositions(b) ? 0 : -2906;
+    };
     // Copies what remains of a list from the cursor on.
     auto copyRest = [&](Cursor& c) -> bool {
         for (; !c.done(); c.next())
@@ -211,10 +232,7 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
             }
             if (!w.allocate(std::min(L.m_totalDF, R.m_totalDF), std::uint64_t(L.m_totalTF) + R.m_totalTF)) return -2907;
             Cursor l(L, weighted), r(R, weighted);
-            int rc = common(l, r, [&]() {
-                w.record(l.did, l.w + r.w, l.tf + r.tf, r.stf);
-                return w.copyPositions(l) && w.copyPositions(r) ? 0 : -2906;
-            });
+            int rc = common(l, r, [&]() { return sum(l, r); });
             if (rc != 0) return rc;
             w.finish(out, tid);
             return 0;
@@ -226,22 +244,9 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
             if (!w.allocate(std::uint64_t(L.m_totalDF) + R.m_totalDF, std::uint64_t(L.m_totalTF) + R.m_totalTF))
                 return -2907;
             Cursor l(L, weighted), r(R, weighted);
-            bool ok = true;
-            while (ok && !l.done() && !r.done()) {
-                if (l.did < r.did) {
-                    ok = w.copy(l);
-                    l.next();
-                } else if (r.did < l.did) {
-                    ok = w.copy(r);
-                    r.next();
-                } else {
-                    w.record(l.did, l.w + r.w, l.tf + r.tf, r.stf);
-                    ok = w.copyPositions(l) && w.copyPositions(r);
-                    l.next();
-                    r.next();
-                }
-            }
-            if (!ok || !copyRest(l) || !copyRest(r)) {
+            const int rc = merge(
+                l, r, [&]() { return copyOne(l); }, [&]() { return copyOne(r); }, [&]() { return sum(l, r); });
+            if (rc != 0 || !copyRest(l) || !copyRest(r)) {
                 frame(__LINE__, capacityDetail(w));
                 return -2906;
             }
@@ -253,19 +258,10 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
             if (rEmpty) return copyList(L);
             if (!w.allocate(L.m_totalDF, L.m_totalTF)) return -2907;
             Cursor l(L, weighted), r(R, weighted);
-            bool ok = true;
-            while (ok && !l.done() && !r.done()) {
-                if (l.did < r.did) {
-                    ok = w.copy(l);
-                    l.next();
-                } else if (r.did < l.did) {
-                    r.next();
-                } else {
-                    l.next();
-                    r.next();
-                }
-            }
-            if (!ok || !copyRest(l)) {
+            const auto skip = [] { return 0; };
+            const int rc = merge(
+                l, r, [&]() { return copyOne(l); }, skip, skip);
+            if (rc != 0 || !copyRest(l)) {
                 frame(__LINE__, capacityDetail(w));
                 return -2906;
             }

@@ -12,6 +12,7 @@
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/VectorBoolean.h"
 #include "varivuz/engine_state.h"
+#include "varivuz/model_common.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ int SimilarHash::GetSectionSimilarHashInfoList(const std::string& secName, const
     line(kStars);
     line("**EXACT:" + std::to_string(static_cast<int>(op)));
     line("sec:" + secName + " Key:" + ToConsole(Key));
-    if (tablesInfo && tablesInfo->GetMaxAsteriskQueryLength(Key)) return kShortTruncation;
+    if (ShortTruncation(Key)) return kShortTruncation;
     bool location = false;
     int rc;
     {

@@ -17,6 +17,13 @@ const Basic_Section* basicSection(const Q_TABLE_SCHEMA& schema, const std::strin
         if (name == bs.secName) return &bs;
     return nullptr;
 }
+
+// One count of the tables' postings, summed.
+std::uint32_t sumOf(const std::vector<REDOPostInfo_t>& posts, std::uint32_t REDOPostInfo_t::*count) {
+    std::uint32_t n = 0;
+    for (const REDOPostInfo_t& p : posts) n += p.*count;
+    return n;
+}
 }  // namespace
 
 bool PostRank_Quick(const REDOPostRank_t& a, const REDOPostRank_t& b) { return a.Weight > b.Weight; }
@@ -281,9 +288,7 @@ int VadeZuvido::IsFixedSection(const std::vector<std::string>& tables, const std
 }
 
 std::uint32_t VadeZuvido::TotalDocSize(const std::vector<REDOPostInfo_t>& posts) {
-    std::uint32_t n = 0;
-    for (const REDOPostInfo_t& p : posts) n += p.m_totalDF;
-    return n;
+    return sumOf(posts, &REDOPostInfo_t::m_totalDF);
 }
 
 std::uint32_t VadeZuvido::TotalDocSize(const std::vector<REDOHash_t>& maps) {
@@ -293,15 +298,11 @@ std::uint32_t VadeZuvido::TotalDocSize(const std::vector<REDOHash_t>& maps) {
 }
 
 std::uint32_t VadeZuvido::TotalTFSize(const std::vector<REDOPostInfo_t>& posts) {
-    std::uint32_t n = 0;
-    for (const REDOPostInfo_t& p : posts) n += p.m_totalTF;
-    return n;
+    return sumOf(posts, &REDOPostInfo_t::m_totalTF);
 }
 
 std::uint32_t VadeZuvido::UnPruningTotalDocSize(const std::vector<REDOPostInfo_t>& posts) {
-    std::uint32_t n = 0;
-    for (const REDOPostInfo_t& p : posts) n += p.m_unpruningTotalDF;
-    return n;
+    return sumOf(posts, &REDOPostInfo_t::m_unpruningTotalDF);
 }
 
 std::uint64_t VadeZuvido::TotalTableSize(const std::vector<std::string>& tables) {

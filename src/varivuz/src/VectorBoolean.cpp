@@ -27,40 +27,31 @@ VectorBoolean::~VectorBoolean() {
 }
 
 int VectorBoolean::Evaluate() {
-    if (Info.empty()) return 0;
-    int rc = 0;
-    const std::vector<RureDavar> q = BooleanWalkQuery(Info, m_tableList, m_bMemoryFiltering, m_filteringQuery, rc);
-    if (rc != 0) return rc;
-    for (const RureDavar& node : q) {
-        if (node.NodeType == QNODE_OPERAND) {
-            REDOVector_t oneTerm;
-            if (node.OperandType == QOPERAND_RANGE) {
-                rc = GetSectionInfoList(node.SectionName, node.Terms[0], node.Terms[1], node.OperandType, oneTerm);
-            } else {
-                if (node.bUserQuery) {
-                    oneTerm.m_userWeightSec = true;
-                    oneTerm.m_userWeight = node.bUserWeight;
-                }
-                rc = GetSectionInfoList(node.SectionName, node.Terms[0], node.OperandType, oneTerm);
-            }
-            if (rc != 0) return rc;
-            m_midVectorBooleanPostingInfo.push_back(oneTerm);
-            rc = EvaluateSimilarity(node.VectorOption);
-        } else if (node.NodeType == QNODE_OPERATOR) {
-            switch (node.OperatorType) {
-                case QOPERATOR_AND: rc = AndBoolean(node.bUserQuery, node.bUserWeight); break;
-                case QOPERATOR_OR: rc = OrVectorBoolean(); break;
-                case QOPERATOR_NOT: rc = NotBoolean(); break;
-                case QOPERATOR_WITHIN: rc = WithinBoolean(static_cast<unsigned>(node.Distance)); break;
-                case QOPERATOR_NEAR: rc = NearBoolean(static_cast<unsigned>(node.Distance)); break;
-                default: return -2901;
-            }
-        } else {
-            return -2400;
+    return WalkBooleanQuery(
+        Info, m_tableList, m_bMemoryFiltering, m_filteringQuery, [this](const RureDavar& node) { return push(node); },
+        [this](int operation, const RureDavar& node) {
+            // A user keyword's AND boosts the documents that hold the keyword.
+            if (operation == OP_AND && node.bUserQuery) SetUserSimWeightMode(true, node.bUserWeight);
+            const bool proximity = operation == OP_WITHIN || operation == OP_NEAR;
+            return combine(operation, proximity ? node.Distance : 0, operation == OP_NEAR ? 1 : 2, proximity);
+        });
+}
+
+int VectorBoolean::push(const RureDavar& node) {
+    REDOVector_t oneTerm;
+    int rc;
+    if (node.OperandType == QOPERAND_RANGE) {
+        rc = GetSectionInfoList(node.SectionName, node.Terms[0], node.Terms[1], node.OperandType, oneTerm);
+    } else {
+        if (node.bUserQuery) {
+            oneTerm.m_userWeightSec = true;
+            oneTerm.m_userWeight = node.bUserWeight;
         }
-        if (rc != 0) return rc;
+        rc = GetSectionInfoList(node.SectionName, node.Terms[0], node.OperandType, oneTerm);
     }
-    return 0;
+    if (rc != 0) return rc;
+    m_midVectorBooleanPostingInfo.push_back(oneTerm);
+    return EvaluateSimilarity(node.VectorOption);
 }
 
 void VectorBoolean::setIDF(REDOVector_t& oneTerm) const {
@@ -75,9 +66,8 @@ void VectorBoolean::setIDF(REDOVector_t& oneTerm) const {
 
 int VectorBoolean::GetSectionInfoList(const std::string& secName, const std::string& Key, const QOPERAND_TYPE& op,
                                       REDOVector_t& oneTerm) {
-    if (tablesInfo && tablesInfo->GetMaxAsteriskQueryLength(Key)) return -2910;
-    short sid = 0;
-    if (tablesInfo) tablesInfo->FindSID(secName, sid);
+    if (ShortTruncation(Key)) return -2910;
+    const short sid = SectionId(secName);
     int rc;
     bool loc = false;
     if (op == QOPERAND_LIKE) {
@@ -109,10 +99,8 @@ int VectorBoolean::finish(int rc, bool loc, short sid, REDOVector_t& oneTerm) {
 
 int VectorBoolean::GetSectionInfoList(const std::string& SectionName, const std::string& fromKey,
                                       const std::string& toKey, const QOPERAND_TYPE& op, REDOVector_t& oneTerm) {
-    if (tablesInfo && (tablesInfo->GetMaxAsteriskQueryLength(fromKey) || tablesInfo->GetMaxAsteriskQueryLength(toKey)))
-        return -2910;
-    short sid = 0;
-    if (tablesInfo) tablesInfo->FindSID(SectionName, sid);
+    if (ShortTruncation(fromKey) || ShortTruncation(toKey)) return -2910;
+    const short sid = SectionId(SectionName);
     RedoThread th;
     bool loc = false;
     int rc = th.Run(m_tableList, SectionName, fromKey, 2, m_bPruning, oneTerm.m_postInfoList, loc, m_bWithinNear,
@@ -160,19 +148,6 @@ int VectorBoolean::combine(int operation, int distance, short ranking, bool prox
     m_lastVectorBooleanPostingInfo.pop_back();
     m_lastVectorBooleanPostingInfo.push_back(merged);
     return 0;
-}
-
-int VectorBoolean::AndBoolean(bool bUserSec, double dUserWeight) {
-    if (bUserSec) SetUserSimWeightMode(true, dUserWeight);
-    return combine(OP_AND, 0, 2, false);
-}
-int VectorBoolean::OrVectorBoolean() { return combine(OP_OR, 0, 2, false); }
-int VectorBoolean::NotBoolean() { return combine(OP_NOT, 0, 2, false); }
-int VectorBoolean::WithinBoolean(const unsigned int& Distance) {
-    return combine(OP_WITHIN, static_cast<int>(Distance), 2, true);
-}
-int VectorBoolean::NearBoolean(const unsigned int& Distance) {
-    return combine(OP_NEAR, static_cast<int>(Distance), 1, true);
 }
 
 int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {

@@ -125,9 +125,8 @@ int VectorTerms::readPostings(const std::string& secName, const std::string& key
 
 int VectorTerms::GetSectionVectorHashInfoList(const std::string& secName, const std::string& Key,
                                               const QOPERAND_TYPE& op, REDOVector_t& oneTerm) {
-    if (tablesInfo && tablesInfo->GetMaxAsteriskQueryLength(Key)) return -2910;
-    short sid = 0;
-    if (tablesInfo) tablesInfo->FindSID(secName, sid);
+    if (ShortTruncation(Key)) return -2910;
+    const short sid = SectionId(secName);
     if (op >= QOPERAND_LESSTHAN && op <= QOPERAND_GREATEREQUAL)
         return readPostings(secName, Key, 2, CnvtOp(op), "", sid, oneTerm);
     if (!Key.empty() && Key.back() == '*')
@@ -138,10 +137,7 @@ int VectorTerms::GetSectionVectorHashInfoList(const std::string& secName, const 
 int VectorTerms::GetSectionVectorHashInfoList(const std::string& secName, const std::string& from_key,
                                               const std::string& to_key, const QOPERAND_TYPE& op,
                                               REDOVector_t& oneTerm) {
-    if (tablesInfo &&
-        (tablesInfo->GetMaxAsteriskQueryLength(from_key) || tablesInfo->GetMaxAsteriskQueryLength(to_key)))
-        return -2910;
-    short sid = 0;
-    if (tablesInfo) tablesInfo->FindSID(secName, sid);
+    if (ShortTruncation(from_key) || ShortTruncation(to_key)) return -2910;
+    const short sid = SectionId(secName);
     return readPostings(secName, from_key, 2, CnvtOp(op), to_key, sid, oneTerm);
 }

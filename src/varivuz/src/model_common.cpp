@@ -36,7 +36,7 @@ std::vector<RureDavar> LiftFilterConditions(const std::vector<RureDavar>& q, con
         c.SectionName = n.SectionName;
         c.OperandType = n.OperandType;
         for (std::size_t t = 0; t < terms; ++t) {
-            if (tablesInfo && tablesInfo->GetMaxAsteriskQueryLength(n.Terms[t])) {
+            if (ShortTruncation(n.Terms[t])) {
                 rc = -2910;
                 return q;
             }
@@ -50,6 +50,10 @@ std::vector<RureDavar> LiftFilterConditions(const std::vector<RureDavar>& q, con
     return query_tree::Without(q, [&](std::size_t i) { return lifted[i]; });
 }
 
+namespace {
+
+// The query a boolean model walks (see WalkBooleanQuery); 0 or the first
+// code in `rc`.
 std::vector<RureDavar> BooleanWalkQuery(const std::vector<RureDavar>& info, const std::vector<std::string>& tableList,
                                         bool memoryFiltering, std::vector<RureDavar>& conditions, int& rc) {
     rc = CheckingOperands(info);
@@ -61,6 +65,42 @@ std::vector<RureDavar> BooleanWalkQuery(const std::vector<RureDavar>& info, cons
         q, tableList,
         [&](std::size_t i) { return q[i].OperandType != QOPERAND_CONTAIN && q[i].OperandType != QOPERAND_LIKE; },
         conditions, rc);
+}
+
+// The posting-list operation of a query operator; -1 for another operator.
+int OperationOf(QOPERATOR_TYPE op) {
+    switch (op) {
+        case QOPERATOR_AND: return RedoOperation::OP_AND;
+        case QOPERATOR_OR: return RedoOperation::OP_OR;
+        case QOPERATOR_NOT: return RedoOperation::OP_NOT;
+        case QOPERATOR_WITHIN: return RedoOperation::OP_WITHIN;
+        case QOPERATOR_NEAR: return RedoOperation::OP_NEAR;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+int WalkBooleanQuery(const std::vector<RureDavar>& info, const std::vector<std::string>& tableList,
+                     bool memoryFiltering, std::vector<RureDavar>& conditions, const OperandStep& operand,
+                     const OperatorStep& apply) {
+    if (info.empty()) return 0;
+    int rc = 0;
+    const std::vector<RureDavar> q = BooleanWalkQuery(info, tableList, memoryFiltering, conditions, rc);
+    if (rc != 0) return rc;
+    for (const RureDavar& node : q) {
+        if (node.NodeType == QNODE_OPERAND) {
+            rc = operand(node);
+        } else if (node.NodeType == QNODE_OPERATOR) {
+            const int operation = OperationOf(node.OperatorType);
+            if (operation < 0) return -2901;
+            rc = apply(operation, node);
+        } else {
+            return -2400;
+        }
+        if (rc != 0) return rc;
+    }
+    return 0;
 }
 
 int ApplyFilterConditions(const std::vector<RureDavar>& conditions, ZEZORerevoVuri_v& resultIR, std::uint32_t& total) {
@@ -105,6 +145,14 @@ OperandRead HowToRead(const QOPERAND_TYPE& op, const std::string& term) {
         r.rel = RedoOperation::CnvtOp(op);
     }
     return r;
+}
+
+bool ShortTruncation(const std::string& term) { return tablesInfo && tablesInfo->GetMaxAsteriskQueryLength(term); }
+
+short SectionId(const std::string& section) {
+    short sid = 0;
+    if (tablesInfo) tablesInfo->FindSID(section, sid);
+    return sid;
 }
 
 bool TruncationPruning() { return !(tablesInfo && tablesInfo->GetDoNotUseRightTruncPruning()); }

@@ -51,6 +51,16 @@ private:
 
 std::string job_lock_path(const std::string& vol, const std::string& table) { return vol + "/_db.load." + table; }
 
+// Takes the job lock of an indexing run: 0 when held; -1 when the file
+// cannot be made and 1 when another process holds it, each after its
+// message.
+int take_job_lock(JobLock& job, const std::string& path, const char* text, bool exclusive) {
+    const int taken = job.take(path, text, exclusive);
+    if (taken < 0) std::cout << "failed to create lock file" << std::endl;
+    if (taken > 0) std::cout << "ERROR!! Please check other process ....\n";
+    return taken;
+}
+
 // The checks both commands make before the database is opened: 0, or the
 // command's result after the message.
 int refuse_busy(DataManager& dm) {
@@ -147,16 +157,11 @@ int IndexTables(const index_info_t& info, const std::string& schema_file, std::i
     for (const std::string& table : info.m_table_names) {
         const std::string lockPath = job_lock_path(info.m_volume_dir, table);
         JobLock job;
-        const int taken = job.take(lockPath, "LOCKFILE : for indexing sections", false);
-        if (taken < 0) {
-            std::cout << "failed to create lock file" << std::endl;
-            return -1;
-        }
+        const int taken = take_job_lock(job, lockPath, "LOCKFILE : for indexing sections", false);
         if (taken > 0) {
-            std::cout << "ERROR!! Please check other process ....\n";
             if (int rc = dm->CloseDatabase(); rc != 0) QuarvelError::PrintError(rc);
-            return -1;
         }
+        if (taken != 0) return -1;
         if (int rc = IndexOneTable(*dm, table, _str_desc); rc != 0) return rc;
         // The job's last process removes the file; the others leave it for it.
         if (checkOtherProcess(info.m_volume_dir, table) == 0 && ::unlink(lockPath.c_str()) != 0)
@@ -180,15 +185,7 @@ int RebuildIndexes(const index_info_t& info, const std::vector<re_idx_t>& entrie
         const std::string& table = entry.tbl_name;
         const std::string lockPath = job_lock_path(info.m_volume_dir, table);
         JobLock job;
-        const int taken = job.take(lockPath, "LOCKFILE : for Rebuilding Indexes", true);
-        if (taken < 0) {
-            std::cout << "failed to create lock file" << std::endl;
-            return -1;
-        }
-        if (taken > 0) {
-            std::cout << "ERROR!! Please check other process ....\n";
-            return -1;
-        }
+        if (take_job_lock(job, lockPath, "LOCKFILE : for Rebuilding Indexes", true) != 0) return -1;
         const bool all = !entry.secnames.empty() && entry.secnames.front() == "all";
         std::vector<std::string> names = entry.secnames;
         if (all) {

@@ -72,6 +72,14 @@ JobLock::~JobLock() {
     if (m_fd >= 0) close(m_fd);
 }
 
+int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& table,
+                  const std::string& text) {
+    if (lock.Take(volume, table, text) != 0) return -1;
+    const int rc = dm.OpenTable(table, false);
+    if (rc != 0) DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
+    return rc;
+}
+
 int JobLock::Take(const std::string& volume, const std::string& table, const std::string& text) {
     return TakePath(volume + "/_db.load." + table, text);
 }

@@ -155,6 +155,12 @@ private:
     int m_fd = -1;
 };
 
+// The table a load moves on to: its job lock taken with `text`, then the
+// table opened for the bulk load. 0; -1 when the lock is refused; the
+// open's code after its message.
+int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& table,
+                  const std::string& text);
+
 // The in-place document counter of one file, shown only on a terminal; the
 // final count is printed in either case.
 class LoadProgress {

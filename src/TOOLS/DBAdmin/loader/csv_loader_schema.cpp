@@ -8,13 +8,6 @@
 using namespace loader_schema_detail;
 using xercesc::DOMNode;
 
-namespace {
-std::string upper(std::string s) {
-    StringUtil::ToUpperCase(s);
-    return s;
-}
-}  // namespace
-
 CSVLoaderSchema::CSVLoaderSchema()
     : m_encoding_types{"euc-kr", "euckr", "EUC-KR", "EUCKR", "UTF-8", "UTF8", "utf-8", "utf8"} {}
 
@@ -68,7 +61,7 @@ int CSVLoaderSchema::processLoaderSchema(const DOMNode* root) {
             }
             csv_loader_map_t map;
             for (const std::string& f : files) {
-                map.set(attrs.getValue("TABLE"), f, upper(attrs.getValue("ENCODING")));
+                map.set(attrs.getValue("TABLE"), f, StringUtil::UpperCased(attrs.getValue("ENCODING")));
                 m_csv_loader_map.push_back(map);
             }
         } else {

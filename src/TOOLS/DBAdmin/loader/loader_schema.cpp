@@ -22,15 +22,6 @@
 using namespace loader_schema_detail;
 using xercesc::DOMNode;
 
-namespace {
-
-std::string upper(std::string s) {
-    StringUtil::ToUpperCase(s);
-    return s;
-}
-
-}  // namespace
-
 int find_struct_idx(const std::string& name, const std::vector<doc_struct_t>& structs) {
     for (size_t i = 0; i < structs.size(); ++i)
         if (structs[i].struct_name == name) return static_cast<int>(i);
@@ -163,7 +154,7 @@ int LoaderSchema::processLoaderMap(const DOMNode* node, loader_map_t& map) {
     DUAttribute attrs;
     dom_parser->GetAttributes(node, attrs, m_encoding);
     map.set(attrs.getValue("TABLE"), attrs.getValue("DOC-STRUCTURE"), attrs.getValue("FILE"),
-            upper(attrs.getValue("ENCODING")));
+            StringUtil::UpperCased(attrs.getValue("ENCODING")));
     return 0;
 }
 

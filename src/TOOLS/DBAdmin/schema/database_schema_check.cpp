@@ -99,27 +99,18 @@ int DatabaseSchema::checkDeleteTable(const std::string& table, const std::string
 
 int DatabaseSchema::CheckBasic() {
     for (const database_schema_t& c : m_database_schema) {
+        const ds_database_t& d = c.database;
+        const ds_table_schema_t& ts = c.table_schema;
+        const ds_table_t& t = c.table;
         int rc = 0;
         switch (c.type) {
-            case DS_USE_DATABSE: rc = checkUseDatabase(c.database.database_name, c.database.database_volume); break;
-            case DS_CREATE_DATABSE:
-                rc = checkCreateDatabase(c.database.database_name, c.database.database_volume);
-                break;
-            case DS_DELETE_DATABSE:
-                rc = checkDeleteDatabase(c.database.database_name, c.database.database_volume);
-                break;
-            case DS_MAKE_TABLE_SCHEMA:
-                rc = checkCreateTableSchema(c.table_schema.schema_name, c.table_schema.tschema);
-                break;
-            case DS_DELETE_TABLE_SCHEMA:
-                rc = checkDeleteTableSchema(c.table_schema.schema_name, c.table_schema.tschema);
-                break;
-            case DS_MAKE_TABLE:
-                rc = checkCreateTable(c.table.table_name, c.table.with_schema, c.table.table_id, c.table.alias);
-                break;
-            case DS_DELETE_TABLE:
-                rc = checkDeleteTable(c.table.table_name, c.table.with_schema, c.table.table_id, c.table.alias);
-                break;
+            case DS_USE_DATABSE: rc = checkUseDatabase(d.database_name, d.database_volume); break;
+            case DS_CREATE_DATABSE: rc = checkCreateDatabase(d.database_name, d.database_volume); break;
+            case DS_DELETE_DATABSE: rc = checkDeleteDatabase(d.database_name, d.database_volume); break;
+            case DS_MAKE_TABLE_SCHEMA: rc = checkCreateTableSchema(ts.schema_name, ts.tschema); break;
+            case DS_DELETE_TABLE_SCHEMA: rc = checkDeleteTableSchema(ts.schema_name, ts.tschema); break;
+            case DS_MAKE_TABLE: rc = checkCreateTable(t.table_name, t.with_schema, t.table_id, t.alias); break;
+            case DS_DELETE_TABLE: rc = checkDeleteTable(t.table_name, t.with_schema, t.table_id, t.alias); break;
             case DS_CREATE_USER_AREA:
             case DS_CREATE_SEQUENCE: break;
         }
