@@ -171,8 +171,10 @@ int interrupted_load(LoadVolume& v, int signo) {
         execl(DBAdminPath().c_str(), DBAdminPath().c_str(), "-lf", "-s", schema.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    // The lock is created, then its text written: wait for the text, so the
+    // signal never lands between the two.
     const std::string lock = v.vol + "/_db.load.books";
-    for (int i = 0; i < 20000 && access(lock.c_str(), F_OK) != 0; ++i)
+    for (int i = 0; i < 20000 && (access(lock.c_str(), F_OK) != 0 || ReadFileBytes(lock).empty()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(pid, signo);
     int status = 0;
