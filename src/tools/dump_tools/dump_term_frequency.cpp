@@ -5,6 +5,7 @@
 
 #include "dump/dump_m.h"
 #include "dump_frame.h"
+#include "qsm/bdb_dbt.h"
 
 int dump_m::term_frequency(std::uint32_t& min_df) {
     dump_frame::Opened o(*rm_, home);
@@ -15,10 +16,7 @@ int dump_m::term_frequency(std::uint32_t& min_df) {
     dump_frame::Output out;
     if (out.open(f_flag, output, ".term.frequency") != 0) return o.fail();
 
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
-    d.flags = DB_DBT_PARTIAL;  // fetch_length reads the header
+    DBT k = bdb::dbt_out(), d = bdb::dbt_none();  // fetch_length reads the header
     int rc;
     while ((rc = o.cursor->get(o.cursor, &k, &d, DB_NEXT)) == 0) {
         const std::string term(static_cast<const char*>(k.data), k.size);

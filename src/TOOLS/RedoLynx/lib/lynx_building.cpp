@@ -11,6 +11,7 @@
 #include <iostream>
 #include <new>
 
+#include "qsm/bdb_dbt.h"
 #include "reru/reru.h"
 #include "share/byte_coding.h"
 #include "share/file_util.h"
@@ -102,7 +103,7 @@ int LynxBuilding::MakingPostingFile(summary_m& pm, const summary_section_t& secI
     }
     init_print_count(8);
     int read = 0, inserted = 0;
-    DBT key{}, data{};
+    DBT key = bdb::dbt_out(), data = bdb::dbt_out();
     int rc;
     while ((rc = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
         const std::string term(static_cast<const char*>(key.data), key.size);
@@ -112,8 +113,8 @@ int LynxBuilding::MakingPostingFile(summary_m& pm, const summary_section_t& secI
             break;
         }
         print_count(++read, 8);
-        key = DBT{};
-        data = DBT{};
+        key = bdb::dbt_out();
+        data = bdb::dbt_out();
         if (ps.df < docFreq) continue;
         std::string ranks;
         try {

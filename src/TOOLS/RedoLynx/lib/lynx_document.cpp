@@ -6,6 +6,7 @@
 #include <iostream>
 #include <vector>
 
+#include "qsm/bdb_dbt.h"
 #include "qsm/postsize_t.h"
 #include "reru/reru.h"
 #include "share/console_text.h"
@@ -89,7 +90,7 @@ int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecNam
         return 1;
     }
     int result = 0;
-    DBT key{}, data{};
+    DBT key = bdb::dbt_out(), data = bdb::dbt_out();
     int rc;
     while ((rc = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
         const std::string term(static_cast<const char*>(key.data), key.size);
@@ -102,8 +103,8 @@ int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecNam
         }
         if (ps.df >= maxDF) std::cout << ToConsole(term) << "\tDF\t" << ps.df << "\tTTF\t" << ps.ttf << "\n";
         // fetch_length moved the cursor onto the term: the walk goes on from it.
-        key = DBT{};
-        data = DBT{};
+        key = bdb::dbt_out();
+        data = bdb::dbt_out();
     }
     if (rc != DB_NOTFOUND) {
         std::cout << db_strerror(rc) << std::endl;
