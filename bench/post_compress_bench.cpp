@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "dm/data_manager.h"
+#include "qsm/bdb_dbt.h"
 #include "qsm/qsm.h"
 #include "schema/database_schema.h"
 
@@ -166,7 +167,7 @@ std::string readBlocks(const std::string& dir, DataSet& d) {
     if ((rc = q.OpenTable(nullptr, "pages", sc, t)) == 0 &&
         (rc = q.OpenIndex(t, sc, "BODY", bt_compare_t(0), idx)) == 0) {
         if ((rc = q.CreateCursor(idx, &c)) == 0) {
-            DBT k{}, v{};
+            DBT k = bdb::dbt_out(), v = bdb::dbt_out();
             std::vector<char> buf;
             while (rc == 0 && (rc = c->get(c, &k, &v, DB_NEXT)) == 0) {
                 postsize_t ps;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "qsm/bdb_dbt.h"
 #include "stores/set_m.h"
 
 namespace {
@@ -71,17 +72,11 @@ struct Fixture {
             recno->open(recno, nullptr, "plain.db", "RECNO", DB_RECNO, DB_CREATE, 0) != 0)
             return;
         std::string rec16(16, 'q'), big(std::size_t(kHits) * 12, 'h');
-        DBT k{}, d{};
-        k.data = const_cast<char*>(kKey.data());
-        k.size = static_cast<u_int32_t>(kKey.size());
-        d.data = rec16.data();
-        d.size = 16;
+        DBT k = bdb::dbt(kKey), d = bdb::dbt(rec16);
         if (btree->put(btree, nullptr, &k, &d, 0) != 0) return;
         db_recno_t r = 1;
-        k.data = &r;
-        k.size = sizeof r;
-        d.data = big.data();
-        d.size = static_cast<u_int32_t>(big.size());
+        k = bdb::dbt(&r, sizeof r);
+        d = bdb::dbt(big);
         ok = recno->put(recno, nullptr, &k, &d, 0) == 0;
     }
     ~Fixture() {
@@ -123,12 +118,7 @@ void BM_PlainGet16(benchmark::State& state) {
     if (!f.ok) return state.SkipWithError("cannot build the store");
     unsigned char buf[16];
     for (auto _ : state) {
-        DBT k{}, d{};
-        k.data = const_cast<char*>(kKey.data());
-        k.size = static_cast<u_int32_t>(kKey.size());
-        d.data = buf;
-        d.ulen = sizeof buf;
-        d.flags = DB_DBT_USERMEM;
+        DBT k = bdb::dbt(kKey), d = bdb::dbt_user(buf, sizeof buf);
         if (f.btree->get(f.btree, nullptr, &k, &d, 0) != 0) return state.SkipWithError("get failed");
         benchmark::DoNotOptimize(buf);
     }
@@ -157,14 +147,8 @@ void BM_PlainGet1200(benchmark::State& state) {
     std::vector<char> buf(kPage * 12);
     for (auto _ : state) {
         db_recno_t r = 1;
-        DBT k{}, d{};
-        k.data = &r;
-        k.size = sizeof r;
-        d.data = buf.data();
-        d.ulen = static_cast<u_int32_t>(buf.size());
-        d.flags = DB_DBT_USERMEM | DB_DBT_PARTIAL;
-        d.doff = start * 12;
-        d.dlen = static_cast<u_int32_t>(buf.size());
+        DBT k = bdb::dbt(&r, sizeof r),
+            d = bdb::dbt_partial_user(buf.data(), start * 12, static_cast<std::uint32_t>(buf.size()));
         if (f.recno->get(f.recno, nullptr, &k, &d, 0) != 0 || d.size != buf.size())
             return state.SkipWithError("get failed");
         benchmark::DoNotOptimize(buf.data());

@@ -28,7 +28,7 @@
 #include "qsm_internal.h"
 #include "share/quarvel_error.h"
 
-using qsm_internal::dbt;
+using bdb::dbt;
 using qsm_internal::Gate;
 
 namespace {
@@ -157,8 +157,8 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
     for (Store& s : stores) {
         if (open_store(env, s.db, file, s.name, s.type, DB_CREATE) != 0) return undo(-4002);
         if (s.db == &QDBH.meta_info) {
-            DBT k = dbt(QSM_VERSION_KEY, std::strlen(QSM_VERSION_KEY));
-            DBT v = dbt(QSM_VERSION_VALUE, std::strlen(QSM_VERSION_VALUE));
+            DBT k = dbt(QSM_VERSION_KEY);
+            DBT v = dbt(QSM_VERSION_VALUE);
             if (QDBH.meta_info->put(QDBH.meta_info, nullptr, &k, &v, DB_NOOVERWRITE) != 0) return undo(-4002);
         }
         int crc = (*s.db)->close(*s.db, 0);
@@ -361,7 +361,7 @@ std::set<std::string> database_files(qsm_m& q, const std::string& data, const st
     std::vector<std::string> tables;
     DBC* c = nullptr;
     if (tl->cursor(tl, nullptr, &c, 0) == 0) {
-        DBT k = qsm_internal::dbt_out(), v = qsm_internal::dbt_out();
+        DBT k = bdb::dbt_out(), v = bdb::dbt_out();
         while (c->get(c, &k, &v, DB_NEXT) == 0) tables.emplace_back(static_cast<char*>(k.data), k.size);
         c->close(c);
     }

@@ -25,8 +25,7 @@
 #include "qsm_internal.h"
 #include "share/date_text.h"
 
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
+using bdb::dbt;
 using qsm_internal::fixed_width;
 using qsm_internal::get_u32;
 using qsm_internal::put_u32;
@@ -127,8 +126,7 @@ static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* 
 // sizes anything.
 static int read_variable(DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
     if (db == nullptr) return EINVAL;
-    DBT k = dbt(&r, sizeof r), d = dbt_out();
-    d.flags = DB_DBT_MALLOC;
+    DBT k = dbt(&r, sizeof r), d = bdb::dbt_malloc();
     int rc = db->get(db, txn, &k, &d, 0);
     if (rc != 0) return rc;
     std::string rec(static_cast<char*>(d.data), d.size);
@@ -428,7 +426,7 @@ namespace {
 int read_count(DB* db, DB_TXN* txn, std::uint64_t& n) {
     if (db == nullptr) return EINVAL;
     unsigned char b[8] = {0};
-    DBT k = dbt(QSM_DOC_COUNT_KEY, std::strlen(QSM_DOC_COUNT_KEY)), v = qsm_internal::dbt_user(b, sizeof b);
+    DBT k = dbt(QSM_DOC_COUNT_KEY), v = bdb::dbt_user(b, sizeof b);
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;
     n = qsm_internal::ByteReader(b, sizeof b).u64();
@@ -438,7 +436,7 @@ int read_count(DB* db, DB_TXN* txn, std::uint64_t& n) {
 int write_count(DB* db, DB_TXN* txn, std::uint64_t n) {
     qsm_internal::ByteWriter w;
     w.u64(n);
-    DBT k = dbt(QSM_DOC_COUNT_KEY, std::strlen(QSM_DOC_COUNT_KEY)), v = dbt(w.buf);
+    DBT k = dbt(QSM_DOC_COUNT_KEY), v = dbt(w.buf);
     return db->put(db, txn, &k, &v, 0);
 }
 

@@ -43,10 +43,7 @@ int extend_block(DB* db, DB_TXN* tid, q_rec_t id, const char* data, std::uint32_
 int write_header(DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, bool exists) {
     if (!exists) return qsm_post::createHeader(db, tid, nullptr, term, ps);
     std::string bytes = ps.pack();
-    DBT key = qsm_post::termKey(term);
-    DBT val{};
-    val.data = bytes.data();
-    val.size = static_cast<std::uint32_t>(bytes.size());
+    DBT key = bdb::dbt(term), val = bdb::dbt(bytes);
     return db->put(db, tid, &key, &val, 0) == 0 ? 0 : kInsertLinkError;
 }
 

@@ -374,12 +374,17 @@ int updateDoc(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const std::vector<
     return 0;
 }
 
+// One document's change `doc` (appendDoc or deleteDoc) with or without
+// locations, as the container says; an empty container changes nothing.
+template <class DocChange>
+int changeIndex(DocChange doc, qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const mapContainer& mc) {
+    return mc.locMap.empty() ? 0 : doc(q, tid, idx, mc, mc.loc_flag);
+}
+
 }  // namespace
 
 int qsm_m::AppendIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container) {
-    if (map_container.locMap.empty()) return 0;
-    return map_container.loc_flag ? appendIndexWithLocation(tid, secIDX, map_container)
-                                  : appendIndexWithOutLocation(tid, secIDX, map_container);
+    return changeIndex(appendDoc, *this, tid, secIDX, map_container);
 }
 
 int qsm_m::appendIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container) {
@@ -391,9 +396,7 @@ int qsm_m::appendIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, c
 }
 
 int qsm_m::DeleteIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container) {
-    if (map_container.locMap.empty()) return 0;
-    return map_container.loc_flag ? deleteIndexWithLocation(tid, secIDX, map_container)
-                                  : deleteIndexWithOutLocation(tid, secIDX, map_container);
+    return changeIndex(deleteDoc, *this, tid, secIDX, map_container);
 }
 
 int qsm_m::deleteIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container) {

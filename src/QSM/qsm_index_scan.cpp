@@ -23,12 +23,7 @@ constexpr int kRangeError = -4133;
 // Key and value descriptors that Berkeley DB reallocates as needed.
 class CursorRead {
 public:
-    explicit CursorRead(DBC* c) : c_(c) {
-        std::memset(&k_, 0, sizeof k_);
-        std::memset(&d_, 0, sizeof d_);
-        k_.flags = DB_DBT_REALLOC;
-        d_.flags = DB_DBT_REALLOC;
-    }
+    explicit CursorRead(DBC* c) : c_(c), k_(bdb::dbt_realloc()), d_(bdb::dbt_realloc()) {}
     ~CursorRead() {
         std::free(k_.data);
         std::free(d_.data);

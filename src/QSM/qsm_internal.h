@@ -1,11 +1,10 @@
-// Private helpers of the storage manager's sources: Berkeley DB descriptors,
-// the catalog's element codecs, the volume's
-// open/close gate and attach lock, and name checks.
+// Private helpers of the storage manager's sources: the catalog's element
+// codecs, the volume's open/close gate and attach lock, and name checks
+// (Berkeley DB descriptors: qsm/bdb_dbt.h).
 //
 // Nothing here is part of the library's interface. The codecs and byte
-// images are plain values owned by their callers; descriptors from dbt_out()
-// point into Berkeley DB's own memory until the next call on the handle. The
-// gate (below) is the one piece shared between threads and processes.
+// images are plain values owned by their callers. The gate (below) is the
+// one piece shared between threads and processes.
 #pragma once
 
 #include <db.h>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "qsm/bdb_dbt.h"
 #include "qsm/env_stat_t.h"
 #include "qsm/qsm_define.h"
 #include "qsm/section_type.h"
@@ -25,32 +25,6 @@
 #include "share/file_util.h"
 
 namespace qsm_internal {
-
-// A descriptor over caller memory (key or data) with no flags.
-inline DBT dbt(const void* data, std::size_t size) {
-    DBT d;
-    std::memset(&d, 0, sizeof d);
-    d.data = const_cast<void*>(data);
-    d.size = static_cast<u_int32_t>(size);
-    return d;
-}
-inline DBT dbt(const std::string& s) { return dbt(s.data(), s.size()); }
-// An empty descriptor that Berkeley DB fills with memory of its own
-// (valid until the next call on the handle).
-inline DBT dbt_out() {
-    DBT d;
-    std::memset(&d, 0, sizeof d);
-    return d;
-}
-// A descriptor that Berkeley DB fills into `buf` (at most `cap` bytes).
-inline DBT dbt_user(void* buf, std::size_t cap) {
-    DBT d;
-    std::memset(&d, 0, sizeof d);
-    d.data = buf;
-    d.ulen = static_cast<u_int32_t>(cap);
-    d.flags = DB_DBT_USERMEM;
-    return d;
-}
 
 // The integers of stored records: share/byte_coding.h.
 using coding::ByteReader;

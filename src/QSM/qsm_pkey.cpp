@@ -19,8 +19,8 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
+using bdb::dbt;
+using bdb::dbt_out;
 using qsm_internal::get_u32;
 using qsm_internal::put_u32;
 
@@ -60,7 +60,7 @@ int qsm_m::DeletePKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::strin
 int qsm_m::getPKEntity(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, pkentity_t& entity) {
     if (table.PK_DB == nullptr) return EINVAL;
     unsigned char img[8] = {0};
-    DBT k = dbt(key), v = qsm_internal::dbt_user(img, sizeof img);
+    DBT k = dbt(key), v = bdb::dbt_user(img, sizeof img);
     int rc = table.PK_DB->get(table.PK_DB, txn, &k, &v, 0);
     if (rc != 0) return rc;
     entity = decode_entity(v);
@@ -157,13 +157,10 @@ int set_indexed(const Q_TABLEHandler& table, DB_TXN* txn, const std::string& key
     // Only a stored key is marked: a partial put on a missing key would
     // store a short, malformed entry.
     unsigned char img[8] = {0};
-    DBT k = dbt(key), cur = qsm_internal::dbt_user(img, sizeof img);
+    DBT k = dbt(key), cur = bdb::dbt_user(img, sizeof img);
     if (table.PK_DB->get(table.PK_DB, txn, &k, &cur, 0) != 0) return err;
     unsigned char b = on ? 1 : 0;
-    DBT v = dbt(&b, 1);
-    v.flags = DB_DBT_PARTIAL;
-    v.doff = 4;
-    v.dlen = 1;
+    DBT v = bdb::dbt_partial(&b, 1, 4, 1);
     return table.PK_DB->put(table.PK_DB, txn, &k, &v, 0) == 0 ? 0 : err;
 }
 

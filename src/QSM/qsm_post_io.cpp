@@ -5,22 +5,17 @@
 
 namespace qsm_post {
 
-namespace {
-
 std::vector<char>& scratch() {
     thread_local std::vector<char> buf(4096);
     return buf;
 }
 
+namespace {
+
 // Replaces dlen bytes at doff of the record by size bytes of data.
 int partialPut(DB* db, DB_TXN* txn, DBT& key, std::uint32_t doff, std::uint32_t dlen, const void* data,
                std::uint32_t size) {
-    DBT val{};
-    val.data = const_cast<void*>(data);
-    val.size = size;
-    val.doff = doff;
-    val.dlen = dlen;
-    val.flags = DB_DBT_PARTIAL;
+    DBT val = bdb::dbt_partial(data, size, doff, dlen);
     return db->put(db, txn, &key, &val, 0);
 }
 
@@ -36,11 +31,9 @@ template <class Get>
 int readHeaderWith(Get&& get, postsize_t& ps, bool& exist) {
     exist = false;
     std::vector<char>& buf = scratch();
+    buf.resize(buf.capacity());  // all the room a writer left
     for (;;) {
-        DBT data{};
-        data.data = buf.data();
-        data.ulen = static_cast<std::uint32_t>(buf.size());
-        data.flags = DB_DBT_USERMEM;
+        DBT data = bdb::dbt_user(buf.data(), buf.size());
         int rc = get(data);
         if (rc == DB_BUFFER_SMALL) {
             buf.resize(data.size);
@@ -57,39 +50,33 @@ int readHeaderWith(Get&& get, postsize_t& ps, bool& exist) {
 }  // namespace
 
 int readHeader(DB* db, DB_TXN* txn, const std::string& term, postsize_t& ps, bool& exist) {
-    DBT key = termKey(term);
+    DBT key = bdb::dbt(term);
     return readHeaderWith([&](DBT& data) { return db->get(db, txn, &key, &data, 0); }, ps, exist);
 }
 
 int readHeaderAt(DBC* cur, const std::string& term, postsize_t& ps, bool& exist) {
-    DBT key = termKey(term);
+    DBT key = bdb::dbt(term);
     return readHeaderWith([&](DBT& data) { return cur->get(cur, &key, &data, DB_SET); }, ps, exist);
 }
 
 int spliceHeader(DB* db, DB_TXN* txn, const std::string& term, std::uint32_t doff, std::uint32_t dlen, const void* data,
                  std::uint32_t size) {
-    DBT key = termKey(term);
+    DBT key = bdb::dbt(term);
     return partialPut(db, txn, key, doff, dlen, data, size);
 }
 
 int readBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t off, std::uint32_t bytes, void* out) {
     if (bytes == 0) return 0;
-    DBT key = recnoKey(id);
-    DBT data{};
-    data.data = out;
-    data.ulen = bytes;
-    data.doff = off;
-    data.dlen = bytes;
-    data.flags = DB_DBT_USERMEM | DB_DBT_PARTIAL;
+    DBT key = bdb::dbt_recno(id);
+    DBT data = bdb::dbt_partial_user(out, off, bytes);
     int rc = db->get(db, txn, &key, &data, 0);
     if (rc != 0) return rc;
     return data.size == bytes ? 0 : kDamaged;
 }
 
 int blockSize(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t& size) {
-    DBT key = recnoKey(id);
-    DBT data{};
-    data.flags = DB_DBT_USERMEM;  // no room: Berkeley DB answers with the length alone
+    DBT key = bdb::dbt_recno(id);
+    DBT data = bdb::dbt_user(nullptr, 0);  // no room: Berkeley DB answers with the length alone
     int rc = db->get(db, txn, &key, &data, 0);
     if (rc != 0 && rc != DB_BUFFER_SMALL) return rc;
     size = data.size;
@@ -98,21 +85,19 @@ int blockSize(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t& size) {
 
 int appendBlock(DB* db, DB_TXN* txn, const void* data, std::uint32_t size, q_rec_t& id) {
     id = 0;
-    DBT key = recnoKey(id);
-    DBT val{};
-    val.data = const_cast<void*>(data);
-    val.size = size;
+    DBT key = bdb::dbt_recno(id);
+    DBT val = bdb::dbt(data, size);
     return db->put(db, txn, &key, &val, DB_APPEND);
 }
 
 int spliceBlock(DB* db, DB_TXN* txn, q_rec_t id, std::uint32_t doff, std::uint32_t dlen, const void* data,
                 std::uint32_t size) {
-    DBT key = recnoKey(id);
+    DBT key = bdb::dbt_recno(id);
     return partialPut(db, txn, key, doff, dlen, data, size);
 }
 
 int deleteBlock(DB* db, DB_TXN* txn, q_rec_t id) {
-    DBT key = recnoKey(id);
+    DBT key = bdb::dbt_recno(id);
     return db->del(db, txn, &key, 0);
 }
 

@@ -1,16 +1,19 @@
 // Record access shared by the posting-store, index-maintenance and search
-// code: term-dictionary keys, whole and partial reads and writes of header
-// and block records. Private to the storage manager.
+// code: whole and partial reads and writes of header and block records
+// (keys are built with qsm/bdb_dbt.h: a term's bytes, a block's record
+// number). Private to the storage manager.
 //
-// Buffers handed back are thread-local scratch space, valid until the next
-// call on the same thread.
+// scratch() is the thread's own buffer, valid until the next call on the
+// same thread.
 #pragma once
 
 #include <db.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "qsm/bdb_dbt.h"
 #include "qsm/postsize_t.h"
 #include "qsm/qsm_define.h"
 
@@ -24,21 +27,10 @@ constexpr int kDamaged = -4131;
 // the caller reads its header and the list again.
 constexpr int kChanged = -4137;
 
-inline DBT termKey(const std::string& term) {
-    DBT k{};
-    k.data = const_cast<char*>(term.data());
-    k.size = static_cast<std::uint32_t>(term.size());
-    return k;
-}
-
-inline DBT recnoKey(q_rec_t& id) {
-    DBT k{};
-    k.data = &id;
-    k.size = sizeof id;
-    k.ulen = sizeof id;
-    k.flags = DB_DBT_USERMEM;
-    return k;
-}
+// The thread's buffer of header bytes: a header being read (until it is
+// parsed) or being written. Each use ends within one record call, so the
+// readers and the writers share it; it never shrinks.
+std::vector<char>& scratch();
 
 // Reads and parses the header of term: 0 with exist set, 0 with exist false
 // when missing (ps untouched), a Berkeley DB code, or kDamaged.

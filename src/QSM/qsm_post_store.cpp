@@ -16,17 +16,11 @@ constexpr int kGetLinkError = -4217;
 constexpr int kUpdateLinkError = -4218;
 constexpr int kDeleteLinkError = -4219;
 
-// Header bytes being written, reused by the thread's next write.
-std::vector<char>& headerScratch() {
-    thread_local std::vector<char> buf;
-    return buf;
-}
-
 // The head of ps with new totals followed by its links 0 .. count-1, into
 // the scratch buffer; the link bytes come as stored.
 std::vector<char>& packPrefix(const postsize_t& ps, std::uint32_t df, std::uint32_t ttf, std::int16_t lf,
                               std::size_t count, std::size_t room) {
-    std::vector<char>& buf = headerScratch();
+    std::vector<char>& buf = qsm_post::scratch();
     buf.resize(postsize_t::storedSize(count + room));
     postsize_t::packHead(df, ttf, lf, buf.data());
     if (count > 0) std::memcpy(buf.data() + postsize_t::kHeadBytes, ps.linkList.data(), postsize_t::kLinkBytes * count);
@@ -40,10 +34,7 @@ void putLink(const linksize_t& link, char* out) {
 }
 
 int putWhole(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const std::vector<char>& bytes) {
-    DBT key = qsm_post::termKey(term);
-    DBT val{};
-    val.data = const_cast<char*>(bytes.data());
-    val.size = static_cast<std::uint32_t>(bytes.size());
+    DBT key = bdb::dbt(term), val = bdb::dbt(bytes.data(), bytes.size());
     return cur != nullptr ? cur->put(cur, &key, &val, DB_CURRENT) : db->put(db, tid, &key, &val, 0);
 }
 
@@ -51,12 +42,7 @@ int putWhole(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const std::
 int putPrefix(DB* db, DB_TXN* tid, DBC* cur, const std::string& term, const std::vector<char>& bytes) {
     const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
     if (cur == nullptr) return qsm_post::spliceHeader(db, tid, term, 0, size, bytes.data(), size);
-    DBT key = qsm_post::termKey(term);
-    DBT val{};
-    val.data = const_cast<char*>(bytes.data());
-    val.size = size;
-    val.dlen = size;
-    val.flags = DB_DBT_PARTIAL;
+    DBT key = bdb::dbt(term), val = bdb::dbt_partial(bytes.data(), size, 0, size);
     return cur->put(cur, &key, &val, DB_CURRENT);
 }
 
@@ -71,10 +57,7 @@ int qsm_post::createHeader(DB* db, DB_TXN* tid, DBC* cur, const std::string& ter
         static_cast<std::size_t>(header.lf) != header.linkList.size())
         return kInsertLinkError;
     std::string bytes = header.pack();
-    DBT key = termKey(term);
-    DBT val{};
-    val.data = bytes.data();
-    val.size = static_cast<std::uint32_t>(bytes.size());
+    DBT key = bdb::dbt(term), val = bdb::dbt(bytes);
     // The cursor found no record and, as the dictionary's only writer, keeps
     // it that way until this write.
     return cur != nullptr ? cur->put(cur, &key, &val, DB_KEYFIRST) : db->put(db, tid, &key, &val, DB_NOOVERWRITE);
@@ -102,7 +85,7 @@ int qsm_post::removeLink(DB* db, DB_TXN* tid, DBC* cur, const std::string& term,
     const std::size_t count = ps.linkList.size();
     if (count == 1) {
         if (cur != nullptr) return cur->del(cur, 0);
-        DBT key = termKey(term);
+        DBT key = bdb::dbt(term);
         return db->del(db, tid, &key, 0);
     }
     const linksize_t& old = ps.linkList[n];
@@ -121,14 +104,7 @@ int qsm_m::getPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::strin
 
 int qsm_m::existPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, bool& exist) {
     exist = false;
-    DBT key = qsm_post::termKey(term);
-    DBT data{};
-    char dummy;
-    data.data = &dummy;
-    data.ulen = 0;
-    data.dlen = 0;
-    data.doff = 0;
-    data.flags = DB_DBT_USERMEM | DB_DBT_PARTIAL;
+    DBT key = bdb::dbt(term), data = bdb::dbt_none();
     int rc = secIDX.IDX_DB->get(secIDX.IDX_DB, tid, &key, &data, 0);
     if (rc == DB_NOTFOUND) return 0;
     if (rc != 0) return rc;
@@ -171,7 +147,7 @@ int qsm_m::updateLinkSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::st
 }
 
 int qsm_m::destroyPostSize(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term) {
-    DBT key = qsm_post::termKey(term);
+    DBT key = bdb::dbt(term);
     return secIDX.IDX_DB->del(secIDX.IDX_DB, tid, &key, 0);
 }
 

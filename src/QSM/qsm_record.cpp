@@ -3,20 +3,19 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
+using bdb::dbt;
 
 int qsm_m::getRecord(DB_TXN* txn, DB* db, const q_rec_t& recno, void* buf, std::uint32_t bufSize) {
     if (db == nullptr || buf == nullptr) return EINVAL;
     q_rec_t r = recno;
-    DBT k = dbt(&r, sizeof r), v = qsm_internal::dbt_user(buf, bufSize);
+    DBT k = dbt(&r, sizeof r), v = bdb::dbt_user(buf, bufSize);
     return db->get(db, txn, &k, &v, 0);
 }
 
 int qsm_m::putRecord(DB_TXN* txn, DB* db, int size, const void* data, q_rec_t& recno) {
     if (db == nullptr || size < 0) return EINVAL;
     q_rec_t r = 0;
-    DBT k = qsm_internal::dbt_user(&r, sizeof r), v = dbt(data, static_cast<std::size_t>(size));
+    DBT k = bdb::dbt_recno(r), v = dbt(data, static_cast<std::size_t>(size));
     int rc = db->put(db, txn, &k, &v, DB_APPEND);
     if (rc == 0) recno = r;
     return rc;
@@ -32,10 +31,8 @@ int qsm_m::delRecord(DB_TXN* txn, DB* db, const q_rec_t& recno) {
 int qsm_m::updateRecord(DB_TXN* txn, DB* db, const q_rec_t& recno, int oldSize, int newSize, const void* data) {
     if (db == nullptr || oldSize < 0 || newSize < 0) return EINVAL;
     q_rec_t r = recno;
-    DBT k = dbt(&r, sizeof r), v = dbt(data, static_cast<std::size_t>(newSize));
-    v.flags = DB_DBT_PARTIAL;
-    v.doff = 0;
-    v.dlen = static_cast<u_int32_t>(oldSize);
+    DBT k = dbt(&r, sizeof r),
+        v = bdb::dbt_partial(data, static_cast<std::size_t>(newSize), 0, static_cast<u_int32_t>(oldSize));
     return db->put(db, txn, &k, &v, 0);
 }
 
@@ -43,10 +40,7 @@ int qsm_m::varRecordLen(DB_TXN* txn, DB* db, const q_rec_t& recno, int& length) 
     if (db == nullptr) return EINVAL;
     q_rec_t r = recno;
     unsigned char b[4] = {0, 0, 0, 0};
-    DBT k = dbt(&r, sizeof r), v = qsm_internal::dbt_user(b, sizeof b);
-    v.flags |= DB_DBT_PARTIAL;
-    v.doff = 0;
-    v.dlen = 4;
+    DBT k = dbt(&r, sizeof r), v = bdb::dbt_partial_user(b, 0, sizeof b);
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;
     if (v.size != 4) return DB_NOTFOUND;  // not a variable record

@@ -14,24 +14,20 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using bdb::dbt;
+using bdb::dbt_out;
 using qsm_internal::ByteReader;
 using qsm_internal::ByteWriter;
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
 
 namespace {
 
 int append_record(DB* db, DB_TXN* txn, const std::string& rec, q_rec_t& recno) {
-    DBT k = dbt_out(), v = dbt(rec);
-    k.data = &recno;
-    k.ulen = sizeof recno;
-    k.flags = DB_DBT_USERMEM;
+    DBT k = bdb::dbt_recno(recno), v = dbt(rec);
     return db->put(db, txn, &k, &v, DB_APPEND);
 }
 
 int read_record(DB* db, DB_TXN* txn, q_rec_t recno, std::string& rec) {
-    DBT k = dbt(&recno, sizeof recno), v = dbt_out();
-    v.flags = DB_DBT_MALLOC;
+    DBT k = dbt(&recno, sizeof recno), v = bdb::dbt_malloc();
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;
     rec.assign(static_cast<char*>(v.data), v.size);
@@ -47,8 +43,7 @@ struct SchemaId {
 };
 
 bool read_schema_id(DB* db, DB_TXN* txn, const std::string& name, SchemaId& id) {
-    DBT k = dbt(name), v = dbt_out();
-    v.flags = DB_DBT_MALLOC;
+    DBT k = dbt(name), v = bdb::dbt_malloc();
     if (db == nullptr || db->get(db, txn, &k, &v, 0) != 0) return false;
     ByteReader r(v.data, v.size);
     id.type = r.u8() != 0;
@@ -68,8 +63,7 @@ int qsm_m::CreateSchema(DB_TXN* txn, const std::string& name, const Q_TABLE_SCHE
     // The name is looked up under the caller's transaction: a cursor outside
     // it would wait forever on pages the transaction has written.
     {
-        DBT k = dbt(name), v = dbt_out();
-        v.flags = DB_DBT_MALLOC;
+        DBT k = dbt(name), v = bdb::dbt_malloc();
         int rc = QDBH.schema_db->get(QDBH.schema_db, txn, &k, &v, 0);
         if (rc == 0) {
             std::free(v.data);

@@ -5,8 +5,8 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
+using bdb::dbt;
+using bdb::dbt_out;
 using qsm_internal::get_u32;
 using qsm_internal::put_u32;
 
@@ -24,7 +24,7 @@ int qsm_m::GetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::stri
     if (db == nullptr) return -4035;
     if (!advance) {
         unsigned char b[4] = {0};
-        DBT k = dbt(name), v = qsm_internal::dbt_user(b, sizeof b);
+        DBT k = dbt(name), v = bdb::dbt_user(b, sizeof b);
         int rc = db->get(db, txn, &k, &v, 0);
         if (rc == DB_NOTFOUND) return -4400;
         if (rc != 0 || v.size != 4) return -4035;

@@ -17,10 +17,10 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using bdb::dbt;
+using bdb::dbt_out;
 using qsm_internal::ByteReader;
 using qsm_internal::ByteWriter;
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
 
 namespace {
 
@@ -33,8 +33,7 @@ struct TableRecord {
 
 int read_table_record(DB* db, DB_TXN* txn, const std::string& name, TableRecord& t) {
     if (db == nullptr) return EINVAL;
-    DBT k = dbt(name), v = dbt_out();
-    v.flags = DB_DBT_MALLOC;
+    DBT k = dbt(name), v = bdb::dbt_malloc();
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;
     ByteReader r(v.data, v.size);

@@ -14,10 +14,9 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using bdb::dbt;
 using qsm_internal::ByteReader;
 using qsm_internal::ByteWriter;
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
 
 int qsm_m::create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string& tableName,
                                     const std::string& tableAlias, const Q_TABLE_SCHEMA& schema) {
@@ -35,15 +34,14 @@ int qsm_m::create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string&
     qsm_internal::put_list(w, schema.US);
     qsm_internal::put_list(w, schema.PK);
     qsm_internal::put_list(w, schema.SW);
-    DBT k = dbt(QSM_TABLE_SCHEMA_KEY, std::strlen(QSM_TABLE_SCHEMA_KEY)), v = dbt(w.buf);
+    DBT k = dbt(QSM_TABLE_SCHEMA_KEY), v = dbt(w.buf);
     return statsDb->put(statsDb, txn, &k, &v, 0) == 0 ? 0 : -4037;
 }
 
 int qsm_m::read_schema_from_table(DB_TXN*, DB* statsDb, std::string& tableName, std::string& tableAlias,
                                   Q_TABLE_SCHEMA& schema) {
     if (statsDb == nullptr) return -4038;
-    DBT k = dbt(QSM_TABLE_SCHEMA_KEY, std::strlen(QSM_TABLE_SCHEMA_KEY)), v = dbt_out();
-    v.flags = DB_DBT_MALLOC;
+    DBT k = dbt(QSM_TABLE_SCHEMA_KEY), v = bdb::dbt_malloc();
     if (statsDb->get(statsDb, nullptr, &k, &v, 0) != 0) return -4038;
     std::string rec(static_cast<char*>(v.data), v.size);
     std::free(v.data);
@@ -83,6 +81,6 @@ int qsm_m::parse_schema_record(const std::string& rec, std::string& tableName, s
 
 int qsm_m::destroy_schema_in_table(DB_TXN* txn, DB* statsDb) {
     if (statsDb == nullptr) return -4039;
-    DBT k = dbt(QSM_TABLE_SCHEMA_KEY, std::strlen(QSM_TABLE_SCHEMA_KEY));
+    DBT k = dbt(QSM_TABLE_SCHEMA_KEY);
     return statsDb->del(statsDb, txn, &k, 0) == 0 ? 0 : -4039;
 }

@@ -3,6 +3,9 @@
 // document count.
 #include "qsm_internal.h"
 
+using bdb::dbt;
+using bdb::dbt_out;
+
 namespace qsm_internal {
 
 Update update_value(DB_ENV* env, bool logging, DB* db, DB_TXN* txn, const std::string& key,

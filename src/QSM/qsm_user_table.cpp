@@ -7,7 +7,7 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
-using qsm_internal::dbt;
+using bdb::dbt;
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
+using bdb::dbt;
+using bdb::dbt_out;
 using qsm_internal::get_u32;
 using qsm_internal::put_u32;
 
@@ -66,14 +66,10 @@ int change_at_cursor(DBC* c, bool logging, Change what, std::uint32_t did, doubl
     if (what == Change::Insert) {
         if (at >= 0) return -4503;
         if (!exists) return c->put(c, &k, &nv, DB_KEYFIRST) == 0 ? 0 : put_failed;
-        nv.flags = DB_DBT_PARTIAL;
-        nv.doff = v.size / kEntry * kEntry;  // after the last whole entry
-        nv.dlen = 0;
+        nv = bdb::dbt_partial(entry, kEntry, v.size / kEntry * kEntry, 0);  // after the last whole entry
     } else {
         if (at < 0) return -4110;
-        nv.flags = DB_DBT_PARTIAL;
-        nv.doff = static_cast<u_int32_t>(at);
-        nv.dlen = kEntry;
+        nv = bdb::dbt_partial(entry, nv.size, static_cast<u_int32_t>(at), kEntry);
     }
     return c->put(c, &k, &nv, DB_CURRENT) == 0 ? 0 : put_failed;
 }

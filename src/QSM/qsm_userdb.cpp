@@ -4,8 +4,8 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
-using qsm_internal::dbt;
-using qsm_internal::dbt_out;
+using bdb::dbt;
+using bdb::dbt_out;
 
 int qsm_m::InsertKey_UserDB(DB_TXN* txn, const std::string& key, const std::string& value) {
     if (QDBH.meta_info == nullptr) return -4223;
@@ -15,8 +15,7 @@ int qsm_m::InsertKey_UserDB(DB_TXN* txn, const std::string& key, const std::stri
 
 int qsm_internal::read_value(DB* db, DB_TXN* txn, const std::string& key, std::string& value) {
     if (db == nullptr) return EINVAL;
-    DBT k = dbt(key), v = dbt_out();
-    v.flags = DB_DBT_MALLOC;
+    DBT k = dbt(key), v = bdb::dbt_malloc();
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;
     value.assign(static_cast<char*>(v.data), v.size);
@@ -50,8 +49,7 @@ int qsm_m::keyList_UserDB(DB_TXN*, std::vector<std::string>& keys) {
 
 int qsm_m::GetDatabaseVersion(std::string& version) {
     if (QDBH.meta_info == nullptr) return -4018;
-    DBT k = dbt(QSM_VERSION_KEY, std::strlen(QSM_VERSION_KEY)), v = dbt_out();
-    v.flags = DB_DBT_MALLOC;
+    DBT k = dbt(QSM_VERSION_KEY), v = bdb::dbt_malloc();
     int rc = QDBH.meta_info->get(QDBH.meta_info, nullptr, &k, &v, 0);
     if (rc == DB_NOTFOUND) {
         version = QSM_OLD_VERSION;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qsm/bdb_dbt.h"
 #include "reru/rm_m.h"
 #include "reru_internal.h"
 
@@ -25,26 +26,14 @@ int edit_records(
     DBC* c = nullptr;
     if (db == nullptr || db->cursor(db, txn, &c, cdb ? DB_WRITECURSOR : 0) != 0) return -4140;
     q_rec_t recno = 0;
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
-    k.data = &recno;
-    k.ulen = sizeof recno;
-    k.flags = DB_DBT_USERMEM;
-    d.flags = DB_DBT_REALLOC;
+    DBT k = bdb::dbt_recno(recno), d = bdb::dbt_realloc();
     RecordEdit edit;
     int rc;
     while ((rc = c->get(c, &k, &d, DB_NEXT)) == 0) {
         edit.change = false;
         rc = visit(recno, static_cast<const char*>(d.data), d.size, edit);
         if (rc == 0 && edit.change) {
-            DBT part;
-            std::memset(&part, 0, sizeof part);
-            part.data = edit.bytes.data();
-            part.size = static_cast<std::uint32_t>(edit.bytes.size());
-            part.flags = DB_DBT_PARTIAL;
-            part.doff = edit.offset;
-            part.dlen = edit.dlen;
+            DBT part = bdb::dbt_partial(edit.bytes.data(), edit.bytes.size(), edit.offset, edit.dlen);
             rc = c->put(c, &k, &part, DB_CURRENT);
         }
         if (rc != 0) break;
@@ -64,16 +53,7 @@ int document_ids(DB_TXN* txn, const Q_TABLEHandler& table, std::vector<q_rec_t>&
 int splice_record(DB_TXN* txn, const Q_TABLEHandler& table, q_rec_t did, std::uint32_t offset, std::uint32_t dlen,
                   const void* bytes, std::uint32_t n) {
     DB* db = table.STATIC_SEC_DB;
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
-    k.data = &did;
-    k.size = sizeof did;
-    d.data = const_cast<void*>(bytes);
-    d.size = n;
-    d.flags = DB_DBT_PARTIAL;
-    d.doff = offset;
-    d.dlen = dlen;
+    DBT k = bdb::dbt(&did, sizeof did), d = bdb::dbt_partial(bytes, n, offset, dlen);
     return db->put(db, txn, &k, &d, 0);
 }
 

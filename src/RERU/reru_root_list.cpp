@@ -1,7 +1,7 @@
 // The root list record (format: reru/root_list.h) and its four operations.
-#include <cstring>
 #include <db.h>
 
+#include "qsm/bdb_dbt.h"
 #include "reru/reru.h"
 #include "reru/root_list.h"
 #include "reru_internal.h"
@@ -31,18 +31,9 @@ using namespace reru;
 
 namespace {
 
-void root_key(DBT& key) {
-    std::memset(&key, 0, sizeof key);
-    key.data = const_cast<char*>(ROOT_LIST_KEY);
-    key.size = static_cast<u_int32_t>(std::strlen(ROOT_LIST_KEY));
-}
-
 // Reads the stored list; `present` tells whether the record exists.
 int read_roots(DB_TXN* txn, const Q_TABLEHandler& tbl, std::vector<q_rec_t>& ids, bool& present) {
-    DBT key, data;
-    root_key(key);
-    std::memset(&data, 0, sizeof data);
-    data.flags = DB_DBT_MALLOC;
+    DBT key = bdb::dbt(ROOT_LIST_KEY), data = bdb::dbt_malloc();
     present = false;
     const int rc = tbl.STATS_DB->get(tbl.STATS_DB, txn, &key, &data, 0);
     if (rc == DB_NOTFOUND) return 0;
@@ -56,11 +47,7 @@ int read_roots(DB_TXN* txn, const Q_TABLEHandler& tbl, std::vector<q_rec_t>& ids
 
 int write_roots(DB_TXN* txn, const Q_TABLEHandler& tbl, const std::vector<q_rec_t>& ids) {
     const std::string value = encode_root_list(ids);
-    DBT key, data;
-    root_key(key);
-    std::memset(&data, 0, sizeof data);
-    data.data = const_cast<char*>(value.data());
-    data.size = static_cast<u_int32_t>(value.size());
+    DBT key = bdb::dbt(ROOT_LIST_KEY), data = bdb::dbt(value);
     return tbl.STATS_DB->put(tbl.STATS_DB, txn, &key, &data, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "qsm/bdb_dbt.h"
 #include "reru/rm_m.h"
 #include "share/byte_coding.h"
 #include "share/index_type.h"
@@ -49,9 +50,7 @@ int rm_m::REVO_Aggregation_Function(DB_TXN* /*txn*/, const Q_TABLEHandler& table
         return crc != 0 ? crc : rc;
     }
 
-    DBT key, data;
-    std::memset(&key, 0, sizeof key);
-    std::memset(&data, 0, sizeof data);
+    DBT key = bdb::dbt_out(), data = bdb::dbt_out();
     auto term = [&]() { return std::string(static_cast<const char*>(key.data), key.size); };
     auto df = [&]() { return data.size >= 4 ? coding::get_u32(data.data) : std::uint32_t(0); };
     auto put_term = [&](const std::string& t) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <db.h>
 
+#include "qsm/bdb_dbt.h"
 #include "reru/rm_m.h"
 
 int rm_m::DocListOrderByPK(const Q_TABLEHandler& table, std::vector<q_rec_t>& ids) {
@@ -17,9 +18,7 @@ int rm_m::DocListOrderByPK(const Q_TABLEHandler& table, std::vector<q_rec_t>& id
     DBC* cursor = nullptr;
     rc = CreateCursor(table.PK_DB, &cursor);
     if (rc != 0) return rc;
-    DBT key, data;
-    std::memset(&key, 0, sizeof key);
-    std::memset(&data, 0, sizeof data);
+    DBT key = bdb::dbt_out(), data = bdb::dbt_out();
     for (;;) {
         rc = cursor->get(cursor, &key, &data, DB_NEXT);
         if (rc != 0) break;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dm/data_manager.h"
+#include "qsm/bdb_dbt.h"
 #include "share/diagnostics.h"
 
 namespace {
@@ -41,7 +42,7 @@ int DataManager::ReadSections(const std::vector<std::string>& secnames, q_rec_t 
 
 int DataManager::GetPrimaryKeyByCursor(std::string& key, q_rec_t& docid, bool& indexed) {
     if (m_primary_cursor == nullptr) return kCursorGet;
-    DBT k{}, v{};
+    DBT k = bdb::dbt_out(), v = bdb::dbt_out();
     const int rc = m_primary_cursor->get(m_primary_cursor, &k, &v, DB_NEXT);
     if (rc == DB_NOTFOUND) return 1;
     if (rc != 0 || v.size < sizeof(q_rec_t) + 1) return kCursorGet;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "qsm/bdb_dbt.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
 
@@ -198,12 +199,8 @@ int temp_db_m::refresh_size(temp_table_t& t) {
     // last record number is the count.
     DBC* c = nullptr;
     if (int rc = t.table_db->cursor(t.table_db, nullptr, &c, 0)) return rc;
-    DBT key{}, data{};
     db_recno_t recno = 0;
-    key.data = &recno;
-    key.ulen = sizeof recno;
-    key.flags = DB_DBT_USERMEM;
-    data.flags = DB_DBT_PARTIAL;  // the key is wanted, not the record
+    DBT key = bdb::dbt_recno(recno), data = bdb::dbt_none();  // the key is wanted, not the record
     int rc = c->get(c, &key, &data, DB_LAST);
     c->close(c);
     if (rc == DB_NOTFOUND) {
@@ -227,12 +224,7 @@ int temp_db_m::temp_record_insert(const std::string& table, const temp_record_t&
         buf.append(s.value.data(), len);
     }
     db_recno_t recno = 0;
-    DBT key{}, data{};
-    key.data = &recno;
-    key.ulen = sizeof recno;
-    key.flags = DB_DBT_USERMEM;
-    data.data = buf.data();
-    data.size = static_cast<u_int32_t>(buf.size());
+    DBT key = bdb::dbt_recno(recno), data = bdb::dbt(buf);
     if (t.table_db->put(t.table_db, nullptr, &key, &data, DB_APPEND) != 0) return -6410;
     TEMPDB.incTableSize(table);
     return 0;
@@ -255,10 +247,7 @@ int temp_db_m::temp_record_read(const std::string& table, const unsigned& start,
     for (unsigned k = 0; k < count; ++k) {
         if (recno == 0 || recno > have) break;
         db_recno_t key_no = recno;
-        DBT key{}, data{};
-        key.data = &key_no;
-        key.size = sizeof key_no;
-        data.flags = DB_DBT_MALLOC;
+        DBT key = bdb::dbt_recno(key_no), data = bdb::dbt_malloc();
         const int rc = t.table_db->get(t.table_db, nullptr, &key, &data, 0);
         if (rc == DB_NOTFOUND) return 0;
         if (rc != 0) return rc;

@@ -19,7 +19,7 @@
 #include "stores/set_m.h"
 #include "store_common.h"
 
-using stores::MallocDbt;
+using bdb::MallocDbt;
 using stores::SetFileLock;
 
 namespace {
@@ -37,14 +37,14 @@ int put_owner(DB* work, const std::string& setKey) {
     stores::put_le32(rec + 4, static_cast<std::uint32_t>(when));
     stores::put_le32(rec + 8, static_cast<std::uint32_t>(when >> 32));
     const std::string k = owner_key(setKey);
-    DBT key = stores::mem_dbt(k);
-    DBT data = stores::mem_dbt(rec, sizeof rec);
+    DBT key = bdb::dbt(k);
+    DBT data = bdb::dbt(rec, sizeof rec);
     return work->put(work, nullptr, &key, &data, 0);
 }
 
 int delete_owner(DB* work, const std::string& setKey) {
     const std::string k = owner_key(setKey);
-    DBT key = stores::mem_dbt(k);
+    DBT key = bdb::dbt(k);
     const int rc = work->del(work, nullptr, &key, 0);
     return rc == DB_NOTFOUND ? 0 : rc;
 }
@@ -55,7 +55,7 @@ int delete_owner(DB* work, const std::string& setKey) {
 // and counts as left behind.
 bool claim_abandoned(DB* work, const std::string& setKey) {
     const std::string k = owner_key(setKey);
-    DBT key = stores::mem_dbt(k);
+    DBT key = bdb::dbt(k);
     MallocDbt rec;
     if (work->get(work, nullptr, &key, &rec.d, 0) != 0 || rec.size() != kOwnerSize) return true;
     const pid_t pid = static_cast<pid_t>(static_cast<std::int32_t>(stores::le32(rec.bytes())));
@@ -76,13 +76,13 @@ int set_m::Set_start(const std::string& setKey, int& state) {
     DB* work = SETDB.WORK_DB;
     if (work == nullptr) return fail();
 
-    DBT key = stores::mem_dbt(setKey);
+    DBT key = bdb::dbt(setKey);
     MallocDbt rec;
     const int rc = work->get(work, nullptr, &key, &rec.d, 0);
     if (rc == DB_NOTFOUND) {
         unsigned char one[4];
         stores::put_le32(one, SET_STATE_EVALUATING);
-        DBT data = stores::mem_dbt(one, sizeof one);
+        DBT data = bdb::dbt(one, sizeof one);
         if (work->put(work, nullptr, &key, &data, DB_NOOVERWRITE) || put_owner(work, setKey)) return fail();
         state = SET_STATE_FREE;
         return lock.release(0, -8111);
@@ -103,16 +103,13 @@ int set_m::Set_finish(const std::string& setKey, const int& state) {
     DB* work = SETDB.WORK_DB;
     if (work == nullptr) return fail();
 
-    DBT key = stores::mem_dbt(setKey);
+    DBT key = bdb::dbt(setKey);
     MallocDbt rec;
     if (work->get(work, nullptr, &key, &rec.d, 0)) return fail();
     if (state != SET_STATE_FREE) {
         unsigned char b[4];
         stores::put_le32(b, static_cast<std::uint32_t>(state));
-        DBT data = stores::mem_dbt(b, sizeof b);
-        data.flags = DB_DBT_PARTIAL;
-        data.doff = 0;
-        data.dlen = sizeof b;
+        DBT data = bdb::dbt_partial(b, sizeof b, 0, sizeof b);
         if (work->put(work, nullptr, &key, &data, 0)) return fail();
     } else if (work->del(work, nullptr, &key, 0)) {
         return fail();

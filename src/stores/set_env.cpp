@@ -65,8 +65,8 @@ int open_table(DB_ENV* env, const std::string& file, const TableSpec& t, DB*& db
 int put_initial_counters(DB* ts) {
     for (const char* name : {SET_CUR_SETNUMBER, SET_CHECK_POINT, SET_TIME_SEQUENCE}) {
         unsigned char zero[4] = {0, 0, 0, 0};
-        DBT key = stores::mem_dbt(name, std::strlen(name));
-        DBT data = stores::mem_dbt(zero, sizeof zero);
+        DBT key = bdb::dbt(name);
+        DBT data = bdb::dbt(zero, sizeof zero);
         if (int rc = ts->put(ts, nullptr, &key, &data, DB_NOOVERWRITE)) return rc;
     }
     return 0;
@@ -202,13 +202,9 @@ int set_m::ClearSetDB() {
 
 int set_m::get_counter(const char* name, unsigned& value) {
     if (SETDB.TS_DB == nullptr) return EINVAL;
-    DBT key = stores::mem_dbt(name, std::strlen(name));
+    DBT key = bdb::dbt(name);
     unsigned char buf[4];
-    DBT data;
-    std::memset(&data, 0, sizeof data);
-    data.data = buf;
-    data.ulen = sizeof buf;
-    data.flags = DB_DBT_USERMEM;
+    DBT data = bdb::dbt_user(buf, sizeof buf);
     if (int rc = SETDB.TS_DB->get(SETDB.TS_DB, nullptr, &key, &data, 0)) return rc;
     if (data.size != sizeof buf) return EINVAL;
     value = stores::le32(buf);
@@ -219,11 +215,8 @@ int set_m::put_counter(const char* name, const unsigned& value) {
     if (SETDB.TS_DB == nullptr) return EINVAL;
     unsigned char buf[4];
     stores::put_le32(buf, value);
-    DBT key = stores::mem_dbt(name, std::strlen(name));
-    DBT data = stores::mem_dbt(buf, sizeof buf);
-    data.flags = DB_DBT_PARTIAL;
-    data.doff = 0;
-    data.dlen = sizeof buf;
+    DBT key = bdb::dbt(name);
+    DBT data = bdb::dbt_partial(buf, sizeof buf, 0, sizeof buf);
     return SETDB.TS_DB->put(SETDB.TS_DB, nullptr, &key, &data, 0);
 }
 

@@ -8,8 +8,8 @@
 #include "stores/set_m.h"
 #include "store_common.h"
 
+using bdb::MallocDbt;
 using stores::le32;
-using stores::MallocDbt;
 using stores::SetFileLock;
 
 namespace {
@@ -18,24 +18,13 @@ constexpr std::size_t kQueryRecordSize = 16;
 constexpr std::size_t kMetaHeaderSize = 24;
 constexpr std::uint64_t kMaxRecord = std::numeric_limits<u_int32_t>::max();
 
-// A key descriptor over a record number.
-DBT recno_dbt(db_recno_t& recno) {
-    DBT d = stores::mem_dbt(&recno, sizeof recno);
-    d.ulen = sizeof recno;
-    d.flags = DB_DBT_USERMEM;
-    return d;
-}
-
 int get_record(DB* db, DBT& key, MallocDbt& out) { return db->get(db, nullptr, &key, &out.d, 0); }
 
 // Overwrites 4 bytes at `offset` of an existing record.
 int put_u32_at(DB* db, DBT& key, std::uint32_t offset, std::uint32_t value) {
     unsigned char b[4];
     stores::put_le32(b, value);
-    DBT data = stores::mem_dbt(b, sizeof b);
-    data.flags = DB_DBT_PARTIAL;
-    data.doff = offset;
-    data.dlen = sizeof b;
+    DBT data = bdb::dbt_partial(b, sizeof b, offset, sizeof b);
     return db->put(db, nullptr, &key, &data, 0);
 }
 
@@ -91,11 +80,11 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     unsigned cur = 0, checkPoint = 0, t = 0;
     if (get_cur_setnumber(cur) || get_check_point(checkPoint) || get_time_sequence(t)) return fail();
 
-    DBT qkey = stores::mem_dbt(setKey);
+    DBT qkey = bdb::dbt(setKey);
     MallocDbt qrec;
     const int found = get_record(SETDB.QUERY_DB, qkey, qrec);
     if (found != 0 && found != DB_NOTFOUND) return fail();
-    DBT hitData = stores::mem_dbt(array);
+    DBT hitData = bdb::dbt(array);
 
     if (found == DB_NOTFOUND) {
         std::uint64_t metaSize = kMetaHeaderSize;
@@ -106,12 +95,12 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
         if (metaSize > kMaxRecord) return fail();
 
         db_recno_t recno = 0;
-        DBT rkey = recno_dbt(recno);
+        DBT rkey = bdb::dbt_recno(recno);
         if (SETDB.SETPOST_DB->put(SETDB.SETPOST_DB, nullptr, &rkey, &hitData, DB_APPEND)) return fail();
         setNumber = recno;
 
         const std::string qr = query_record(n, estimatedDF, recno, t);
-        DBT qdata = stores::mem_dbt(qr);
+        DBT qdata = bdb::dbt(qr);
         if (SETDB.QUERY_DB->put(SETDB.QUERY_DB, nullptr, &qkey, &qdata, DB_NOOVERWRITE)) return fail();
 
         std::string meta;
@@ -123,8 +112,8 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
         for (const std::string* s : {&setKey, &query, &stopWords, &terms}) meta += *s;
         unsigned char nkey[4];
         stores::put_le32(nkey, recno);
-        DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
-        DBT mdata = stores::mem_dbt(meta);
+        DBT mkey = bdb::dbt(nkey, sizeof nkey);
+        DBT mdata = bdb::dbt(meta);
         if (SETDB.SETNUM_DB->put(SETDB.SETNUM_DB, nullptr, &mkey, &mdata, DB_NOOVERWRITE)) return fail();
 
         if (put_cur_setnumber(cur + 1) || put_time_sequence(t + 1)) return fail();
@@ -138,7 +127,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     setNumber = s;
     unsigned char nkey[4];
     stores::put_le32(nkey, s);
-    DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+    DBT mkey = bdb::dbt(nkey, sizeof nkey);
     if (n != le32(qrec.bytes()) && (put_u32_at(SETDB.QUERY_DB, qkey, 0, n) || put_u32_at(SETDB.SETNUM_DB, mkey, 0, n)))
         return fail();
     if (estimatedDF != le32(qrec.bytes() + 4) &&
@@ -146,7 +135,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
         return fail();
     if (put_u32_at(SETDB.QUERY_DB, qkey, 12, t)) return fail();
     db_recno_t recno = s;
-    DBT rkey = recno_dbt(recno);
+    DBT rkey = bdb::dbt_recno(recno);
     if (SETDB.SETPOST_DB->put(SETDB.SETPOST_DB, nullptr, &rkey, &hitData, 0)) return fail();
     if (put_time_sequence(t + 1)) return fail();
     return lock.release(0, -8111);
@@ -164,7 +153,7 @@ int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& set
     };
     if (SETDB.QUERY_DB == nullptr) return done(-8100);
 
-    DBT qkey = stores::mem_dbt(setKey);
+    DBT qkey = bdb::dbt(setKey);
     MallocDbt qrec;
     const int rc = get_record(SETDB.QUERY_DB, qkey, qrec);
     if (rc == DB_NOTFOUND) return zeros(0);
@@ -186,14 +175,14 @@ int set_m::check_dirty(const q_rec_t& setNumber, bool& dirty) {
 
     unsigned char nkey[4];
     stores::put_le32(nkey, setNumber);
-    DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+    DBT mkey = bdb::dbt(nkey, sizeof nkey);
     MallocDbt meta;
     const int rc = get_record(SETDB.SETNUM_DB, mkey, meta);
     if (rc == DB_NOTFOUND) dirty = true;
     if (rc != 0) return fail();
     MetaRecord m;
     if (!m.parse(meta)) return fail();
-    DBT qkey = stores::mem_dbt(m.texts[0]);
+    DBT qkey = bdb::dbt(m.texts[0]);
     MallocDbt qrec;
     if (get_record(SETDB.QUERY_DB, qkey, qrec) || qrec.size() < kQueryRecordSize) return fail();
     unsigned checkPoint = 0;
@@ -215,10 +204,10 @@ int set_m::Set_read(const q_rec_t& setNumber, unsigned& estimatedDF, std::vector
 
     unsigned char nkey[4];
     stores::put_le32(nkey, setNumber);
-    DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+    DBT mkey = bdb::dbt(nkey, sizeof nkey);
     MallocDbt meta, array;
     db_recno_t recno = setNumber;
-    DBT rkey = recno_dbt(recno);
+    DBT rkey = bdb::dbt_recno(recno);
     if (get_record(SETDB.SETNUM_DB, mkey, meta) || meta.size() < 8) return fail();
     if (get_record(SETDB.SETPOST_DB, rkey, array)) return fail();
     // A hit array shorter than the meta record's count (a store cut short)
@@ -244,7 +233,7 @@ int set_m::Set_meta(const q_rec_t& setNumber, unsigned& setDF, unsigned& estimat
 
     unsigned char nkey[4];
     stores::put_le32(nkey, setNumber);
-    DBT mkey = stores::mem_dbt(nkey, sizeof nkey);
+    DBT mkey = bdb::dbt(nkey, sizeof nkey);
     MallocDbt meta;
     MetaRecord m;
     if (get_record(SETDB.SETNUM_DB, mkey, meta) || !m.parse(meta)) return fail();
@@ -276,7 +265,7 @@ int set_m::Set_page(const q_rec_t& setNumber, const unsigned& start, const int& 
     else
         length = std::min(length, kMaxRecord - offset);
     db_recno_t recno = setNumber;
-    DBT rkey = recno_dbt(recno);
+    DBT rkey = bdb::dbt_recno(recno);
     MallocDbt part;
     part.d.flags |= DB_DBT_PARTIAL;
     part.d.doff = offset > kMaxRecord ? 0 : static_cast<u_int32_t>(offset);

@@ -1,5 +1,5 @@
-// Private helpers of the auxiliary stores: Berkeley DB descriptors,
-// little-endian fields, the error texts of the stores and the path helpers
+// Private helpers of the auxiliary stores (Berkeley DB descriptors are
+// qsm/bdb_dbt.h's): little-endian fields, the error texts of the stores and the path helpers
 // they share. Nothing here is part of the library's interface; none of it
 // keeps state.
 #pragma once
@@ -11,32 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "qsm/bdb_dbt.h"
+
 namespace stores {
-
-// A descriptor over caller memory with no flags (a key or a whole record).
-inline DBT mem_dbt(const void* data, std::size_t size) {
-    DBT d;
-    std::memset(&d, 0, sizeof d);
-    d.data = const_cast<void*>(data);
-    d.size = static_cast<u_int32_t>(size);
-    return d;
-}
-inline DBT mem_dbt(const std::string& s) { return mem_dbt(s.data(), s.size()); }
-
-// A descriptor that Berkeley DB fills with memory the caller frees
-// (std::free), so that no handle's internal buffer is held between calls.
-struct MallocDbt {
-    DBT d;
-    MallocDbt() {
-        std::memset(&d, 0, sizeof d);
-        d.flags = DB_DBT_MALLOC;
-    }
-    ~MallocDbt() { std::free(d.data); }
-    MallocDbt(const MallocDbt&) = delete;
-    MallocDbt& operator=(const MallocDbt&) = delete;
-    const unsigned char* bytes() const { return static_cast<const unsigned char*>(d.data); }
-    std::size_t size() const { return d.size; }
-};
 
 inline std::uint32_t le32(const void* p) {
     const unsigned char* b = static_cast<const unsigned char*>(p);

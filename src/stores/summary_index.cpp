@@ -22,10 +22,10 @@ bool usable_table(const std::string& t) {
 
 // Reads a term's record, checked to hold the n entries it announces and the
 // trailing byte it may have: 0, DB_NOTFOUND or `code`.
-int read_record(const summary_section_t& h, const std::string& term, stores::MallocDbt& rec, unsigned& n, unsigned& df,
+int read_record(const summary_section_t& h, const std::string& term, bdb::MallocDbt& rec, unsigned& n, unsigned& df,
                 int code) {
     if (h.SDB == nullptr) return code;
-    DBT key = stores::mem_dbt(term);
+    DBT key = bdb::dbt(term);
     const int rc = h.SDB->get(h.SDB, nullptr, &key, &rec.d, 0);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0 || rec.size() < kHeadSize) return code;
@@ -37,7 +37,7 @@ int read_record(const summary_section_t& h, const std::string& term, stores::Mal
 
 // The entries after the head, with the trailing byte, never more than the
 // n entries and one byte.
-std::size_t all_entries_size(const stores::MallocDbt& rec, unsigned n) {
+std::size_t all_entries_size(const bdb::MallocDbt& rec, unsigned n) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(rec.size() - kHeadSize, kEntrySize * n + 1));
 }
 
@@ -99,14 +99,14 @@ int summary_m::summaryInsert(const summary_section_t& handle, const std::string&
     stores::append_le32(rec, n);
     stores::append_le32(rec, df);
     rec.append(entries ? entries : "", bytes);
-    DBT key = stores::mem_dbt(term);
-    DBT data = stores::mem_dbt(rec);
+    DBT key = bdb::dbt(term);
+    DBT data = bdb::dbt(rec);
     return handle.SDB->put(handle.SDB, nullptr, &key, &data, DB_NOOVERWRITE) == 0 ? 0 : -6210;
 }
 
 int summary_m::summaryFind(const summary_section_t& handle, const std::string& term, const unsigned& limit, unsigned& n,
                            unsigned& df, char* buffer) {
-    stores::MallocDbt rec;
+    bdb::MallocDbt rec;
     if (int rc = read_record(handle, term, rec, n, df, -6211)) return rc;
     const std::size_t size = limit < n ? static_cast<std::size_t>(kEntrySize * limit) : all_entries_size(rec, n);
     std::copy_n(rec.bytes() + kHeadSize, size, buffer);
@@ -115,7 +115,7 @@ int summary_m::summaryFind(const summary_section_t& handle, const std::string& t
 
 int summary_m::summaryFind(const summary_section_t& handle, const std::string& term, unsigned& n, unsigned& df,
                            char* buffer) {
-    stores::MallocDbt rec;
+    bdb::MallocDbt rec;
     if (int rc = read_record(handle, term, rec, n, df, -6211)) return rc;
     std::copy_n(rec.bytes() + kHeadSize, all_entries_size(rec, n), buffer);
     return 0;
@@ -124,12 +124,8 @@ int summary_m::summaryFind(const summary_section_t& handle, const std::string& t
 int summary_m::summarySize(const summary_section_t& handle, const std::string& term, unsigned& n) {
     if (handle.SDB == nullptr) return -6212;
     unsigned char head[4];
-    DBT key = stores::mem_dbt(term);
-    DBT data = stores::mem_dbt(head, sizeof head);
-    data.ulen = sizeof head;
-    data.flags = DB_DBT_USERMEM | DB_DBT_PARTIAL;
-    data.doff = 0;
-    data.dlen = sizeof head;
+    DBT key = bdb::dbt(term);
+    DBT data = bdb::dbt_partial_user(head, 0, sizeof head);
     const int rc = handle.SDB->get(handle.SDB, nullptr, &key, &data, 0);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0 || data.size != sizeof head) return -6212;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "qsm/bdb_dbt.h"
 #include "set_fixture.h"
 #include "stores/set_m.h"
 
@@ -253,11 +254,7 @@ TEST_F(SetStoreTest, AbandonedClaimsAreTakenOver) {
         std::memcpy(rec, &c.pid, 4);
         std::memcpy(rec + 4, &when, 8);
         const std::string k = std::string("\0owner\0", 7) + c.what;
-        DBT key{}, data{};
-        key.data = const_cast<char*>(k.data());
-        key.size = static_cast<u_int32_t>(k.size());
-        data.data = rec;
-        data.size = sizeof rec;
+        DBT key = bdb::dbt(k), data = bdb::dbt(rec, sizeof rec);
         DB* work = store.SETDB.WORK_DB;
         ASSERT_EQ(work->put(work, nullptr, &key, &data, 0), 0);
         ASSERT_EQ(store.Set_start(c.what, state), 0);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/test_files.h"
+#include "qsm/bdb_dbt.h"
 #include "stores/summary_m.h"
 
 namespace {
@@ -112,11 +113,7 @@ TEST_F(SummaryStoreTest, RecordShorterThanItsCountIsRefused) {
     ASSERT_EQ(sum->OpenSummaryIndex("T", "S", "QSTRING", SUMMARY_WRITE_MODE, h), 0);
     std::string rec(8 + 24, '\0');
     rec[0] = 100;  // n = 100 but room for 2 entries
-    DBT key{}, data{};
-    key.data = const_cast<char*>("bad");
-    key.size = 3;
-    data.data = rec.data();
-    data.size = static_cast<u_int32_t>(rec.size());
+    DBT key = bdb::dbt("bad"), data = bdb::dbt(rec.data(), rec.size());
     ASSERT_EQ(h.SDB->put(h.SDB, nullptr, &key, &data, 0), 0);
     unsigned n = 0, df = 0;
     std::string buf(12 * 200 + 1, '#');
@@ -139,7 +136,7 @@ TEST_F(SummaryStoreTest, KeyOrderFollowsTheDataType) {
         ASSERT_EQ(sum->OpenSummaryIndex("T", c.section, c.type, SUMMARY_READ_MODE, h), 0);
         DBC* cur = nullptr;
         ASSERT_EQ(h.SDB->cursor(h.SDB, nullptr, &cur, 0), 0);
-        DBT k{}, d{};
+        DBT k = bdb::dbt_out(), d = bdb::dbt_out();
         ASSERT_EQ(cur->get(cur, &k, &d, DB_FIRST), 0);
         EXPECT_EQ(std::string(static_cast<char*>(k.data), k.size), c.first) << c.type;
         cur->close(cur);

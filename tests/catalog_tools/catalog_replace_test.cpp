@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qsm/bdb_dbt.h"
 #include "qsm/qsm.h"
 #include "support/catalog_volume.h"
 
@@ -164,11 +165,7 @@ TEST_F(CatalogReplace, UpdatePutsTheCatalogBackWhenTheReplacementFails) {
         DB* db = nullptr;
         ASSERT_EQ(db_create(&db, nullptr, 0), 0);
         ASSERT_EQ(db->open(db, nullptr, (v.vol + "/data/db.CAT").c_str(), "SCHEMA_LIST", DB_BTREE, 0, 0), 0);
-        DBT k{}, d{};
-        k.data = const_cast<char*>("ZZZ");
-        k.size = 3;
-        d.data = const_cast<char*>("x");
-        d.size = 1;
+        DBT k = bdb::dbt("ZZZ"), d = bdb::dbt("x");
         ASSERT_EQ(db->put(db, nullptr, &k, &d, 0), 0);
         ASSERT_EQ(db->close(db, 0), 0);
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "qsm/bdb_dbt.h"
 #include "support/qsm_test_volume.h"
 
 namespace {
@@ -221,11 +222,7 @@ TEST_P(Documents, SectionReads) {
         "\xF0\xFF\xFF\x7F"
         "ab",
         6);
-    DBT k{}, d{};
-    k.data = &one;
-    k.size = sizeof one;
-    d.data = bad.data();
-    d.size = static_cast<u_int32_t>(bad.size());
+    DBT k = bdb::dbt(&one, sizeof one), d = bdb::dbt(bad.data(), bad.size());
     ASSERT_EQ(v.tbl.VARIABLE_SEC_DB->put(v.tbl.VARIABLE_SEC_DB, nullptr, &k, &d, 0), 0);
     std::vector<section_t> doc;
     EXPECT_EQ(v.q.ReadDocument(nullptr, v.tbl, v.sc, did, doc), -4103);

@@ -6,24 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "qsm/bdb_dbt.h"
 #include "qsm/qsm.h"
 
 namespace {
 
-DBT key(const std::string& s) {
-    DBT d{};
-    d.data = const_cast<char*>(s.data());
-    d.size = static_cast<std::uint32_t>(s.size());
-    return d;
-}
-
 int cmpInt(const std::string& a, const std::string& b) {
-    DBT x = key(a), y = key(b);
+    DBT x = bdb::dbt(a), y = bdb::dbt(b);
     return compare_int(nullptr, &x, &y);
 }
 
 int cmpFloat(const std::string& a, const std::string& b) {
-    DBT x = key(a), y = key(b);
+    DBT x = bdb::dbt(a), y = bdb::dbt(b);
     return compare_float(nullptr, &x, &y);
 }
 

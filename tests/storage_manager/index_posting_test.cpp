@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "qsm/bdb_dbt.h"
 #include "support/index_docs.h"
 #include "support/index_volume.h"
 
@@ -295,11 +296,7 @@ TEST_P(IndexPosting, ShortBlockIsReportedNotOverrun) {
 
     // A header without links is damage, not an empty posting list.
     std::string empty(10, '\0');
-    DBT k{}, d{};
-    k.data = const_cast<char*>("e");
-    k.size = 1;
-    d.data = empty.data();
-    d.size = 10;
+    DBT k = bdb::dbt("e"), d = bdb::dbt(empty);
     ASSERT_EQ(idx.IDX_DB->put(idx.IDX_DB, nullptr, &k, &d, 0), 0);
     EXPECT_EQ(remove(indexDoc(1, {{"e", 1}})), -4201);
     EXPECT_EQ(append(indexDoc(9, {{"e", 1}})), -4200);
@@ -329,11 +326,7 @@ TEST_P(IndexPosting, DamagedCountsAreRefusedBeforeAnyWrite) {
         const std::uint32_t tf = 0x7FFFFFF0u;
         std::memcpy(&rank[12 + 4], &tf, 4);
         q_rec_t id = l.rank_id;
-        DBT k{}, d{};
-        k.data = &id;
-        k.size = sizeof id;
-        d.data = rank.data();
-        d.size = static_cast<u_int32_t>(rank.size());
+        DBT k = bdb::dbt(&id, sizeof id), d = bdb::dbt(rank.data(), rank.size());
         ASSERT_EQ(idx.POST_DB->put(idx.POST_DB, nullptr, &k, &d, 0), 0);
     }
     set_link("b", [](linksize_t& l) { l.df = 0x40000000u; });

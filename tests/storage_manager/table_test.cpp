@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qsm/bdb_dbt.h"
 #include "support/qsm_test_volume.h"
 
 namespace {
@@ -136,13 +137,7 @@ TEST_F(Tables, DamagedSchemaCopyIsRefusedAndChangesNothing) {
     const std::string images[] = {good.substr(0, 1049), good.substr(0, nv + 2), good.substr(0, good.size() - 1),
                                   forged};
     for (const std::string& img : images) {
-        DBT k, d;
-        std::memset(&k, 0, sizeof k);
-        std::memset(&d, 0, sizeof d);
-        k.data = const_cast<char*>("QUARVEL_TABLE_SCHEMA");
-        k.size = 20;
-        d.data = const_cast<char*>(img.data());
-        d.size = static_cast<u_int32_t>(img.size());
+        DBT k = bdb::dbt("QUARVEL_TABLE_SCHEMA"), d = bdb::dbt(img);
         ASSERT_EQ(t.STATS_DB->put(t.STATS_DB, nullptr, &k, &d, 0), 0);
         std::string tn = "kept", ta = "kept";
         Q_TABLE_SCHEMA back;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "qsm/bdb_dbt.h"
 #include "support/qsm_test_volume.h"
 
 namespace {
@@ -23,9 +24,7 @@ std::string entry(std::uint32_t did, double w) {
 
 // The weighting record, or "<absent>".
 std::string record(const Q_TABLEHandler& t) {
-    DBT k{}, v{};
-    k.data = const_cast<char*>(kWeightKey.data());
-    k.size = static_cast<u_int32_t>(kWeightKey.size());
+    DBT k = bdb::dbt(kWeightKey), v = bdb::dbt_out();
     if (t.STATS_DB->get(t.STATS_DB, nullptr, &k, &v, 0) != 0) return "<absent>";
     return std::string(static_cast<char*>(v.data), v.size);
 }

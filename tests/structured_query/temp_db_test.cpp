@@ -9,6 +9,7 @@
 
 #include "common/test_files.h"
 #include "imql/temp_db_m.h"
+#include "qsm/bdb_dbt.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ TEST(TempDb, RecordLayoutAndReadsByPosition) {
         ASSERT_EQ(db_create(&h, env, 0), 0);
         ASSERT_EQ(h->open(h, nullptr, "temp.1", "temp.1", DB_RECNO, 0, 0), 0);
         db_recno_t no = 1;
-        DBT key{}, data{};
-        key.data = &no;
-        key.size = sizeof no;
+        DBT key = bdb::dbt(&no, sizeof no), data = bdb::dbt_out();
         ASSERT_EQ(h->get(h, nullptr, &key, &data, 0), 0);
         out.assign(static_cast<const char*>(data.data), data.size);
         h->close(h, 0);

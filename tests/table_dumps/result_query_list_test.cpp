@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "qsm/bdb_dbt.h"
 #include "stores/set_m.h"
 #include "support/dump_volume.h"
 
@@ -31,13 +32,7 @@ std::string record(std::uint32_t df, std::uint32_t real, const std::vector<std::
 
 void put(set_m& s, std::uint32_t set, const std::string& data) {
     const std::string key = le32(set);
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
-    k.data = const_cast<char*>(key.data());
-    k.size = 4;
-    d.data = const_cast<char*>(data.data());
-    d.size = static_cast<std::uint32_t>(data.size());
+    DBT k = bdb::dbt(key.data(), 4), d = bdb::dbt(data);
     ASSERT_EQ(s.SETDB.SETNUM_DB->put(s.SETDB.SETNUM_DB, nullptr, &k, &d, 0), 0);
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/dictionary_keys.h"
 #include "common/test_files.h"
+#include "qsm/bdb_dbt.h"
 #include "reconstruct/reconstruct_m.h"
 #include "share/byte_coding.h"
 #include "support/tool_support.h"
@@ -131,9 +132,7 @@ TEST_F(ReconstructTest, SchemaCopyLayoutAndBoundedDecoding) {
     DB* stats = nullptr;
     ASSERT_EQ(db_create(&stats, nullptr, 0), 0);
     ASSERT_EQ(stats->open(stats, nullptr, engine.table.c_str(), "STATS_TABLE", DB_BTREE, DB_RDONLY, 0), 0);
-    DBT k{}, v{};
-    k.data = const_cast<char*>("QUARVEL_TABLE_SCHEMA");
-    k.size = 20;
+    DBT k = bdb::dbt("QUARVEL_TABLE_SCHEMA"), v = bdb::dbt_out();
     ASSERT_EQ(stats->get(stats, nullptr, &k, &v, 0), 0);
     const std::string rec(static_cast<const char*>(v.data), v.size);
     stats->close(stats, 0);
@@ -235,7 +234,7 @@ TEST_F(ReconstructTest, RebuiltKeys) {
     unsigned count = 0;
     DBC* c = nullptr;
     ASSERT_EQ(q.CreateCursor(t.PK_DB, &c), 0);
-    for (DBT k{}, v{}; c->get(c, &k, &v, DB_NEXT) == 0;) ++count;
+    for (DBT k = bdb::dbt_out(), v = bdb::dbt_out(); c->get(c, &k, &v, DB_NEXT) == 0;) ++count;
     q.CloseCursor(c);
     EXPECT_EQ(count, 12u);
     for (const auto& [key, id] : {std::pair<std::string, q_rec_t>{"0000000001", 1}, {"0000000012", 12}}) {
@@ -278,7 +277,7 @@ TEST_F(ReconstructTest, DamagedRecordsAreRefused) {
         {"fixed record of another length",
          [](DB* fixed, DB*) {
              db_recno_t r = 2;
-             DBT k{&r, sizeof r, 0, 0, 0, nullptr, 0}, v{const_cast<char*>("short"), 5, 0, 0, 0, nullptr, 0};
+             DBT k = bdb::dbt(&r, sizeof r), v = bdb::dbt("short");
              ASSERT_EQ(fixed->put(fixed, nullptr, &k, &v, 0), 0);
          },
          2},
@@ -286,12 +285,12 @@ TEST_F(ReconstructTest, DamagedRecordsAreRefused) {
          [](DB* fixed, DB* variable) {
              // BODY's slot: after 4 + 4 (dates), 8 (ID), 4, 4, 1, 4.
              db_recno_t r = 1;
-             DBT k{&r, sizeof r, 0, 0, 0, nullptr, 0}, v{};
+             DBT k = bdb::dbt(&r, sizeof r), v = bdb::dbt_out();
              ASSERT_EQ(fixed->get(fixed, nullptr, &k, &v, 0), 0);
              db_recno_t body = coding::get_u32(static_cast<const unsigned char*>(v.data) + 29);
              ASSERT_NE(body, 0u);
              unsigned char rec[7] = {100, 0, 0, 0, 'a', 'b', 'c'};
-             DBT bk{&body, sizeof body, 0, 0, 0, nullptr, 0}, bv{rec, sizeof rec, 0, 0, 0, nullptr, 0};
+             DBT bk = bdb::dbt(&body, sizeof body), bv = bdb::dbt(rec, sizeof rec);
              ASSERT_EQ(variable->put(variable, nullptr, &bk, &bv, 0), 0);
          },
          1},

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "qsm/bdb_dbt.h"
 #include "support/xml_fixture.h"
 
 class DamagedTreeTest : public XmlTableTest {
@@ -69,14 +70,8 @@ TEST_F(DamagedTreeTest, LevelsBeyondTheFields) {
 }
 
 TEST_F(DamagedTreeTest, DamagedRootList) {
-    DBT key, data;
-    std::memset(&key, 0, sizeof key);
-    std::memset(&data, 0, sizeof data);
-    key.data = const_cast<char*>("QUARVEL_XML_ROOT_NODES");
-    key.size = 22;
     const unsigned char bad[] = {9, 0, 0, 0, 1, 0, 0, 0};  // nine roots, one id
-    data.data = const_cast<unsigned char*>(bad);
-    data.size = sizeof bad;
+    DBT key = bdb::dbt("QUARVEL_XML_ROOT_NODES"), data = bdb::dbt(bad, sizeof bad);
     ASSERT_EQ(tbl.STATS_DB->put(tbl.STATS_DB, nullptr, &key, &data, 0), 0);
     std::vector<q_rec_t> ids;
     EXPECT_NE(db.getRoot(nullptr, tbl, ids), 0);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "qsm/bdb_dbt.h"
 #include "reru/root_list.h"
 #include "support/tree_check.h"
 #include "support/xml_fixture.h"
@@ -34,12 +35,7 @@ protected:
         EXPECT_EQ(sec(id, "SYS.FIRSTCHILD"), l.firstchild) << id;
     }
     std::string stored_root_record() {
-        DBT key, data;
-        std::memset(&key, 0, sizeof key);
-        std::memset(&data, 0, sizeof data);
-        key.data = const_cast<char*>(reru::ROOT_LIST_KEY);
-        key.size = 22;
-        data.flags = DB_DBT_MALLOC;
+        DBT key = bdb::dbt(reru::ROOT_LIST_KEY), data = bdb::dbt_malloc();
         if (tbl.STATS_DB->get(tbl.STATS_DB, nullptr, &key, &data, 0) != 0) return "missing";
         std::string v(static_cast<char*>(data.data), data.size);
         free(data.data);

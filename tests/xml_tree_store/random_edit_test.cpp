@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "qsm/bdb_dbt.h"
 #include "support/tree_check.h"
 #include "support/xml_fixture.h"
 
@@ -91,9 +92,7 @@ TEST_P(RandomEditTest, LinksStayConsistent) {
             // No stale postings of deleted or moved nodes under other terms.
             DBC* cursor = nullptr;
             ASSERT_EQ(db.CreateCursor(idx, &cursor), 0);
-            DBT key, data;
-            std::memset(&key, 0, sizeof key);
-            std::memset(&data, 0, sizeof data);
+            DBT key = bdb::dbt_out(), data = bdb::dbt_out();
             std::size_t total = 0;
             while (cursor->get(cursor, &key, &data, DB_NEXT) == 0) {
                 std::uint32_t df = 0;

@@ -3,6 +3,7 @@
 
 #include "dump/dump_m.h"
 #include "dump_frame.h"
+#include "qsm/bdb_dbt.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ int dump_m::document() {
         return o.fail();
     }
     if (out.open(f_flag, output, ".doc") != 0) return o.fail();
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
+    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
     while ((rc = o.cursor->get(o.cursor, &k, &d, DB_NEXT)) == 0) {
         pkentity_t e;
         if (d.size < sizeof e.DID) break;
@@ -70,9 +69,7 @@ int dump_m::primarykey() {
     }
     dump_frame::Output out;
     if (out.open(f_flag, output, ".pk") != 0) return o.fail();
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
+    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
     while ((rc = o.cursor->get(o.cursor, &k, &d, DB_NEXT)) == 0) {
         // The indexed mark is the byte after the document id.
         const bool indexed = d.size > 4 && static_cast<const unsigned char*>(d.data)[4] != 0;

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "qsm/bdb_dbt.h"
 #include "reru/rm_m.h"
 #include "share/print_count.h"
 
@@ -44,7 +45,7 @@ int run(const std::string& volume, const std::string& database, const std::strin
     }
     if (options.counter) init_print_count(8);
     int count = 0;
-    DBT key{}, value{};
+    DBT key = bdb::dbt_out(), value = bdb::dbt_out();
     while ((rc = cursor->get(cursor, &key, &value, DB_NEXT)) == 0) {
         const std::string k(static_cast<const char*>(key.data), key.size);
         const int s = options.set ? rm.SetIndexedPKey(nullptr, handler, k) : rm.UnsetIndexedPKey(nullptr, handler, k);

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "qsm/bdb_dbt.h"
 #include "qsm/qsm_define.h"
 #include "reru/rm_m.h"
 #include "share/file_util.h"
@@ -71,9 +72,7 @@ int from_index(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const 
         rm->CloseIndex(idx);
         return 1;
     }
-    DBT key, data;
-    std::memset(&key, 0, sizeof key);
-    std::memset(&data, 0, sizeof data);
+    DBT key = bdb::dbt_out(), data = bdb::dbt_out();
     std::vector<char> ranks;
     int status = 0;
     while ((rc = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {

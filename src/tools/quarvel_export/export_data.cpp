@@ -14,6 +14,7 @@
 #include "dm/data_manager.h"
 #include "export_steps.h"
 #include "export_text.h"
+#include "qsm/bdb_dbt.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
 #include "share/string_util.h"
@@ -174,7 +175,7 @@ void write_document(const T_EXPORT& info, const std::string& table, const std::s
 // The next key of the primary-key cursor with its document id: 0,
 // DB_NOTFOUND after the last, or the cursor's error.
 int next_key(DBC* cursor, std::string& key, q_rec_t& did) {
-    DBT k{}, d{};
+    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
     const int rc = cursor->get(cursor, &k, &d, DB_NEXT);
     if (rc != 0) return rc;
     key.assign(static_cast<const char*>(k.data), k.size);

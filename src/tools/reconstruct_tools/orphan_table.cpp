@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "qsm/bdb_dbt.h"
 #include "share/quarvel_error.h"
 
 namespace reconstruct {
@@ -67,9 +68,7 @@ int OrphanTable::walk(qsm_m& q, const Q_TABLE_SCHEMA& schema,
 
     DBC* cursor = nullptr;
     if (tbl.STATIC_SEC_DB->cursor(tbl.STATIC_SEC_DB, nullptr, &cursor, 0) != 0) return 1;
-    DBT k, v;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&v, 0, sizeof v);
+    DBT k = bdb::dbt_out(), v = bdb::dbt_out();
     int rc;
     int result = 0;
     while ((rc = cursor->get(cursor, &k, &v, DB_NEXT)) == 0) {

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "orphan_table.h"
+#include "qsm/bdb_dbt.h"
 #include "reconstruct/reconstruct_m.h"
 
 using reconstruct::open_bare;
@@ -30,12 +31,7 @@ int reconstruct_m::extract_schema(std::string& tableName, std::string& tableAlia
             std::cout << table << " table open error:" << db_strerror(rc) << std::endl;
         return 1;
     }
-    DBT k, v;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&v, 0, sizeof v);
-    k.data = const_cast<char*>(QSM_TABLE_SCHEMA_KEY);
-    k.size = static_cast<u_int32_t>(std::strlen(QSM_TABLE_SCHEMA_KEY));
-    v.flags = DB_DBT_MALLOC;
+    DBT k = bdb::dbt(QSM_TABLE_SCHEMA_KEY), v = bdb::dbt_malloc();
     rc = stats->get(stats, nullptr, &k, &v, 0);
     if (rc != 0) {
         std::cout << table << " table schema read error:" << db_strerror(rc) << std::endl;

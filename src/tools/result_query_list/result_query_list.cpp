@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "qsm/bdb_dbt.h"
 #include "qsm/qsm.h"
 #include "share/iconv_str.h"
 #include "stores/set_m.h"
@@ -63,9 +64,7 @@ int scan(DBC* cursor, const std::string& file) {
         std::cout << "file[" << file << "] open failed...." << std::endl;
         return 1;
     }
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
+    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
     int rc;
     while ((rc = cursor->get(cursor, &k, &d, DB_NEXT)) == 0) {
         if (!write_block(out, k, d)) {

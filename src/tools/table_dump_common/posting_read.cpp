@@ -4,6 +4,8 @@
 #include <iostream>
 #include <new>
 
+#include "qsm/bdb_dbt.h"
+
 namespace {
 
 constexpr int kDamagedPosting = -4131;  // "QSM_RETRIEVE: Fetch result error"
@@ -40,10 +42,7 @@ bool index_type_without_locations(const std::string& t) {
 }
 
 int next_term(DBC* cursor, std::string& term) {
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
-    d.flags = DB_DBT_PARTIAL;  // the header is read apart
+    DBT k = bdb::dbt_out(), d = bdb::dbt_none();  // the header is read apart
     const int rc = cursor->get(cursor, &k, &d, DB_NEXT);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0) {

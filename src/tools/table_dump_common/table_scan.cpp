@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "qsm/bdb_dbt.h"
+
 int TableScan::failed(int code) {
     std::cout << storage().err_msg(code) << std::endl;
     close_all();
@@ -28,9 +30,7 @@ int TableScan::open_index(const std::string& sec, int selector) {
 }
 
 int TableScan::next_entry(q_rec_t& did) {
-    DBT k, d;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&d, 0, sizeof d);
+    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
     const int rc = cursor->get(cursor, &k, &d, DB_NEXT);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "qsm/bdb_dbt.h"
 #include "schema/database_schema.h"
 #include "support/dm_test_support.h"
 
@@ -74,7 +75,7 @@ IndexDump BulkVolume::Dump() const {
         if (dm->rm->OpenIndex(dm->m_table_handler, dm->m_table_schema, sec, bt_compare_t(0), idx) != 0) return;
         DBC* cur = nullptr;
         if (dm->rm->CreateCursor(idx, &cur) == 0) {
-            DBT k{}, v{};
+            DBT k = bdb::dbt_out(), v = bdb::dbt_out();
             std::vector<std::string> terms;
             while (cur->get(cur, &k, &v, DB_NEXT) == 0) terms.emplace_back(static_cast<const char*>(k.data), k.size);
             dm->rm->CloseCursor(cur);

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "qsm/bdb_dbt.h"
 #include "schema/database_schema.h"
 
 namespace dm_test {
@@ -73,9 +74,7 @@ std::map<std::string, pkentity_t> all_keys(DataManager& dm) {
     std::map<std::string, pkentity_t> keys;
     DBC* cur = nullptr;
     if (dm.rm->CreateCursor(dm.m_table_handler.PK_DB, &cur) != 0) return keys;
-    DBT k, v;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&v, 0, sizeof v);
+    DBT k = bdb::dbt_out(), v = bdb::dbt_out();
     while (cur->get(cur, &k, &v, DB_NEXT) == 0) {
         pkentity_t e;
         if (v.size >= 5) {
@@ -125,9 +124,7 @@ void stored_postings(DataManager& dm, postings_t& out,
             report << "cannot scan index " << name << "\n";
             continue;
         }
-        DBT k, v;
-        std::memset(&k, 0, sizeof k);
-        std::memset(&v, 0, sizeof v);
+        DBT k = bdb::dbt_out(), v = bdb::dbt_out();
         while (cur->get(cur, &k, &v, DB_NEXT) == 0) {
             std::string term(static_cast<const char*>(k.data), k.size);
             postsize_t ps;

@@ -8,6 +8,7 @@
 
 #include "common/test_programs.h"
 #include "dm/data_manager.h"
+#include "qsm/bdb_dbt.h"
 #include "reru/rm_m.h"
 #include "schema/database_schema.h"
 
@@ -94,7 +95,7 @@ std::map<std::string, bool> IndexVolume::Keys(const std::string& table) const {
     if (rm.OpenTable(nullptr, table, schema, handler) == 0) {
         DBC* cur = nullptr;
         if (rm.CreateCursor(handler.PK_DB, &cur) == 0) {
-            DBT k{}, v{};
+            DBT k = bdb::dbt_out(), v = bdb::dbt_out();
             while (cur->get(cur, &k, &v, DB_NEXT) == 0) {
                 pkentity_t e;
                 if (v.size == sizeof e) std::memcpy(&e, v.data, sizeof e);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "qsm/bdb_dbt.h"
+
 IndexVolume::IndexVolume(bool logging) : q(vol_.q), table(vol_.tbl), schema(vol_.sc), logging_(logging) {
     int rc = vol_.created;
     if (rc == 0) rc = vol_.Open(logging);
@@ -42,10 +44,7 @@ int IndexVolume::rawHeader(const Q_IDXHandler& idx, const std::string& term, std
 }
 
 int IndexVolume::rawBlock(const Q_IDXHandler& idx, q_rec_t id, std::string& bytes) {
-    DBT k{}, d{};
-    k.data = &id;
-    k.size = sizeof id;
-    d.flags = DB_DBT_MALLOC;
+    DBT k = bdb::dbt(&id, sizeof id), d = bdb::dbt_malloc();
     int rc = idx.POST_DB->get(idx.POST_DB, nullptr, &k, &d, 0);
     if (rc == 0) {
         bytes.assign(static_cast<char*>(d.data), d.size);
@@ -58,9 +57,7 @@ std::vector<std::string> IndexVolume::keys(const Q_IDXHandler& idx) {
     std::vector<std::string> out;
     DBC* c = nullptr;
     if (q.CreateCursor(idx, &c) != 0) return out;
-    DBT k{}, d{};
-    k.flags = DB_DBT_REALLOC;
-    d.flags = DB_DBT_REALLOC;
+    DBT k = bdb::dbt_realloc(), d = bdb::dbt_realloc();
     while (c->get(c, &k, &d, DB_NEXT) == 0) out.emplace_back(static_cast<char*>(k.data), k.size);
     std::free(k.data);
     std::free(d.data);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "qsm/bdb_dbt.h"
+
 void TableInBothModes::InChildren(int children,
                                   const std::function<int(int child, qsm_m& q, Q_TABLEHandler& t)>& body) {
     ASSERT_EQ(v.Close(), 0);  // handles are never used across fork()
@@ -98,17 +100,13 @@ int TestVolume::MakeTable(const std::string& table, const Q_TABLE_SCHEMA& schema
 }
 
 std::string RawRecord(DB* db, q_rec_t recno) {
-    DBT k{}, v{};
-    k.data = &recno;
-    k.size = sizeof recno;
+    DBT k = bdb::dbt(&recno, sizeof recno), v = bdb::dbt_out();
     if (db->get(db, nullptr, &k, &v, 0) != 0) return std::string();
     return std::string(static_cast<char*>(v.data), v.size);
 }
 
 std::string RawValue(DB* db, const std::string& key) {
-    DBT k{}, v{};
-    k.data = const_cast<char*>(key.data());
-    k.size = static_cast<u_int32_t>(key.size());
+    DBT k = bdb::dbt(key), v = bdb::dbt_out();
     if (db->get(db, nullptr, &k, &v, 0) != 0) return std::string();
     return std::string(static_cast<char*>(v.data), v.size);
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "qsm/bdb_dbt.h"
 #include "reru/reru.h"
 #include "share/string_util.h"
 
@@ -29,9 +30,7 @@ struct Key {
 bool keys_of(Reru& q, const Q_TABLEHandler& t, std::vector<Key>& keys) {
     DBC* c = nullptr;
     if (q.CreateCursor(t.PK_DB, &c) != 0) return false;
-    DBT k, v;
-    std::memset(&k, 0, sizeof k);
-    std::memset(&v, 0, sizeof v);
+    DBT k = bdb::dbt_out(), v = bdb::dbt_out();
     int rc = 0;
     while (rc == 0 && (rc = c->get(c, &k, &v, DB_NEXT)) == 0) {
         Key key;
@@ -82,9 +81,7 @@ bool read_index(
     DBC* c = nullptr;
     std::vector<std::string> terms;
     if (q.CreateCursor(idx, &c) == 0) {
-        DBT k, v;
-        std::memset(&k, 0, sizeof k);
-        std::memset(&v, 0, sizeof v);
+        DBT k = bdb::dbt_out(), v = bdb::dbt_out();
         while (c->get(c, &k, &v, DB_NEXT) == 0) terms.emplace_back(static_cast<const char*>(k.data), k.size);
         q.CloseCursor(c);
     }

@@ -1,5 +1,7 @@
 #include "support/plain_table.h"
 
+#include "qsm/bdb_dbt.h"
+
 PlainVolume::PlainVolume(bool log) : logging(log) {
     status_ = q.CreateDatabase("db", dir.path());
     if (status_ == 0) status_ = q.OpenDatabase("db", dir.path(), logging);
@@ -42,7 +44,7 @@ std::string PlainVolume::Value(q_rec_t did, const std::string& sec) {
 std::size_t RecordCount(DB* db) {
     DBC* c = nullptr;
     if (db->cursor(db, nullptr, &c, 0) != 0) return 0;
-    DBT k{}, d{};
+    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
     std::size_t n = 0;
     while (c->get(c, &k, &d, DB_NEXT) == 0) ++n;
     c->close(c);

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "qsm/bdb_dbt.h"
+
 namespace {
 
 struct Walker {
@@ -71,9 +73,7 @@ std::string check_xml_tree(Reru& db, const Q_TABLEHandler& tbl, const Q_TABLE_SC
     // Every stored row must have been reached from the root list.
     DBC* cursor = nullptr;
     if (db.CreateCursor(tbl.STATIC_SEC_DB, &cursor) != 0) return "cannot list rows";
-    DBT key, data;
-    std::memset(&key, 0, sizeof key);
-    std::memset(&data, 0, sizeof data);
+    DBT key = bdb::dbt_out(), data = bdb::dbt_out();
     std::set<q_rec_t> stored;
     while (cursor->get(cursor, &key, &data, DB_NEXT) == 0) {
         q_rec_t id = 0;
