@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qsm/postsize_t.h"
+#include "qsm/bdb_dbt.h"
 #include "reru/reru.h"
 #include "share/console_text.h"
 #include "varivuz/VadeZuvido.h"
@@ -118,7 +119,7 @@ int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecNam
 int WalkTermLengths(qsm_m& q, DBC* cursor, const std::function<bool(const std::string&, const postsize_t&)>& each,
                     bool& at_length) {
     at_length = false;
-    DBT key{}, data{};
+    DBT key = bdb::dbt_out(), data = bdb::dbt_out();
     int rc;
     while ((rc = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
         const std::string term(static_cast<const char*>(key.data), key.size);
@@ -129,8 +130,8 @@ int WalkTermLengths(qsm_m& q, DBC* cursor, const std::function<bool(const std::s
             return f;
         }
         // fetch_length moved the cursor onto the term: the walk goes on from it.
-        key = DBT{};
-        data = DBT{};
+        key = bdb::dbt_out();
+        data = bdb::dbt_out();
         if (!each(term, ps)) return 0;
     }
     if (rc == DB_NOTFOUND) return 0;
