@@ -14,7 +14,7 @@ int qsm_m::InsertKey_UserDB(DB_TXN* txn, const std::string& key, const std::stri
 }
 
 int qsm_internal::read_value(DB* db, DB_TXN* txn, const std::string& key, std::string& value) {
-    if (db == nullptr) return EINVAL;
+    if (db == nullptr) return qsm_code::kBadArgument;
     DBT k = dbt(key), v = dbt_out();
     v.flags = DB_DBT_MALLOC;
     int rc = db->get(db, txn, &k, &v, 0);
