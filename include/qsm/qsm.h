@@ -19,10 +19,11 @@
 //   (a catalog, table, document, key, sequence, count, weight, schema-copy
 //   or posting record) is damaged: every read of it answers -4131
 //   "QSM_RETRIEVE: Fetch result error", in place of the operation's own
-//   code, and changes nothing. (A posting list that a writer changed while
-//   it was read answers -4137 instead: read it again.)
+//   code; a write stops there as at any failure (SetSequence and
+//   SetDocumentCount replace such a value whole). A posting list that a
+//   writer changed while it was read answers -4137 instead: read it again.
 // - Berkeley DB's own codes (which include system error numbers) pass
-//   through only where noted below, for callers that rely on them:
+//   through only in these places, for callers that rely on them:
 //   DB_NOTFOUND for a missing key from TableInfo, DestroyTable,
 //   getPKEntity, getPostInfo and fetch_result, and from the record
 //   primitives (getRecord, delRecord, updateRecord, varRecordLen; also
