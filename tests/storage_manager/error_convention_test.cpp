@@ -85,14 +85,16 @@ TEST(ErrorConvention, HandlesNotOpenAnswerTableCodes) {
 
 namespace {
 
-class DamagedRecords : public ::testing::TestWithParam<bool> {
+// Table "T" with one document (TITLE "abc", N 7).
+class DamagedRecords : public TableInBothModes {
 protected:
+    Q_TABLE_SCHEMA TableSchema() const override {
+        return SchemaBuilder().Add("TITLE", "QSTRING").Add("N", "QINT").schema;
+    }
     void SetUp() override {
-        ASSERT_EQ(v.Open(GetParam()), 0);
-        ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("TITLE", "QSTRING").Add("N", "QINT").schema), 0);
+        TableInBothModes::SetUp();
         ASSERT_EQ(v.q.InsertDocument(nullptr, v.tbl, v.sc, {section_t("TITLE", "abc"), section_t("N", "7")}, did), 0);
     }
-    TestVolume v;
     q_rec_t did = 0;
 };
 
@@ -237,4 +239,4 @@ TEST_P(DamagedRecords, KeySequenceAndWeightRecords) {
     EXPECT_EQ(RawValue(v.tbl.STATS_DB, weightKey), std::string(13, '\0'));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, DamagedRecords, ::testing::Values(false, true));
+QSM_IN_BOTH_MODES(DamagedRecords);
