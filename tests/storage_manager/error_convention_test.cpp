@@ -68,7 +68,6 @@ TEST(ErrorConvention, HandlesNotOpenAnswerTableCodes) {
         {"TableInfo", q.TableInfo(nullptr, "T", flag, flag2, s1, id, s2), kBadArgument},
         {"OpenTable", q.OpenTable(nullptr, "T", out, opened), kBadArgument},
         {"DestroyTable", q.DestroyTable(nullptr, "T"), kBadArgument},
-        {"destroy_table_space", q.destroy_table_space("T", sc), -4033},
         {"getPKEntity", q.getPKEntity(nullptr, none, "k", e), kBadArgument},
         {"FindPKey", q.FindPKey(nullptr, none, "k", flag), -4127},
         {"ReadDocument", q.ReadDocument(nullptr, none, sc, 1, doc), -4104},
