@@ -6,9 +6,38 @@
 // Ownership: the object owns the environment and catalog handles in `QDBH`
 // between OpenDatabase and CloseDatabase; table handles (Q_TABLEHandler)
 // belong to whoever opened the table; cursors handed out belong to the
-// caller, who closes them with CloseCursor. Every operation returns 0 or a
-// negative code of the error table (Berkeley DB's own codes where noted);
-// err_msg gives the text of any code.
+// caller, who closes them with CloseCursor.
+//
+// Codes: every operation returns 0 or a negative code of the error table;
+// err_msg gives the text of any code. Three rules hold for all of them:
+// - A handle that is not open (no database open, a closed table, a null
+//   store, cursor or transaction) or an argument out of range answers the
+//   operation's own code where it has one (-4030 CreateTable, -4125
+//   InsertPKey, -4232 AbortXct, ...), else -4301 "QSM: Invalid argument or
+//   handle not open". No errno value is returned for it.
+// - A stored record that is shorter than its layout or contradicts itself
+//   (a catalog, table, document, key, sequence, count, weight, schema-copy
+//   or posting record) is damaged: every read of it answers -4131
+//   "QSM_RETRIEVE: Fetch result error", in place of the operation's own
+//   code; a write stops there as at any failure (SetSequence and
+//   SetDocumentCount replace such a value whole). A posting list that a
+//   writer changed while it was read answers -4137 instead: read it again.
+// - Berkeley DB's own codes (which include system error numbers) pass
+//   through only in these places, for callers that rely on them:
+//   DB_NOTFOUND for a missing key from TableInfo, DestroyTable,
+//   getPKEntity, getPostInfo and fetch_result, and from the record
+//   primitives (getRecord, delRecord, updateRecord, varRecordLen; also
+//   DB_KEYEMPTY for a deleted record number, DB_BUFFER_SMALL for a buffer
+//   smaller than the record); DB_KEYEXIST from createPostSize on a term that
+//   exists; and the failing call's code from those primitives, the
+//   table-space steps and CloseTable, generate_table_id, get_schema_list,
+//   CreateSchema's name lookup, UpdateDocument's variable records, the
+//   key and sequence listings, AbortXct, CheckPoint, Log_Remove and the
+//   posting store's record reads and writes. Cursor walks end on
+//   DB_NOTFOUND inside the library, which answers 0 for it. In logging mode
+//   any of these may be DB_LOCK_DEADLOCK (the deadlock detector refused
+//   the youngest locker of a cycle): the caller aborts its transaction and
+//   may run the step again; the library itself retries nothing.
 //
 // Sharing: the object is not thread-safe; use one per thread. A handle is
 // never used across fork(): a child makes its own qsm_m and opens the volume

@@ -40,8 +40,8 @@ const std::uint32_t kLogFlags = DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT
 // QUARVEL_DB_CACHE_MB megabytes (0: Berkeley DB's own default). A
 // set_cachesize line in DB_CONFIG still overrides it; joiners use the
 // region the builder made. A value that is not a number of megabytes up to
-// 2^20 is refused (printed, -1) rather than replaced by the default.
-int set_cache(DB_ENV* env) {
+// 2^20 is refused (printed, false) rather than replaced by the default.
+bool set_cache(DB_ENV* env) {
     unsigned long mb = 64;
     if (const char* v = std::getenv("QUARVEL_DB_CACHE_MB"); v != nullptr && *v != '\0') {
         char* end = nullptr;
@@ -50,29 +50,29 @@ int set_cache(DB_ENV* env) {
         if (*v < '0' || *v > '9' || *end != '\0' || errno != 0 || n > (1ul << 20)) {
             QuarvelError::PrintError("QUARVEL_DB_CACHE_MB is not a number of megabytes from 0 to 1048576",
                                      std::string("value: ") + v);
-            return -1;
+            return false;
         }
         mb = n;
     }
-    if (mb == 0) return 0;
-    return env->set_cachesize(env, static_cast<u_int32_t>(mb >> 10), static_cast<u_int32_t>((mb & 1023) << 20), 1);
+    if (mb == 0) return true;
+    return env->set_cachesize(env, static_cast<u_int32_t>(mb >> 10), static_cast<u_int32_t>((mb & 1023) << 20), 1) == 0;
 }
 
-int set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
+// Failures of these steps are told apart by the callers' codes.
+bool set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
     std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
-    if (env->set_data_dir(env, data.c_str()) != 0) return -1;
-    if (with_log && env->set_lg_dir(env, log.c_str()) != 0) return -1;
-    return 0;
+    if (env->set_data_dir(env, data.c_str()) != 0) return false;
+    return !with_log || env->set_lg_dir(env, log.c_str()) == 0;
 }
 
-int open_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type, std::uint32_t flags) {
-    if (qsm_internal::store_handle(env, db) != 0) return -1;
+bool open_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type, std::uint32_t flags) {
+    if (qsm_internal::store_handle(env, db) != 0) return false;
     if ((*db)->open(*db, nullptr, file.c_str(), store, type, flags, 0) != 0) {
         (*db)->close(*db, 0);
         *db = nullptr;
-        return -1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 void close_catalog(Q_DBHandler& h) {
@@ -115,7 +115,7 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
     if (rc != 0) return rc;
 
     Gate gate;
-    if (gate.enter(abs) != 0) return -4000;
+    if (!gate.enter(abs)) return -4000;
     // What this call made goes again when a later step fails, so that the
     // directory can take the next creation; what was there stays.
     std::vector<std::string> made;
@@ -126,7 +126,7 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
         QDBH.dbenv = nullptr;
         if (env != nullptr) env->close(env, 0);
         if (env_opened && db_env_create(&env, 0) == 0) {
-            if (set_dirs(env, abs, false) == 0)
+            if (set_dirs(env, abs, false))
                 env->remove(env, abs.c_str(), DB_FORCE);
             else
                 env->close(env, 0);
@@ -155,7 +155,7 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
                       {&QDBH.tbl_db, QSM_TABLE_LIST, DB_BTREE},
                       {&QDBH.meta_info, QSM_META_INFO, DB_BTREE}};
     for (Store& s : stores) {
-        if (open_store(env, s.db, file, s.name, s.type, DB_CREATE) != 0) return undo(-4002);
+        if (!open_store(env, s.db, file, s.name, s.type, DB_CREATE)) return undo(-4002);
         if (s.db == &QDBH.meta_info) {
             DBT k = dbt(QSM_VERSION_KEY);
             DBT v = dbt(QSM_VERSION_VALUE);
@@ -192,7 +192,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
     if (rc != 0) return rc;
 
     Gate gate;
-    if (gate.enter(abs) != 0) return -4003;
+    if (!gate.enter(abs)) return -4003;
     env_stat_t st(0, false);
     rc = read_env_stat_file(abs, st);
     if (rc != 0) return rc;
@@ -222,14 +222,14 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         // Nobody is attached: a count above 0 was left by processes that
         // died in logging mode; the old regions may be removed and the
         // environment recovered.
-        if (qsm_internal::keep_env_stat(abs, st) != 0) return -4017;
+        if (!qsm_internal::keep_env_stat(abs, st)) return -4017;
         rebuilding = true;
         step_done(1);
         // A logging volume left by a dead process is recovered even when
         // it is now opened in concurrent-store mode.
-        if (!logging && st.num_of_process > 0 && qsm_internal::recover_env(abs) != 0) return fail(-4003);
+        if (!logging && st.num_of_process > 0 && !qsm_internal::recover_env(abs)) return fail(-4003);
         if (db_env_create(&env, 0) != 0) return fail(-4003);
-        if (set_dirs(env, abs, false) != 0) {
+        if (!set_dirs(env, abs, false)) {
             env->close(env, 0);
             return fail(-4003);
         }
@@ -238,7 +238,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return fail(-4003);
         step_done(2);
         if (db_env_create(&env, 0) != 0) return fail(-4003);
-        if (set_dirs(env, abs, true) != 0 || set_cache(env) != 0) {
+        if (!set_dirs(env, abs, true) || !set_cache(env)) {
             env->close(env, 0);
             return fail(-4003);
         }
@@ -263,7 +263,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         if (logging && !st.log_mode) return -4013;
         if (!logging && st.log_mode) return -4014;
         if (db_env_create(&env, 0) != 0) return -4003;
-        if (set_dirs(env, abs, true) != 0 || (logging && env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0) ||
+        if (!set_dirs(env, abs, true) || (logging && env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0) ||
             env->open(env, abs.c_str(), 0, 0) != 0) {
             env->close(env, 0);
             return -4003;
@@ -288,15 +288,15 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
     };
     std::string file = name + QSM_CATALOG_SUFFIX;
     std::uint32_t flags = store_open_flags();
-    if (open_store(env, &QDBH.cat_db, file, QSM_CATALOG_DB, DB_RECNO, flags) != 0 ||
-        open_store(env, &QDBH.schema_db, file, QSM_SCHEMA_LIST, DB_BTREE, flags) != 0 ||
-        open_store(env, &QDBH.tbl_db, file, QSM_TABLE_LIST, DB_BTREE, flags) != 0 ||
-        open_store(env, &QDBH.meta_info, file, QSM_META_INFO, DB_BTREE, flags) != 0) {
+    if (!open_store(env, &QDBH.cat_db, file, QSM_CATALOG_DB, DB_RECNO, flags) ||
+        !open_store(env, &QDBH.schema_db, file, QSM_SCHEMA_LIST, DB_BTREE, flags) ||
+        !open_store(env, &QDBH.tbl_db, file, QSM_TABLE_LIST, DB_BTREE, flags) ||
+        !open_store(env, &QDBH.meta_info, file, QSM_META_INFO, DB_BTREE, flags)) {
         close_all();
         return fail(-4004);
     }
     step_done(4);
-    if (gate.attach() != 0) {
+    if (!gate.attach()) {
         close_all();
         return fail(-4003);
     }
@@ -317,7 +317,7 @@ int qsm_m::CloseDatabase(const std::string& dir) {
     if (rc != 0) return rc;
     std::string opened = QDBH.DBDir;
     Gate gate;
-    if (gate.enter(opened.empty() ? abs : opened) != 0) return -4006;
+    if (!gate.enter(opened.empty() ? abs : opened)) return -4006;
     if (QDBH.dbenv == nullptr) return -4006;
     // Every store is closed even after one fails (a handle is gone after its
     // close whatever it answers); the first failure is reported.
@@ -401,7 +401,7 @@ int qsm_m::DestroyDatabase(const std::string& name, const std::string& dir) {
     if (rc != 0) return rc;
     if (!qsm_internal::name_is_file_safe(name)) return -4005;
     Gate gate;
-    if (gate.enter(abs) != 0) return -4008;
+    if (!gate.enter(abs)) return -4008;
     // Removing files under a live process would corrupt its environment.
     if (gate.anyone_attached()) return -4009;
 
@@ -429,7 +429,7 @@ int qsm_m::DestroyDatabase(const std::string& name, const std::string& dir) {
 
     DB_ENV* env = nullptr;
     if (db_env_create(&env, 0) != 0) return -4008;
-    if (set_dirs(env, abs, true) != 0) {
+    if (!set_dirs(env, abs, true)) {
         env->close(env, 0);
         return -4008;
     }

@@ -18,6 +18,11 @@
 // so inserts and updates refuse them with -4100. QDATE texts follow the one
 // date rule (share/date_text.h): a real local date and time that 32-bit
 // seconds since 1970 can hold.
+//
+// A fixed record longer than the schema's fixed length, a variable record
+// shorter than its length prefix and a count that is not 8 bytes are
+// damaged: reads answer kDamaged for them (qsm_codes.h), in place of the
+// operation's own code.
 #include <cmath>
 #include <cstdlib>
 
@@ -25,6 +30,9 @@
 #include "qsm_internal.h"
 #include "share/date_text.h"
 
+using qsm_code::damaged_or;
+using qsm_code::kBadArgument;
+using qsm_code::kDamaged;
 using bdb::dbt;
 using qsm_internal::fixed_width;
 using qsm_internal::get_u32;
@@ -92,7 +100,7 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
     }
 }
 
-// Decodes one static section at `at`. 0, or -1 for a type with no stored
+// Decodes one static section at `at`. 0, or -4103 for a type with no stored
 // form.
 static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* at, std::string& v) {
     switch (b._type) {
@@ -117,23 +125,23 @@ static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* 
             v.assign(reinterpret_cast<const char*>(at), ::strnlen(reinterpret_cast<const char*>(at), fixed_width(b)));
             return 0;
         case QTYPE_QDATE: v = q.conv_time(get_u32(at)); return 0;
-        default: return -1;
+        default: return -4103;
     }
 }
 
-// The value of variable record `r`: 0, or Berkeley DB's code / -1. The
-// length prefix is checked against the record actually stored before it
-// sizes anything.
+// The value of variable record `r`: 0, Berkeley DB's code, kBadArgument or
+// kDamaged. The length prefix is checked against the record actually stored
+// before it sizes anything.
 static int read_variable(DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
-    if (db == nullptr) return EINVAL;
+    if (db == nullptr) return kBadArgument;
     DBT k = dbt(&r, sizeof r), d = bdb::dbt_malloc();
     int rc = db->get(db, txn, &k, &d, 0);
     if (rc != 0) return rc;
     std::string rec(static_cast<char*>(d.data), d.size);
     std::free(d.data);
-    if (rec.size() < 4) return -1;
+    if (rec.size() < 4) return kDamaged;
     std::uint32_t len = get_u32(reinterpret_cast<const unsigned char*>(rec.data()));
-    if (len > rec.size() - 4) return -1;
+    if (len > rec.size() - 4) return kDamaged;
     v.assign(rec.data() + 4, len);
     return 0;
 }
@@ -148,12 +156,14 @@ static std::string variable_image(const section_t& s) {
 }
 
 // Reads document `did`'s fixed record (exactly the schema's fixed length)
-// into `fixed`; 0 or Berkeley DB's code.
+// into `fixed`; 0, Berkeley DB's code, kBadArgument, or kDamaged for a
+// record longer than the schema's.
 static int read_fixed(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
                       const q_rec_t& did, std::string& fixed, int& len) {
     q.fixRecordLen(schema, len);
     fixed.assign(static_cast<std::size_t>(len) + 1, '\0');
-    return q.getRecord(txn, table.STATIC_SEC_DB, did, fixed.data(), static_cast<std::uint32_t>(len));
+    const int rc = q.getRecord(txn, table.STATIC_SEC_DB, did, fixed.data(), static_cast<std::uint32_t>(len));
+    return rc == DB_BUFFER_SMALL ? kDamaged : rc;
 }
 
 // True for a static section whose type has a stored form.
@@ -259,15 +269,14 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
     q_rec_t id = 0;
     if (putRecord(txn, table.STATIC_SEC_DB, len, fixed.data(), id) != 0) return -4101;
     did = id;
-    if (IncreaseDocumentCount(txn, table) != 0) return -4107;
-    return 0;
+    return IncreaseDocumentCount(txn, table);
 }
 
 int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                         std::vector<section_t>& doc) {
     int len = 0;
     std::string fixed;
-    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4104;
+    if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4104);
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     int p = 0;
     for (const Basic_Section& b : schema.BS) {
@@ -276,7 +285,8 @@ int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_
             if (unpack_static(*this, b, rec + p, v) != 0) return -4103;
         } else {
             q_rec_t r = get_u32(rec + p);
-            if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4103;
+            if (int rc = r != 0 ? read_variable(txn, table.VARIABLE_SEC_DB, r, v) : 0; rc != 0)
+                return damaged_or(rc, -4103);
         }
         doc.emplace_back(b.secName, v);
         p += fixed_width(b);
@@ -288,7 +298,7 @@ int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_S
                        const std::string& secName, section_t& section) {
     int len = 0;
     std::string fixed;
-    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4111;
+    if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4111);
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     section.secName = secName;
     const Basic_Section* b = nullptr;
@@ -299,7 +309,8 @@ int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_S
         unpack_static(*this, *b, rec + p, v);
     } else {
         q_rec_t r = get_u32(rec + p);
-        if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, v) != 0) return -4111;
+        if (int rc = r != 0 ? read_variable(txn, table.VARIABLE_SEC_DB, r, v) : 0; rc != 0)
+            return damaged_or(rc, -4111);
     }
     section.secVal = v;
     section.secLen = static_cast<std::int32_t>(v.size());
@@ -313,7 +324,7 @@ int qsm_m::HoldsPKeyValues(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TAB
     holds = false;
     int len = 0;
     std::string fixed;
-    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4104;
+    if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4104);
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     for (const std::string& name : schema.PK) {
         const Basic_Section* b = nullptr;
@@ -335,7 +346,8 @@ int qsm_m::HoldsPKeyValues(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TAB
         } else {
             std::string stored;
             q_rec_t r = get_u32(rec + p);
-            if (r != 0 && read_variable(txn, table.VARIABLE_SEC_DB, r, stored) != 0) return -4111;
+            if (int rc = r != 0 ? read_variable(txn, table.VARIABLE_SEC_DB, r, stored) : 0; rc != 0)
+                return damaged_or(rc, -4111);
             if (stored != v) return 0;
         }
     }
@@ -347,7 +359,7 @@ int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
                           const std::vector<section_t>& doc, const q_rec_t& did) {
     int len = 0;
     std::string fixed;
-    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4105;
+    if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4105);
     unsigned char* rec = reinterpret_cast<unsigned char*>(fixed.data());
 
     // Static values first, in memory: a refused value leaves the document
@@ -391,7 +403,7 @@ int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
 int qsm_m::DeleteDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did) {
     int len = 0;
     std::string fixed;
-    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4102;
+    if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4102);
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     int p = 0;
     for (const Basic_Section& b : schema.BS) {
@@ -402,15 +414,14 @@ int qsm_m::DeleteDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
         p += fixed_width(b);
     }
     if (delRecord(txn, table.STATIC_SEC_DB, did) != 0) return -4102;
-    if (DecreaseDocumentCount(txn, table) != 0) return -4108;
-    return 0;
+    return DecreaseDocumentCount(txn, table);
 }
 
 int qsm_m::varRecordID(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                        const std::string& secName, q_rec_t& recno) {
     int len = 0;
     std::string fixed;
-    if (read_fixed(*this, txn, table, schema, did, fixed, len) != 0) return -4111;
+    if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4111);
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     const Basic_Section* b = nullptr;
     int p = 0;
@@ -423,13 +434,18 @@ int qsm_m::varRecordID(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_S
 
 namespace {
 
+// 0, Berkeley DB's code (DB_NOTFOUND: no count stored), kBadArgument or
+// kDamaged.
 int read_count(DB* db, DB_TXN* txn, std::uint64_t& n) {
-    if (db == nullptr) return EINVAL;
+    if (db == nullptr) return kBadArgument;
     unsigned char b[8] = {0};
     DBT k = dbt(QSM_DOC_COUNT_KEY), v = bdb::dbt_user(b, sizeof b);
     int rc = db->get(db, txn, &k, &v, 0);
+    if (rc == DB_BUFFER_SMALL) return kDamaged;
     if (rc != 0) return rc;
-    n = qsm_internal::ByteReader(b, sizeof b).u64();
+    qsm_internal::ByteReader r(b, v.size);
+    n = r.u64();
+    if (!r.ok || r.left() != 0) return kDamaged;
     return 0;
 }
 
@@ -449,7 +465,7 @@ int qsm_m::DocumentCount(const Q_TABLEHandler& table, unsigned long& count) {
         count = 0;
         return 0;
     }
-    if (rc != 0) return -4106;
+    if (rc != 0) return damaged_or(rc, -4106);
     count = static_cast<unsigned long>(n);
     return 0;
 }
@@ -458,14 +474,16 @@ namespace {
 
 // Adds delta to the stored count in one step with no writer in between
 // (several writers of one table in concurrent-store mode); a missing count
-// is 0, and a count of 0 is not decreased.
-bool adjust_count(qsm_m& q, DB_TXN* txn, DB* db, int delta) {
+// is 0, and a count of 0 is not decreased. 0, kDamaged, or `code`.
+int adjust_count(qsm_m& q, DB_TXN* txn, DB* db, int delta, int code) {
+    bool damaged = false;
     auto add = [&](const DBT* cur, std::string& next) {
         std::uint64_t n = 0;
         if (cur != nullptr) {
             qsm_internal::ByteReader r(cur->data, cur->size);
             n = r.u64();
-            if (!r.ok) return false;
+            damaged = !r.ok || r.left() != 0;
+            if (damaged) return false;
         }
         if (delta < 0 && n == 0) return false;
         qsm_internal::ByteWriter w;
@@ -473,23 +491,26 @@ bool adjust_count(qsm_m& q, DB_TXN* txn, DB* db, int delta) {
         next = w.buf;
         return true;
     };
-    return qsm_internal::update_value(q.QDBH.dbenv, q.QDBH.logging, db, txn, QSM_DOC_COUNT_KEY, add) ==
-           qsm_internal::Update::kDone;
+    if (qsm_internal::update_value(q.QDBH.dbenv, q.QDBH.logging, db, txn, QSM_DOC_COUNT_KEY, add) ==
+        qsm_internal::Update::kDone)
+        return 0;
+    return damaged ? kDamaged : code;
 }
 
 }  // namespace
 
 int qsm_m::IncreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
-    return adjust_count(*this, txn, table.STATS_DB, 1) ? 0 : -4107;
+    return adjust_count(*this, txn, table.STATS_DB, 1, -4107);
 }
 
 int qsm_m::DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
-    return adjust_count(*this, txn, table.STATS_DB, -1) ? 0 : -4108;
+    return adjust_count(*this, txn, table.STATS_DB, -1, -4108);
 }
 
 int qsm_m::SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned long count) {
     std::uint64_t n = 0;
     int rc = read_count(table.STATS_DB, txn, n);
-    if (rc != 0 && rc != DB_NOTFOUND) return -4109;
+    // A damaged count is replaced whole.
+    if (rc != 0 && rc != DB_NOTFOUND && rc != kDamaged) return -4109;
     return write_count(table.STATS_DB, txn, count) == 0 ? 0 : -4109;
 }

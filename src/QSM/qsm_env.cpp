@@ -82,9 +82,9 @@ Volume& volume_of(const std::string& dir) {
 
 }  // namespace
 
-int Gate::enter(const std::string& absdir) {
+bool Gate::enter(const std::string& absdir) {
     leave();
-    if (t_in_gate) return -1;
+    if (t_in_gate) return false;
     lk_ = std::unique_lock<std::mutex>(volumes_mutex());
     Volume& v = volume_of(absdir);
     if (v.fd < 0) {
@@ -92,18 +92,18 @@ int Gate::enter(const std::string& absdir) {
         v.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (v.fd < 0) {
             lk_.unlock();
-            return -1;
+            return false;
         }
     }
     if (set_lock(v.fd, F_WRLCK, 1, F_SETLKW) != 0) {
         lk_.unlock();
-        return -1;
+        return false;
     }
     dir_ = absdir;
     fd_ = v.fd;
     held_ = true;
     t_in_gate = true;
-    return 0;
+    return true;
 }
 
 void Gate::leave() {
@@ -123,11 +123,11 @@ bool Gate::anyone_attached() {
     return false;
 }
 
-int Gate::attach() {
+bool Gate::attach() {
     Volume& v = volume_of(dir_);
-    if (v.local_opens == 0 && set_lock(fd_, F_RDLCK, 0, F_SETLK) != 0) return -1;
+    if (v.local_opens == 0 && set_lock(fd_, F_RDLCK, 0, F_SETLK) != 0) return false;
     ++v.local_opens;
-    return 0;
+    return true;
 }
 
 void Gate::detach() {
@@ -149,20 +149,20 @@ std::uint32_t qsm_m::store_open_flags() const { return QDBH.logging ? (DB_CREATE
 namespace {
 
 // Writes the record to a file of this process and renames it to `path`.
-int write_stat(const std::string& dir, const std::string& path, const env_stat_t& st) {
+bool write_stat(const std::string& dir, const std::string& path, const env_stat_t& st) {
     unsigned char img[8] = {0};
     qsm_internal::put_u32(img, static_cast<std::uint32_t>(st.num_of_process));
     img[4] = st.log_mode ? 1 : 0;
     const std::string tmp = dir + "/qsm.stat." + std::to_string(::getpid());
     FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) return -1;
+    if (f == nullptr) return false;
     bool ok = std::fwrite(img, 1, sizeof img, f) == sizeof img;
     ok = (std::fclose(f) == 0) && ok;
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
-        return -1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 std::string stat_path(const std::string& abs) { return abs + "/" + QSM_ENV_STAT_FILE; }
@@ -174,7 +174,7 @@ int qsm_m::create_env_stat_file(const std::string& dir, const bool& log_mode) {
     std::string abs;
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    return write_stat(abs, stat_path(abs), env_stat_t(0, log_mode)) == 0 ? 0 : -4015;
+    return write_stat(abs, stat_path(abs), env_stat_t(0, log_mode)) ? 0 : -4015;
 }
 
 int qsm_m::read_env_stat_file(const std::string& dir, env_stat_t& stat) {
@@ -200,7 +200,7 @@ int qsm_m::update_env_stat_file(const std::string& dir, const env_stat_t& stat) 
     std::string abs;
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    return write_stat(abs, stat_path(abs), stat) == 0 ? 0 : -4017;
+    return write_stat(abs, stat_path(abs), stat) ? 0 : -4017;
 }
 
 int qsm_m::destroy_env_stat_file(const std::string& dir) {
@@ -246,7 +246,7 @@ int qsm_volume_gate::enter(const std::string& dir, bool& in_use) {
     qsm_m q;
     int rc = q.absolute_path(dir, abs, true);
     if (rc != 0) return rc;
-    if (gate_->enter(abs) != 0) return -4003;
+    if (!gate_->enter(abs)) return -4003;
     in_use = gate_->anyone_attached();
     return 0;
 }
@@ -255,7 +255,7 @@ void qsm_volume_gate::leave() { gate_->leave(); }
 
 bool qsm_volume_gate::held() const { return gate_->held(); }
 
-int qsm_internal::keep_env_stat(const std::string& abs, const env_stat_t& st) {
+bool qsm_internal::keep_env_stat(const std::string& abs, const env_stat_t& st) {
     return write_stat(abs, kept_path(abs), st);
 }
 
@@ -276,17 +276,17 @@ int qsm_m::create_db_config_file(const std::string& dir) {
     return 0;
 }
 
-int qsm_internal::recover_env(const std::string& abs) {
+bool qsm_internal::recover_env(const std::string& abs) {
     DB_ENV* env = nullptr;
-    if (db_env_create(&env, 0) != 0) return -1;
+    if (db_env_create(&env, 0) != 0) return false;
     std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
     if (env->set_data_dir(env, data.c_str()) != 0 || env->set_lg_dir(env, log.c_str()) != 0 ||
         env->open(env, abs.c_str(), DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_RECOVER,
                   0) != 0) {
         env->close(env, 0);
-        return -1;
+        return false;
     }
-    return env->close(env, 0) == 0 ? 0 : -1;
+    return env->close(env, 0) == 0;
 }
 
 int qsm_m::init_subsystem(const std::string& dir) {
@@ -294,14 +294,14 @@ int qsm_m::init_subsystem(const std::string& dir) {
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;
     qsm_internal::Gate gate;
-    if (gate.enter(abs) != 0) return -4019;
+    if (!gate.enter(abs)) return -4019;
     // Recovery under a live process would corrupt its environment.
     if (gate.anyone_attached()) return -4019;
     // The recovery deletes "__db.stat": a kill before it is written again
     // leaves the copy, with the state before this call.
     env_stat_t before(0, true);
-    const bool kept = read_env_stat_file(abs, before) == 0 && qsm_internal::keep_env_stat(abs, before) == 0;
-    if (qsm_internal::recover_env(abs) != 0) {
+    const bool kept = read_env_stat_file(abs, before) == 0 && qsm_internal::keep_env_stat(abs, before);
+    if (!qsm_internal::recover_env(abs)) {
         if (kept && !isFileExist(abs + "/" + QSM_ENV_STAT_FILE)) update_env_stat_file(abs, before);
         qsm_internal::drop_kept_env_stat(abs);
         return -4019;

@@ -33,7 +33,7 @@ public:
 
     int setRange(const std::string& key) {
         void* p = std::realloc(k_.data, key.size() ? key.size() : 1);
-        if (p == nullptr) return ENOMEM;
+        if (p == nullptr) return -4320;  // "QSM_MEMORY: Memory allocation error"
         k_.data = p;
         if (!key.empty()) std::memcpy(p, key.data(), key.size());
         k_.size = static_cast<std::uint32_t>(key.size());

@@ -21,6 +21,7 @@
 #include "qsm/env_stat_t.h"
 #include "qsm/qsm_define.h"
 #include "qsm/section_type.h"
+#include "qsm_codes.h"
 #include "share/byte_coding.h"
 #include "share/file_util.h"
 
@@ -51,10 +52,11 @@ bool get_list(ByteReader& r, std::vector<std::string>& out);
 bool get_list(ByteReader& r, std::set<std::string>& out);
 
 // Key/value stores of user pairs (qsm_userdb.cpp). read_value: the whole
-// value of `key` into `value` (untouched on failure); 0 or Berkeley DB's
-// code. append_keys: every key of `db` in key order, through a cursor of
-// no transaction; 0 at the end of the walk, -4140 / -4141 when the cursor
-// cannot be opened / closed, else Berkeley DB's code of the failing step.
+// value of `key` into `value` (untouched on failure); 0, kBadArgument for a
+// null store, or Berkeley DB's code. append_keys: every key of `db` in key
+// order, through a cursor of no transaction; 0 at the end of the walk,
+// -4140 / -4141 when the cursor cannot be opened / closed, else Berkeley
+// DB's code of the failing step.
 int read_value(DB* db, DB_TXN* txn, const std::string& key, std::string& value);
 int append_keys(DB* db, std::vector<std::string>& keys);
 
@@ -70,13 +72,14 @@ int store_handle(DB_ENV* env, DB** db);
 bool file_name_fits(const std::string& file);
 
 // The copy of "__db.stat" that stands in for it while an environment is
-// rebuilt (qsm_env.cpp): written before the rebuild (0 or -1), removed once
-// "__db.stat" is written again. Called under the volume's gate.
-int keep_env_stat(const std::string& abs, const env_stat_t& st);
+// rebuilt (qsm_env.cpp): written before the rebuild (false when it cannot
+// be), removed once "__db.stat" is written again. Called under the volume's
+// gate.
+bool keep_env_stat(const std::string& abs, const env_stat_t& st);
 void drop_kept_env_stat(const std::string& abs);
 // Normal recovery of the closed environment of the volume at `abs` (logging
-// subsystems, DB_RECOVER), leaving it closed: 0 or -1.
-int recover_env(const std::string& abs);
+// subsystems, DB_RECOVER), leaving it closed: true when it succeeded.
+bool recover_env(const std::string& abs);
 
 // Reads the value of `key` in `db` and writes the value `next` makes of it
 // (qsm_update.cpp), with no other writer in between: under a write cursor in
@@ -98,15 +101,16 @@ public:
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 
-    // 0, or -1 when the lock file cannot be opened or locked, or when this
+    // False when the lock file cannot be opened or locked, or when this
     // thread holds a gate already (the wait would never end).
-    int enter(const std::string& absdir);
+    bool enter(const std::string& absdir);
     void leave();
     bool held() const { return held_; }
     // True when some process (this one included) is attached to the volume.
     bool anyone_attached();
-    // This process attaches (takes the shared lock on byte 0) or detaches.
-    int attach();
+    // This process attaches (takes the shared lock on byte 0; false when it
+    // cannot) or detaches.
+    bool attach();
     void detach();
 
 private:

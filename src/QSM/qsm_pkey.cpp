@@ -1,6 +1,7 @@
 // Primary keys: PK_TABLE of the table's ".T.PK" file maps each key text
 // (its bytes, no NUL; Berkeley DB's default byte order) to 8 bytes: the
-// document id (uint32 LE), the indexed byte (1/0) and 3 zero bytes.
+// document id (uint32 LE), the indexed byte (1/0) and 3 zero bytes. An
+// entry of another length is damaged: its readers answer kDamaged.
 //
 // Key texts: the primary-key sections' values in key order joined by "|"
 // (empty parts add nothing, not even the separator); QINT, QUINT and QFLOAT
@@ -19,6 +20,8 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using qsm_code::kBadArgument;
+using qsm_code::kDamaged;
 using bdb::dbt;
 using bdb::dbt_out;
 using qsm_internal::get_u32;
@@ -32,13 +35,14 @@ void encode_entity(const pkentity_t& e, unsigned char out[8]) {
     out[4] = e.indexed ? 1 : 0;
 }
 
-pkentity_t decode_entity(const DBT& v) {
-    pkentity_t e;
-    if (v.size < 5) return e;
+// The entry of a stored value: false for a value that is not 8 bytes
+// (damaged).
+bool decode_entity(const DBT& v, pkentity_t& e) {
+    if (v.size != 8) return false;
     const unsigned char* p = static_cast<const unsigned char*>(v.data);
     e.DID = get_u32(p);
     e.indexed = p[4] != 0;
-    return e;
+    return true;
 }
 
 }  // namespace
@@ -58,12 +62,15 @@ int qsm_m::DeletePKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::strin
 }
 
 int qsm_m::getPKEntity(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, pkentity_t& entity) {
-    if (table.PK_DB == nullptr) return EINVAL;
+    if (table.PK_DB == nullptr) return kBadArgument;
     unsigned char img[8] = {0};
     DBT k = dbt(key), v = bdb::dbt_user(img, sizeof img);
     int rc = table.PK_DB->get(table.PK_DB, txn, &k, &v, 0);
+    if (rc == DB_BUFFER_SMALL) return kDamaged;
     if (rc != 0) return rc;
-    entity = decode_entity(v);
+    pkentity_t e;
+    if (!decode_entity(v, e)) return kDamaged;
+    entity = e;
     return 0;
 }
 
@@ -78,7 +85,7 @@ int qsm_m::FindPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string&
         exists = false;
         return 0;
     }
-    return -4127;
+    return qsm_code::damaged_or(rc, -4127);
 }
 
 int qsm_m::PKCount(const Q_TABLEHandler& table, unsigned long& count) {
@@ -107,10 +114,13 @@ int page(qsm_m& q, const Q_TABLEHandler& table, const std::string& key, int page
     DBT k = dbt(key), v = dbt_out();
     int rc = c->get(c, &k, &v, DB_SET);
     if (rc != 0) return q.CloseCursor(c) != 0 ? -4141 : err;
+    // A damaged entry ends the page: what was appended before it stays.
+    pkentity_t e;
     int n = 0;
     if (include && pageSize > 1) {
+        if (!decode_entity(v, e)) return q.CloseCursor(c) != 0 ? -4141 : kDamaged;
         keys.push_back(key);
-        ents.push_back(decode_entity(v));
+        ents.push_back(e);
         n = 1;
     }
     for (;;) {
@@ -119,8 +129,9 @@ int page(qsm_m& q, const Q_TABLEHandler& table, const std::string& key, int page
         if (rc == DB_NOTFOUND) break;
         if (rc != 0) return q.CloseCursor(c) != 0 ? -4141 : err;
         if (n >= pageSize) break;
+        if (!decode_entity(nv, e)) return q.CloseCursor(c) != 0 ? -4141 : kDamaged;
         keys.emplace_back(static_cast<char*>(nk.data), nk.size);
-        ents.push_back(decode_entity(nv));
+        ents.push_back(e);
         ++n;
     }
     return q.CloseCursor(c);

@@ -16,13 +16,13 @@
 #include "qsm/bdb_dbt.h"
 #include "qsm/postsize_t.h"
 #include "qsm/qsm_define.h"
+#include "qsm_codes.h"
 
 namespace qsm_post {
 
-// Code for a stored record that contradicts its header (a damaged index):
-// a block shorter than the header says, or a header whose length does not
-// match its link count.
-constexpr int kDamaged = -4131;
+// The code of a damaged record (qsm_codes.h): here a block shorter than the
+// header says, or a header whose length does not match its link count.
+using qsm_code::kDamaged;
 // Code for a posting list that a writer changed while it was being read:
 // the caller reads its header and the list again.
 constexpr int kChanged = -4137;

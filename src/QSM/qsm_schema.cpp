@@ -8,12 +8,16 @@
 // bytes each), virtual sections, union sections, primary-key names and stop
 // words (256 bytes each). All integers little-endian. The stored
 // df_in_segment is 2000000000 without the auxiliary flag, else the schema's
-// segment size or 1000 when that is 0.
+// segment size or 1000 when that is 0. A short or inconsistent record is
+// damaged: the reads answer kDamaged for it (qsm_codes.h).
 #include <cstdlib>
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using qsm_code::damaged_or;
+using qsm_code::kBadArgument;
+using qsm_code::kDamaged;
 using bdb::dbt;
 using bdb::dbt_out;
 using qsm_internal::ByteReader;
@@ -42,9 +46,12 @@ struct SchemaId {
     std::string alias;
 };
 
-bool read_schema_id(DB* db, DB_TXN* txn, const std::string& name, SchemaId& id) {
+// 0, Berkeley DB's code, kBadArgument or kDamaged.
+int read_schema_id(DB* db, DB_TXN* txn, const std::string& name, SchemaId& id) {
     DBT k = dbt(name), v = bdb::dbt_malloc();
-    if (db == nullptr || db->get(db, txn, &k, &v, 0) != 0) return false;
+    if (db == nullptr) return kBadArgument;
+    const int rc = db->get(db, txn, &k, &v, 0);
+    if (rc != 0) return rc;
     ByteReader r(v.data, v.size);
     id.type = r.u8() != 0;
     id.aux = r.u8() != 0;
@@ -53,7 +60,7 @@ bool read_schema_id(DB* db, DB_TXN* txn, const std::string& name, SchemaId& id) 
     for (q_rec_t& i : id.ids) i = r.u32();
     id.alias = r.text(256);
     std::free(v.data);
-    return r.ok;
+    return r.ok ? 0 : kDamaged;
 }
 
 }  // namespace
@@ -99,7 +106,8 @@ int qsm_m::CreateSchema(DB_TXN* txn, const std::string& name, const Q_TABLE_SCHE
 
 int qsm_m::ReadSchema(DB_TXN* txn, const std::string& name, Q_TABLE_SCHEMA& schema) {
     SchemaId id;
-    if (QDBH.cat_db == nullptr || !read_schema_id(QDBH.schema_db, txn, name, id)) return -4021;
+    if (QDBH.cat_db == nullptr) return -4021;
+    if (const int rc = read_schema_id(QDBH.schema_db, txn, name, id); rc != 0) return damaged_or(rc, -4021);
     for (int i = 0; i < 5; ++i) {
         std::string rec;
         if (read_record(QDBH.cat_db, txn, id.ids[i], rec) != 0) return -4021;
@@ -112,7 +120,7 @@ int qsm_m::ReadSchema(DB_TXN* txn, const std::string& name, Q_TABLE_SCHEMA& sche
             case 3: ok = qsm_internal::get_list(r, schema.PK); break;
             default: ok = qsm_internal::get_list(r, schema.SW); break;
         }
-        if (!ok) return -4021;
+        if (!ok) return kDamaged;
     }
     schema.type = id.type;
     schema.aux_flag = id.aux;
@@ -124,7 +132,10 @@ int qsm_m::ReadSchema(DB_TXN* txn, const std::string& name, Q_TABLE_SCHEMA& sche
 
 int qsm_m::DestroySchema(DB_TXN* txn, const std::string& name) {
     SchemaId id;
-    if (QDBH.cat_db == nullptr || !read_schema_id(QDBH.schema_db, txn, name, id)) return -4022;
+    if (QDBH.cat_db == nullptr) return -4022;
+    // A damaged entry names records that may be other schemas': none is
+    // deleted.
+    if (const int rc = read_schema_id(QDBH.schema_db, txn, name, id); rc != 0) return damaged_or(rc, -4022);
     for (q_rec_t r : id.ids) {
         DBT k = dbt(&r, sizeof r);
         if (QDBH.cat_db->del(QDBH.cat_db, txn, &k, 0) != 0) return -4022;
@@ -134,7 +145,7 @@ int qsm_m::DestroySchema(DB_TXN* txn, const std::string& name) {
 }
 
 int qsm_m::get_schema_list(std::vector<std::string>& names) {
-    if (QDBH.schema_db == nullptr) return EINVAL;
+    if (QDBH.schema_db == nullptr) return kBadArgument;
     DBC* c = nullptr;
     int rc = QDBH.schema_db->cursor(QDBH.schema_db, nullptr, &c, 0);
     if (rc != 0) return rc;

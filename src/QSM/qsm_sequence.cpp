@@ -1,10 +1,12 @@
 // Named sequences of a table: SEQ_TABLE maps the name's bytes to the next
 // value to hand out (uint32 LE). A draw with advance reads and stores the
 // value in one step (qsm_internal::update_value), so two processes never
-// draw the same number.
+// draw the same number. A value that is not 4 bytes is damaged: reads answer
+// kDamaged for it; SetSequence replaces it.
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using qsm_code::kDamaged;
 using bdb::dbt;
 using bdb::dbt_out;
 using qsm_internal::get_u32;
@@ -27,15 +29,17 @@ int qsm_m::GetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::stri
         DBT k = dbt(name), v = bdb::dbt_user(b, sizeof b);
         int rc = db->get(db, txn, &k, &v, 0);
         if (rc == DB_NOTFOUND) return -4400;
-        if (rc != 0 || v.size != 4) return -4035;
+        if (rc == DB_BUFFER_SMALL || (rc == 0 && v.size != 4)) return kDamaged;
+        if (rc != 0) return -4035;
         value = get_u32(b);
         return 0;
     }
 
-    bool missing = false;
+    bool missing = false, damaged = false;
     auto draw = [&](const DBT* cur, std::string& next) {
         missing = cur == nullptr;
-        if (cur == nullptr || cur->size != 4) return false;
+        damaged = cur != nullptr && cur->size != 4;
+        if (missing || damaged) return false;
         value = get_u32(cur->data);
         next.assign(4, '\0');
         put_u32(next.data(), value + 1);
@@ -43,7 +47,7 @@ int qsm_m::GetSequence(DB_TXN* txn, const Q_TABLEHandler& table, const std::stri
     };
     switch (qsm_internal::update_value(QDBH.dbenv, QDBH.logging, db, txn, name, draw)) {
         case qsm_internal::Update::kDone: return 0;
-        case qsm_internal::Update::kRefused: return missing ? -4400 : -4035;
+        case qsm_internal::Update::kRefused: return missing ? -4400 : damaged ? kDamaged : -4035;
         case qsm_internal::Update::kReadFailed: return -4035;
         case qsm_internal::Update::kWriteFailed: break;
     }
@@ -57,8 +61,12 @@ int qsm_m::AllSequence(DB_TXN*, const Q_TABLEHandler& table, std::vector<std::st
     DBT k = dbt_out(), v = dbt_out();
     int rc;
     while ((rc = c->get(c, &k, &v, DB_NEXT)) == 0) {
+        if (v.size != 4) {
+            rc = kDamaged;
+            break;
+        }
         names.emplace_back(static_cast<char*>(k.data), k.size);
-        values.push_back(v.size == 4 ? get_u32(v.data) : 0);
+        values.push_back(get_u32(v.data));
     }
     if (CloseCursor(c) != 0) return -4141;
     return rc == DB_NOTFOUND ? 0 : rc;

@@ -10,6 +10,9 @@
 // VARIABLE_SECTION_TABLE record numbers, SEQ_TABLE and STATS_TABLE
 // B-trees), ".T.PK" (PK_TABLE), and per indexed section ".T.S.IDX" and
 // ".T.S.POST".
+//
+// A record shorter than its fixed part is damaged: every reader answers
+// kDamaged for it (qsm_codes.h).
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -17,6 +20,9 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using qsm_code::damaged_or;
+using qsm_code::kBadArgument;
+using qsm_code::kDamaged;
 using bdb::dbt;
 using bdb::dbt_out;
 using qsm_internal::ByteReader;
@@ -31,8 +37,10 @@ struct TableRecord {
     std::string alias, schema;
 };
 
+// 0, Berkeley DB's code (DB_NOTFOUND for no such table), kBadArgument or
+// kDamaged.
 int read_table_record(DB* db, DB_TXN* txn, const std::string& name, TableRecord& t) {
-    if (db == nullptr) return EINVAL;
+    if (db == nullptr) return kBadArgument;
     DBT k = dbt(name), v = bdb::dbt_malloc();
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;
@@ -49,7 +57,7 @@ int read_table_record(DB* db, DB_TXN* txn, const std::string& name, TableRecord&
         r.ok = false;
     }
     std::free(v.data);
-    return r.ok ? 0 : DB_NOTFOUND;
+    return r.ok ? 0 : kDamaged;
 }
 
 int create_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type, std::uint32_t flags) {
@@ -71,7 +79,7 @@ int qsm_m::CreateTable(DB_TXN* txn, const std::string& name, const std::string& 
     TableRecord t;
     int rc = read_table_record(QDBH.tbl_db, txn, name, t);
     if (rc == 0) return -4034;
-    if (rc != DB_NOTFOUND) return -4030;
+    if (rc != DB_NOTFOUND) return damaged_or(rc, -4030);
     Q_TABLE_SCHEMA schema;
     rc = ReadSchema(txn, schemaName, schema);
     if (rc != 0) return rc;
@@ -145,14 +153,17 @@ int qsm_m::make_table_space(DB_TXN* txn, const std::string& name, const std::str
 int qsm_m::generate_table_id(const short& lowestId, short& id) { return next_table_id(nullptr, lowestId, id); }
 
 int qsm_m::next_table_id(DB_TXN* txn, const short& lowestId, short& id) {
-    if (QDBH.tbl_db == nullptr) return EINVAL;
+    if (QDBH.tbl_db == nullptr) return kBadArgument;
     DBC* c = nullptr;
     int rc = QDBH.tbl_db->cursor(QDBH.tbl_db, txn, &c, 0);
     if (rc != 0) return rc;
     std::set<short> used;
     DBT k = dbt_out(), v = dbt_out();
     while ((rc = c->get(c, &k, &v, DB_NEXT)) == 0) {
-        if (v.size < 2) continue;
+        if (v.size < QSM_TABLE_RECORD_FIXED) {
+            rc = kDamaged;
+            break;
+        }
         used.insert(static_cast<short>(coding::get_u16(v.data)));
     }
     int crc = c->close(c);
@@ -256,8 +267,7 @@ int qsm_m::DestroyTable(DB_TXN* txn, const std::string& name) {
 }
 
 int qsm_m::destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& schema) {
-    if (!qsm_internal::name_is_file_safe(name)) return EINVAL;
-    if (QDBH.dbenv == nullptr) return EINVAL;
+    if (!qsm_internal::name_is_file_safe(name) || QDBH.dbenv == nullptr) return -4033;
     std::string base = std::string(QDBH.DBDir) + "/" + QSM_DATA_DIR + "/";
     // Files are removed through the environment by the relative names they
     // were opened with, so that the removal is logged in logging mode. A
@@ -344,7 +354,8 @@ int qsm_m::DescribeTable(std::vector<std::string>& names) {
     if (c->close(c) != 0 || rc != DB_NOTFOUND) return -4041;
     for (const std::string& n : keys) {
         TableRecord t;
-        if (read_table_record(QDBH.tbl_db, nullptr, n, t) != 0) return -4041;
+        rc = read_table_record(QDBH.tbl_db, nullptr, n, t);
+        if (rc != 0) return damaged_or(rc, -4041);
         tables.emplace_back(t.id, n);
     }
     std::stable_sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -358,7 +369,8 @@ int qsm_m::DescribeTable(const std::string& schemaName, std::vector<std::string>
     if (rc != 0) return rc;
     for (const std::string& n : all) {
         TableRecord t;
-        if (read_table_record(QDBH.tbl_db, nullptr, n, t) != 0) return -4041;
+        rc = read_table_record(QDBH.tbl_db, nullptr, n, t);
+        if (rc != 0) return damaged_or(rc, -4041);
         if (t.schema == schemaName) names.push_back(n);
     }
     return 0;

@@ -9,6 +9,8 @@
 // int32 NU + union sections, int32 NP + key names (256 each), int32 NS +
 // stop words (256 each). Element layouts: qsm_codec.cpp. Length:
 // 1,050 + 2,332 NB + the virtual and union sections + 256 (NP + NS).
+// A copy shorter than this, or whose counts run past its end, is damaged
+// (kDamaged, qsm_codes.h).
 #include <cstdlib>
 
 #include "qsm/qsm.h"
@@ -62,7 +64,7 @@ int qsm_m::parse_schema_record(const std::string& rec, std::string& tableName, s
     s.df_in_segment = r.u32();
     if (!r.ok || !qsm_internal::get_list(r, s.BS) || !qsm_internal::get_list(r, s.VS) ||
         !qsm_internal::get_list(r, s.US) || !qsm_internal::get_list(r, s.PK) || !qsm_internal::get_list(r, s.SW))
-        return -4038;
+        return qsm_code::kDamaged;
 
     tableName = tn;
     tableAlias = ta;

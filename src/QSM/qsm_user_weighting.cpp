@@ -12,12 +12,14 @@
 // concurrent-store mode, which holds the store's single write lock, and a
 // DB_RMW read in one transaction (the caller's, else one of our own) in
 // logging mode. Nothing is written before that single put, so a refusal
-// leaves the record as it was.
+// leaves the record as it was. A record whose length is not a whole number
+// of entries is damaged: reads and changes answer kDamaged for it.
 #include <cstring>
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using qsm_code::kDamaged;
 using bdb::dbt;
 using bdb::dbt_out;
 using qsm_internal::get_u32;
@@ -29,36 +31,43 @@ constexpr std::uint32_t kEntry = 12;
 
 enum class Change { Insert, Delete, Update };
 
+// The code of a change that cannot be made.
+int failure_code(Change what) { return what == Change::Insert ? -4500 : what == Change::Delete ? -4501 : -4502; }
+
+constexpr long kNoEntry = -1;
+
 void pack_entry(unsigned char* b, std::uint32_t did, double weight) {
     put_u32(b, did);
     std::memcpy(b + 4, &weight, 8);
 }
 
-// Byte offset of the first entry of `did`, or -1.
+// Byte offset of the first entry of `did`, or kNoEntry.
 long find_entry(const void* data, std::uint32_t size, std::uint32_t did) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     for (std::uint32_t off = 0; off + kEntry <= size; off += kEntry)
         if (get_u32(p + off) == did) return static_cast<long>(off);
-    return -1;
+    return kNoEntry;
 }
 
 // The record of the table into `rec` (empty and 0 when the key is absent);
-// else Berkeley DB's code.
+// else kDamaged or read_value's code.
 int read_record(DB_TXN* txn, DB* db, std::string& rec) {
     rec.clear();
     int rc = qsm_internal::read_value(db, txn, QSM_USER_WEIGHTING_KEY, rec);
+    if (rc == 0 && rec.size() % kEntry != 0) return kDamaged;
     return rc == DB_NOTFOUND ? 0 : rc;
 }
 
 // The read and the one put of a change, on a cursor that holds the lock.
 int change_at_cursor(DBC* c, bool logging, Change what, std::uint32_t did, double weight) {
-    const int put_failed = what == Change::Insert ? -4500 : what == Change::Delete ? -4501 : -4502;
+    const int put_failed = failure_code(what);
     const std::string key = QSM_USER_WEIGHTING_KEY;
     DBT k = dbt(key), v = dbt_out();
     int rc = c->get(c, &k, &v, DB_SET | (logging ? DB_RMW : 0));
     if (rc != 0 && rc != DB_NOTFOUND) return rc;
     const bool exists = rc == 0;
-    const long at = exists ? find_entry(v.data, v.size, did) : -1;
+    if (exists && v.size % kEntry != 0) return kDamaged;
+    const long at = exists ? find_entry(v.data, v.size, did) : kNoEntry;
 
     unsigned char entry[kEntry];
     pack_entry(entry, did, weight);
@@ -76,7 +85,7 @@ int change_at_cursor(DBC* c, bool logging, Change what, std::uint32_t did, doubl
 
 int change(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, Change what, std::uint32_t did, double weight) {
     DB* db = table.STATS_DB;
-    if (db == nullptr) return EINVAL;
+    if (db == nullptr) return failure_code(what);
     const bool logging = q.QDBH.logging;
     DB_TXN* own = nullptr;
     if (logging && txn == nullptr) {

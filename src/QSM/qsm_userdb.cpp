@@ -14,7 +14,7 @@ int qsm_m::InsertKey_UserDB(DB_TXN* txn, const std::string& key, const std::stri
 }
 
 int qsm_internal::read_value(DB* db, DB_TXN* txn, const std::string& key, std::string& value) {
-    if (db == nullptr) return EINVAL;
+    if (db == nullptr) return qsm_code::kBadArgument;
     DBT k = dbt(key), v = bdb::dbt_malloc();
     int rc = db->get(db, txn, &k, &v, 0);
     if (rc != 0) return rc;

@@ -1,7 +1,10 @@
 // Transactions, checkpoints and log removal over the volume's environment.
 // They exist only in logging mode; in concurrent-store mode BeginXct fails
-// with -4230 and callers pass null transactions.
+// with -4230 and callers pass null transactions. AbortXct, CheckPoint and
+// Log_Remove answer Berkeley DB's own codes; a null transaction or a volume
+// that is not open answers the storage manager's code instead.
 #include "qsm/qsm.h"
+#include "qsm_codes.h"
 
 int qsm_m::BeginXct(DB_TXN* parent, DB_TXN** txn) {
     if (QDBH.dbenv == nullptr || txn == nullptr) return -4230;
@@ -14,17 +17,17 @@ int qsm_m::CommitXct(DB_TXN* txn) {
 }
 
 int qsm_m::AbortXct(DB_TXN* txn) {
-    if (txn == nullptr) return EINVAL;
+    if (txn == nullptr) return -4232;
     return txn->abort(txn);
 }
 
 int qsm_m::CheckPoint() {
-    if (QDBH.dbenv == nullptr) return EINVAL;
+    if (QDBH.dbenv == nullptr) return qsm_code::kBadArgument;
     return QDBH.dbenv->txn_checkpoint(QDBH.dbenv, 0, 0, DB_FORCE);
 }
 
 int qsm_m::Log_Remove(const std::string&, bool force) {
     if (force) return CheckPoint();
-    if (QDBH.dbenv == nullptr) return EINVAL;
+    if (QDBH.dbenv == nullptr) return qsm_code::kBadArgument;
     return QDBH.dbenv->log_archive(QDBH.dbenv, nullptr, DB_ARCH_REMOVE);
 }

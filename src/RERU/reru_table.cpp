@@ -68,8 +68,7 @@ int rm_m::copy_backup(const std::string& source, const std::string& destination)
 }
 
 int rm_m::TableBackup(const std::string& table) {
-    if (!name_is_file_safe(table)) return -4601;
-    if (QDBH.dbenv == nullptr) return EINVAL;
+    if (!name_is_file_safe(table) || QDBH.dbenv == nullptr) return -4601;
     int rc = QDBH.logging ? CheckPoint() : QDBH.dbenv->memp_sync(QDBH.dbenv, nullptr);
     if (rc != 0) return rc;
 

@@ -234,6 +234,7 @@ const QuarvelErrorRecord pErrors[] = {
     {-4235, "QSM_AUX_DB: Cannot insert appended id"},
     {-4236, "QSM_AUX_DB: Cannot insert updated id"},
     {-4300, "QSM_UTIL: Get cwd error"},
+    {-4301, "QSM: Invalid argument or handle not open"},
     {-4311, "QSM_UTIL: Read directory error"},
     {-4312, "QSM_UTIL: Directory not exist"},
     {-4313, "QSM_UTIL: File not exist"},

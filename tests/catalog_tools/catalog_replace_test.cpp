@@ -159,8 +159,8 @@ TEST_F(CatalogReplace, UpdateRefusesBeforeAnyChange) {
 }
 
 TEST_F(CatalogReplace, UpdatePutsTheCatalogBackWhenTheReplacementFails) {
-    // A schema record that cannot be removed, listed after S1 and S2: they
-    // are removed before the failure.
+    // A damaged schema entry, which is not removed (-4131), listed after S1
+    // and S2: they are removed before the failure.
     {
         DB* db = nullptr;
         ASSERT_EQ(db_create(&db, nullptr, 0), 0);
@@ -174,7 +174,7 @@ TEST_F(CatalogReplace, UpdatePutsTheCatalogBackWhenTheReplacementFails) {
     std::string out;
     EXPECT_EQ(v.run("catalog_update", {v.vol, "db", "cat.txt"}, out), 1);
     EXPECT_EQ(out,
-              "\n" + kRule + "\nUpdate catalog - " + db_strerror(-4022) + "\n failure :" + std::strerror(1) + "\n");
+              "\n" + kRule + "\nUpdate catalog - " + db_strerror(-4131) + "\n failure :" + std::strerror(1) + "\n");
     EXPECT_TRUE(v.catalog() == catalog);
     EXPECT_TRUE(Images(v) == before);
 }

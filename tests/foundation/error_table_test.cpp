@@ -5,7 +5,7 @@
 #include "share/quarvel_error.h"
 
 // The table's size, stated here only: a record added or removed shows.
-constexpr int kRecords = 448;
+constexpr int kRecords = 449;
 
 TEST(ErrorTable, HoldsEachCodeOnceAllNegative) {
     ASSERT_EQ(nMsgCnt, kRecords);
@@ -37,6 +37,7 @@ TEST(ErrorTable, TextsKeepBlanksAndLineBreaks) {
         {-2206, "It's  unknown section names or Empty section values"},
         {-1104, "Access Denied"},
         {-9022, "REVO wrong table name ."},
+        {-4301, "QSM: Invalid argument or handle not open"},
         {-2200,
          "WARNING:Too many documents were requested for reading  at a time.\n please, Check "
          "and review <Retrieve max_document_list_size=2000/> in your server's configuration file"},

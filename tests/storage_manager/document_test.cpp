@@ -225,8 +225,8 @@ TEST_P(Documents, SectionReads) {
     DBT k = bdb::dbt(&one, sizeof one), d = bdb::dbt(bad.data(), bad.size());
     ASSERT_EQ(v.tbl.VARIABLE_SEC_DB->put(v.tbl.VARIABLE_SEC_DB, nullptr, &k, &d, 0), 0);
     std::vector<section_t> doc;
-    EXPECT_EQ(v.q.ReadDocument(nullptr, v.tbl, v.sc, did, doc), -4103);
-    EXPECT_EQ(v.q.ReadSection(nullptr, v.tbl, v.sc, did, "TITLE", s), -4111);
+    EXPECT_EQ(v.q.ReadDocument(nullptr, v.tbl, v.sc, did, doc), -4131);
+    EXPECT_EQ(v.q.ReadSection(nullptr, v.tbl, v.sc, did, "TITLE", s), -4131);
     // getRecord never copies past the caller's buffer.
     char small[4];
     EXPECT_EQ(v.q.getRecord(nullptr, v.tbl.STATIC_SEC_DB, did, small, sizeof small), DB_BUFFER_SMALL);

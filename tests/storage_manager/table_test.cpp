@@ -142,7 +142,7 @@ TEST_F(Tables, DamagedSchemaCopyIsRefusedAndChangesNothing) {
         std::string tn = "kept", ta = "kept";
         Q_TABLE_SCHEMA back;
         const std::size_t before = back.BS.size();
-        EXPECT_EQ(v.q.read_schema_from_table(nullptr, t.STATS_DB, tn, ta, back), -4038) << img.size();
+        EXPECT_EQ(v.q.read_schema_from_table(nullptr, t.STATS_DB, tn, ta, back), -4131) << img.size();
         EXPECT_EQ(tn, "kept");
         EXPECT_EQ(ta, "kept");
         EXPECT_EQ(back.BS.size(), before);

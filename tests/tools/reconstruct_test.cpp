@@ -164,7 +164,7 @@ TEST_F(ReconstructTest, SchemaCopyLayoutAndBoundedDecoding) {
     for (std::size_t n = 0; n < rec.size(); ++n) {
         Q_TABLE_SCHEMA s;
         std::string tn = "kept", ta;
-        ASSERT_EQ(engine.parse_schema(rec.substr(0, n), s, tn, ta), -4038) << n;
+        ASSERT_EQ(engine.parse_schema(rec.substr(0, n), s, tn, ta), -4131) << n;
         ASSERT_EQ(tn, "kept");
         ASSERT_TRUE(s.BS.empty());
     }
