@@ -290,7 +290,7 @@ int Reru::NodeInsert::reserve(q_rec_t& sequence) {
     sequence = id_;
     idText_ = id_text(id_);
     fcText_ = further_ > 0 ? id_text(id_ + relChild_ - 1) : "0";
-    typeText_ = further_ > 0 ? "L" : "T";
+    typeText_.assign(1, further_ > 0 ? 'L' : 'T');
     return 0;
 }
 
