@@ -330,7 +330,24 @@ void parent_loop() {
             sig_go = 0;
             break;
         }
-        if (FD_ISSET(listenfd, &rset)) {
+        // The idle bytes first: a worker that finished its request while the
+        // next connection came in takes it, rather than the busy checker.
+        for (int i = 0; i <= nchildren && ready > 0; ++i) {
+            if (!FD_ISSET(cptr[i].fd, &rset)) continue;
+            --ready;
+            char byte;
+            const ssize_t n = read(cptr[i].fd, &byte, 1);
+            if (n == 1) {
+                cptr[i].busy = 0;
+                if (i != busy_checker) ++navail;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            say("[ERROR] " + std::to_string(i) + "th child terminated Unexpectedly ");
+            FD_CLR(cptr[i].fd, &masterset);
+            stop_for_failure();
+        }
+        if (sig_go && FD_ISSET(listenfd, &rset)) {
             socklen_t len = sizeof client;
             const int connfd = accept(listenfd, reinterpret_cast<sockaddr*>(&client), &len);
             if (connfd < 0) {
@@ -367,21 +384,6 @@ void parent_loop() {
                 }
             }
             if (--ready <= 0) continue;
-        }
-        for (int i = 0; i <= nchildren && ready > 0; ++i) {
-            if (!FD_ISSET(cptr[i].fd, &rset)) continue;
-            --ready;
-            char byte;
-            const ssize_t n = read(cptr[i].fd, &byte, 1);
-            if (n == 1) {
-                cptr[i].busy = 0;
-                if (i != busy_checker) ++navail;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            say("[ERROR] " + std::to_string(i) + "th child terminated Unexpectedly ");
-            FD_CLR(cptr[i].fd, &masterset);
-            stop_for_failure();
         }
         if (verbose_flag) say("<--Parent> ");
     }
