@@ -9,6 +9,9 @@
 // plain key table, one transaction per document for the inserts and for
 // the updates (the key looked up, the body replaced). Figures: documents
 // per second of each and the import's ratio to FTS5 (goal: at least 0.5).
+// The import runs twice: with the server's default pause after every write
+// (100 ms, which alone holds one client below 10 writes a second), and with
+// SEARCH_PRIORITY -10, which leaves the pause out.
 //
 // Corpus: QUARVEL_BENCH_CORPUS names a directory holding ko.txt (made by
 // scripts/bench-corpus.sh); its lines are grouped into documents of about
@@ -99,7 +102,11 @@ struct Rates {
     double insert = 0, update = 0, check = 0;
 };
 
-Rates g_import, g_fts5;
+Rates g_import, g_no_pause, g_fts5;
+
+// The server's pause after each write (100 ms plus 10 ms per unit of
+// SEARCH_PRIORITY) left out.
+const std::string kNoPause = "<RETRIEVE SEARCH_PRIORITY=\"-10\"/>";
 
 #ifdef IMPORT_BENCH_SQLITE
 // "" or the failure.
@@ -167,6 +174,35 @@ std::string fts5Run(const std::string& dir, const std::vector<std::string>& docs
 }
 #endif
 
+// One server on a fresh volume (`extra`: further configuration elements),
+// the three timed runs of the tool; "" or the failure.
+std::string importRun(const std::vector<std::string>& docs, const std::string& extra, Rates& rates) {
+    using namespace server_test;
+    const std::string import = QUARVEL_BUILD_DIR "/src/tools/quarvel_import/quarvel_import";
+    Volume v(5, extra);
+    if (CreateTables(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>") != 0) return "volume";
+    const std::string dir = v.dir.path();
+    load_bench::write(dir + "/ins.xml", group(docs, 0, "insert"));
+    load_bench::write(dir + "/upd.xml", group(docs, kDocs, "update"));
+    Server server(v);
+    if (!server.WaitReady()) return "quarveld did not answer";
+    const std::string ip = "-ip=127.0.0.1", port_arg = "-port=" + std::to_string(v.port);
+    auto timed = [&](const std::vector<std::string>& args) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> argv = {import, ip, port_arg};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const int status = wait_for(spawn(argv));
+        const double seconds = load_bench::seconds_since(start);
+        return status == 0 ? static_cast<double>(kDocs) / seconds : 0.0;
+    };
+    rates.insert = timed({"-f=" + dir + "/ins.xml", "-EXECUTE"});
+    rates.check = timed({"-f=" + dir + "/upd.xml"});
+    rates.update = timed({"-f=" + dir + "/upd.xml", "-EXECUTE"});
+    server.Stop(SIGUSR1);
+    if (rates.insert == 0 || rates.update == 0 || rates.check == 0) return "quarvel_import failed";
+    return "";
+}
+
 void BM_ImportThroughServer(benchmark::State& state) {
     std::string error;
     const std::vector<std::string> docs = loadDocs(error);
@@ -174,41 +210,18 @@ void BM_ImportThroughServer(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const std::string import = QUARVEL_BUILD_DIR "/src/tools/quarvel_import/quarvel_import";
     for (auto _ : state) {
-        using namespace server_test;
-        Volume v(5);
-        if (CreateTables(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>") != 0) {
-            state.SkipWithError("volume");
+        if (const std::string e = importRun(docs, "", g_import); !e.empty()) {
+            state.SkipWithError(e.c_str());
             break;
         }
-        const std::string dir = v.dir.path();
-        load_bench::write(dir + "/ins.xml", group(docs, 0, "insert"));
-        load_bench::write(dir + "/upd.xml", group(docs, kDocs, "update"));
-        Server server(v);
-        if (!server.WaitReady()) {
-            state.SkipWithError("quarveld did not answer");
-            break;
-        }
-        const std::string ip = "-ip=127.0.0.1", port_arg = "-port=" + std::to_string(v.port);
-        auto timed = [&](const std::vector<std::string>& args) {
-            const auto start = std::chrono::steady_clock::now();
-            std::vector<std::string> argv = {import, ip, port_arg};
-            argv.insert(argv.end(), args.begin(), args.end());
-            const int status = wait_for(spawn(argv));
-            const double seconds = load_bench::seconds_since(start);
-            return status == 0 ? static_cast<double>(kDocs) / seconds : 0.0;
-        };
-        g_import.insert = timed({"-f=" + dir + "/ins.xml", "-EXECUTE"});
-        g_import.check = timed({"-f=" + dir + "/upd.xml"});
-        g_import.update = timed({"-f=" + dir + "/upd.xml", "-EXECUTE"});
-        server.Stop(SIGUSR1);
-        if (g_import.insert == 0 || g_import.update == 0 || g_import.check == 0) {
-            state.SkipWithError("quarvel_import failed");
+        if (const std::string e = importRun(docs, kNoPause, g_no_pause); !e.empty()) {
+            state.SkipWithError(e.c_str());
             break;
         }
 #ifdef IMPORT_BENCH_SQLITE
-        if (const std::string e = fts5Run(dir, docs, g_fts5); !e.empty()) {
+        TempDir fts_dir;
+        if (const std::string e = fts5Run(fts_dir.path(), docs, g_fts5); !e.empty()) {
             state.SkipWithError(e.c_str());
             break;
         }
@@ -217,6 +230,8 @@ void BM_ImportThroughServer(benchmark::State& state) {
     state.counters["insert_docs_s"] = g_import.insert;
     state.counters["update_docs_s"] = g_import.update;
     state.counters["check_docs_s"] = g_import.check;
+    state.counters["no_pause_insert_docs_s"] = g_no_pause.insert;
+    state.counters["no_pause_update_docs_s"] = g_no_pause.update;
     if (g_fts5.insert > 0) {
         state.counters["fts5_insert_docs_s"] = g_fts5.insert;
         state.counters["fts5_update_docs_s"] = g_fts5.update;
@@ -231,12 +246,20 @@ void printSummary() {
     std::printf("quarvel_import -EXECUTE inserts  %8.1f docs/s\n", g_import.insert);
     std::printf("quarvel_import -EXECUTE updates  %8.1f docs/s\n", g_import.update);
     std::printf("quarvel_import check pass        %8.1f docs/s\n", g_import.check);
+    std::printf("the same, SEARCH_PRIORITY -10 (no pause after a write):\n");
+    std::printf("quarvel_import -EXECUTE inserts  %8.1f docs/s\n", g_no_pause.insert);
+    std::printf("quarvel_import -EXECUTE updates  %8.1f docs/s\n", g_no_pause.update);
+    std::printf("quarvel_import check pass        %8.1f docs/s\n", g_no_pause.check);
     if (g_fts5.insert <= 0) return;
     std::printf("FTS5 inserts (a transaction each) %7.1f docs/s\n", g_fts5.insert);
     std::printf("FTS5 updates (a transaction each) %7.1f docs/s\n", g_fts5.update);
-    const double inserts = g_import.insert / g_fts5.insert, updates = g_import.update / g_fts5.update;
-    std::printf("ratio: inserts %.3f x FTS5, updates %.3f x FTS5 (goal >= 0.50: %s)\n", inserts, updates,
-                inserts >= 0.5 && updates >= 0.5 ? "met" : "NOT met");
+    auto ratio = [](const char* what, const Rates& r) {
+        const double inserts = r.insert / g_fts5.insert, updates = r.update / g_fts5.update;
+        std::printf("ratio%s: inserts %.3f x FTS5, updates %.3f x FTS5 (goal >= 0.50: %s)\n", what, inserts, updates,
+                    inserts >= 0.5 && updates >= 0.5 ? "met" : "NOT met");
+    };
+    ratio("", g_import);
+    ratio(" without the pause", g_no_pause);
 }
 
 }  // namespace

@@ -64,6 +64,13 @@ public:
     int GetPrimarySections(const std::string& table_name, std::vector<std::string>& names);
     bool IsXmlTableType() const;
     int LogRemove(bool force);
+    // LogRemove(true) for a caller that runs after every write: the
+    // checkpoint (which lets Berkeley DB remove the log files no longer
+    // needed) is taken only once more than 1 MB of log was written, or a
+    // minute passed, since the last one. A forced checkpoint writes every
+    // page the write changed to its file and syncs it, though the commit
+    // had already made the write durable through the log. 0, or -5135.
+    int LogRemoveWhenDue();
     int GetDBStatus(bool& log_mode, int& num_process);
     int InsertUserArea(const std::string& text);
     int GetUserArea(std::string& text);

@@ -254,6 +254,10 @@ public:
     int CommitXct(DB_TXN* txn);
     int AbortXct(DB_TXN* txn);
     int CheckPoint();
+    // A checkpoint only when more than `kbyte` KB of log were written, or
+    // more than `minutes` minutes passed, since the environment's last one
+    // (by any process); Berkeley DB's result.
+    int CheckPointWhenDue(std::uint32_t kbyte, std::uint32_t minutes);
     int Log_Remove(const std::string& dir, bool force);
 
     // ---- time (qsm_time.cpp)

@@ -25,6 +25,7 @@
 #include <set>
 
 #include "qsm/qsm.h"
+#include "qsm/store_flush.h"
 #include "qsm_internal.h"
 #include "share/quarvel_error.h"
 
@@ -319,9 +320,12 @@ int qsm_m::CloseDatabase(const std::string& dir) {
     Gate gate;
     if (!gate.enter(opened.empty() ? abs : opened)) return -4006;
     if (QDBH.dbenv == nullptr) return -4006;
-    // Every store is closed even after one fails (a handle is gone after its
-    // close whatever it answers); the first failure is reported.
+    // Store closes that left their pages in the cache (qsm/store_flush.h)
+    // are written by a checkpoint first. Every store is closed even after
+    // one fails (a handle is gone after its close whatever it answers); the
+    // first failure is reported.
     int result = 0;
+    if (QDBH.logging && qsm_store_flushes_deferred() && CheckPoint() != 0) result = -4007;
     DB** stores[] = {&QDBH.cat_db, &QDBH.schema_db, &QDBH.tbl_db, &QDBH.meta_info};
     for (DB** d : stores) {
         int crc = (*d == nullptr) ? 0 : (*d)->close(*d, 0);

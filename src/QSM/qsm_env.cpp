@@ -32,6 +32,7 @@
 #include <map>
 
 #include "qsm/qsm.h"
+#include "qsm/store_flush.h"
 #include "qsm/volume_gate.h"
 #include "qsm_internal.h"
 #include "share/file_util.h"
@@ -145,6 +146,16 @@ qsm_m::qsm_m() {
 qsm_m::~qsm_m() {}
 
 std::uint32_t qsm_m::store_open_flags() const { return QDBH.logging ? (DB_CREATE | DB_AUTO_COMMIT) : DB_CREATE; }
+
+namespace {
+bool g_flushes_deferred = false;
+}  // namespace
+
+void qsm_defer_store_flushes(bool on) { g_flushes_deferred = on; }
+
+bool qsm_store_flushes_deferred() { return g_flushes_deferred; }
+
+std::uint32_t qsm_internal::store_close_flags(bool logging) { return logging && g_flushes_deferred ? DB_NOSYNC : 0; }
 
 namespace {
 

@@ -77,11 +77,11 @@ int qsm_m::CloseIndex(Q_IDXHandler& secIDX) {
     // first failure is returned.
     int rc = 0;
     if (secIDX.IDX_DB != nullptr) {
-        rc = secIDX.IDX_DB->close(secIDX.IDX_DB, 0);
+        rc = secIDX.IDX_DB->close(secIDX.IDX_DB, qsm_internal::store_close_flags(QDBH.logging));
         secIDX.IDX_DB = nullptr;
     }
     if (secIDX.POST_DB != nullptr) {
-        int rc2 = secIDX.POST_DB->close(secIDX.POST_DB, 0);
+        int rc2 = secIDX.POST_DB->close(secIDX.POST_DB, qsm_internal::store_close_flags(QDBH.logging));
         secIDX.POST_DB = nullptr;
         if (rc == 0) rc = rc2;
     }

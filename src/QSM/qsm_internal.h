@@ -68,6 +68,11 @@ inline bool name_is_file_safe(const std::string& name) { return IsFileSafeName(n
 // made without them opens as it was made.
 int store_handle(DB_ENV* env, DB** db);
 
+// The flags of a table or index store's close (qsm/store_flush.h): a close
+// that leaves its pages to the checkpoints in logging mode when the process
+// deferred its store flushes, else one that writes them.
+std::uint32_t store_close_flags(bool logging);
+
 // True when Berkeley DB can create a file of this name: 250 bytes at most.
 bool file_name_fits(const std::string& file);
 

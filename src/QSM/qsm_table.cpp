@@ -240,14 +240,15 @@ int qsm_m::open_table_space(const std::string& name, Q_TABLEHandler& table) {
 int qsm_m::CloseTable(const Q_TABLEHandler& table) { return close_table_space(table); }
 
 int qsm_m::close_table_space(const Q_TABLEHandler& table) {
-    // A close flushes the store's pages. A handle is gone after its close
-    // whatever it answers, so every store is closed and the first failure
-    // returned; the volume is then not counted as closed cleanly.
+    // A close flushes the store's pages unless the process deferred its
+    // flushes (qsm/store_flush.h). A handle is gone after its close whatever
+    // it answers, so every store is closed and the first failure returned;
+    // the volume is then not counted as closed cleanly.
     DB* stores[] = {table.STATIC_SEC_DB, table.VARIABLE_SEC_DB, table.PK_DB, table.SEQ_DB, table.STATS_DB};
     int first = 0;
     for (DB* d : stores) {
         if (d == nullptr) continue;
-        int rc = d->close(d, 0);
+        int rc = d->close(d, qsm_internal::store_close_flags(QDBH.logging));
         if (first == 0) first = rc;
     }
     if (first != 0) store_close_failed_ = true;

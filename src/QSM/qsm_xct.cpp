@@ -26,6 +26,11 @@ int qsm_m::CheckPoint() {
     return QDBH.dbenv->txn_checkpoint(QDBH.dbenv, 0, 0, DB_FORCE);
 }
 
+int qsm_m::CheckPointWhenDue(std::uint32_t kbyte, std::uint32_t minutes) {
+    if (QDBH.dbenv == nullptr) return EINVAL;
+    return QDBH.dbenv->txn_checkpoint(QDBH.dbenv, kbyte, minutes, 0);
+}
+
 int qsm_m::Log_Remove(const std::string&, bool force) {
     if (force) return CheckPoint();
     if (QDBH.dbenv == nullptr) return qsm_code::kBadArgument;

@@ -327,6 +327,14 @@ int DataManager::LogRemove(bool force) {
     return 0;
 }
 
+int DataManager::LogRemoveWhenDue() {
+    m_errmsg.clear();
+    if (!m_use_xct) return 0;
+    constexpr std::uint32_t kLogKbyte = 1024, kMinutes = 1;
+    if (rm == nullptr || rm->CheckPointWhenDue(kLogKbyte, kMinutes) != 0) return -5135;
+    return 0;
+}
+
 int DataManager::GetDBStatus(bool& log_mode, int& num_process) {
     m_errmsg.clear();
     Reru probe;

@@ -6,9 +6,8 @@
 // schema processing and sequence writes; none for status, information,
 // keyword and dirty-set requests. A lock that cannot be taken is answered
 // as an error (the pid file cannot be opened: "File Open error").
-#include <unistd.h>
+#include <time.h>
 
-#include <algorithm>
 #include <functional>
 #include <iostream>
 
@@ -123,8 +122,10 @@ bool sequence_writes(const Cparameter_t& request) {
     return request.sequence_type == 1 || (request.sequence_type == 0 && request.flag);
 }
 
+// After every write: a checkpoint only when one is due (see
+// LogRemoveWhenDue); the commit has made the write durable already.
 int remove_logs() {
-    const int rc = dm->LogRemove(true);
+    const int rc = dm->LogRemoveWhenDue();
     if (rc != 0) {
         QuarvelError::PrintError(rc);
         say("ERROR e = " + std::to_string(rc));
@@ -186,6 +187,16 @@ int after_steps(After after, const Cparameter_t& request, const Cparameter_t& an
     return 0;
 }
 
+// 100 ms plus 10 ms per unit of SEARCH_PRIORITY, which spaces out the
+// writes of one client and leaves the locks to the searches; a priority of
+// -10 or less gives no pause. A stop signal ends it early.
+void pause_after_write() {
+    const long long us = 100000LL + 10000LL * config->m_search_priority;
+    if (us <= 0) return;
+    const timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    nanosleep(&t, nullptr);
+}
+
 int denied(Cparameter_t& answer) {
     say("Access Denied");
     set_error(answer, -1104);
@@ -242,7 +253,6 @@ int Process(const std::string& name, const Cparameter_t& request, Cparameter_t& 
     }
     const bool wrote = route->after == DOC_APPEND || route->after == DOC_UPDATE || route->after == DOC_DELETE ||
                        route->after == XML_WRITE;
-    if (wrote && answer.errcode == 0)
-        usleep(100000 + 10000 * static_cast<useconds_t>(std::max(0, config->m_search_priority)));
+    if (wrote && answer.errcode == 0) pause_after_write();
     return rc;
 }

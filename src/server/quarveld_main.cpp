@@ -6,6 +6,7 @@
 // the whole server: children signalled and reaped, the environment status
 // checked, the pid file removed, the statistics printed.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/select.h>
 #include <sys/sem.h>
@@ -15,11 +16,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "imql/temp_db_m.h"
 #include "protocol/Message.h"
@@ -302,6 +305,44 @@ void stop_for_failure() {
     say("Wait termination.. ");
 }
 
+// The byte a child writes on its socket pair when it is idle again; end of
+// file (the child has ended) stops the server.
+void read_idle_byte(int i) {
+    char byte;
+    const ssize_t n = read(cptr[i].fd, &byte, 1);
+    if (n == 1) {
+        cptr[i].busy = 0;
+        if (i != busy_checker) ++navail;
+        return;
+    }
+    if (n < 0 && errno == EINTR) return;
+    say("[ERROR] " + std::to_string(i) + "th child terminated Unexpectedly ");
+    FD_CLR(cptr[i].fd, &masterset);
+    stop_for_failure();
+}
+
+// The first idle worker's slot, or the busy checker's. With every worker
+// busy, one that has sent its answer but not yet written its idle byte
+// (descheduled in between on a loaded machine) is waited for up to 100 ms
+// before the connection goes to the busy checker: a client that sends its
+// requests one after another is then never answered "Server Busy".
+int first_idle_worker() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    for (;;) {
+        for (int i = 0; i < nchildren; ++i)
+            if (!cptr[i].busy) return i;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !sig_go) return busy_checker;
+        std::vector<pollfd> fds;
+        for (int i = 0; i < nchildren; ++i) fds.push_back({cptr[i].fd, POLLIN, 0});
+        const int r = poll(fds.data(), fds.size(), static_cast<int>(left));
+        if (r < 0 && errno != EINTR) return busy_checker;
+        for (int i = 0; i < nchildren && r > 0; ++i)
+            if (fds[static_cast<std::size_t>(i)].revents != 0) read_idle_byte(i);
+    }
+}
+
 void parent_loop() {
     struct sockaddr_storage client;
     // The stop signals are held back except while the parent waits in
@@ -330,7 +371,14 @@ void parent_loop() {
             sig_go = 0;
             break;
         }
-        if (FD_ISSET(listenfd, &rset)) {
+        // The idle bytes first: a worker that finished its request while the
+        // next connection came in takes it, rather than the busy checker.
+        for (int i = 0; i <= nchildren && ready > 0; ++i) {
+            if (!FD_ISSET(cptr[i].fd, &rset)) continue;
+            --ready;
+            read_idle_byte(i);
+        }
+        if (sig_go && FD_ISSET(listenfd, &rset)) {
             socklen_t len = sizeof client;
             const int connfd = accept(listenfd, reinterpret_cast<sockaddr*>(&client), &len);
             if (connfd < 0) {
@@ -343,12 +391,8 @@ void parent_loop() {
                 }
             } else {
                 if (verbose_flag) say(" Accept ...: ");
-                int i = 0;
-                while (i < nchildren && cptr[i].busy) ++i;
-                if (i == nchildren) {
-                    i = busy_checker;
-                    say("Busy Check.. ");
-                }
+                const int i = first_idle_worker();
+                if (i == busy_checker) say("Busy Check.. ");
                 say("write:" + std::to_string(cptr[i].fd) + " conn:" + std::to_string(connfd));
                 const char byte = 0;
                 if (Write_fd(cptr[i].fd, &byte, 1, connfd) < 0) {
@@ -367,21 +411,6 @@ void parent_loop() {
                 }
             }
             if (--ready <= 0) continue;
-        }
-        for (int i = 0; i <= nchildren && ready > 0; ++i) {
-            if (!FD_ISSET(cptr[i].fd, &rset)) continue;
-            --ready;
-            char byte;
-            const ssize_t n = read(cptr[i].fd, &byte, 1);
-            if (n == 1) {
-                cptr[i].busy = 0;
-                if (i != busy_checker) ++navail;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            say("[ERROR] " + std::to_string(i) + "th child terminated Unexpectedly ");
-            FD_CLR(cptr[i].fd, &masterset);
-            stop_for_failure();
         }
         if (verbose_flag) say("<--Parent> ");
     }

@@ -10,6 +10,7 @@
 #include "dm/data_manager.h"
 #include "protocol/Message.h"
 #include "protocol/Transport.h"
+#include "qsm/store_flush.h"
 #include "server_state.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
@@ -67,6 +68,9 @@ int Initialize() {
     say(kStars);
     if (int rc = IDX_InitIDX(config->m_root_dir.c_str()); rc != 0) return rc;
     banner("Starting DataManager...");
+    // Every request opens and closes its table: the closes leave the pages
+    // to the checkpoints instead of syncing every file of the table.
+    qsm_defer_store_flushes(true);
     dm = new DataManager(config->m_db_dir, config->m_root_dir, true, false);
     FileUtil files;
     const int lock = files.GetLockFileUntilSuccess(config->m_pid_path);

@@ -2,6 +2,8 @@
 // print helpers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "schema/database_schema.h"
 #include "support/dm_test_support.h"
 #include "../../src/libdata-manager/dm_test_seam.h"
@@ -55,6 +57,46 @@ TEST(DataManagerObject, OpenAndCloseRules) {
     DataManager nowhere(v.dir() + "/absent", true);
     EXPECT_EQ(nowhere.OpenDatabase("db"), -5105);
     EXPECT_EQ(nowhere.m_errmsg, "database directory does not exist : " + v.dir() + "/absent");
+}
+
+// The server's step after every write: no checkpoint while little log was
+// written since the last one, one once more than 1 MB was (so that the log
+// files no longer needed still go).
+TEST(DataManagerObject, CheckpointAfterWritesOnlyWhenDue) {
+    dm_test::Volume v(dm_test::kKeyedBody, true);
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    DB_ENV* env = dm.rm->QDBH.dbenv;
+    std::uint32_t log_max = 0;
+    ASSERT_EQ(env->get_lg_max(env, &log_max), 0);
+    auto last_checkpoint = [&] {
+        DB_TXN_STAT* st = nullptr;
+        if (env->txn_stat(env, &st, 0) != 0) return std::uint64_t{0};
+        const std::uint64_t at = std::uint64_t{st->st_last_ckp.file} * log_max + st->st_last_ckp.offset;
+        std::free(st);
+        return at;
+    };
+    ASSERT_EQ(dm.LogRemove(true), 0);
+    const std::uint64_t forced = last_checkpoint();
+    ASSERT_NE(forced, 0u);
+    q_rec_t did = 0;
+    ASSERT_EQ(dm.OnlineAppendDocument(dm_test::make_doc({{"ID", "k0"}, {"BODY", "a small document"}}), did), 0);
+    ASSERT_EQ(dm.LogRemoveWhenDue(), 0);
+    EXPECT_EQ(last_checkpoint(), forced);
+
+    // Documents of 200 new words each until a checkpoint comes.
+    std::string body;
+    int n = 1;
+    for (; n < 400 && last_checkpoint() == forced; ++n) {
+        body.clear();
+        for (int w = 0; w < 200; ++w) body += "w" + std::to_string(n * 200 + w) + " ";
+        ASSERT_EQ(dm.OnlineAppendDocument(dm_test::make_doc({{"ID", "k" + std::to_string(n)}, {"BODY", body}}), did),
+                  0);
+        ASSERT_EQ(dm.LogRemoveWhenDue(), 0);
+    }
+    const std::uint64_t due = last_checkpoint();
+    ASSERT_NE(due, forced) << "no checkpoint after " << n << " documents";
+    EXPECT_GT(due - forced, 1024u * 1024u);
 }
 
 TEST(DataManagerObject, PrintHelpers) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "qsm/store_flush.h"
 #include "support/qsm_test_volume.h"
 
 namespace {
@@ -121,5 +122,39 @@ TEST(BerkeleyDbTools, FilesListAndVerify) {
         for (const std::string& s : c.stores) EXPECT_NE(out.find(s), std::string::npos) << c.file << " " << s;
         out.clear();
         EXPECT_EQ(RunProgram({"db5.3_verify", "-q", path}, out), 0) << c.file;
+    }
+}
+
+// A volume closed cleanly in logging mode leaves files that hold every
+// committed change, read here without any environment (as a copy of the
+// volume or Berkeley DB's own tools read them), not only a log to recover:
+// also when the process deferred its store flushes to the checkpoints.
+TEST(BerkeleyDbTools, LoggingVolumeClosedCleanlyHasCurrentFiles) {
+    for (bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "flushes deferred" : "flushes at the closes");
+        qsm_defer_store_flushes(deferred);
+        TestVolume v;
+        ASSERT_EQ(v.Open(true), 0);
+        ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("TITLE", "QSTRING").Add("NO", "QINT").schema), 0);
+        DB_TXN* x = nullptr;
+        ASSERT_EQ(v.q.BeginXct(nullptr, &x), 0);
+        q_rec_t did = 0;
+        ASSERT_EQ(v.q.InsertDocument(x, v.tbl, v.sc, {{"TITLE", "x"}, {"NO", "1"}}, did), 0);
+        ASSERT_EQ(v.q.InsertPKey(x, v.tbl, "k", pkentity_t(did, false)), 0);
+        ASSERT_EQ(v.q.CommitXct(x), 0);
+        ASSERT_EQ(v.Close(), 0);
+        qsm_defer_store_flushes(false);
+
+        auto raw = [&](const std::string& file, const char* store, DBTYPE type, auto read) {
+            DB* db = nullptr;
+            std::string value;
+            if (db_create(&db, nullptr, 0) == 0 &&
+                db->open(db, nullptr, (v.data() + "/" + file).c_str(), store, type, DB_RDONLY, 0) == 0)
+                value = read(db);
+            if (db != nullptr) db->close(db, 0);
+            return value;
+        };
+        EXPECT_NE(raw("T.DOC", "STATIC_SECTION_TABLE", DB_RECNO, [&](DB* db) { return RawRecord(db, did); }), "");
+        EXPECT_NE(raw(".T.PK", "PK_TABLE", DB_BTREE, [](DB* db) { return RawValue(db, "k"); }), "");
     }
 }
