@@ -30,10 +30,10 @@
 #include "qsm_internal.h"
 #include "share/date_text.h"
 
+using bdb::dbt;
 using qsm_code::damaged_or;
 using qsm_code::kBadArgument;
 using qsm_code::kDamaged;
-using bdb::dbt;
 using qsm_internal::fixed_width;
 using qsm_internal::get_u32;
 using qsm_internal::put_u32;

@@ -20,10 +20,10 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
-using qsm_code::kBadArgument;
-using qsm_code::kDamaged;
 using bdb::dbt;
 using bdb::dbt_out;
+using qsm_code::kBadArgument;
+using qsm_code::kDamaged;
 using qsm_internal::get_u32;
 using qsm_internal::put_u32;
 

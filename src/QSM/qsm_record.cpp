@@ -6,9 +6,9 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using bdb::dbt;
 using qsm_code::kBadArgument;
 using qsm_code::kDamaged;
-using bdb::dbt;
 
 int qsm_m::getRecord(DB_TXN* txn, DB* db, const q_rec_t& recno, void* buf, std::uint32_t bufSize) {
     if (db == nullptr || buf == nullptr) return kBadArgument;

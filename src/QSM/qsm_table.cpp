@@ -20,11 +20,11 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
+using bdb::dbt;
+using bdb::dbt_out;
 using qsm_code::damaged_or;
 using qsm_code::kBadArgument;
 using qsm_code::kDamaged;
-using bdb::dbt;
-using bdb::dbt_out;
 using qsm_internal::ByteReader;
 using qsm_internal::ByteWriter;
 

@@ -39,8 +39,7 @@ TEST_F(BooleanWalk, BothModelsFindTheSameDocuments) {
         {{term("B", "cat"), term("B", "dog"), op(QOPERATOR_WITHIN, 1)}, {doc("t1", 1)}},
         {{term("B", "dog"), term("B", "cat"), op(QOPERATOR_WITHIN, 2)}, {}},
         {{term("B", "dog"), term("B", "cat"), op(QOPERATOR_NEAR, 2)}, {doc("t1", 1), doc("t1", 4)}},
-        {{term("B", "cat"), term("B", "dog"), op(QOPERATOR_AND), term("B", "fish"), op(QOPERATOR_AND)},
-         {doc("t1", 4)}},
+        {{term("B", "cat"), term("B", "dog"), op(QOPERATOR_AND), term("B", "fish"), op(QOPERATOR_AND)}, {doc("t1", 4)}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ZEZORerevoVuri_v b, v;
