@@ -6,7 +6,6 @@
 //
 // Exit status: 0 when every file passed; 1 for the usage, a file that
 // cannot be opened or fails, and a pattern that matches nothing.
-#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "loader/csv_parser.h"
 #include "share/file_util.h"
+#include "share/string_util.h"
 
 namespace {
 
@@ -32,11 +32,6 @@ void print_usage(bool bad_encoding) {
                   << "        field_count    : the count of columns\n"
                   << "        encoding-type  : default = 'euc-kr'\n\n";
     std::cout << std::flush;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string ordinal(int index) {
@@ -111,7 +106,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    encoding = upper(encoding);
+    encoding = StringUtil::UpperCased(encoding);
 
     std::vector<std::string> files;
     if (pattern.find('*') != std::string::npos) {
