@@ -33,38 +33,48 @@ bench: build
 clean:
 	rm -rf $(BUILD)
 
-# Fuzzing of the message reader (libFuzzer, clang++ only), for a bounded time.
-# New inputs go to a scratch corpus under the build tree; the seeds in
-# fuzz/corpus/message stay as committed (the test suite replays them).
-FUZZ_TIME ?= 30
-FUZZ_DIR  ?= $(BUILD)/fuzz-protocol
-.PHONY: fuzz-protocol
-fuzz-protocol:
-	-@bash scripts/install-deps.sh fuzz
-	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz-protocol: clang++ not found, skipped"; exit 0; fi; \
-	set -e; mkdir -p $(FUZZ_DIR)/corpus; \
-	bash fuzz/build.sh $(FUZZ_DIR); \
-	$(FUZZ_DIR)/message_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 \
-	  $(FUZZ_DIR)/corpus fuzz/corpus/message
+# Fuzzing, for a bounded time (FUZZ_TIME seconds each), with libFuzzer under
+# clang++. One instrumented build of the project's libraries in
+# $(FUZZ_BUILD) serves the three drivers of fuzz/. New inputs go to scratch
+# corpora under that tree; the seeds in fuzz/corpus/* stay as committed (the
+# test suite replays them). Without clang++ the targets say so and are
+# skipped, unless FUZZ_REQUIRED=1 (CI), where that is a failure.
+FUZZ_TIME     ?= 30
+FUZZ_BUILD    ?= $(BUILD)-fuzz
+FUZZ_REQUIRED ?= 0
+FUZZ_FLAGS     = -timeout=10 -rss_limit_mb=2048
+.PHONY: fuzz fuzz-configure fuzz-protocol fuzz-query fuzz-revo
 
-# Fuzzing of the query parser, the same way (seeds in fuzz/corpus/query).
-QUERY_FUZZ_DIR ?= $(BUILD)/fuzz-query
-.PHONY: fuzz-query
-fuzz-query: build
-	-@bash scripts/install-deps.sh fuzz
-	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz-query: clang++ not found, skipped"; exit 0; fi; \
-	set -e; mkdir -p $(QUERY_FUZZ_DIR)/corpus; \
-	bash fuzz/build-query.sh $(QUERY_FUZZ_DIR) $(BUILD); \
-	$(QUERY_FUZZ_DIR)/query_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
-	  -max_len=1024 $(QUERY_FUZZ_DIR)/corpus fuzz/corpus/query
+fuzz: fuzz-protocol fuzz-query fuzz-revo
 
-# Fuzzing of the REVO parser and validation, the same way; seeds in
-# fuzz/corpus/revo, keywords in fuzz/revo.dict.
-REVO_FUZZ_DIR ?= $(BUILD)/fuzz-revo
-.PHONY: fuzz-revo
-fuzz-revo:
-	@if ! command -v clang++ >/dev/null 2>&1; then echo "fuzz-revo: clang++ not found, skipped"; exit 0; fi; \
-	set -e; mkdir -p $(REVO_FUZZ_DIR)/corpus; \
-	bash fuzz/build-revo.sh $(REVO_FUZZ_DIR); \
-	$(REVO_FUZZ_DIR)/revo_fuzz -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 -max_len=9000 \
-	  -dict=fuzz/revo.dict $(REVO_FUZZ_DIR)/corpus fuzz/corpus/revo
+fuzz-configure:
+	-@bash scripts/install-deps.sh
+	-@bash scripts/install-deps.sh fuzz
+	@if ! command -v clang++ >/dev/null 2>&1; then \
+	  echo "fuzz: clang++ not found (Debian package clang), skipped"; \
+	  [ "$(FUZZ_REQUIRED)" != 1 ]; exit $$?; fi; \
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF -DQUARVEL_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+
+# fuzz-run NAME CORPUS EXTRA: builds driver NAME_fuzz and runs it on a
+# scratch corpus seeded from fuzz/corpus/CORPUS.
+define fuzz-run
+	@if command -v clang++ >/dev/null 2>&1; then set -e; \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(1)_fuzz; \
+	  mkdir -p $(FUZZ_BUILD)/corpus-$(1); \
+	  $(FUZZ_BUILD)/fuzz/$(1)_fuzz -max_total_time=$(FUZZ_TIME) $(FUZZ_FLAGS) $(3) \
+	    $(FUZZ_BUILD)/corpus-$(1) fuzz/corpus/$(2); fi
+endef
+
+# The message reader of the protocol.
+fuzz-protocol: fuzz-configure
+	$(call fuzz-run,message,message,)
+
+# The natural query parser (seeds in fuzz/corpus/query).
+fuzz-query: fuzz-configure
+	$(call fuzz-run,query,query,-close_fd_mask=1 -max_len=1024)
+
+# The REVO parser and validation (seeds in fuzz/corpus/revo, keywords in
+# fuzz/revo.dict).
+fuzz-revo: fuzz-configure
+	$(call fuzz-run,revo,revo,-max_len=9000 -dict=fuzz/revo.dict)

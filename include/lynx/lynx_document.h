@@ -47,6 +47,10 @@ public:
 int WalkTermLengths(qsm_m& q, DBC* cursor, const std::function<bool(const std::string&, const postsize_t&)>& each,
                     bool& at_length);
 
+// The stopwatch has its own namespace: the engine's user-query recorder
+// names its time key RedoTime too, and the tool links both.
+namespace lynx {
+
 struct RedoTime {
     struct timeval clock {};
     static RedoTime now();
@@ -54,3 +58,5 @@ struct RedoTime {
     // This stamp minus the other, in seconds.
     double operator-(RedoTime other) const;
 };
+
+}  // namespace lynx

@@ -29,12 +29,18 @@ struct SortUserQueryInfo_t {
 bool QUICK_BY_HIT(const SortUserQueryInfo_t& a, const SortUserQueryInfo_t& b);
 bool QUICK_BY_RDAY(const SortUserQueryInfo_t& a, const SortUserQueryInfo_t& b);
 
+// The time key has its own namespace: the experiment tool's stopwatch is
+// named RedoTime too, and the tool links both.
+namespace user_query {
+
 class RedoTime {
 public:
     // The local time as "YYYYMMDDhhmmss" (every field zero-padded, so that
     // keys order as the times do).
     static std::string getToday();
 };
+
+}  // namespace user_query
 
 class RedoUserQuery {
 public:
@@ -50,7 +56,7 @@ public:
     UserQueryInfo_t quarvel_user_query_map;
 
     // The time key used for a search; tests replace it.
-    std::string (*m_clock)() = &RedoTime::getToday;
+    std::string (*m_clock)() = &user_query::RedoTime::getToday;
 
 private:
     std::vector<SortUserQueryInfo_t> sorted(bool byHit) const;

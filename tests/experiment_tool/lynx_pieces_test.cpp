@@ -14,6 +14,7 @@
 #include "lynx/lynx_text.h"
 #include "lynx/lynx_usage.h"
 #include "share/byte_coding.h"
+#include "varivuz/RedoUserQuery.h"
 
 namespace {
 
@@ -186,11 +187,20 @@ TEST(FileFinder, WildcardsMatchWithinOneDirectoryLevel) {
 }
 
 TEST(RedoTime, DifferenceBorrowsMicroseconds) {
-    RedoTime a, b;
+    lynx::RedoTime a, b;
     a.clock = {12, 100000};
     b.clock = {10, 900000};
     EXPECT_NEAR(a - b, 1.2, 1e-9);
     EXPECT_EQ(a - a, 0.0);
+}
+
+// The tool's stopwatch and the engine's user-query time key share a name;
+// one file includes both and uses each.
+TEST(RedoTime, StopwatchAndUserQueryTimeKeyAreDistinct) {
+    const lynx::RedoTime start = lynx::RedoTime::now();
+    const std::string key = user_query::RedoTime::getToday();
+    EXPECT_EQ(key.size(), 14u);
+    EXPECT_GE(lynx::RedoTime::now() - start, 0.0);
 }
 
 TEST(LynxBuilding, WeightsAndPruning) {

@@ -77,7 +77,7 @@ TEST(UserQuery, TopList) {
 }
 
 TEST(UserQuery, TimeKeyIsZeroPadded) {
-    const std::string key = RedoTime::getToday();
+    const std::string key = user_query::RedoTime::getToday();
     EXPECT_TRUE(std::regex_match(key, std::regex("[0-9]{14}"))) << key;
 }
 

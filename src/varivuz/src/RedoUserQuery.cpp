@@ -8,7 +8,7 @@
 bool QUICK_BY_HIT(const SortUserQueryInfo_t& a, const SortUserQueryInfo_t& b) { return a.m_hit > b.m_hit; }
 bool QUICK_BY_RDAY(const SortUserQueryInfo_t& a, const SortUserQueryInfo_t& b) { return a.m_time > b.m_time; }
 
-std::string RedoTime::getToday() {
+std::string user_query::RedoTime::getToday() {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);

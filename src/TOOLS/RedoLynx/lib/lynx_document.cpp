@@ -139,15 +139,15 @@ int WalkTermLengths(qsm_m& q, DBC* cursor, const std::function<bool(const std::s
     return rc;
 }
 
-RedoTime RedoTime::now() {
+lynx::RedoTime lynx::RedoTime::now() {
     RedoTime t;
     t.gettime();
     return t;
 }
 
-void RedoTime::gettime() { gettimeofday(&clock, nullptr); }
+void lynx::RedoTime::gettime() { gettimeofday(&clock, nullptr); }
 
-double RedoTime::operator-(RedoTime other) const {
+double lynx::RedoTime::operator-(RedoTime other) const {
     const long s1 = clock.tv_sec, u1 = clock.tv_usec, s2 = other.clock.tv_sec, u2 = other.clock.tv_usec;
     if (u1 < u2) return static_cast<double>(s1 - s2 - 1) + static_cast<double>(u1 + 1000000 - u2) / 1000000.0;
     return static_cast<double>(s1 - s2) + static_cast<double>(u1 - u2) / 1000000.0;

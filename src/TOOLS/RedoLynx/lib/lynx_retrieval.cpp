@@ -48,12 +48,12 @@ int LynxRetrieval::Retrieval(const std::vector<std::string>& tableList, const in
         std::cout << "ERROR:" << rc << std::endl;
         return rc;
     }
-    const RedoTime start = RedoTime::now();
+    const lynx::RedoTime start = lynx::RedoTime::now();
     ZEZORerevoVuri_v result;
     const int rc = IR(modelName, tableList, q.nodes, userQuery, q.extended, q.highTerms, q.stopWords, kSpaceOr,
                       kIRExpansion, kIRSingleChar, 0, false, result, true, false, REDOFirstPage_t(), false);
     setNum = result.m_setNum;
-    const RedoTime end = RedoTime::now();
+    const lynx::RedoTime end = lynx::RedoTime::now();
     if (rc != 0) {
         std::cout << "ERROR:" << rc << std::endl;
         return rc;
