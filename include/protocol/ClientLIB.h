@@ -1,7 +1,11 @@
 // The client request library: the one road by which client programs reach
 // a running server. Request sends one named request over a fresh TCP
 // connection, waits for the one answer and fills the answer record; every
-// failure is explained by the answer record's errcode and errmsg.
+// failure is explained by the answer record's errcode and errmsg. Only an
+// answer named for the request (NAME_RESPONSE, SAVE_LOG_RESPONSE for
+// SAVE_USER_LOG) or ERROR is taken; any other text is CLIENT_BAD_ANSWER
+// with -1004, so a request read back from the client's own socket is never
+// taken for a success.
 //
 // A client keeps only the server's address and its distributed flag. The
 // connect time-out rests on the process-wide alarm (protocol/Transport.h),

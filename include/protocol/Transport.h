@@ -26,11 +26,18 @@ inline constexpr size_t QUARVEL_FRAME_HEADER_SIZE = 50;
 
 // Limits of Receive_Message. Every read of a receive runs against a
 // deadline, so a stalled peer cannot hold the process, and a body longer
-// than max_body_length is refused before anything is allocated.
+// than max_body_length is refused before anything is allocated. On the
+// server side a body must also keep coming: in each server_body_interval_ms
+// at least server_body_min_bytes (or the rest of the body) must arrive, so
+// that a few idle or trickling clients cannot hold every worker until the
+// whole-body deadline (0 bytes: no such rule).
 struct TransportLimits {
     int server_header_timeout_ms = 2000;    // whole header, server side
     int client_header_timeout_ms = 180000;  // whole header, client side
-    int body_timeout_ms = 180000;           // whole body, both sides
+    int client_body_timeout_ms = 180000;    // whole body, client side
+    int server_body_timeout_ms = 180000;    // whole body, server side
+    size_t server_body_min_bytes = 1024;
+    int server_body_interval_ms = 5000;
     size_t max_body_length = size_t{256} << 20;
 };
 TransportLimits GetTransportLimits();

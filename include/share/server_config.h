@@ -63,6 +63,14 @@ public:
     int m_no_of_child = 0;
     int m_max_child = 0;
     int m_timeout_sec = 0;
+    // The server drops a connection whose request body brings less than
+    // m_body_min_bytes (or its rest) in any m_body_min_seconds, or is not
+    // whole within m_body_timeout_sec (SERVER's BODY_MIN_BYTES,
+    // BODY_MIN_SECONDS, BODY_TIMEOUT; a value under 1 keeps the default).
+    // Clients keep their own 180 seconds for an answer's body.
+    int m_body_min_bytes = 1024;
+    int m_body_min_seconds = 5;
+    int m_body_timeout_sec = 180;
     std::string m_server_ip;
     int m_port_no = 0;
     std::string m_root_dir;

@@ -144,6 +144,12 @@ int ServerConfig::processServerConfig(xercesc::DOMNode* element, const std::stri
                 m_timeout_sec = 60;
             }
             m_max_child = a.number("MAX_CHILD");
+            for (const auto& [attribute, value] : {std::pair<const char*, int*>{"BODY_MIN_BYTES", &m_body_min_bytes},
+                                                   {"BODY_MIN_SECONDS", &m_body_min_seconds},
+                                                   {"BODY_TIMEOUT", &m_body_timeout_sec}}) {
+                const int number = a.number(attribute);
+                if (number > 0) *value = number;
+            }
             if (a.bag.exist("ADMIN_ADDRESS")) m_admin_address = trimmed(a.text("ADMIN_ADDRESS"), kBlankSpace);
         } else if (name == "DATABASE") {
             if (!a.requireText("DIRECTORY", "DATABASE - DIRECTORY doesn't exist", m_db_dir)) break;

@@ -30,26 +30,52 @@ using Clock = std::chrono::steady_clock;
 
 void printLine(const char* line) { std::puts(line); }
 
+// The least a body must bring in each interval (server side).
+struct BodyRate {
+    size_t min_bytes;
+    std::chrono::milliseconds interval;
+};
+
 // Reads n bytes: the count (fewer only at end of file), -1 on a read error,
-// -2 when the deadline (if any) passed first. Interrupted reads are repeated.
-ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* deadline) {
+// -2 when the deadline (if any) passed first, or when an interval of the
+// rate (if any) brought less than its least or the rest. Interrupted reads
+// are repeated.
+ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* deadline,
+                    const BodyRate* rate = nullptr) {
     size_t got = 0;
+    Clock::time_point window_end{};
+    size_t window_need = 0;
+    size_t window_got = 0;
+    const auto open_window = [&] {
+        window_end = Clock::now() + rate->interval;
+        window_need = std::min(rate->min_bytes, n - got);
+        window_got = 0;
+    };
+    if (rate != nullptr) {
+        open_window();
+    }
     while (got < n) {
         if (deadline != nullptr) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-            if (left <= 0) {
+            const Clock::time_point now = Clock::now();
+            if (rate != nullptr && now >= window_end) {
+                if (window_got < window_need) {
+                    return -2;
+                }
+                open_window();
+            }
+            if (now >= *deadline) {
                 return -2;
             }
+            // Both ends lie ahead of now, so the wait is at least 1 ms.
+            const Clock::time_point until = rate != nullptr ? std::min(*deadline, window_end) : *deadline;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
             pollfd p{fd, POLLIN, 0};
             const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
             if (ready < 0 && errno != EINTR) {
                 return -1;
             }
-            if (ready == 0) {
-                return -2;
-            }
-            if (ready < 0) {
-                continue;
+            if (ready <= 0) {
+                continue;  // interrupted, or a deadline reached: judged above
             }
         }
         const ssize_t k = read(fd, buffer + got, n - got);
@@ -63,6 +89,7 @@ ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* dea
             break;
         }
         got += static_cast<size_t>(k);
+        window_got += static_cast<size_t>(k);
     }
     return static_cast<ssize_t>(got);
 }
@@ -264,8 +291,11 @@ char* Receive_Message(int sock, bool server_side) {
     if (buffer == nullptr) {
         return nullptr;
     }
-    const auto body_deadline = Clock::now() + std::chrono::milliseconds(l.body_timeout_ms);
-    if (readExactly(sock, buffer, length, &body_deadline) <= 0) {
+    const auto body_deadline =
+        Clock::now() + std::chrono::milliseconds(server_side ? l.server_body_timeout_ms : l.client_body_timeout_ms);
+    const BodyRate rate{l.server_body_min_bytes, std::chrono::milliseconds(l.server_body_interval_ms)};
+    const bool rated = server_side && l.server_body_min_bytes > 0 && l.server_body_interval_ms > 0;
+    if (readExactly(sock, buffer, length, &body_deadline, rated ? &rate : nullptr) <= 0) {
         std::free(buffer);
         return nullptr;
     }

@@ -15,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -425,16 +427,19 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
     // Line-buffered so that nothing buffered is copied into a forked child.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    // Test-only: a shorter deadline for a request's body, so that a test of
-    // a stalled client does not wait the full three minutes.
-    if (const char* ms = std::getenv("QUARVEL_TEST_BODY_TIMEOUT_MS")) {
-        TransportLimits limits = GetTransportLimits();
-        limits.body_timeout_ms = std::atoi(ms) > 0 ? std::atoi(ms) : limits.body_timeout_ms;
-        SetTransportLimits(limits);
-    }
     std::string config_file;
     read_args(argc, argv, config_file);
     if (read_Configuration(argv[0], config_file) != 0) return QUARVELD_FAILED;
+    {
+        // A request body that stalls or trickles frees its worker early;
+        // every process forked later inherits the limits.
+        const auto ms = [](int seconds) { return static_cast<int>(std::min<long long>(seconds * 1000LL, INT_MAX)); };
+        TransportLimits limits = GetTransportLimits();
+        limits.server_body_min_bytes = static_cast<size_t>(config->m_body_min_bytes);
+        limits.server_body_interval_ms = ms(config->m_body_min_seconds);
+        limits.server_body_timeout_ms = ms(config->m_body_timeout_sec);
+        SetTransportLimits(limits);
+    }
     print_configuration();
     if (check_db_ok() != 0) return QUARVELD_FAILED;
     signal(SIGINT, SIG_IGN);

@@ -101,6 +101,29 @@ TEST(ServerConfig, DefaultsWithoutOptionalElements) {
     EXPECT_EQ(c.m_access_list[0].m_ip_pattern, "127.0.0.1");
 }
 
+TEST(ServerConfig, RequestBodyRateIsASetting) {
+    struct Case {
+        const char* attributes;
+        int bytes, seconds, timeout;
+    };
+    const Case cases[] = {
+        {"", 1024, 5, 180},
+        {" BODY_MIN_BYTES=\"16\" body_min_seconds=\"1\" BODY_TIMEOUT=\"3\"", 16, 1, 3},
+        // A value under 1 keeps the default.
+        {" BODY_MIN_BYTES=\"0\" BODY_MIN_SECONDS=\"-2\" BODY_TIMEOUT=\"x\"", 1024, 5, 180},
+    };
+    ConfigDir d;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.attributes);
+        ServerConfig c;
+        std::string out;
+        ASSERT_EQ(d.read(d.server(k.attributes) + kDb, c, out), 0);
+        EXPECT_EQ(c.m_body_min_bytes, k.bytes);
+        EXPECT_EQ(c.m_body_min_seconds, k.seconds);
+        EXPECT_EQ(c.m_body_timeout_sec, k.timeout);
+    }
+}
+
 TEST(ServerConfig, AdministratorAddressIsASetting) {
     ConfigDir d;
     std::string out;

@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,12 @@ protected:
     }
     void sendRaw(const std::string& bytes) {
         ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Reads what a receive left unread, before the next case.
+    void drain() {
+        char bytes[64];
+        while (recv(sv[1], bytes, sizeof bytes, MSG_DONTWAIT) > 0) {
+        }
     }
     std::string readRaw(size_t n) {
         std::string s(n, '\0');
@@ -152,7 +160,8 @@ TEST_F(Frames, StalledPeerIsDroppedWithinTheTimeOut) {
     TransportLimits l = saved;
     l.server_header_timeout_ms = 200;
     l.client_header_timeout_ms = 300;
-    l.body_timeout_ms = 200;
+    l.server_body_timeout_ms = 200;
+    l.client_body_timeout_ms = 200;
     SetTransportLimits(l);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,10 +173,57 @@ TEST_F(Frames, StalledPeerIsDroppedWithinTheTimeOut) {
         const auto waited = Clock::now() - start;
         EXPECT_GE(waited, std::chrono::milliseconds(150));
         EXPECT_LT(waited, std::chrono::seconds(10));
-        // Drain what the receive left unread before the next case.
-        char drain[64];
-        while (recv(sv[1], drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        drain();
+    }
+}
+
+// On the server side a body must keep coming: a trickle under the least
+// per interval is dropped long before the whole-body deadline, a body that
+// comes in pieces at the rate is taken; a client waits its whole deadline.
+TEST_F(Frames, ServerSideBodyIsDroppedWhenItTrickles) {
+    TransportLimits l = saved;
+    l.server_body_min_bytes = 32;
+    l.server_body_interval_ms = 500;
+    l.server_body_timeout_ms = 60000;
+    l.client_body_timeout_ms = 60000;
+    SetTransportLimits(l);
+    struct Case {
+        const char* name;
+        bool server_side;
+        std::vector<std::string> pieces;  // after the header, 50 ms apart
+        bool taken;
+    };
+    const std::vector<std::string> bytes(20, "x");
+    const Case cases[] = {
+        {"a byte each 50 ms, server side", true, bytes, false},
+        {"a byte each 50 ms, client side", false, bytes, true},
+        {"two pieces of the least, server side", true, {std::string(32, 'y'), std::string(32, 'y')}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t length = 0;
+        for (const std::string& p : c.pieces) length += p.size();
+        sendHeader(std::to_string(length));
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            for (const std::string& p : c.pieces) {
+                if (stop) return;
+                sendRaw(p);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const auto start = Clock::now();
+        char* buffer = Receive_Message(sv[1], c.server_side);
+        const auto waited = Clock::now() - start;
+        stop = true;
+        writer.join();
+        EXPECT_EQ(buffer != nullptr, c.taken);
+        if (buffer != nullptr) {
+            EXPECT_EQ(std::strlen(buffer), length);
         }
+        std::free(buffer);
+        EXPECT_LT(waited, std::chrono::seconds(30));
+        drain();
     }
 }
 

@@ -29,14 +29,27 @@ TEST(ClientToolsOnAServer, RequestLogReplayedAndServerWatched) {
     Exchange(v.port, RequestText("GET_DB_INFO"));
     Exchange(v.port, RequestText("APPEND_DOCUMENT"));
 
-    // A copy: replayed to the server that writes it, the log would grow
-    // with every replay.
-    const std::string log = v.dir.file("replayed.log");
-    WriteFileBytes(log, ReadFileBytes(v.db + "/quarveld.log"));
+    // The live log, replayed to the server that writes it: the server logs
+    // every replay, and the run ends at the size the log had at its start.
+    const std::string log = v.db + "/quarveld.log";
+    const std::string before = ReadFileBytes(log);
+    const auto count = [&before](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = before.find(what); at != std::string::npos; at = before.find(what, at + 1)) ++n;
+        return n;
+    };
+    const size_t records = count("[Child-Pid]");
+    const size_t requests = count("<Message>");
+    ASSERT_GE(requests, 2u);  // the read and the append
     const Output replay = RunTool({kAnalyse, "-l", log, "-c", v.config()});
+    EXPECT_EQ(replay.status, 0) << replay.out;
     EXPECT_NE(replay.out.find("<Process>GET_DB_INFO</Process>"), std::string::npos) << replay.out;
     EXPECT_NE(replay.out.find("this operation was SKIPPED..."), std::string::npos);  // the append
-    EXPECT_NE(replay.out.find("SKIP WORK : 1"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find("TOTAL WORK : " + std::to_string(records) + "\nSUCCESS WORK : " +
+                              std::to_string(requests - 1) + "\nFAIL WORK : 0\nSKIP WORK : 1\n"),
+              std::string::npos)
+        << replay.out;
+    EXPECT_GT(ReadFileBytes(log).size(), before.size());  // the replays were logged
 
     // The monitor: one screen with the server's row, then SIGINT.
     WriteFileBytes(v.dir.file("grp.lst"), v.config() + "\n");

@@ -28,17 +28,6 @@ using namespace server_test;
 
 namespace {
 
-std::string Text(const std::string& name, const Cparameter_t& r) {
-    Message m;
-    m.body.process = name;
-    m.AssembleMessage(r);
-    char* out = nullptr;
-    m.GetOutdata(out);
-    std::string text(out ? out : "");
-    free(out);
-    return text;
-}
-
 // One exchange on a fresh connection; empty when none came in 60 s. The
 // thousands of client sockets of a run leave no TIME_WAIT behind (they
 // close with a reset), which would keep their ports from the other tests'
@@ -71,14 +60,14 @@ void Clients(int port, int clients, int append_every, const std::string& tag, st
     Cparameter_t retrieve;
     retrieve.table_namelist = {"T"};
     retrieve.query = "BODY:apple";
-    const std::string retrieve_text = Text("RETRIEVE", retrieve);
+    const std::string retrieve_text = MessageText("RETRIEVE", retrieve);
     std::vector<std::vector<std::pair<std::string, std::string>>> appends(clients);
     for (int c = 0; c < clients; ++c)
         for (int n = 0; n < 40; ++n) {
             const std::string key = tag + std::to_string(c) + "-" + std::to_string(n);
             Cparameter_t r;
             r.documents = {Document(1, 0, {{"ID", key}, {"BODY", "apple load " + key}})};
-            appends[c].emplace_back(key, Text("APPEND_DOCUMENT", r));
+            appends[c].emplace_back(key, MessageText("APPEND_DOCUMENT", r));
         }
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)

@@ -3,12 +3,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -31,6 +34,13 @@ std::string b64(const std::string& s) {
 std::string error_answer(int code, const std::string& text) {
     return "<Message><Header><Version>3.1.30</Version></Header><Body><Process>ERROR</Process><Object><Errcode>" +
            std::to_string(code) + "</Errcode><Errmsg>" + b64(text) + "</Errmsg></Object></Body></Message>";
+}
+
+// A frame header promising 1000 bytes and the first 9 of them.
+std::string HalfRequest() {
+    std::string head(50, '\0');
+    head.replace(0, 4, "1000");
+    return head + "<Message>";
 }
 
 bool PortFree(int port) {
@@ -170,15 +180,9 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal) {
 
     // SAVE_USER_LOG with -U: one line of the user log.
     {
-        Message m;
-        m.body.process = "SAVE_USER_LOG";
         Cparameter_t r;
         r.userarea_text = "user line";
-        m.AssembleMessage(r);
-        char* text = nullptr;
-        m.GetOutdata(text);
-        const std::string saved = Exchange(v.port, text);
-        free(text);
+        const std::string saved = Exchange(v.port, MessageText("SAVE_USER_LOG", r));
         EXPECT_NE(saved.find("<Process>SAVE_LOG_RESPONSE</Process>"), std::string::npos) << saved;
         EXPECT_EQ(ReadFileBytes(v.db + "/u_quarveld.log"), "user line\n");
     }
@@ -239,9 +243,8 @@ TEST(Quarveld, BusyCheckerAnswersWhileTheWorkerIsHeld) {
 
 TEST(Quarveld, GarbageAndStalledClientsDoNotStopTheService) {
     Volume v(2);
-    setenv("QUARVEL_TEST_BODY_TIMEOUT_MS", "1500", 1);
+    v.write_config(2, "", " BODY_TIMEOUT=\"2\"");
     Server s(v);
-    unsetenv("QUARVEL_TEST_BODY_TIMEOUT_MS");
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
 
     // Random bytes, and a header that promises more than comes.
@@ -262,9 +265,7 @@ TEST(Quarveld, GarbageAndStalledClientsDoNotStopTheService) {
     // the other worker serves.
     const int stalled = Connect(v.port);
     ASSERT_GE(stalled, 0);
-    std::string head(50, '\0');
-    head.replace(0, 4, "1000");
-    ASSERT_EQ(write(stalled, (head + "<Message>").data(), 59), 59);
+    ASSERT_EQ(write(stalled, HalfRequest().data(), HalfRequest().size()), 59);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
     const auto t0 = std::chrono::steady_clock::now();
@@ -272,6 +273,55 @@ TEST(Quarveld, GarbageAndStalledClientsDoNotStopTheService) {
     EXPECT_EQ(read(stalled, buf, sizeof buf), 0);  // the worker closed it
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
     close(stalled);
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
+    EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+}
+
+// As many slow clients as workers, one silent after half a body and one
+// sending a byte a second: each is dropped when its body falls under the
+// configured rate, and a normal client is answered soon after, not when
+// the whole-body deadline has passed.
+TEST(Quarveld, SlowClientsAreDroppedAndTheServiceGoesOn) {
+    Volume v(2);
+    v.write_config(2, "", " BODY_MIN_BYTES=\"64\" BODY_MIN_SECONDS=\"1\" BODY_TIMEOUT=\"60\"");
+    Server s(v);
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+    const int silent = Connect(v.port);
+    const int trickler = Connect(v.port);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(trickler, 0);
+    ASSERT_EQ(write(silent, HalfRequest().data(), HalfRequest().size()), 59);
+    ASSERT_EQ(write(trickler, HalfRequest().data(), 50), 50);
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        // A byte a second until the server closes the connection.
+        for (int i = 0; i < 120 && !stop; ++i) {
+            if (send(trickler, "<", 1, MSG_NOSIGNAL) != 1) return;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto bound = t0 + std::chrono::seconds(30);
+    std::string answer;
+    while (std::chrono::steady_clock::now() < bound && answer.find("CHECK_STATUS_RESPONSE") == std::string::npos) {
+        answer = Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.1", false);
+        if (answer.find("CHECK_STATUS_RESPONSE") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(answer.find("CHECK_STATUS_RESPONSE"), std::string::npos) << answer;
+    // Both slow connections were closed by their workers, long before the
+    // whole-body deadline.
+    for (const int c : {silent, trickler}) {
+        pollfd p{c, POLLIN, 0};
+        char buf[64];
+        EXPECT_EQ(poll(&p, 1, 30000), 1);
+        EXPECT_LE(recv(c, buf, sizeof buf, MSG_DONTWAIT), 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(50));
+    stop = true;
+    trickle.join();
+    close(silent);
+    close(trickler);
     EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
@@ -389,4 +439,106 @@ TEST(ClientLib, ResultsOfFailedRequests) {
     EXPECT_EQ(a2.errmsg, "Connect Failure");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "parameter error\n##### Connection refused by remote machine.\nERROR : 111\n");
+}
+
+namespace {
+
+// A peer on 127.0.0.1 that reads one frame per connection and sends back
+// what `reply` makes of it, until it is destroyed.
+class CannedPeer {
+public:
+    explicit CannedPeer(std::function<std::string(const std::string&)> reply) : reply_(std::move(reply)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int c = accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                if (char* in = Receive_Message(c, true)) {
+                    Send_Message(reply_(in).c_str(), c);
+                    free(in);
+                }
+                close(c);
+            }
+        });
+    }
+    ~CannedPeer() {
+        shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    std::function<std::string(const std::string&)> reply_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A client that reads its own request back (a connect to itself on an
+// ephemeral port, an echoing peer) or the answer of another request takes
+// none of it for an answer: result 4, -1004, nothing copied.
+TEST(ClientLib, OnlyTheRequestsOwnAnswerOrErrorIsTaken) {
+    Cparameter_t stored;
+    stored.documents.resize(1);
+    stored.documents[0].document_id = 77;
+    Cparameter_t refused;
+    refused.errcode = -1105;
+    refused.errmsg = "Server Busy";
+    const auto echo = [](const std::string& in) { return in; };
+    const auto as = [](const std::string& name, const Cparameter_t& r) {
+        return [name, r](const std::string&) { return MessageText(name, r); };
+    };
+    struct Case {
+        const char* request;
+        std::function<std::string(const std::string&)> reply;
+        int result;
+        int errcode;
+        size_t documents;
+    };
+    const Case cases[] = {
+        {"APPEND_DOCUMENT", echo, CLIENT_BAD_ANSWER, -1004, 0},
+        {"CHECK_STATUS", echo, CLIENT_BAD_ANSWER, -1004, 0},
+        {"SAVE_USER_LOG", echo, CLIENT_BAD_ANSWER, -1004, 0},
+        {"GET_BULK_DOCUMENTS_FROM_RESULT", echo, CLIENT_BAD_ANSWER, -1004, 0},
+        {"RETRIEVE_BULK_GROUPBY", echo, CLIENT_BAD_ANSWER, -1004, 0},
+        {"APPEND_DOCUMENT", as("UPDATE_DOCUMENT_RESPONSE", stored), CLIENT_BAD_ANSWER, -1004, 0},
+        {"GET_BULK_DOCUMENTS_FROM_RESULT", as("GET_DOCUMENTS_FROM_RESULT_RESPONSE", stored), CLIENT_BAD_ANSWER,
+         -1004, 0},
+        {"SAVE_USER_LOG", as("SAVE_USER_LOG_RESPONSE", Cparameter_t()), CLIENT_BAD_ANSWER, -1004, 0},
+        // The answers that are taken.
+        {"APPEND_DOCUMENT", as("APPEND_DOCUMENT_RESPONSE", stored), CLIENT_OK, 0, 1},
+        {"SAVE_USER_LOG", as("SAVE_LOG_RESPONSE", Cparameter_t()), CLIENT_OK, 0, 0},
+        {"GET_BULK_DOCUMENTS_FROM_RESULT", as("GET_BULK_DOCUMENTS_FROM_RESULT_RESPONSE", stored), CLIENT_OK, 0, 1},
+        {"APPEND_DOCUMENT", as("ERROR", refused), CLIENT_ERROR_ANSWER, -1105, 0},
+        {"RETRIEVE_BULK_GROUPBY", as("ERROR", refused), CLIENT_ERROR_ANSWER, -1105, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " " + c.reply(MessageText(c.request, Cparameter_t())));
+        CannedPeer peer(c.reply);
+        ASSERT_GT(peer.port(), 0);
+        ClientLIB client("127.0.0.1", peer.port(), false);
+        Cparameter_t request = stored;
+        Cparameter_t answer;
+        testing::internal::CaptureStdout();
+        const int result = client.Request(c.request, request, answer);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(answer.errcode, c.errcode);
+        EXPECT_EQ(answer.documents.size(), c.documents);
+        if (c.result == CLIENT_BAD_ANSWER) {
+            EXPECT_EQ(answer.errmsg, "Server Message Error");
+            EXPECT_EQ(out, " free out_data\nMessage Parsing Error..\n");
+        }
+    }
 }

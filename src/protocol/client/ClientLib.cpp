@@ -22,6 +22,31 @@ int fail(Cparameter_t& answer, int code, const char* message, int result) {
     return result;
 }
 
+// The only answer names that answer a request: its own name + "_RESPONSE"
+// (a user-log save is answered "SAVE_LOG_RESPONSE") and "ERROR". Anything
+// else (the request itself read back from a socket connected to itself, an
+// answer meant for another request) is not an answer to it.
+std::string answerName(const std::string& request) {
+    return request == "SAVE_USER_LOG" ? "SAVE_LOG_RESPONSE" : request + "_RESPONSE";
+}
+
+// The process name of an answer that is scanned, not parsed: the text
+// between the first "<Process>" and the "</Process>" after it; empty when
+// either is missing.
+std::string scannedProcess(const char* text) {
+    static const char kOpen[] = "<Process>";
+    const char* begin = std::strstr(text, kOpen);
+    if (begin == nullptr) return {};
+    begin += sizeof kOpen - 1;
+    const char* end = std::strstr(begin, "</Process>");
+    return end == nullptr ? std::string() : std::string(begin, end);
+}
+
+int serverMessageError(Cparameter_t& answer) {
+    say("Message Parsing Error..");
+    return fail(answer, -1004, "Server Message Error", CLIENT_BAD_ANSWER);
+}
+
 }  // namespace
 
 ClientLIB::ClientLIB() = default;
@@ -80,12 +105,15 @@ int ClientLIB::Request(std::string name, Cparameter_t& request, Cparameter_t& an
     }
     // A bulk request answered ERROR carries the server's code: it is read as
     // any other answer, not scanned as an empty bulk answer.
-    const bool error_answer = std::strstr(in.get(), "<Process>ERROR</Process>") != nullptr;
-    if (!error_answer && name == "GET_BULK_DOCUMENTS_FROM_RESULT") {
+    const std::string expected = answerName(name);
+    const bool bulk = name == "GET_BULK_DOCUMENTS_FROM_RESULT" || name == "RETRIEVE_BULK_GROUPBY";
+    const std::string scanned = bulk ? scannedProcess(in.get()) : std::string();
+    if (bulk && scanned != expected && scanned != "ERROR") return serverMessageError(answer);
+    if (bulk && scanned == expected && name == "GET_BULK_DOCUMENTS_FROM_RESULT") {
         say(" ParseBulk -->");
         ParseBulkResultDocuments(in.get(), answer);
         say(" ParseBulk <--");
-    } else if (!error_answer && name == "RETRIEVE_BULK_GROUPBY") {
+    } else if (bulk && scanned == expected) {
         ParseBulkGroupBy(in.get(), answer);
     } else {
         Message reply(m_dset);
@@ -94,10 +122,8 @@ int ClientLIB::Request(std::string name, Cparameter_t& request, Cparameter_t& an
             say("ff");
             return fail(answer, -1009, "Protocol Version is not matchable with peer", CLIENT_BAD_ANSWER);
         }
-        if (rc != 0) {
-            say("Message Parsing Error..");
-            return fail(answer, -1004, "Server Message Error", CLIENT_BAD_ANSWER);
-        }
+        if (rc != 0) return serverMessageError(answer);
+        if (reply.body.process != expected && reply.body.process != "ERROR") return serverMessageError(answer);
         if (reply.GetParameter(answer) != 0) {
             say("Get Parameter Error..");
             return fail(answer, -1008, "Unavailable copying from XML Parsing Tree", CLIENT_NO_RECORD);

@@ -11,10 +11,14 @@
 // Which requests are reads is known by name (the requests the server
 // answers without changing data); every other name, unknown ones included,
 // is a write. The log is streamed line by line through one bounded buffer.
+// The run reads the log only up to the size it had when it was opened: the
+// server that writes the log logs every replay, and reading on would replay
+// the replays without end.
 //
 // Exit status: 0 after a complete run in which no replay failed; 1 for a
 // bad command line, a log that cannot be opened or a failed replay; the
 // reader's code for a configuration file that cannot be read.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,15 +94,50 @@ bool isRead(const std::string& name) {
     return reads.count(name) != 0;
 }
 
-// Reads one line without its line feed. False when the stream was already
-// at its end (the line is then empty). A line longer than kMaxLine is read
-// to its end and dropped: too_long is set and the line left empty.
-bool readLine(std::FILE* in, std::string& line, bool& too_long) {
+// The log as it stood when it was opened: reads end at the size the file
+// had then (a regular file), whatever is appended meanwhile.
+class LogReader {
+public:
+    explicit LogReader(std::FILE* in) : in_(in) {
+        struct stat st {};
+        if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
+            bounded_ = true;
+            left_ = st.st_size;
+        }
+    }
+    // The next byte, or EOF at the end of the file or of its first size.
+    int get() {
+        if (bounded_ && left_ <= 0) {
+            ended_ = true;
+            return EOF;
+        }
+        const int c = std::getc(in_);
+        if (c == EOF) {
+            ended_ = true;
+        } else if (bounded_) {
+            --left_;
+        }
+        return c;
+    }
+    // True once a read met the end (as feof after a read).
+    bool ended() const { return ended_; }
+
+private:
+    std::FILE* in_;
+    bool bounded_ = false;
+    bool ended_ = false;
+    off_t left_ = 0;
+};
+
+// Reads one line without its line feed. False when the log was already at
+// its end (the line is then empty). A line longer than kMaxLine is read to
+// its end and dropped: too_long is set and the line left empty.
+bool readLine(LogReader& in, std::string& line, bool& too_long) {
     line.clear();
     too_long = false;
-    int c = std::getc(in);
+    int c = in.get();
     if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = std::getc(in)) {
+    for (; c != EOF && c != '\n'; c = in.get()) {
         if (line.size() < kMaxLine)
             line.push_back(static_cast<char>(c));
         else
@@ -123,10 +162,10 @@ public:
     void setServer(const std::string& host, int port) { client_.SetAddress(host, port); }
 
     // One pass over the log.
-    void run(std::FILE* in) {
+    void run(LogReader& in) {
         std::string line;
         bool too_long = false;
-        while (!std::feof(in)) {
+        while (!in.ended()) {
             readLine(in, line, too_long);
             if (too_long) {
                 reportLongLine();
@@ -152,7 +191,7 @@ public:
     const Totals& totals() const { return totals_; }
 
 private:
-    void record(std::FILE* in, const std::string& pid_line) {
+    void record(LogReader& in, const std::string& pid_line) {
         ++totals_.total;
         std::cout << kRecordRule << "\n"
                   << "operation : [" << totals_.total << "]\n"
@@ -289,7 +328,8 @@ int main(int argc, char** argv) {
     }
     Analyser analyser(level, euckr, pause);
     if (with_config) analyser.setServer(config.m_server_ip, config.m_port_no);
-    analyser.run(in);
+    LogReader reader(in);
+    analyser.run(reader);
     std::fclose(in);
     if (level > 0) analyser.printTotals();
     return analyser.totals().fail > 0 ? 1 : 0;

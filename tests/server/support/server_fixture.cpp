@@ -63,11 +63,11 @@ Volume::Volume(int workers, const std::string& extra) {
     write_config(workers, extra);
 }
 
-void Volume::write_config(int workers, const std::string& extra) {
+void Volume::write_config(int workers, const std::string& extra, const std::string& server_attributes) {
     WriteFileBytes(config(), "<SERVERCONFIG><SERVER IP_ADDRESS=\"127.0.0.1\" QUARVEL_ROOT=\"" QUARVEL_BUILD_DIR
                              "\" PORT=\"" +
                                  std::to_string(port) + "\" NO_OF_CHILD=\"" + std::to_string(workers) +
-                                 "\" TIMEOUT=\"30\"/><DATABASE DIRECTORY=\"" + db +
+                                 "\" TIMEOUT=\"30\"" + server_attributes + "/><DATABASE DIRECTORY=\"" + db +
                                  "\" NAME=\"db\" DESCRIPTION=\"test volume\"/>" + extra + "</SERVERCONFIG>");
 }
 
@@ -116,7 +116,12 @@ Output RunTool(const std::vector<std::string>& argv, bool with_stderr) {
     }
     close(fd);
     int st = 0;
-    waitpid(pid, &st, 0);
+    // A program still running at the bound is a fault of its own: ended,
+    // so that the test fails instead of hanging.
+    if (waitpid(pid, &st, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
     o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return o;
 }
@@ -246,14 +251,7 @@ std::string Exchange(int port, const std::string& text, const std::string& sourc
 
 std::string Ask(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer,
                 const std::string& source) {
-    Message m;
-    m.body.process = name;
-    m.AssembleMessage(request);
-    char* out = nullptr;
-    m.GetOutdata(out);
-    const std::string text(out ? out : "");
-    free(out);
-    const std::string reply = Exchange(port, text, source);
+    const std::string reply = Exchange(port, MessageText(name, request), source);
     Message in;
     answer = Cparameter_t();
     if (reply.empty() || in.ParseMessage(reply.c_str(), "XML_BUFFER") != 0) return "";
@@ -261,14 +259,19 @@ std::string Ask(int port, const std::string& name, const Cparameter_t& request, 
     return in.body.process;
 }
 
-std::string RequestText(const std::string& name, const std::string& version) {
+std::string MessageText(const std::string& name, const Cparameter_t& record) {
     Message m;
     m.body.process = name;
-    m.AssembleMessage(Cparameter_t());
+    m.AssembleMessage(record);
     char* out = nullptr;
     m.GetOutdata(out);
     std::string text(out ? out : "");
     free(out);
+    return text;
+}
+
+std::string RequestText(const std::string& name, const std::string& version) {
+    std::string text = MessageText(name, Cparameter_t());
     const std::string v = "<Version>3.1.30</Version>";
     if (version != "3.1.30" && text.find(v) != std::string::npos)
         text.replace(text.find(v), v.size(), "<Version>" + version + "</Version>");

@@ -29,8 +29,9 @@ struct Volume {
     int port = 0;
     explicit Volume(int workers = 2, const std::string& extra = "");
     std::string config() const { return dir.file("server.xml"); }
-    // Rewrites the configuration with another body after SERVER and DATABASE.
-    void write_config(int workers, const std::string& extra);
+    // Rewrites the configuration with another body after SERVER and DATABASE,
+    // and further attributes of SERVER (each with its leading blank).
+    void write_config(int workers, const std::string& extra, const std::string& server_attributes = "");
 };
 
 struct Output {
@@ -80,6 +81,8 @@ int Connect(int port, const std::string& source = "127.0.0.1");
 // Asks again (bounded) while the answer is the busy checker's, unless told not to.
 std::string Exchange(int port, const std::string& text, const std::string& source = "127.0.0.1",
                      bool retry_busy = true);
+// The message text of a name and a record.
+std::string MessageText(const std::string& name, const Cparameter_t& record);
 // The request message of a name with an empty record.
 std::string RequestText(const std::string& name, const std::string& version = "3.1.30");
 
