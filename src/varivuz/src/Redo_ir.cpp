@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <new>
 #include <string>
 #include <thread>
 
@@ -43,29 +42,6 @@ int claim(const std::string& key, bool& holding) {
 }
 
 int release(const std::string& key, bool holding, int state) { return holding ? sm->Set_finish(key, state) : 0; }
-
-// The groups in the order their hits are kept. The boolean model walks the
-// requested tables in request order, the last one first for newest-first
-// results, while its groups stand at their table id less one; every other
-// model's groups are taken as they stand.
-std::vector<const RUVEVezideViriv_e*> keptOrder(int model, const std::vector<std::string>& tables, bool recent,
-                                                const ZEZORerevoVuri_v& result) {
-    std::vector<const RUVEVezideViriv_e*> order;
-    if (model != REDO_MODEL_BOOLEAN) {
-        for (const RUVEVezideViriv_e& g : result.m_groupList) order.push_back(&g);
-        return order;
-    }
-    std::vector<bool> taken(result.m_groupList.size(), false);
-    for (std::size_t k = 0; k < tables.size(); ++k) {
-        short tid = 0;
-        if (tablesInfo->FindTable(tables[recent ? tables.size() - 1 - k : k], tid) != 0) continue;
-        const std::size_t at = static_cast<std::size_t>(tid) - 1;
-        if (tid < 1 || at >= taken.size() || taken[at]) continue;
-        taken[at] = true;
-        order.push_back(&result.m_groupList[at]);
-    }
-    return order;
-}
 
 }  // namespace
 
@@ -119,14 +95,7 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
     if (firstPage) return GroupByOption(page, recent, result);
 
     std::vector<set_post_t> hits;
-    try {
-        hits.reserve(result.m_totalDF);
-        for (const RUVEVezideViriv_e* g : keptOrder(modelName, tables, recent, result))
-            hits.insert(hits.end(), g->m_didList.begin(), g->m_didList.end());
-    } catch (const std::bad_alloc&) {
-        std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
-        return -2907;
-    }
+    if ((rc = kept_hits(modelName, tables, recent, result, hits)) != 0) return rc;
     const std::uint32_t n = topN == 0 ? kDefaultTopN : topN;
     if (modelName == REDO_MODEL_VECTOR || modelName == REDO_MODEL_VECTOR_AND) {
         if (n < result.m_totalDF) result.m_totalDF = n;
