@@ -76,7 +76,7 @@ TEST_F(AccumulatorTest, SectionsHitsAndUserWeights) {
     user.m_SID = b;
     user.m_postInfoList = {makeList(1, {{7}, {8}})};
     h.MakeVectorHash({user}, true);
-    EXPECT_EQ(h._hashcnt, 2u);  // document 8 not opened
+    EXPECT_EQ(h._hashcnt, 2u);                       // document 8 not opened
     EXPECT_NEAR(h.entry(0).weight, 50000.85, 1e-9);  // another section: weight alone
     EXPECT_EQ(h.entry(0).sid, b);
     release(user.m_postInfoList);

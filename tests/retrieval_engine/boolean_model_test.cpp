@@ -157,12 +157,10 @@ TEST_F(BooleanModel, MemoryConditionsCompareInLowerCase) {
         std::vector<std::string> terms;
         const char* value;
         bool passes;
-    } cases[] = {{"QCHAR[8]", QOPERAND_EQUAL, {"ABC"}, "ABC", true},
-                 {"QCHAR[8]", QOPERAND_EQUAL, {"abc"}, "ABC", true},
-                 {"QCHAR[8]", QOPERAND_EQUAL, {"ABC"}, "abd", false},
-                 {"QSTRING", QOPERAND_EQUAL, {"BC"}, "xAbCx", true},
-                 {"QSTRING", QOPERAND_GREATERTHAN, {"B"}, "a", false},
-                 {"QSTRING", QOPERAND_RANGE, {"B", "D"}, "cat", true}};
+    } cases[] = {
+        {"QCHAR[8]", QOPERAND_EQUAL, {"ABC"}, "ABC", true},   {"QCHAR[8]", QOPERAND_EQUAL, {"abc"}, "ABC", true},
+        {"QCHAR[8]", QOPERAND_EQUAL, {"ABC"}, "abd", false},  {"QSTRING", QOPERAND_EQUAL, {"BC"}, "xAbCx", true},
+        {"QSTRING", QOPERAND_GREATERTHAN, {"B"}, "a", false}, {"QSTRING", QOPERAND_RANGE, {"B", "D"}, "cat", true}};
     for (const Case& c : cases) {
         RureDavar k = terms("K", c.terms);
         k.OperandType = c.op;

@@ -171,8 +171,8 @@ TEST_F(SimilarDocuments, QueryOfGivenSections) {
     // ends the query as it stands: the later sections are not analysed and
     // no keyword weights are handed on.
     reg->ClearUserKeywordWeight();
-    ASSERT_EQ(redo.IndexingDocument({{"BODY", ""}, {"TI", "database engine"}, {"TI", "  "}, {"BODY", "korean"}},
-                                    tables, highs, nodes),
+    ASSERT_EQ(redo.IndexingDocument({{"BODY", ""}, {"TI", "database engine"}, {"TI", "  "}, {"BODY", "korean"}}, tables,
+                                    highs, nodes),
               0);
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(std::set<std::string>(nodes[0].Terms.begin(), nodes[0].Terms.end()),

@@ -309,9 +309,8 @@ TEST_F(VectorModels, WeightsFollowTheFormulasWithUserWeightingSections) {
         std::map<std::pair<short, unsigned>, double> hw;
         for (const auto& [did, info] : hashed) hw[{info.TID, did}] = info.Weight;
         const std::map<std::pair<short, unsigned>, double> hraw{
-            {doc("t1", 1), 10000 + cat1},  {doc("t1", 2), 10000 + cat1},
-            {doc("t1", 3), 10000 + fish3}, {doc("t1", 4), 20000 + cat4 + fish4},
-            {doc("t2", 1), 10000 + catT2}, {doc("t2", 2), 10000 + fishT2}};
+            {doc("t1", 1), 10000 + cat1},         {doc("t1", 2), 10000 + cat1},  {doc("t1", 3), 10000 + fish3},
+            {doc("t1", 4), 20000 + cat4 + fish4}, {doc("t2", 1), 10000 + catT2}, {doc("t2", 2), 10000 + fishT2}};
         EXPECT_EQ(hw.size(), hraw.size());
         for (const auto& [d, x] : hraw) EXPECT_NEAR(hw[d], x, 1e-9) << U << " " << d.second;
     }

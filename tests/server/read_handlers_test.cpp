@@ -236,15 +236,16 @@ TEST(ReadHandlers, XmlNodeReads) {
 // document-list limit set to its largest value, -1 read as 4,294,967,295).
 TEST(ReadHandlers, HugeCountsReadEveryDocument) {
     Volume v(1, "<RETRIEVE MAX_DOCUMENT_LIST_SIZE=\"-1\"/>");
-    ASSERT_EQ(CreateTables(v, "<CreateTableSchema name=\"K\" use-aux-db=\"no\">"
-                              "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                              "<BasicSection name=\"CAT\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
-                              "</CreateTableSchema><CreateTable table-name=\"T\" with-schema=\"K\"/>"),
+    ASSERT_EQ(CreateTables(v,
+                           "<CreateTableSchema name=\"K\" use-aux-db=\"no\">"
+                           "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+                           "<BasicSection name=\"CAT\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
+                           "</CreateTableSchema><CreateTable table-name=\"T\" with-schema=\"K\"/>"),
               0);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
-    for (const auto& [body, cat] : std::vector<std::pair<std::string, std::string>>{
-             {"apple pie", "A;B"}, {"apple cake", "B"}, {"banana", "C"}}) {
+    for (const auto& [body, cat] :
+         std::vector<std::pair<std::string, std::string>>{{"apple pie", "A;B"}, {"apple cake", "B"}, {"banana", "C"}}) {
         const Answer a = Documents(v, "APPEND_DOCUMENT", {Document(1, 0, {{"BODY", body}, {"CAT", cat}})});
         ASSERT_EQ(a.process, "APPEND_DOCUMENT_RESPONSE") << a.record.errmsg;
     }
