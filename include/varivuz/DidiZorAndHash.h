@@ -3,8 +3,8 @@
 // the section's rarest term and sized by its postings, so that the
 // further terms of the section only add hits and weight to its documents.
 // DidiZorHash::MakeHashSections then moves the documents hit often enough
-// into the global accumulator. User weights are left to the global
-// accumulator, which adds them once.
+// into the global accumulator. Every contribution brings its section's
+// user weight (see DidiZorHash), here and again in the move.
 //
 // The object owns its two arrays; used by the evaluating thread only.
 #pragma once

@@ -5,9 +5,10 @@
 //
 // Weights: every contribution carries a base of 10000.0 per hit (see
 // RedoPostRecord::VectorSim), so `weight` holds the hits in its multiples
-// of 10000. The user weights of the configured user-weighting sections are
-// kept apart in `userWeight`, added once per document and section, so that
-// they never mix with the hit multiples.
+// of 10000. A contribution of the entry's own section also brings that
+// section's user weight (10000.0, 5000.0 or 1000.0 for the configured
+// user-weighting sections) into `weight`; the models rank by the weight
+// modulo 10000, so a user weight counts only by what it leaves there.
 //
 // Sharing: the arrays are process-wide and unlocked; one accumulator lives
 // in a process at a time and only the evaluating thread touches it.
@@ -29,8 +30,6 @@ struct hashtable {
     double weight = 0.0;
     std::int16_t hitting = 0;
     hashtable* next = nullptr;
-    double userWeight = 0.0;        // user-weighting section weights, kept apart
-    std::uint8_t userSections = 0;  // which of the three user sections added theirs
 
     // A fresh entry of the document.
     void open(std::int16_t t, std::uint32_t d, std::int16_t s, double w, std::int16_t hits) {
@@ -41,8 +40,6 @@ struct hashtable {
         weight = w;
         hitting = hits;
     }
-    // The weight with the user weights.
-    double total() const { return weight + userWeight; }
 };
 typedef hashtable HASH_TABLE;
 
@@ -83,10 +80,10 @@ public:
     std::uint32_t _hashcnt = 0;
     std::uint32_t _hashlinkedcnt = 0;
     std::uint32_t _section_cnt = 1;
-
-private:
-    void addUserWeight(HASH_TABLE& e, short sid) const;
 };
+
+// The user weight of a section (0.0 without a table set).
+double SectionUserWeight(short sid);
 
 // Adds two hit counts without passing the 16-bit range.
 std::int16_t addHits(std::int16_t a, int b);

@@ -71,8 +71,9 @@ OperandRead HowToRead(const QOPERAND_TYPE& op, const std::string& term);
 bool ShortTruncation(const std::string& term);
 // The section's id in the table set; 0 when it has none.
 short SectionId(const std::string& section);
-// Pruning of a right truncation: on, so that its merge is capped, unless
-// the table set says not.
+// Pruning of a right truncation in the vector-boolean model: on, so that
+// its merge is capped, unless the table set says not. The boolean model
+// reads every operand whole.
 bool TruncationPruning();
 
 // Appends a hit to its table's group and counts it (in the group and in

@@ -61,12 +61,13 @@ TEST_F(AccumulatorTest, SectionsHitsAndUserWeights) {
     ASSERT_TRUE(h.Find(1, 7, 10000.3, ti, 0));  // another section: no hit, section switched
     EXPECT_EQ(h.entry(0).hitting, 1);
     EXPECT_EQ(h.entry(0).sid, ti);
-    ASSERT_TRUE(h.Find(1, 7, 10000.1, ti, 0));  // its own section again: a hit
+    EXPECT_NEAR(h.entry(0).weight, 20000.5, 1e-9);  // without the title's user weight
+    ASSERT_TRUE(h.Find(1, 7, 10000.1, ti, 0));      // its own section again: a hit
     EXPECT_EQ(h.entry(0).hitting, 2);
-    // the title's user weight is added once and kept apart from the hit
-    // multiples in `weight`
-    EXPECT_NEAR(h.entry(0).weight, 30000.6, 1e-9);
-    EXPECT_DOUBLE_EQ(h.entry(0).userWeight, 10000.0);
+    // with the title's user weight of 10000
+    EXPECT_NEAR(h.entry(0).weight, 40000.6, 1e-9);
+    ASSERT_TRUE(h.Insert(1, 9, 10000.2, ti, 0));
+    EXPECT_NEAR(h.entry(1).weight, 20000.2, 1e-9);
 
     // a user keyword term raises documents present and opens none
     REDOVector_t user;
@@ -75,8 +76,9 @@ TEST_F(AccumulatorTest, SectionsHitsAndUserWeights) {
     user.m_SID = b;
     user.m_postInfoList = {makeList(1, {{7}, {8}})};
     h.MakeVectorHash({user}, true);
-    EXPECT_EQ(h._hashcnt, 1u);
-    EXPECT_NEAR(h.entry(0).weight, 40000.85, 1e-9);
+    EXPECT_EQ(h._hashcnt, 2u);                       // document 8 not opened
+    EXPECT_NEAR(h.entry(0).weight, 50000.85, 1e-9);  // another section: weight alone
+    EXPECT_EQ(h.entry(0).sid, b);
     release(user.m_postInfoList);
 }
 

@@ -1,17 +1,30 @@
 // The boolean model over a small corpus: the operators, stop words dropped
 // with their operator, proximity over sections with and without positions,
 // query errors, limits and newest-first order, memory filtering lifted
-// only from AND operands, LIKE operands, and the group layout by table id.
+// only from AND operands, LIKE operands, the group layout by table id, and
+// a right truncation over more postings than a pruned merge reads.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "support/model_fixture.h"
 #include "varivuz/Boolean.h"
+#include "varivuz/RedoMemoryFiltering.h"
+#include "varivuz/RedoPostInfo.h"
+#include "varivuz/VectorBoolean.h"
 
 using namespace engine_test;
 
 namespace {
 
 using Hits = std::set<std::pair<short, unsigned>>;
+
+Hits hitsIn(const ZEZORerevoVuri_v& r) {
+    Hits out;
+    for (const RUVEVezideViriv_e& g : r.m_groupList)
+        for (const set_post_t& h : g.m_didList) out.insert({h.TID, h.DID});
+    return out;
+}
 
 class BooleanModel : public ModelTest {
 protected:
@@ -130,6 +143,31 @@ TEST_F(BooleanModel, MemoryConditionsAreLiftedFromAndOperandsOnly) {
     EXPECT_EQ(run({y2000, term("Y", "1990"), op(QOPERATOR_AND)}, r), -2800);
 }
 
+// Values and the condition's terms are both compared in lower case, so a
+// condition written in capitals matches the value it names.
+TEST_F(BooleanModel, MemoryConditionsCompareInLowerCase) {
+    loadMemory();
+    g.reg->SetMemoryFiltering(true);
+    // K (text, "contains") holds Alpha in t1/1 and alphabet in t1/4
+    EXPECT_EQ(hitsOf({term("B", "cat"), term("K", "ALPHA"), op(QOPERATOR_AND)}), (Hits{doc("t1", 1), doc("t1", 4)}));
+
+    struct Case {
+        const char* type;
+        QOPERAND_TYPE op;
+        std::vector<std::string> terms;
+        const char* value;
+        bool passes;
+    } cases[] = {
+        {"QCHAR[8]", QOPERAND_EQUAL, {"ABC"}, "ABC", true},   {"QCHAR[8]", QOPERAND_EQUAL, {"abc"}, "ABC", true},
+        {"QCHAR[8]", QOPERAND_EQUAL, {"ABC"}, "abd", false},  {"QSTRING", QOPERAND_EQUAL, {"BC"}, "xAbCx", true},
+        {"QSTRING", QOPERAND_GREATERTHAN, {"B"}, "a", false}, {"QSTRING", QOPERAND_RANGE, {"B", "D"}, "cat", true}};
+    for (const Case& c : cases) {
+        RureDavar k = terms("K", c.terms);
+        k.OperandType = c.op;
+        EXPECT_EQ(RedoMemoryFiltering::Passes(k, c.type, c.value), c.passes) << c.terms[0] << " " << c.value;
+    }
+}
+
 TEST_F(BooleanModel, LikeOperands) {
     loadMemory();
     EXPECT_EQ(hitsOf({term("K", "alp%", QOPERAND_LIKE)}), (Hits{doc("t1", 4), doc("t2", 1)}));
@@ -168,6 +206,64 @@ TEST(BooleanLayout, GroupsStandAtTableIdLessOne) {
     EXPECT_EQ(r.m_groupList[6].m_totalDF, 2u);
     for (int i : {0, 1, 3, 4, 5}) EXPECT_TRUE(r.m_groupList[i].m_didList.empty()) << i;
     EXPECT_EQ(r.m_totalDF, 3u);
+}
+
+// A prefix whose terms hold more postings than a pruned merge reads: 100
+// documents of 4,001 words s0000 .. s4000, then one whose only s-word is
+// "syn", which sorts after them all. The boolean model finds every document
+// that a scan of the stored texts finds; the vector-boolean model, which
+// prunes, skips "syn" once the cap is passed.
+TEST(BooleanTruncation, APrefixOverThePruningCapFindsEveryDocument) {
+    EngineGlobals g(
+        "<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
+        "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+        "</CreateTableSchema><CreateTable table-name=\"t\" with-schema=\"s\"/>");
+    ASSERT_EQ(g.vol.status(), 0);
+    constexpr unsigned kWords = 4001, kDocs = 100;
+    std::string many;
+    for (unsigned w = 0; w < kWords; ++w) {
+        char word[8];
+        std::snprintf(word, sizeof word, "s%04u ", w);
+        many += word;
+    }
+    std::vector<std::string> texts(kDocs, many);
+    texts.insert(texts.begin() + 40, {"cat syn", "cat dog"});
+    ASSERT_GT(std::uint64_t(kWords) * kDocs, RedoPostInfo::FetchLimit);
+
+    DataManager& dm = g.vol.dm();
+    ASSERT_EQ(dm.OpenTable("t", false), 0);
+    for (const std::string& text : texts) {
+        q_rec_t did = 0;
+        ASSERT_EQ(dm.BulkInsertDocument({section_t("B", text)}, did), 0);
+    }
+    ASSERT_EQ(dm.BulkIndexTable("t"), 0);
+    ASSERT_EQ(dm.CloseTable(), 0);
+    g.refresh();
+    g.reg->SetMaxAsteriskQueryLength(1);  // "s*" is long enough
+    short tid = 0;
+    ASSERT_EQ(g.reg->FindTable("t", tid), 0);
+
+    // The scan: every stored document with a word that begins with "s".
+    Hits scanned;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (texts[i][0] == 's' || texts[i].find(" s") != std::string::npos) scanned.insert({tid, unsigned(i + 1)});
+    ASSERT_EQ(scanned.size(), kDocs + 1);
+    ASSERT_EQ(scanned.count({tid, 41}), 1u);
+
+    const std::vector<RureDavar> query{term("B", "s*", QOPERAND_CONTAIN)};
+    Boolean m({"t"}, query);
+    ASSERT_EQ(m.Evaluate(), 0);
+    ZEZORerevoVuri_v r;
+    ASSERT_EQ(m.Result(0, r, false), 0);
+    EXPECT_EQ(hitsIn(r), scanned);
+    EXPECT_EQ(r.m_totalDF, kDocs + 1);
+
+    VectorBoolean vb({"t"}, query, unsigned(texts.size()), false);
+    ASSERT_EQ(vb.Evaluate(), 0);
+    ZEZORerevoVuri_v pruned;
+    ASSERT_EQ(vb.Result(pruned, 0.0), 0);
+    EXPECT_EQ(hitsIn(pruned).count({tid, 41}), 0u);
+    EXPECT_EQ(hitsIn(pruned).size(), kDocs);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Classification against a small knowledge table: the key text, the
-// weight, the top-three ranker, the categories of the best documents and
-// the terms that take no part.
+// weight, the top-three ranker, the categories of the best documents (also
+// for counts of 2^31 and more) and the terms that take no part.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,6 +104,14 @@ TEST_F(Classification, EvaluatesOnceAndRanksByScore) {
     ASSERT_EQ(classify("apple pie", again, second, hits), 0);
     EXPECT_EQ(second, set);
     EXPECT_EQ(again.size(), 2u);
+    // A top-document count of 2^31 or more reads every document of the set.
+    for (const std::uint32_t top : {2147483648u, 4294967295u}) {
+        std::vector<QDocument_t> all;
+        ASSERT_EQ(redo.Classify({"KNOW"}, "BODY", "apple pie", 1, 1000, "CAT", ";", top, second, hits, all), 0);
+        ASSERT_EQ(all.size(), 2u) << top;
+        EXPECT_EQ(all[0].m_knowledgeData, "B");
+        EXPECT_DOUBLE_EQ(all[1].m_weight, cats[1].m_weight) << top;
+    }
     // A write makes the set dirty: evaluated again under its number.
     ASSERT_EQ(sets->RefreshSetDB(), 0);
     ASSERT_EQ(classify("apple pie", again, second, hits), 0);

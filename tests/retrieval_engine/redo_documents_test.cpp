@@ -92,6 +92,16 @@ TEST_F(RedoDocuments, PagesOfASetInSetOrder) {
     docs.clear();
     EXPECT_EQ(redo.DocumentList(set, 9, 10, {"TI"}, false, docs), 0);
     EXPECT_TRUE(docs.empty());
+    // At most 2^31 or 2^32 - 1 documents: all there are.
+    for (const std::uint32_t count : {2147483648u, 4294967295u}) {
+        docs.clear();
+        ASSERT_EQ(redo.DocumentList(set, 0, count, {"TI"}, false, docs), 0);
+        EXPECT_EQ(docs.size(), 4u) << count;
+        docs.clear();
+        ASSERT_EQ(redo.DocumentList(set, 2, count, {"TI"}, false, docs), 0);
+        ASSERT_EQ(docs.size(), 2u) << count;
+        EXPECT_EQ(docs[0].DID, 1u);
+    }
 
     EXPECT_EQ(redo.GetTopDocList(0, {"TI"}, docs, 10), 0);
     EXPECT_TRUE(docs.empty());

@@ -1,5 +1,5 @@
 // The retrieval entry's cache and claim protocol, the removal of repeated
-// tables and the query-size limits.
+// tables, the order of stored Boolean sets and the query-size limits.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -52,6 +52,45 @@ TEST_F(RedoRetrieval, RepeatedTablesAreRemoved) {
         std::vector<std::string> out{"stale"};
         EXPECT_EQ(redo.CheckingDuplicateTableList(c.request, out), 0);
         EXPECT_EQ(out, c.expected);
+    }
+}
+
+// Boolean hits are stored in the order the model walks the tables: the
+// request's order (NOTE before BOOK, whose id is lower), reversed with the
+// newest-first flag, each table then newest first; a limit cuts in that
+// order, and the stored set pages in it.
+TEST_F(RedoRetrieval, BooleanSetsKeepTheWalkOrder) {
+    add("BOOK", {{"ID", "2"}, {"TI", "apple"}});
+    add("NOTE", {{"TI", "apple"}});
+    add("NOTE", {{"TI", "apple pie"}});
+    const short b = tid("BOOK"), n = tid("NOTE");
+    ASSERT_LT(b, n);
+    using Order = std::vector<std::pair<short, unsigned>>;
+    struct Case {
+        std::vector<std::string> tables;
+        bool recent;
+        std::uint32_t limit;
+        Order paged;
+    } cases[] = {{{"NOTE", "BOOK"}, false, 0, {{n, 1}, {n, 2}, {b, 1}, {b, 2}}},
+                 {{"NOTE", "BOOK"}, true, 0, {{b, 2}, {b, 1}, {n, 2}, {n, 1}}},
+                 {{"NOTE", "BOOK"}, false, 3, {{n, 1}, {n, 2}, {b, 1}}},
+                 {{"NOTE", "BOOK"}, true, 3, {{b, 2}, {b, 1}, {n, 2}}},
+                 {{"BOOK", "NOTE"}, false, 0, {{b, 1}, {b, 2}, {n, 1}, {n, 2}}},
+                 {{"BOOK"}, false, 0, {{b, 1}, {b, 2}}},
+                 {{"BOOK"}, true, 0, {{b, 2}, {b, 1}}}};
+    for (const Case& c : cases) {
+        // The limit is not part of the key: each case its own extended text.
+        const std::string extended = "apple/" + std::to_string(c.limit);
+        ZEZORerevoVuri_v r;
+        ASSERT_EQ(redo.IR(0, c.tables, nodes, "apple", extended, {}, {}, 0, 0, 0, c.limit, c.recent, r, true, false,
+                          REDOFirstPage_t(), false),
+                  0);
+        EXPECT_EQ(r.m_totalDF, c.paged.size());
+        std::vector<Document_t> docs;
+        ASSERT_EQ(redo.DocumentList(r.m_setNum, 0, 10, {"TI"}, false, docs), 0);
+        Order paged;
+        for (const Document_t& d : docs) paged.emplace_back(d.TID, d.DID);
+        EXPECT_EQ(paged, c.paged) << c.tables.size() << c.recent << c.limit;
     }
 }
 

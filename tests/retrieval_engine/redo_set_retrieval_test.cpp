@@ -111,6 +111,13 @@ TEST_F(RedoSetRetrieval, MultipleRetrievalGivesOneSetPerGroup) {
     EXPECT_EQ(key, "0;BOOK PAPER ;0;0;0;apple;0;0;0;0;0; ;");
     EXPECT_EQ(read(out[1].m_setNum).size(), 3u);
 
+    // A group's hits in the model's walk order, as a plain retrieval keeps
+    // them: PAPER first when it is named first (BOOK's id is lower).
+    std::vector<ZEZORerevoVuri_v> walked;
+    ASSERT_EQ(mir(0, {"PAPER", "BOOK"}, {2}, walked), 0);
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_EQ(read(walked[0].m_setNum), (std::vector<set_post_t>{{p, 1, 1.0f}, {b, 9, 1.0f}, {b, 12, 1.0f}}));
+
     // Stored sets answer again, and a plain retrieval of a group finds its set.
     std::vector<ZEZORerevoVuri_v> again;
     ASSERT_EQ(mir(0, {"BOOK", "BOOK", "PAPER"}, {1, 2}, again), 0);

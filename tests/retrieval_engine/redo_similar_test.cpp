@@ -167,18 +167,33 @@ TEST_F(SimilarDocuments, QueryOfGivenSections) {
     std::vector<high_section_t> highs;
     std::vector<RureDavar> nodes;
     redo.m_totalTableSize = 4;
-    // An empty value and a section without terms are skipped.
-    ASSERT_EQ(redo.IndexingDocument({{"BODY", ""}, {"TI", "  "}, {"TI", "database engine"}}, tables, highs, nodes), 0);
+    // An empty value is skipped; a section whose analysis yields no term
+    // ends the query as it stands: the later sections are not analysed and
+    // no keyword weights are handed on.
+    reg->ClearUserKeywordWeight();
+    ASSERT_EQ(redo.IndexingDocument({{"BODY", ""}, {"TI", "database engine"}, {"TI", "  "}, {"BODY", "korean"}}, tables,
+                                    highs, nodes),
+              0);
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(std::set<std::string>(nodes[0].Terms.begin(), nodes[0].Terms.end()),
               (std::set<std::string>{"database", "engine"}));
+    EXPECT_TRUE(reg->m_userKeywordWeight.empty());
+    nodes.clear();
+    ASSERT_EQ(redo.IndexingDocument({{"TI", "database engine"}, {"BODY", "korean"}}, tables, highs, nodes), 0);
+    EXPECT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(reg->m_userKeywordWeight.count("BODYkorean"), 1u);
+    // A first section without terms: 0, no node.
+    std::vector<RureDavar> none;
+    EXPECT_EQ(redo.IndexingDocument({{"TI", "  "}, {"TI", "database"}}, tables, highs, none), 0);
+    EXPECT_TRUE(none.empty());
     // A section without an index fails every term's count: no node.
     nodes.clear();
     ASSERT_EQ(redo.IndexingDocument({{"RAW", "unindexed phrases"}, {"TI", "database"}}, tables, highs, nodes), 0);
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].SectionName, "TI");
-    std::vector<RureDavar> none;
-    EXPECT_EQ(redo.IndexingDocument({{"TI", "  "}}, tables, highs, none), -2404);
+    // Every term dropped (a verb and an adverb): -2501, as for a stored
+    // document.
+    EXPECT_EQ(redo.IndexingDocument({{"TI", "database"}, {"TI", "먹다 매우"}}, tables, highs, none), -2501);
     EXPECT_EQ(redo.IndexingDocument({{"TI", "x"}, {"", "engine"}}, tables, highs, none), -2207);
     EXPECT_EQ(redo.IndexingDocument({}, tables, highs, none), -2207);
     EXPECT_EQ(redo.IndexingDocument({{"TI", "engine"}}, {}, highs, none), -2100);

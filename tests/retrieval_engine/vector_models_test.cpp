@@ -1,12 +1,15 @@
 // The vector-boolean, vector-space and vector-AND models over a small
 // corpus, and their result steps over accumulators filled by hand: weights
-// and normalisation, the threshold, NOT operands, LIKE operands, term
-// counts, the 0.3 floor and the estimates.
+// and normalisation (against the formulas, with user-weighting sections),
+// the threshold, NOT operands, LIKE operands, term counts, the 0.3 floor
+// and the estimates.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "support/model_fixture.h"
+#include "varivuz/RedoHash.h"
+#include "varivuz/RedoThread.h"
 #include "varivuz/VectorAnd.h"
 #include "varivuz/VectorBoolean.h"
 #include "varivuz/VectorHash.h"
@@ -217,6 +220,100 @@ TEST_F(VectorModels, UserKeywordsBoost) {
         for (auto d : {doc("t1", 1), doc("t1", 2), doc("t2", 1)}) EXPECT_LT(w[d], 0.9f) << model;
     }
     g.reg->ClearUserKeywordWeight();
+}
+
+// The weights of every vector model against the formulas worked by hand on
+// the seven documents, without user-weighting sections and with B as the
+// first (10000), second (5000) or third (1000) of them. Term weight under
+// the middle normalisation: s = ln(tf + 1) * ln(7 / df) / sqrt(stf + 200),
+// with cat in 4 documents, fish in 3; each posting weighs 10000 + s.
+TEST_F(VectorModels, WeightsFollowTheFormulasWithUserWeightingSections) {
+    auto s = [](unsigned tf, unsigned df, unsigned stf) {
+        return std::log(tf + 1.0) * std::log(7.0 / df) / std::sqrt(stf + 200.0);
+    };
+    const double cat1 = s(1, 4, 2), cat4 = s(1, 4, 3), catT2 = s(1, 4, 1);
+    const double fish3 = s(1, 3, 2), fish4 = s(1, 3, 3), fishT2 = s(2, 3, 2);
+    // The vector-space model ranks by the weight modulo 10000, in single
+    // precision, relative to the best.
+    auto pure = [](double w) {
+        const float f = static_cast<float>(w);
+        return f - std::trunc(f / 10000.0f) * 10000.0f;
+    };
+    struct Case {
+        std::vector<std::string> userSections;
+        double U;  // B's user weight, added with every posting of B
+    } cases[] = {{{}, 0.0}, {{"B"}, 10000.0}, {{"K", "B"}, 5000.0}, {{"K", "N", "B"}, 1000.0}};
+    short bSid = 0;
+    ASSERT_EQ(g.reg->FindSID("B", bSid), 0);
+    for (const Case& c : cases) {
+        g.refresh();  // a registry keeps the sections it was given first
+        g.reg->SetUserWeightingSection(c.userSections);
+        ASSERT_EQ(g.reg->FindUserWeightingSection(bSid), c.U);
+        const double U = c.U;
+
+        // Vector-space model, one node {cat, fish}.
+        const std::map<std::pair<short, unsigned>, float> raw{
+            {doc("t1", 1), pure(10000 + cat1 + U)},  {doc("t1", 2), pure(10000 + cat1 + U)},
+            {doc("t1", 3), pure(10000 + fish3 + U)}, {doc("t1", 4), pure(20000 + cat4 + fish4 + 2 * U)},
+            {doc("t2", 1), pure(10000 + catT2 + U)}, {doc("t2", 2), pure(10000 + fishT2 + U)}};
+        float best = 0.0f;
+        for (const auto& [d, p] : raw) best = std::max(best, p);
+        ZEZORerevoVuri_v r;
+        ASSERT_EQ(acc<VectorHash>({terms("B", {"cat", "fish"})}, r), 0);
+        auto w = weights(r);
+        ASSERT_EQ(w.size(), raw.size()) << U;
+        for (const auto& [d, p] : raw) EXPECT_FLOAT_EQ(w[d], p / best) << U << " " << d.second;
+
+        // Vector-AND model: only t1/4 holds both; its weight is not
+        // normalised, and B's user weight comes with each of the two
+        // postings and once more with the move to the global accumulator.
+        ZEZORerevoVuri_v a;
+        ASSERT_EQ(acc<VectorAnd>({terms("B", {"cat", "fish"})}, a), 0);
+        auto aw = weights(a);
+        ASSERT_EQ(aw.size(), 1u);
+        EXPECT_FLOAT_EQ(aw[doc("t1", 4)], static_cast<float>(20000 + cat4 + fish4 + 3 * U)) << U;
+
+        // Vector-boolean model, cat OR fish: the pure weight is the score
+        // part plus the number of operands matched; no user section weight.
+        auto vbPure = [](double w) {
+            const float f = static_cast<float>(w);
+            const int n = static_cast<int>(f / 10000.0f);
+            return (f - static_cast<float>(n) * 10000.0f) + static_cast<float>(n);
+        };
+        const std::map<std::pair<short, unsigned>, float> vraw{
+            {doc("t1", 1), vbPure(10000 + cat1)},  {doc("t1", 2), vbPure(10000 + cat1)},
+            {doc("t1", 3), vbPure(10000 + fish3)}, {doc("t1", 4), vbPure(20000 + cat4 + fish4)},
+            {doc("t2", 1), vbPure(10000 + catT2)}, {doc("t2", 2), vbPure(10000 + fishT2)}};
+        float vbest = 0.0f;
+        for (const auto& [d, p] : vraw) vbest = std::max(vbest, p);
+        ZEZORerevoVuri_v v;
+        ASSERT_EQ(vb({term("B", "cat"), term("B", "fish"), op(QOPERATOR_OR)}, v), 0);
+        auto vw = weights(v);
+        ASSERT_EQ(vw.size(), vraw.size());
+        for (const auto& [d, p] : vraw) EXPECT_FLOAT_EQ(vw[d], p / vbest) << U << " " << d.second;
+
+        // The similar-document accumulation sums the term weights of a
+        // document's postings; it carries no user section weight either.
+        std::vector<REDOVector_t> both(2);
+        const char* words[] = {"cat", "fish"};
+        for (int i = 0; i < 2; ++i) {
+            RedoThread th;
+            bool loc = false;
+            ASSERT_EQ(th.Run(tables, "B", words[i], 0, false, both[i].m_postInfoList, loc, false, rel_op_t(9), ""), 0);
+            both[i].m_IDF = std::log(7.0 / (i == 0 ? 4 : 3));
+            both[i].m_SID = bSid;
+        }
+        REDOHash_t hashed;
+        RedoHash::MakeVectorHash(both, hashed);
+        RedoHash::DeleteMemoryPost(both);
+        std::map<std::pair<short, unsigned>, double> hw;
+        for (const auto& [did, info] : hashed) hw[{info.TID, did}] = info.Weight;
+        const std::map<std::pair<short, unsigned>, double> hraw{
+            {doc("t1", 1), 10000 + cat1},         {doc("t1", 2), 10000 + cat1},  {doc("t1", 3), 10000 + fish3},
+            {doc("t1", 4), 20000 + cat4 + fish4}, {doc("t2", 1), 10000 + catT2}, {doc("t2", 2), 10000 + fishT2}};
+        EXPECT_EQ(hw.size(), hraw.size());
+        for (const auto& [d, x] : hraw) EXPECT_NEAR(hw[d], x, 1e-9) << U << " " << d.second;
+    }
 }
 
 TEST_F(VectorModels, VectorAndEstimate) {

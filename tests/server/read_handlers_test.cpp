@@ -230,3 +230,56 @@ TEST(ReadHandlers, XmlNodeReads) {
     EXPECT_EQ(Send(v, "GET_XML_NODES_INFO", info).record.errcode, -2904);
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
+
+// Counts of 2^31 and 2^32 - 1 from the client: a page of a result and the
+// top documents of a classification read every document there is (the
+// document-list limit set to its largest value, -1 read as 4,294,967,295).
+TEST(ReadHandlers, HugeCountsReadEveryDocument) {
+    Volume v(1, "<RETRIEVE MAX_DOCUMENT_LIST_SIZE=\"-1\"/>");
+    ASSERT_EQ(CreateTables(v,
+                           "<CreateTableSchema name=\"K\" use-aux-db=\"no\">"
+                           "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+                           "<BasicSection name=\"CAT\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
+                           "</CreateTableSchema><CreateTable table-name=\"T\" with-schema=\"K\"/>"),
+              0);
+    Server s(v);
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+    for (const auto& [body, cat] :
+         std::vector<std::pair<std::string, std::string>>{{"apple pie", "A;B"}, {"apple cake", "B"}, {"banana", "C"}}) {
+        const Answer a = Documents(v, "APPEND_DOCUMENT", {Document(1, 0, {{"BODY", body}, {"CAT", cat}})});
+        ASSERT_EQ(a.process, "APPEND_DOCUMENT_RESPONSE") << a.record.errmsg;
+    }
+    Answer a = Retrieve(v, {"T"}, "BODY:apple");
+    ASSERT_EQ(a.process, "RETRIEVE_RESPONSE") << a.record.errmsg;
+    ASSERT_EQ(a.record.total_df, 2u);
+
+    for (const uint32_t count : {2147483648u, 4294967295u}) {
+        Cparameter_t page;
+        page.set_id = a.record.set_id;
+        page.counter = count;
+        page.section_namelist = {"BODY"};
+        Answer p = Send(v, "GET_DOCUMENTS_FROM_RESULT", page);
+        ASSERT_EQ(p.process, "GET_DOCUMENTS_FROM_RESULT_RESPONSE") << p.record.errmsg;
+        EXPECT_EQ(p.record.documents.size(), 2u) << count;
+        page.start_position = 1;
+        p = Send(v, "GET_DOCUMENTS_FROM_RESULT", page);
+        EXPECT_EQ(p.record.documents.size(), 1u) << count;
+
+        Cparameter_t category;
+        category.table_namelist = {"T"};
+        category.section_namelist = {"BODY"};
+        category.query = "apple";
+        category.minDF = 1;
+        category.maxDF = 1000;
+        category.target_section = "CAT";
+        category.delimiter = ";";
+        category.top_document_no = count;
+        const Answer c = Send(v, "GET_CATEGORY", category);
+        ASSERT_EQ(c.process, "GET_CATEGORY_RESPONSE") << c.record.errmsg;
+        EXPECT_EQ(c.record.total_df, 2u) << count;
+        std::vector<std::string> found;
+        for (const Cknowledge_document_t& k : c.record.knowledge_documents) found.push_back(k.knowledge_data);
+        EXPECT_EQ(found, (std::vector<std::string>{"B", "A"})) << count;
+    }
+    EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+}

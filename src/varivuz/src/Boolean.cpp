@@ -51,7 +51,10 @@ int Boolean::GetSectionInfo(const std::string& SectionName, const std::string& K
                             REDOBool_t& oneTerm) {
     if (ShortTruncation(Key)) return -2910;
     const OperandRead how = HowToRead(op, Key);
-    return read(SectionName, how.key, how.mode, how.truncation && TruncationPruning(), how.rel, "", oneTerm);
+    // Every operand is read whole, a right truncation too: a pruned merge
+    // would drop the documents of the terms read after its cap, and the
+    // model answers every matching document.
+    return read(SectionName, how.key, how.mode, false, how.rel, "", oneTerm);
 }
 
 int Boolean::read(const std::string& SectionName, const std::string& key, int mode, bool pruning, rel_op_t rel,

@@ -34,11 +34,11 @@ unsigned DidiZorAndHash::HashKey(const unsigned& key) const {
     return ((key + _section_cnt) / _section_cnt) % _hashbucketsize;
 }
 
-bool DidiZorAndHash::Find(const short& tid, const unsigned& did, const double& weight, const short& /*sid*/) {
+bool DidiZorAndHash::Find(const short& tid, const unsigned& did, const double& weight, const short& sid) {
     for (HASH_TABLE* e = _hashbucket[HashKey(did)].ptr; e; e = e->next) {
         if (e->tid != tid || e->did != did) continue;
         e->hitting = addHits(e->hitting, 1);
-        e->weight += weight;
+        e->weight += weight + SectionUserWeight(sid);
         return true;
     }
     return false;
@@ -47,7 +47,7 @@ bool DidiZorAndHash::Find(const short& tid, const unsigned& did, const double& w
 bool DidiZorAndHash::Insert(const short& tid, const unsigned& did, const double& weight, const short& sid) {
     if (_hashcnt >= _hashbucketsize) return false;
     HASH_TABLE& e = _hashtable[_hashcnt];
-    e.open(tid, did, sid, weight, 1);
+    e.open(tid, did, sid, weight + SectionUserWeight(sid), 1);
     hangIntoBucket(_hashbucket[HashKey(did)], e, _hashbucketcnt, _hashlinkedcnt);
     ++_hashcnt;
     return true;

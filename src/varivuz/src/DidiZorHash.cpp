@@ -44,28 +44,20 @@ unsigned DidiZorHash::HashKey(const unsigned& key) const {
 
 const HASH_TABLE& DidiZorHash::entry(std::uint32_t i) const { return _hashtable[i]; }
 
-void DidiZorHash::addUserWeight(HASH_TABLE& e, short sid) const {
-    if (!tablesInfo) return;
-    const double uw = tablesInfo->FindUserWeightingSection(sid);
-    if (uw == 0.0) return;
-    const std::uint8_t bit = uw == 10000.0 ? 1 : uw == 5000.0 ? 2 : 4;
-    if (e.userSections & bit) return;
-    e.userSections |= bit;
-    e.userWeight += uw;
-}
+double SectionUserWeight(short sid) { return tablesInfo ? tablesInfo->FindUserWeightingSection(sid) : 0.0; }
 
 bool DidiZorHash::Find(const short& tid, const unsigned& did, const double& weight, const short& sid, const short& ht) {
     for (HASH_TABLE* e = _hashbucket[HashKey(did)].ptr; e; e = e->next) {
         if (e->tid != tid || e->did != did) continue;
         if (e->sid == sid) {
             e->hitting = addHits(e->hitting, ht > 0 ? ht : 1);
-            e->weight += weight;
+            e->weight += weight + SectionUserWeight(sid);
         } else {
+            // another section's contribution: its weight alone
             e->weight += weight;
             e->sid = sid;
             if (ht > 0) e->hitting = addHits(e->hitting, ht);
         }
-        addUserWeight(*e, sid);
         return true;
     }
     return false;
@@ -75,8 +67,7 @@ bool DidiZorHash::Insert(const short& tid, const unsigned& did, const double& we
                          const short& ht) {
     if (_hashcnt >= _hashbucketsize) return false;
     HASH_TABLE& e = _hashtable[_hashcnt];
-    e.open(tid, did, sid, weight, static_cast<std::int16_t>(ht > 0 ? ht : 1));
-    addUserWeight(e, sid);
+    e.open(tid, did, sid, weight + SectionUserWeight(sid), static_cast<std::int16_t>(ht > 0 ? ht : 1));
     hangIntoBucket(_hashbucket[HashKey(did)], e, _hashbucketcnt, _hashlinkedcnt);
     ++_hashcnt;
     if (_hashcnt > s_used) s_used = _hashcnt;
@@ -123,7 +114,7 @@ int DidiZorHash::MakeHashSections(const std::map<short, DidiZorAndHash*>& hashLi
 int DidiZorHash::Print() {
     for (std::uint32_t i = 0; i < _hashcnt; ++i) {
         const HASH_TABLE& e = _hashtable[i];
-        std::cout << "tid:" << e.tid << " did:" << e.did << " sid:" << e.sid << " weight:" << e.total()
+        std::cout << "tid:" << e.tid << " did:" << e.did << " sid:" << e.sid << " weight:" << e.weight
                   << " hit:" << e.hitting << '\n';
     }
     return 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <new>
 #include <string>
 #include <thread>
 
@@ -96,14 +95,7 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
     if (firstPage) return GroupByOption(page, recent, result);
 
     std::vector<set_post_t> hits;
-    try {
-        hits.reserve(result.m_totalDF);
-        for (const RUVEVezideViriv_e& g : result.m_groupList)
-            hits.insert(hits.end(), g.m_didList.begin(), g.m_didList.end());
-    } catch (const std::bad_alloc&) {
-        std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
-        return -2907;
-    }
+    if ((rc = kept_hits(modelName, tables, recent, result, hits)) != 0) return rc;
     const std::uint32_t n = topN == 0 ? kDefaultTopN : topN;
     if (modelName == REDO_MODEL_VECTOR || modelName == REDO_MODEL_VECTOR_AND) {
         if (n < result.m_totalDF) result.m_totalDF = n;

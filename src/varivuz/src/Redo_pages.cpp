@@ -5,6 +5,7 @@
 #include <new>
 
 #include "reru/reru.h"
+#include "set_page_count.h"
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
@@ -14,7 +15,7 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
                        const std::vector<std::string>& sections, const bool& sys, std::vector<Document_t>& docs) {
     const auto began = std::chrono::steady_clock::now();
     std::vector<set_post_t> hits;
-    int rc = sm->Set_page(setNum, start, static_cast<int>(count), hits);
+    int rc = sm->Set_page(setNum, start, SetPageCount(count), hits);
     if (rc != 0) {
         std::cout << rm->err_msg(rc) << std::endl;
         return rc;

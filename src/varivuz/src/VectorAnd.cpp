@@ -88,7 +88,7 @@ int VectorAnd::Result(ZEZORerevoVuri_v& resultIR, const double&, const short&, c
     for (std::uint32_t i = 0; i < acc._hashcnt; ++i) {
         const HASH_TABLE& e = acc.entry(i);
         if (e.hitting < m_termCnt || e.tid == 0 || e.did == 0) continue;
-        AddHit(resultIR, e.tid, e.did, static_cast<float>(e.total()), H);
+        AddHit(resultIR, e.tid, e.did, static_cast<float>(e.weight), H);
     }
     if (!m_relationQuery.empty()) {
         rc = ApplyFilterConditions(m_relationQuery, resultIR, H);

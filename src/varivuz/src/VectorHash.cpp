@@ -62,15 +62,16 @@ int VectorHash::Result(ZEZORerevoVuri_v& resultIR, const double& simValue, const
     int rc = MakeTableGroups(resultIR, maxTid);
     if (rc != 0) return rc;
 
-    // The score part of a weight: its hit multiples of 10000 taken off, the
-    // user section weights (kept apart) added back.
+    // The score part of a weight, in single precision: the weight modulo
+    // 10000, which takes off the hit multiples (and whatever user section
+    // weights fill up to a multiple).
     std::vector<float> pure(count);
     float best = 0.0f;
     for (std::uint32_t i = 0; i < count; ++i) {
         const HASH_TABLE& e = acc.entry(i);
         const float f = static_cast<float>(e.weight);
         const float hits = std::trunc(f / 10000.0f);
-        pure[i] = f - hits * 10000.0f + static_cast<float>(e.userWeight);
+        pure[i] = f - hits * 10000.0f;
         best = std::max(best, pure[i]);
     }
     const float floor = m_termCnt == 1 ? 0.0f : best * 0.3f;

@@ -9,6 +9,7 @@
 #include "hit_section_reader.h"
 #include "reru/reru.h"
 #include "share/diagnostics.h"
+#include "set_page_count.h"
 #include "share/quarvel_error.h"
 #include "stores/set_m.h"
 #include "varivuz/VadeZuvido.h"
@@ -156,8 +157,7 @@ int XRedo::XmlDocumentList(const q_rec_t& setNum, const std::uint32_t& start, co
     int rc = CheckingLimitedDocListSize(count);
     if (rc != 0) return rc;
     std::vector<set_post_t> page;
-    const int n = count > static_cast<std::uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(count);
-    rc = sm->Set_page(setNum, start, n, page);
+    rc = sm->Set_page(setNum, start, SetPageCount(count), page);
     if (rc != 0) {
         DiagnoseLine(DiagStream::Out, QuarvelError::GetErrorMsg(rc));
         return rc;

@@ -6,9 +6,7 @@
 // group's set has the key of a plain retrieval over its tables and holds
 // the same hits in the same order (the model already walks newest first
 // under the recent-document flag), so either request may answer the other.
-#include <iostream>
-#include <new>
-
+#include "hit_ranking.h"
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
@@ -47,14 +45,7 @@ int Redo::MIR(const int& modelName, const std::vector<std::string>& tables, cons
             r.clear();
             if ((rc = IR(modelName, own, nodes, topN, spaceOption, r, recent)) != 0) return rc;
             std::vector<set_post_t> hits;
-            try {
-                hits.reserve(r.m_totalDF);
-            } catch (const std::bad_alloc&) {
-                std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
-                return -2907;
-            }
-            for (const RUVEVezideViriv_e& g : r.m_groupList)
-                hits.insert(hits.end(), g.m_didList.begin(), g.m_didList.end());
+            if ((rc = kept_hits(modelName, own, recent, r, hits)) != 0) return rc;
             if ((rc = sm->Set_insert(group.m_strKey, query, r.m_guessingTotalDF, hits, stopText, termText,
                                      r.m_setNum)) != 0)
                 return rc;

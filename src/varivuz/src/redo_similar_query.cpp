@@ -60,14 +60,20 @@ bool addSection(const std::string& section, const std::vector<REDOPostRank_t>& c
     return true;
 }
 
+// What indexSection answers for a section whose analysis yields no term.
+constexpr int kNoTerm = 1;
+
 // One section of a model document: 0 with the section's node added (or
-// nothing when it gives no term), else the code that ends the query.
+// nothing when no term survives the document-frequency reads), kNoTerm
+// when the analysis yields no term, else the code that ends the query
+// (-2501 when every term is dropped).
 int indexSection(Redo& redo, const std::vector<std::string>& tables, const section_t& sec, const SectionRules& rules,
                  bool stem, bool hanja, bool bigram, redo_terms::TermArray& found, SectionIndexes& indexes,
                  std::vector<RureDavar>& nodes, std::vector<high_section_t>& highs,
                  std::vector<Ckeyword_weight_t>& keywords) {
     const int extracted = found.extract(IDX_INDEX_BY_MA, sec.secVal, redo_terms::options(stem, hanja, bigram));
-    if (extracted <= 0) return extracted;
+    if (extracted < 0) return extracted;
+    if (extracted == 0) return kNoTerm;
     REDOPosting_t terms;
     for (int i = 0; i < extracted; ++i) {
         const std::string term = found.key(i);
@@ -75,7 +81,7 @@ int indexSection(Redo& redo, const std::vector<std::string>& tables, const secti
         similar_terms::count(terms, sec.secName, term, static_cast<int>(found[i].wordNum),
                              static_cast<int>(found[i].psgNum), rules.positions);
     }
-    if (terms.empty()) return rules.storedDocument ? -2501 : 0;
+    if (terms.empty()) return -2501;
 
     const std::uint64_t documents = redo.m_totalTableSize;
     // A table or index that cannot be read fails every term's count.
@@ -133,9 +139,9 @@ int Redo::IndexingDocument(const short& tid, const q_rec_t& did, const std::vect
             std::cout << "Find Table Info error:" << rc << std::endl;
             return rc;
         }
-        if ((rc = indexSection(*this, tables, sec, rules, stem, hanja, bigram, found, indexes, nodes, highs,
-                               keywords)) != 0)
-            return rc;
+        // A section without terms is skipped.
+        rc = indexSection(*this, tables, sec, rules, stem, hanja, bigram, found, indexes, nodes, highs, keywords);
+        if (rc != 0 && rc != kNoTerm) return rc;
     }
     tablesInfo->SetUserKeywordWeight(keywords, true);
     return nodes.size() == before ? -2404 : 0;
@@ -157,9 +163,11 @@ int Redo::IndexingDocument(const std::vector<section_t>& sections, const std::ve
     for (const section_t& sec : sections) {
         if (sec.secName.empty()) return -2207;
         if (sec.secVal.empty()) continue;
-        // A section without terms adds nothing; the later ones still count.
+        // A section without terms ends the query as it stands: its nodes
+        // so far, no keyword weights.
         const int rc =
             indexSection(*this, tables, sec, rules, false, false, false, found, indexes, nodes, highs, keywords);
+        if (rc == kNoTerm) return 0;
         if (rc != 0) return rc;
     }
     tablesInfo->SetUserKeywordWeight(keywords, true);
