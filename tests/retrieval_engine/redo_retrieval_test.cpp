@@ -143,8 +143,12 @@ TEST_F(RedoRetrieval, ALiveHolderThatNeverFinishesEndsTheWait) {
     int pauses = 0;
     redo_test_seam::claim_pause = [&] {
         ++pauses;
-        if (pauses == 1) EXPECT_EQ(std::rename(lock.c_str(), away.c_str()), 0);  // tries 2 and 3 fail to lock
-        if (pauses == 3) EXPECT_EQ(std::rename(away.c_str(), lock.c_str()), 0);
+        if (pauses == 1) {
+            EXPECT_EQ(std::rename(lock.c_str(), away.c_str()), 0);  // tries 2 and 3 fail to lock
+        }
+        if (pauses == 3) {
+            EXPECT_EQ(std::rename(away.c_str(), lock.c_str()), 0);
+        }
     };
     ZEZORerevoVuri_v r;
     const int rc = retrieve(1, {"BOOK"}, r);
