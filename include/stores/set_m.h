@@ -19,8 +19,8 @@
 //     WORK_TABLE     B-tree  set key -> i32 evaluation state (1 evaluating,
 //                            2 out of memory; absent: nobody); beside a
 //                            state-1 entry, under the key "\0owner\0" + set
-//                            key, its owner: i32 pid, i64 claim time (Unix
-//                            seconds)
+//                            key, its owner: i32 pid, u64 process start
+//                            time (clock ticks after boot), u64 boot tag
 //   log/             the environment's log directory (no log records)
 //   _SET_LOCK_FILE   "set lock file..\n"; only its fcntl locks matter
 //   DB_CONFIG        five "set_..." lines, written after creation
@@ -65,9 +65,6 @@
 
 // Evaluation states of a set key (WORK_TABLE).
 enum { SET_STATE_FREE = 0, SET_STATE_EVALUATING = 1, SET_STATE_OUT_OF_MEMORY = 2 };
-// A state-1 claim older than this is taken over: the engine's own wait for a
-// claimed key (260 tries, 0.5 s apart).
-constexpr long SET_CLAIM_EXPIRY_SECONDS = 130;
 
 struct set_db_t {
     std::string DBName;  // "<database>.SET"
@@ -119,8 +116,9 @@ public:
                  std::string& query, std::string& stopWords, std::string& terms);
     // Appends at most `count` hits from index `start` (0 the first).
     int Set_page(const q_rec_t& setNumber, const unsigned& start, const int& count, std::vector<set_post_t>& hits);
-    // state 0: the caller now owns the key; 1: another live process evaluates
-    // it; 2: its evaluation ran out of memory.
+    // state 0: the caller now owns the key (a claim whose owner died is
+    // taken over); 1: another live process evaluates it, for as long as it
+    // lives; 2: its evaluation ran out of memory.
     int Set_start(const std::string& setKey, int& state);
     // state 0 releases the claim; a non-zero state is recorded.
     int Set_finish(const std::string& setKey, const int& state);

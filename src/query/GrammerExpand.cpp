@@ -256,8 +256,10 @@ std::string get_within_distance(const unsigned char& idxType, const bool& previo
     }
     if (isCharType(idxType)) return "2";
     if (idxType == IDX_INDEX_BY_MA || idxType == IDX_INDEX_AS_IS_MA) {
+        // A one-syllable Hangul word (3 bytes) would give 0, the same word
+        // number, and a phrase holding it would never match.
         if ((termExpansion == 0 || termExpansion == 1) && previous.charClass == 2)
-            return std::to_string(previous.tokenText.size() / 6);
+            return std::to_string(std::max<std::size_t>(1, previous.tokenText.size() / 6));
         return "1";
     }
     return "1";

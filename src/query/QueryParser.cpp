@@ -66,6 +66,29 @@ void expand_values(std::vector<NToken>& tokens, const std::vector<int>& levels, 
     }
 }
 
+// Whether the section's index holds a value as one term (as-is, numeric,
+// and the whole phrase of an as-is morphological section): a quoted value
+// there is one term, whatever blanks or operator characters it holds.
+bool looksValuesUpWhole(MetaReru* meta, const NToken& t) {
+    MetaSection sec;
+    if (meta == nullptr || t.sectionNames.empty() || meta->GetMetaSection(t.sectionNames[0], sec) != 0) return false;
+    switch (sec.idxType) {
+        case IDX_INDEX_BY_TOKEN:
+        case IDX_INDEX_BY_CHAR:
+        case IDX_INDEX_BY_MA:
+        case IDX_INDEX_BY_MIX_CHAR:
+        case IDX_INDEX_BY_MIX_MA: return false;
+        default: return true;
+    }
+}
+
+void unquote(std::vector<NToken>& postfix) {
+    for (NToken& t : postfix) {
+        t.quoteType = QT_NO;
+        for (NTokenValue& v : t.sectionValues) v.qt_type = QT_NO;
+    }
+}
+
 }  // namespace
 
 int QueryParser::preLexingThesaurus(const std::vector<int>& levels, std::string& working) {
@@ -201,13 +224,26 @@ int QueryParser::ParseQuery(const std::string& query, bool optimise) {
 
     if (!postLevels.empty() && (rc = postConversionThesaurus(postLevels, g)) != 0) return rc;
 
-    for (NToken& t : g.postfix()) {
-        t.quoteType = QT_NO;
-        for (NTokenValue& v : t.sectionValues) v.qt_type = QT_NO;
-    }
+    // The extended text carries no quotes. The re-read of a thesaurus
+    // expansion reads a text in which a quoted value of a section that
+    // looks values up whole keeps its quotes: read without them, "a&b"
+    // would become two terms and an operator, "a b" two words.
+    std::vector<NTokenValue*> quotedWhole;
+    if (!postLevels.empty())
+        for (NToken& t : g.postfix())
+            if (t.stringType == ST_WORD && looksValuesUpWhole(mMetaReru, t))
+                for (NTokenValue& v : t.sectionValues)
+                    if (v.qt_type == QT_YES) quotedWhole.push_back(&v);
+    unquote(g.postfix());
     std::string extended;
     if ((rc = g.TraverseRPN(extended)) != 0) return rc;
-    if (!postLevels.empty() && (rc = reparseExtended(extended, g)) != 0) return rc;
+    if (!postLevels.empty()) {
+        for (NTokenValue* v : quotedWhole) v->qt_type = QT_YES;
+        std::string reread;
+        if ((rc = g.TraverseRPN(reread)) != 0) return rc;
+        if ((rc = reparseExtended(reread, g)) != 0) return rc;
+        unquote(g.postfix());
+    }
     mExtendQuery = extended;
 
     if (optimise) {

@@ -2,9 +2,13 @@
 // not evaluate the same query at once.
 //
 // A state-1 claim has its owner recorded beside it, under "\0owner\0" + the
-// set key: i32 pid, i64 claim time in Unix seconds (12 bytes). A claim whose
-// owner is gone, or that is older than the engine's whole wait, was left by a
-// process that died while evaluating: the next Set_start takes it over
+// set key: i32 pid, u64 the process's start time (clock ticks after boot,
+// /proc/<pid>/stat), u64 the boot it ran in (the first 16 hex digits of
+// the kernel's boot id, 0 when unknown); 20 bytes, little-endian. A claim
+// is held while its owner lives, however long it evaluates; a claim whose
+// owner is gone (no such process, a zombie, or the pid now names another
+// process or the claim is from an earlier boot) was left by a process that
+// died while evaluating, and the next Set_start takes it over at once
 // instead of reporting it busy for ever. A state-2 mark (out of memory) has
 // no owner and is never taken over.
 #include <signal.h>
@@ -13,7 +17,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <ctime>
+#include <fstream>
+#include <string>
 
 #include "set_lock.h"
 #include "stores/set_m.h"
@@ -24,18 +29,71 @@ using stores::SetFileLock;
 
 namespace {
 
-constexpr std::size_t kOwnerSize = 12;
+constexpr std::size_t kOwnerSize = 20;
 
 std::string owner_key(const std::string& setKey) { return std::string("\0owner\0", 7) + setKey; }
 
-std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+struct ProcessIdentity {
+    bool known = false;   // /proc/<pid>/stat could be read
+    bool ended = false;   // a zombie: it can finish nothing
+    std::uint64_t start = 0;
+};
+
+// State and start time from /proc/<pid>/stat: the fields after the command
+// name, which may itself hold blanks and parentheses, so the text after
+// its last ')' is read.
+ProcessIdentity identity_of(pid_t pid) {
+    ProcessIdentity id;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return id;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return id;
+    std::size_t at = close + 1;
+    // state is field 3 and starttime field 22: the 1st and 20th after ')'
+    for (int field = 1; field <= 20; ++field) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        const std::size_t endOf = line.find(' ', at);
+        const std::string value = line.substr(at, endOf == std::string::npos ? std::string::npos : endOf - at);
+        if (value.empty()) return id;
+        if (field == 1) id.ended = value == "Z" || value == "X" || value == "x";
+        if (field == 20) {
+            id.start = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9') return id;
+                id.start = id.start * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            id.known = true;
+        }
+        if (endOf == std::string::npos) return id;
+        at = endOf;
+    }
+    return id;
+}
+
+std::uint64_t boot_tag() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string text;
+    std::getline(in, text);
+    std::uint64_t tag = 0;
+    int digits = 0;
+    for (char c : text) {
+        int v = -1;
+        if (c >= '0' && c <= '9') v = c - '0';
+        if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        if (v < 0) continue;
+        tag = tag << 4 | static_cast<std::uint64_t>(v);
+        if (++digits == 16) break;
+    }
+    return tag;
+}
 
 int put_owner(DB* work, const std::string& setKey) {
     unsigned char rec[kOwnerSize];
-    const std::uint64_t when = static_cast<std::uint64_t>(now_seconds());
-    stores::put_le32(rec, static_cast<std::uint32_t>(getpid()));
-    stores::put_le32(rec + 4, static_cast<std::uint32_t>(when));
-    stores::put_le32(rec + 8, static_cast<std::uint32_t>(when >> 32));
+    const pid_t self = getpid();
+    stores::put_le32(rec, static_cast<std::uint32_t>(self));
+    stores::put_le64(rec + 4, identity_of(self).start);
+    stores::put_le64(rec + 12, boot_tag());
     const std::string k = owner_key(setKey);
     DBT key = bdb::dbt(k);
     DBT data = bdb::dbt(rec, sizeof rec);
@@ -49,22 +107,26 @@ int delete_owner(DB* work, const std::string& setKey) {
     return rc == DB_NOTFOUND ? 0 : rc;
 }
 
-// Whether the claim's owner can no longer finish it: the process is gone, or
-// the claim is older than the engine waits (or dated in the future by more,
-// after a clock change). A claim without an owner record cannot be checked
-// and counts as left behind.
+// Whether the claim's owner can no longer finish it. A claim without an
+// owner record (or with one of another size, from an older release) cannot
+// be checked and counts as left behind. A process whose identity cannot be
+// read but that exists counts as the owner: taking over a live claim would
+// let two processes evaluate one key.
 bool claim_abandoned(DB* work, const std::string& setKey) {
     const std::string k = owner_key(setKey);
     DBT key = bdb::dbt(k);
     MallocDbt rec;
     if (work->get(work, nullptr, &key, &rec.d, 0) != 0 || rec.size() != kOwnerSize) return true;
     const pid_t pid = static_cast<pid_t>(static_cast<std::int32_t>(stores::le32(rec.bytes())));
-    const std::int64_t when = static_cast<std::int64_t>(std::uint64_t(stores::le32(rec.bytes() + 4)) |
-                                                        std::uint64_t(stores::le32(rec.bytes() + 8)) << 32);
+    const std::uint64_t start = stores::le64(rec.bytes() + 4);
+    const std::uint64_t boot = stores::le64(rec.bytes() + 12);
     if (pid <= 0) return true;
     if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-    const std::int64_t age = now_seconds() - when;
-    return age >= SET_CLAIM_EXPIRY_SECONDS || age <= -SET_CLAIM_EXPIRY_SECONDS;
+    const std::uint64_t nowBoot = boot_tag();
+    if (boot != 0 && nowBoot != 0 && boot != nowBoot) return true;
+    const ProcessIdentity id = identity_of(pid);
+    if (!id.known) return false;
+    return id.ended || (start != 0 && id.start != start);
 }
 
 }  // namespace

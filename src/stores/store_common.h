@@ -26,6 +26,15 @@ inline void put_le32(void* p, std::uint32_t v) {
     b[2] = static_cast<unsigned char>(v >> 16);
     b[3] = static_cast<unsigned char>(v >> 24);
 }
+inline std::uint64_t le64(const void* p) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    return std::uint64_t(le32(b)) | std::uint64_t(le32(b + 4)) << 32;
+}
+inline void put_le64(void* p, std::uint64_t v) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    put_le32(b, static_cast<std::uint32_t>(v));
+    put_le32(b + 4, static_cast<std::uint32_t>(v >> 32));
+}
 inline void append_le32(std::string& out, std::uint32_t v) {
     char b[4];
     put_le32(b, v);

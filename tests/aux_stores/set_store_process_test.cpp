@@ -87,6 +87,23 @@ TEST_F(SetStoreTest, ClaimOfAKilledProcessDoesNotBlock) {
     EXPECT_EQ(store.Set_finish("busy", 0), 0);
 }
 
+// A holder that ended but is not yet reaped still has its pid: it can
+// finish nothing, and its claim is taken over.
+TEST_F(SetStoreTest, ClaimOfAnEndedUnreapedProcessIsTakenOver) {
+    const pid_t holder = ForkWithStore(vol.path(), [](set_m& s) {
+        int state = 9;
+        return s.Set_start("ended", state) == 0 && state == 0 ? 0 : 1;
+    });
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(holder), &info, WEXITED | WNOWAIT), 0);  // ended, left unreaped
+    ASSERT_EQ(info.si_status, 0);
+    int state = 9;
+    ASSERT_EQ(store.Set_start("ended", state), 0);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(ExitStatus(holder), 0);
+    EXPECT_EQ(store.Set_finish("ended", 0), 0);
+}
+
 TEST_F(SetStoreTest, DumpListsTheFiveTables) {
     if (!ProgramOnPath("db5.3_dump")) GTEST_SKIP() << "db5.3-util not installed";
     Store("A", 2);

@@ -232,33 +232,57 @@ TEST_F(SetStoreTest, ClaimStates) {
     EXPECT_EQ(store.Set_finish("unknown", 0), -8113);
 }
 
-// Owner records written as another process would have left them.
-TEST_F(SetStoreTest, AbandonedClaimsAreTakenOver) {
+// Owner records as a dead process, a reused pid, an earlier boot or an
+// older release would have left them, made from the record of a live claim.
+TEST_F(SetStoreTest, OnlyAClaimWhoseOwnerIsGoneIsTakenOver) {
+    enum Change { kNone, kPid, kStart, kBoot, kOldSize, kNoRecord };
     struct Case {
         const char* what;
-        pid_t pid;
-        long age;
+        Change change;
         int state;
     } cases[] = {
-        {"live owner, fresh", getpid(), 5, 1},
-        {"live owner, older than the wait", getpid(), SET_CLAIM_EXPIRY_SECONDS + 1, 0},
-        {"owner gone", 0x3FFFFFF0, 5, 0},
-        {"claim dated far ahead", getpid(), -2 * SET_CLAIM_EXPIRY_SECONDS, 0},
+        {"live owner", kNone, 1},
+        {"no such process", kPid, 0},
+        {"the pid names a process started later", kStart, 0},
+        {"claimed before the last boot", kBoot, 0},
+        {"a 12-byte record of an older release", kOldSize, 0},
+        {"no owner record", kNoRecord, 0},
     };
+    DB* work = store.SETDB.WORK_DB;
     for (const Case& c : cases) {
         int state = 9;
         ASSERT_EQ(store.Set_start(c.what, state), 0);
         ASSERT_EQ(state, 0);
-        unsigned char rec[12];
-        const long long when = static_cast<long long>(std::time(nullptr)) - c.age;
-        std::memcpy(rec, &c.pid, 4);
-        std::memcpy(rec + 4, &when, 8);
         const std::string k = std::string("\0owner\0", 7) + c.what;
-        DBT key = bdb::dbt(k), data = bdb::dbt(rec, sizeof rec);
-        DB* work = store.SETDB.WORK_DB;
-        ASSERT_EQ(work->put(work, nullptr, &key, &data, 0), 0);
-        ASSERT_EQ(store.Set_start(c.what, state), 0);
-        EXPECT_EQ(state, c.state) << c.what;
+        DBT key = bdb::dbt(k);
+        bdb::MallocDbt rec;
+        ASSERT_EQ(work->get(work, nullptr, &key, &rec.d, 0), 0);
+        ASSERT_EQ(rec.size(), 20u);  // pid, start time, boot
+        std::string owner(static_cast<const char*>(rec.d.data), rec.size());
+        pid_t pid = 0;
+        std::memcpy(&pid, owner.data(), 4);
+        EXPECT_EQ(pid, getpid());
+        switch (c.change) {
+            case kPid: {
+                const pid_t gone = 0x3FFFFFF0;
+                std::memcpy(owner.data(), &gone, 4);
+                break;
+            }
+            case kStart: owner[4] = static_cast<char>(owner[4] + 1); break;
+            case kBoot: owner[12] = static_cast<char>(owner[12] ^ 0x5A); break;
+            case kOldSize: owner.resize(12); break;
+            default: break;
+        }
+        if (c.change == kNoRecord) {
+            ASSERT_EQ(work->del(work, nullptr, &key, 0), 0);
+        } else {
+            DBT data = bdb::dbt(owner.data(), owner.size());
+            ASSERT_EQ(work->put(work, nullptr, &key, &data, 0), 0);
+        }
+        for (int again = 0; again < 2; ++again) {  // a live claim stays however often it is tried
+            ASSERT_EQ(store.Set_start(c.what, state), 0);
+            EXPECT_EQ(state, again == 0 ? c.state : 1) << c.what;
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "common/dictionary_keys.h"
 #include "dm/data_manager.h"
 #include "schema/database_schema.h"
+#include "share/iconv_str.h"
 #include "stores/summary_m.h"
 
 namespace {
@@ -24,10 +25,10 @@ struct ToolRun {
     std::string out;
 };
 
-// Runs a build with standard input at its end and the test's dictionary
-// key base (set by the fixture, so the tool inherits it); standard output
-// collected.
-ToolRun Tool(const std::string& build, const std::vector<std::string>& args) {
+// Runs a build with standard input at its end, the test's dictionary key
+// base (set by the fixture, so the tool inherits it) and, when given, the
+// locale LC_ALL; standard output collected.
+ToolRun Tool(const std::string& build, const std::vector<std::string>& args, const char* lcAll = nullptr) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return {};
     const std::string path = kBin + build;
@@ -38,6 +39,7 @@ ToolRun Tool(const std::string& build, const std::vector<std::string>& args) {
         dup2(devnull, 0);
         dup2(devnull, 2);
         close(pipefd[0]);
+        if (lcAll != nullptr) setenv("LC_ALL", lcAll, 1);
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -83,15 +85,21 @@ protected:
                 ASSERT_EQ(dm.CreateTable(c.table.table_name, c.table.with_schema, c.table.alias), 0);
             }
         }
-        const struct {
-            const char *table, *docno, *text;
-        } docs[] = {
+        ASSERT_EQ(dm.CloseDatabase(), 0);
+        Append({
             {"ap", "AP-1", "oil spill on the coast"},
             {"ap", "AP-2", "oil price"},
             {"ap", "AP-3", "coast guard"},
             {"patents", "PT-1", "oil engine"},
-        };
-        for (const auto& d : docs) {
+        });
+    }
+    struct Doc {
+        const char *table, *docno, *text;
+    };
+    void Append(const std::vector<Doc>& docs) {
+        DataManager dm(dir.path(), false);
+        ASSERT_EQ(dm.OpenDatabase("db"), 0);
+        for (const Doc& d : docs) {
             ASSERT_EQ(dm.OpenTable(d.table, true), 0);
             std::vector<section_t> sections = {section_t("DOCNO", d.docno), section_t("TEXT", d.text)};
             q_rec_t did = 0;
@@ -186,6 +194,38 @@ TEST_F(LynxTool, TestCollectionRunWritesTheRunFormat) {
             EXPECT_NE(h.out.find("Starting IR\n"), std::string::npos);
         }
     }
+}
+
+// The texts of a query file are EUC-KR under every locale; a query typed on
+// the command line, and what the console shows, follow the locale.
+TEST_F(LynxTool, QueryFilesAreEucKrUnderEveryLocale) {
+    Append({{"patents", "PT-2", "정보 검색"}, {"ap", "AP-4", "검색 엔진"}});
+    const std::string word = "정보";
+    WriteFileBytes(dir.file("k.txt"), "<num> 401\n<quer> " + UECONVCODE(word) + "\n<num> 402\n<quer> " +
+                                          UECONVCODE("검색") + "\n");
+    const struct {
+        const char* locale;
+        std::string console;  // the word as the console shows it
+    } locales[] = {{"C.UTF-8", word}, {"C", UECONVCODE(word)}};
+    std::vector<std::string> runs;
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.locale);
+        const ToolRun h = Tool("quarvel_firelynx",
+                               Vol({"-h", dir.file("k.txt"), "<num>", "<quer>", "-v", "TEXT", "INDEX_BY_TOKEN",
+                                    dir.file("run.txt"), "DOCNO"}),
+                               l.locale);
+        EXPECT_EQ(h.status, 0) << h.out;
+        EXPECT_NE(h.out.find("401: " + l.console + "\n"), std::string::npos) << h.out;
+        runs.push_back(ReadFileBytes(dir.file("run.txt")));
+        EXPECT_NE(runs.back().find("401\tQ0\tPT-2\t1\t"), std::string::npos) << runs.back();
+        EXPECT_EQ(Count(runs.back(), "402\tQ0\t"), 2u);
+
+        const ToolRun s = Tool("quarvel_firelynx", Vol({"-s", "-a", "-v", "TEXT:" + l.console, "DOCNO"}), l.locale);
+        EXPECT_EQ(s.status, 0) << s.out;
+        EXPECT_NE(s.out.find("DF:1 time:"), std::string::npos) << s.out;
+        EXPECT_NE(s.out.find(" DOCNO : PT-2\n"), std::string::npos) << s.out;
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST_F(LynxTool, SummaryBuildAndDrop) {

@@ -125,6 +125,29 @@ TEST(IndexTerm, GroupsFiltersAndTokens) {
     EXPECT_EQ(out, (std::vector<std::string>{"가나다"}));
 }
 
+// The distance after a Hangul word of a phrase is its byte length / 6 (two
+// syllables a step), but never 0: WITHIN 0 would ask for the same word.
+TEST(ParseQuery, PhraseDistanceAfterAHangulWord) {
+    struct Case {
+        const char* query;
+        int level;
+        const char* postfix;
+    } cases[] = {
+        {"kor:\"수 있습니다\"", 0, "kor:수 kor:있습니다 /W1"},  // one syllable
+        {"kor:\"수 있습니다\"", 1, "kor:수 kor:있습니다 /W1"},
+        {"kor:\"학교 가다\"", 0, "kor:학교 kor:가다 /W1"},      // two
+        {"kor:\"학교에 가다\"", 1, "kor:학교에 kor:가다 /W1"},  // three
+        {"kor:\"학교에서 공부했다\"", 0, "kor:학교에서 kor:공부했다 /W2"},  // four
+        {"kor:\"수 수 있습니다\"", 0, "kor:수 kor:수 /W1 kor:있습니다 /W1"},
+        {"phrase:\"수 있습니다\"", 0, "phrase:수 있습니다 phrase:수 phrase:있습니다 /W1 |"},
+    };
+    for (const Case& c : cases) {
+        const qp_test::Parsed r = qp_test::Parse(c.query, false, true, TY_AND, c.level);
+        ASSERT_EQ(r.rc, 0) << c.query;
+        EXPECT_EQ(r.postfix, c.postfix) << c.query << " level " << c.level;
+    }
+}
+
 TEST(ParseQuery, ProximityBeforeACharacterWordCountsItsCharacters) {
     const qp_test::Parsed r = qp_test::Parse("title:x /w1 chars:가나다");
     ASSERT_EQ(r.rc, 0);

@@ -2,6 +2,8 @@
 // level, and both places of the expansion in a parse.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "common/test_files.h"
 #include "query/QueryThesaurus.h"
 #include "support/query_fixture.h"
@@ -136,6 +138,53 @@ TEST_F(Thesaurus, LevelsInAParse) {
     EXPECT_EQ(p.ParseQuery("title:car", true), 0);
     p.thesaurus_levels = {1};
     EXPECT_EQ(p.ParseQuery("title:car", true), -3501);
+}
+
+// After a thesaurus level, the re-read of the extended text keeps a quoted
+// value of an as-is section as the one value it was; the extended text
+// itself carries no quotes. A multi-word related word of a token section
+// still becomes words joined by WITHIN.
+TEST_F(Thesaurus, QuotedAsIsValuesStayWholeAfterALevel) {
+    WriteFileBytes(file_, std::string(kThesaurus) +
+                              "<WORD NAME=\"bus\"><LEVEL NO=\"1\" VALUE=\"motor coach\"/></WORD>"
+                              "<WORD NAME=\"x y\"><LEVEL NO=\"1\" VALUE=\"p&q\"/></WORD>");
+    struct Case {
+        const char* query;
+        bool vector;
+        const char* postfix;
+        const char* extended;
+    } cases[] = {
+        {"code:\"a&b\"", false, "code:a&b", "code:a&b"},
+        {"code:\"a&b\"", true, "code:a&b", "code:a&b"},
+        {"code:\"a b\"", false, "code:a b", "code:a b"},
+        {"code:\"a b\"", true, "code:a b", "code:a b"},
+        {"code:\"bus\"", false, "code:bus code:motor coach |", "(code:bus | code:motor coach)"},
+        {"code:\"x y\"", false, "code:x y code:p&q |", "(code:x y | code:p&q)"},
+        {"code:a&b", false, "code:a code:b &", "(code:a & code:b)"},  // unquoted: two terms
+        {"title:\"bus\"", false, "title:bus title:motor title:coach /W1 |",
+         "(title:bus | (title:motor /W1 title:coach))"},
+        {"title:\"bus\"", true, "title:bus,motor,coach", "title:(bus motor coach)"},
+    };
+    auto parse = [&](const char* query, bool vector, bool optimise) {
+        gThesaurusLoaded() = false;
+        gThesaurusPool().clear();
+        auto p = std::make_unique<QueryParser>();
+        p->InitParser(nullptr, qp_test::Schema());
+        if (vector) p->SetQueryModeByVector();
+        p->thesaurus_source_files = file_;
+        p->thesaurus_levels = {1};
+        EXPECT_EQ(p->ParseQuery(query, optimise), 0) << query;
+        return p;
+    };
+    for (const Case& c : cases) {
+        const auto p = parse(c.query, c.vector, true);
+        EXPECT_EQ(qp_test::Postfix(p->queryNotation), c.postfix) << c.query << (c.vector ? " vector" : "");
+        EXPECT_EQ(p->mExtendQuery, c.extended) << c.query << (c.vector ? " vector" : "");
+    }
+    // Unoptimised, the extended text is the one written before the re-read.
+    const auto p = parse("code:\"a&b\" | code:\"a b\"", false, false);
+    EXPECT_EQ(qp_test::Postfix(p->queryNotation), "code:a&b code:a b |");
+    EXPECT_EQ(p->mExtendQuery, "(code:a&b | code:a b)");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "../../src/varivuz/src/redo_test_seam.h"
 #include "support/query_nodes.h"
 #include "support/redo_fixture.h"
 
@@ -166,6 +168,42 @@ TEST_F(RedoRetrieval, WaitsForAnotherProcessEvaluatingTheKey) {
     EXPECT_EQ(r.m_setNum, found);
     close(pipefd[0]);
     close(pipefd[1]);
+}
+
+// A holder that lives and never finishes keeps its claim through the whole
+// wait of 260 pauses, also when the start step of some later tries cannot
+// lock: the retrieval ends with -2405 and evaluates and stores nothing.
+TEST_F(RedoRetrieval, ALiveHolderThatNeverFinishesEndsTheWait) {
+    const std::string k = key(1, {"BOOK"});
+    int state = -1;
+    ASSERT_EQ(sets->Set_start(k, state), 0);  // held by this process, which lives on
+    ASSERT_EQ(state, 0);
+    const std::string lock = setDir.file("set/_SET_LOCK_FILE"), away = lock + ".away";
+    int pauses = 0;
+    redo_test_seam::claim_pause = [&] {
+        ++pauses;
+        if (pauses == 1) {
+            EXPECT_EQ(std::rename(lock.c_str(), away.c_str()), 0);  // tries 2 and 3 fail to lock
+        }
+        if (pauses == 3) {
+            EXPECT_EQ(std::rename(away.c_str(), lock.c_str()), 0);
+        }
+    };
+    ZEZORerevoVuri_v r;
+    const int rc = retrieve(1, {"BOOK"}, r);
+    redo_test_seam::claim_pause = nullptr;
+    EXPECT_EQ(rc, -2405);
+    EXPECT_EQ(pauses, 260);
+    EXPECT_EQ(r.m_setNum, 0u);
+    EXPECT_EQ(r.m_totalDF, 0u);
+    EXPECT_TRUE(r.m_groupList.empty());
+    q_rec_t found = 1;
+    unsigned total = 1, estimated = 1;
+    ASSERT_EQ(sets->Set_find(k, found, total, estimated), 0);
+    EXPECT_EQ(found, 0u);
+    ASSERT_EQ(sets->Set_start(k, state), 0);
+    EXPECT_EQ(state, 1);  // still the holder's
+    EXPECT_EQ(sets->Set_finish(k, 0), 0);
 }
 
 // A query through the parser, the retrieval and a page of its documents.

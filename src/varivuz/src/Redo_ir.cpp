@@ -9,11 +9,16 @@
 #include <thread>
 
 #include "hit_ranking.h"
+#include "redo_test_seam.h"
 #include "share/console_text.h"
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+
+namespace redo_test_seam {
+std::function<void()> claim_pause;
+}
 
 namespace {
 
@@ -21,23 +26,30 @@ constexpr int kClaimWaits = 260;
 constexpr auto kClaimPoll = std::chrono::milliseconds(500);
 
 // Claims the key for this process, waiting while another one evaluates it.
-// holding tells whether the claim was taken (a lock failure goes on
-// without one).
+// holding tells whether the claim was taken. A start step that fails with a
+// lock failure leaves the state as it was: on the first try that is 0 and
+// the retrieval goes on without a mark; on a later one it is the other
+// process's mark, so the wait goes on and counts toward its limit.
 int claim(const std::string& key, bool& holding) {
     holding = false;
-    for (int waits = 0;;) {
-        int state = 0;
-        const int rc = sm->Set_start(key, state);
+    int state = SET_STATE_FREE;
+    for (int waits = 0, tries = 0;; ++tries) {
+        int found = 0;
+        const int rc = sm->Set_start(key, found);
         if (rc == -8113) return rc;
-        if (rc != 0) return 0;
-        if (state == SET_STATE_FREE) {
+        if (rc != 0 && tries == 0) return 0;
+        if (rc == 0) state = found;
+        if (rc == 0 && state == SET_STATE_FREE) {
             holding = true;
             return 0;
         }
         if (state == SET_STATE_OUT_OF_MEMORY) return -2406;
         if (state != SET_STATE_EVALUATING) continue;
         if (waits++ == kClaimWaits) return -2405;
-        std::this_thread::sleep_for(kClaimPoll);
+        if (redo_test_seam::claim_pause)
+            redo_test_seam::claim_pause();
+        else
+            std::this_thread::sleep_for(kClaimPoll);
     }
 }
 

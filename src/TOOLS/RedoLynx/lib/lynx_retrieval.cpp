@@ -8,6 +8,7 @@
 #include "lynx/lynx_text.h"
 #include "protocol/ObjectClasses.h"
 #include "share/console_text.h"
+#include "share/iconv_str.h"
 #include "share/quarvel_error.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
@@ -40,6 +41,7 @@ void printError(const char* prefix, int code) {
 
 int LynxRetrieval::Retrieval(const std::vector<std::string>& tableList, const int& modelName,
                              const std::string& userQuery, q_rec_t& setNum) {
+    // Typed at the console: in the locale's character set.
     const std::string text = FromConsole(userQuery);
     Query q;
     if (int rc = MakeQuery(modelName, tableList, kSpaceOr, kBuildExpansion, kBuildSingleChar, text, q.nodes, q.extended,
@@ -82,7 +84,8 @@ int LynxRetrieval::PlovexRetrieval(const int& modelName, const std::vector<std::
                                    const std::string& outFile, const std::string& outSection) {
     std::cout << std::string(47, '*') << "\nToken..." << std::endl;
     std::vector<REDOHanToken> tokens;
-    LynxToken(queryFile, numDelimiter, tDelimiter).GetToken(tokens);
+    // The tags, typed at the console, are looked for in the EUC-KR lines.
+    LynxToken(queryFile, UECONVCODE(FromConsole(numDelimiter)), UECONVCODE(FromConsole(tDelimiter))).GetToken(tokens);
     std::cout << "Token Size:" << tokens.size() << std::endl;
     const std::vector<std::string> sections = {outSection};
     std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
@@ -92,9 +95,11 @@ int LynxRetrieval::PlovexRetrieval(const int& modelName, const std::vector<std::
     }
     const bool personal = lynxBuild.personal > 0 || (lynxBuild.personal == 0 && redo_alpha == 100.0);
     for (const REDOHanToken& token : tokens) {
-        std::cout << token.tokenID << ":" << token.tokenValue << std::endl;
-        const std::string text = FromConsole(token.tokenValue);
-        const std::string query = section + ":" + text;
+        // The query file's texts are EUC-KR whatever the locale; only what is
+        // shown follows it.
+        std::cout << token.tokenID << ":" << EucKrToConsole(token.tokenValue) << std::endl;
+        const std::string text = EUCONVCODE(token.tokenValue);
+        const std::string query = FromConsole(section) + ":" + text;
         Query q;
         // A query that cannot be parsed is retrieved with no nodes.
         MakeQuery(modelName, tableList, kSpaceOr, kBuildExpansion, kBuildSingleChar, query, q.nodes, q.extended,

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "share/console_text.h"
+
 bool LynxToken::s_echoLines = false;
 
 LynxToken::LynxToken(const std::string& strFileName, const std::string& strStartDelimiter,
@@ -23,7 +25,7 @@ int LynxToken::GetToken(std::vector<REDOHanToken>& vstrToken) {
     std::uint32_t number = 0;
     std::string line;
     while (std::getline(ifile, line)) {
-        if (s_echoLines) std::cout << line << "\n";
+        if (s_echoLines) std::cout << EucKrToConsole(line) << "\n";
         auto at = m_strStartDelimiter.empty() ? std::string::npos : line.find(m_strStartDelimiter);
         if (at != std::string::npos) {
             number = static_cast<std::uint32_t>(std::atoi(line.c_str() + at + m_strStartDelimiter.size()));
