@@ -69,8 +69,8 @@ int set_lock(int fd, int slot, short type, bool wait) {
     fl.l_len = kSlot;
     for (;;) {
         const int rc = fcntl(fd, wait ? F_SETLKW : F_SETLK, &fl);
-        // A signal ends the wait only when it stops the process (the
-        // caller then sees the failure).
+        // A signal does not end a wait: the job waited for ends by itself
+        // (a stopping server lets every worker finish its request).
         if (rc == 0 || errno != EINTR || !wait) return rc;
     }
 }
