@@ -21,8 +21,8 @@
 #include "imql/temp_db_m.h"
 #include "protocol/ObjectClasses.h"
 
-// At most this many rows come out of one join step; a step that finds more
-// pairs fails with -9011.
+// At most this many rows come out of one join step: a step that finds more
+// pairs keeps the first in merge order and says so on the console.
 inline constexpr std::size_t REVO_JOIN_ROW_LIMIT = 10000;
 
 // One join step: the left table (in a later step, a table already in the
@@ -50,10 +50,11 @@ int MakeJoinInfo(const std::vector<std::string>& tables, const std::vector<std::
 // The whole join of the request (table_namelist, selection_list,
 // join_condition_list): the answer's total_df (joined rows), query_type 2
 // and result_table_name; no table when a table's query finds nothing.
+// The result's name is the one paging takes (temp_db_m::ResultName).
 // 0, -9012 (fewer than two tables, no condition, a bad condition, a name
 // or type too long for a stored section), -9010, -9011 (a missing key, no
-// comparable key type, more than REVO_JOIN_ROW_LIMIT rows in a step), or
-// the code of the engine or the temporary database.
+// comparable key type), or the code of the engine or the temporary
+// database.
 int DO_Join(const Cparameter_t& request, Cparameter_t& answer);
 
 // The window of `counter` rows from row `start_position` (0-based) of the
@@ -61,15 +62,18 @@ int DO_Join(const Cparameter_t& request, Cparameter_t& answer);
 // data type of every section of the table's rows into schema.basic_sections.
 int DO_GetJoinResult(const Cparameter_t& request, Cparameter_t& answer, Cschema_info_t& schema);
 
-// A window of a stored table as documents (table id 1, document id = row in
-// the window, weight 1): 0, -6412 for a table the store does not have, or
-// the store's read code. An empty table sets the answer's total_df to 0.
+// A window of a stored result (a name from DO_Join or StoreAggResult) as
+// documents (table id 1, document id = row in the window, weight 1): 0,
+// -6412 for a table the store does not have or a result whose table has
+// been taken again since, or -6411 when it cannot be read. An empty table
+// sets the answer's total_df to 0.
 int SelectTemporaryTable(const std::string& table, std::uint32_t start, std::uint32_t count, Cparameter_t& answer);
 
 // Stores the documents as the rows of the next temporary table, each
 // section with the data type that schema.basic_sections gives its name
-// ("QSTRING" for one it does not list); `table` receives the table's name.
-// 0, -9012 for a name or type too long for a stored section, or -6410.
+// ("QSTRING" for one it does not list); `table` receives the result's
+// name (temp_db_m::ResultName). 0, -9012 for a name or type too long for a
+// stored section, or -6410.
 int StoreAggResult(const Cschema_info_t& schema, const std::vector<Cdocument_t>& docs, std::string& table);
 
 // Key comparison of two rows by their key values under the left keys' data

@@ -82,6 +82,9 @@ public:
     bool m_reuse_set = false;
     int m_max_result_size = 0;
     int m_set_limit = 0;
+    // RESULTSET's TEMPORARY_TABLES: the tables of the temporary database
+    // that hold join and aggregate results (0: the server's default).
+    int m_temp_tables = 0;
     // The built-in administrator entry first (unless ADMIN_ADDRESS is empty),
     // then the ACCESSLIST entries in file order.
     std::vector<AccessRight> m_access_list;

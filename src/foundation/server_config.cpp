@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -163,6 +164,7 @@ int ServerConfig::processServerConfig(xercesc::DOMNode* element, const std::stri
             m_max_result_size = a.number("MAX_RESULT_SIZE");
             m_set_limit = a.number("SET_SIZE");
             m_reuse_set = a.flag("REUSE");
+            m_temp_tables = std::max(0, a.number("TEMPORARY_TABLES"));
         } else if (name == "ACCESSLIST") {
             std::string ip;
             if (!a.requireText("IP", "ACCESSLIST - IP doesn't exist", ip)) break;

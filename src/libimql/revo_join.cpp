@@ -206,7 +206,8 @@ int merge_sides(const Side& left, const Side& right, const std::vector<KeyKind>&
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     const std::size_t nL = left.rows.size(), nR = right.rows.size();
     std::size_t i = 0, j = 0;
-    while (i < nL && j < nR) {
+    bool cut = false;
+    while (!cut && i < nL && j < nR) {
         const int c = compare_keys(kinds, lkey(i), rkey(j));
         if (c > 0) {
             ++j;
@@ -218,18 +219,20 @@ int merge_sides(const Side& left, const Side& right, const std::vector<KeyKind>&
         }
         std::size_t jEnd = j + 1;
         while (jEnd < nR && compare_keys(kinds, rkey(j), rkey(jEnd)) == 0) ++jEnd;
-        for (; i < nL && compare_keys(kinds, lkey(i), rkey(j)) == 0; ++i) {
+        for (; !cut && i < nL && compare_keys(kinds, lkey(i), rkey(j)) == 0; ++i) {
             for (std::size_t r = j; r < jEnd; ++r) {
                 if (pairs.size() == REVO_JOIN_ROW_LIMIT) {
-                    std::cout << "SortMergeJoin error: a join step gives more than " << REVO_JOIN_ROW_LIMIT
-                              << " rows (the limit of a join step)" << std::endl;
-                    return -9011;
+                    cut = true;
+                    break;
                 }
                 pairs.emplace_back(left.order[i], right.order[r]);
             }
         }
         j = jEnd;
     }
+    if (cut)
+        std::cout << "SortMergeJoin: the join step finds more than " << REVO_JOIN_ROW_LIMIT << " rows; the first "
+                  << REVO_JOIN_ROW_LIMIT << " are kept" << std::endl;
     out = tdm ? tdm->GetNextTable() : TEMP_NO_TABLE;
     std::cout << "table name:" << out << std::endl;
     for (const auto& [l, r] : pairs) {
@@ -337,20 +340,17 @@ void to_documents(const std::vector<temp_record_t>& recs, Cparameter_t& answer) 
 }
 
 int OutputResult(const std::string& table, std::uint32_t start, std::uint32_t count, Cparameter_t& answer) {
-    const int n = tdm ? tdm->TableSize(table) : -6412;
-    if (n < 0) return n;
-    std::cout << "totalDF:" << n << std::endl;
-    if (n == 0) {
+    if (!tdm) return -6412;
+    std::vector<temp_record_t> recs;
+    unsigned rows = 0;
+    if (int rc = tdm->ReadResult(table, start, count, recs, rows); rc != 0) {
+        if (rc != -6412) std::cout << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
+        return rc;
+    }
+    std::cout << "totalDF:" << rows << std::endl;
+    if (rows == 0) {
         answer.total_df = 0;
         return 0;
-    }
-    const std::uint32_t rows = static_cast<std::uint32_t>(n);
-    if (start >= rows || count == 0) return 0;
-    std::vector<temp_record_t> recs;
-    const unsigned want = std::min(count, rows - start);
-    if (int rc = tdm->temp_record_read(table, start + 1, true, want, recs); rc != 0) {
-        std::cout << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
-        return rc;
     }
     to_documents(recs, answer);
     return 0;
@@ -496,7 +496,7 @@ int DO_Join(const Cparameter_t& request, Cparameter_t& answer) {
     std::cout << "Finish SortMergeJoin... " << std::endl;
     const int n = tdm->TableSize(final);
     answer.total_df = n < 0 ? 0 : static_cast<std::uint32_t>(n);
-    answer.result_table_name = final;
+    answer.result_table_name = tdm->ResultName(final);
     return 0;
 }
 
@@ -506,7 +506,8 @@ int DO_GetJoinResult(const Cparameter_t& request, Cparameter_t& answer, Cschema_
         return rc;
     }
     std::vector<temp_record_t> first;
-    if (int rc = tdm->temp_record_read(request.result_table_name, 1, true, 1, first); rc != 0) {
+    unsigned rows = 0;
+    if (int rc = tdm->ReadResult(request.result_table_name, 0, 1, first, rows); rc != 0) {
         std::cout << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
         return rc;
     }
@@ -545,12 +546,16 @@ int StoreAggResult(const Cschema_info_t& schema, const std::vector<Cdocument_t>&
         recs.push_back(std::move(rec));
     }
     const std::string name = tdm ? tdm->GetNextTable() : TEMP_NO_TABLE;
+    if (name == TEMP_NO_TABLE) {
+        std::cout << "temp_record_insert error :" << -6410 << std::endl;
+        return -6410;
+    }
     for (const temp_record_t& rec : recs) {
-        if (int rc = tdm ? tdm->temp_record_insert(name, rec) : -6410; rc != 0) {
+        if (int rc = tdm->temp_record_insert(name, rec); rc != 0) {
             std::cout << "temp_record_insert error :" << rc << std::endl;
             return rc;
         }
     }
-    table = name;
+    table = tdm->ResultName(name);
     return 0;
 }

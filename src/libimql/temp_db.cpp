@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <iostream>
 
 #include "qsm/bdb_dbt.h"
+#include "share/byte_coding.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
 
@@ -56,13 +58,27 @@ bool parse_record(const unsigned char* p, size_t size, temp_record_t& rec) {
     return true;
 }
 
-int set_lock(int fd, int table, short type, bool wait) {
+constexpr off_t kSlot = 8;  // bytes of one slot of the lock file
+
+// A lock on one slot of the lock file; 0 or -1 with errno.
+int set_lock(int fd, int slot, short type, bool wait) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = table;
-    fl.l_len = 1;
-    return fcntl(fd, wait ? F_SETLKW : F_SETLK, &fl);
+    fl.l_start = slot * kSlot;
+    fl.l_len = kSlot;
+    for (;;) {
+        const int rc = fcntl(fd, wait ? F_SETLKW : F_SETLK, &fl);
+        // A signal does not end a wait: the job waited for ends by itself
+        // (a stopping server lets every worker finish its request).
+        if (rc == 0 || errno != EINTR || !wait) return rc;
+    }
+}
+
+std::uint64_t now_micros() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 }  // namespace
@@ -97,7 +113,7 @@ temp_db_m::temp_db_m(const std::string& dir) {
 }
 
 temp_db_m::~temp_db_m() {
-    release_held();
+    ReleaseTables();
     if (lock_fd_ >= 0) close(lock_fd_);
 }
 
@@ -130,32 +146,83 @@ int temp_db_m::open_tables(const int& n, bool create) {
         TEMPDB.temp_env = nullptr;
         return -6400;
     }
-    lock_fd_ = open((abs + "/" + kLockFile).c_str(), O_RDWR | O_CREAT, 0644);
+    if (lock_fd_ >= 0) close(lock_fd_);
+    lock_fd_ = open((abs + "/" + kLockFile).c_str(), O_RDWR | (create ? O_CREAT : 0), 0644);
     if (lock_fd_ < 0) return -6400;
     TEMPDB.table_count = n;
     TEMPDB.next_table = 1;
+    if (create) {
+        // The first generation of every table: a result named before a
+        // restart names an older one.
+        const std::uint64_t first = now_micros();
+        if (!write_slot(0, 1)) return -6400;
+        for (int i = 1; i <= n; ++i)
+            if (!write_slot(i, first)) return -6400;
+    }
     for (int i = 1; i <= n; ++i) {
         temp_table_t t;
         t.table_name = "temp." + std::to_string(i);
-        if (db_create(&t.table_db, env, 0) != 0) return -6400;
-        if (t.table_db->open(t.table_db, nullptr, t.table_name.c_str(), t.table_name.c_str(), DB_RECNO,
-                             create ? DB_CREATE : 0, 0) != 0) {
-            t.table_db->close(t.table_db, 0);
-            return -6400;
-        }
         TEMPDB.temp_tables.push_back(t);
-        refresh_size(TEMPDB.temp_tables.back());
+        // The parent makes every file; a worker opens a table when it first
+        // uses it.
+        if (create && !find(t.table_name)) return -6400;
     }
     return 0;
 }
 
+temp_table_t* temp_db_m::find(const std::string& table) {
+    for (temp_table_t& t : TEMPDB.temp_tables) {
+        if (t.table_name != table) continue;
+        if (t.table_db) return &t;
+        DB* db = nullptr;
+        if (!TEMPDB.temp_env || db_create(&db, TEMPDB.temp_env, 0) != 0) return nullptr;
+        if (db->open(db, nullptr, t.table_name.c_str(), t.table_name.c_str(), DB_RECNO, DB_CREATE, 0) != 0) {
+            db->close(db, 0);
+            std::cout << "Temp DB:cannot open " << t.table_name << std::endl;
+            return nullptr;
+        }
+        t.table_db = db;
+        refresh_size(t);
+        return &t;
+    }
+    return nullptr;
+}
+
+int temp_db_m::number_of(const std::string& table) const {
+    for (std::size_t k = 0; k < TEMPDB.temp_tables.size(); ++k)
+        if (TEMPDB.temp_tables[k].table_name == table) return static_cast<int>(k) + 1;
+    return 0;
+}
+
+bool temp_db_m::holds(int table) const {
+    for (int h : held_)
+        if (h == table) return true;
+    return false;
+}
+
+std::uint64_t temp_db_m::read_slot(int slot) {
+    unsigned char b[kSlot] = {};
+    if (lock_fd_ < 0 || pread(lock_fd_, b, sizeof b, slot * kSlot) != static_cast<ssize_t>(sizeof b)) return 0;
+    coding::ByteReader r(b, sizeof b);
+    return r.u64();
+}
+
+bool temp_db_m::write_slot(int slot, std::uint64_t value) {
+    coding::ByteWriter w;
+    w.u64(value);
+    return lock_fd_ >= 0 &&
+           pwrite(lock_fd_, w.buf.data(), w.buf.size(), slot * kSlot) == static_cast<ssize_t>(w.buf.size());
+}
+
 int temp_db_m::CloseTemporaryDB() {
-    release_held();
+    ReleaseTables();
     for (temp_table_t& t : TEMPDB.temp_tables) {
         if (t.table_db && t.table_db->close(t.table_db, 0) != 0) return -6401;
         t.table_db = nullptr;
     }
     TEMPDB.temp_tables.clear();
+    if (lock_fd_ >= 0) close(lock_fd_);
+    lock_fd_ = -1;
     if (TEMPDB.temp_env) {
         const int rc = TEMPDB.temp_env->close(TEMPDB.temp_env, 0);
         TEMPDB.temp_env = nullptr;
@@ -164,34 +231,102 @@ int temp_db_m::CloseTemporaryDB() {
     return 0;
 }
 
-void temp_db_m::release_held() {
-    if (held_ > 0 && lock_fd_ >= 0) set_lock(lock_fd_, held_, F_UNLCK, false);
-    held_ = 0;
+void temp_db_m::ReleaseTables() {
+    if (lock_fd_ >= 0)
+        for (int h : held_) set_lock(lock_fd_, h, F_UNLCK, false);
+    held_.clear();
 }
 
 std::string temp_db_m::GetNextTable() {
-    if (TEMPDB.table_count <= 0 || lock_fd_ < 0) return TEMP_NO_TABLE;
-    release_held();
-    // The first table in turn that no other process holds; when all are
-    // held, wait for the one whose turn it is.
+    const int n = TEMPDB.table_count;
+    if (n <= 0 || lock_fd_ < 0) return TEMP_NO_TABLE;
+    if (set_lock(lock_fd_, 0, F_WRLCK, true) != 0) return TEMP_NO_TABLE;
+    std::uint64_t turn = read_slot(0);
+    if (turn < 1 || turn > static_cast<std::uint64_t>(n)) turn = static_cast<std::uint64_t>(TEMPDB.next_table);
+    // The first table in turn that no other job holds or reads; this
+    // process's own earlier tables are its to take again.
     int chosen = 0;
-    for (int k = 0; k < TEMPDB.table_count && !chosen; ++k) {
-        const int i = (TEMPDB.next_table - 1 + k) % TEMPDB.table_count + 1;
-        if (set_lock(lock_fd_, i, F_WRLCK, false) == 0) chosen = i;
+    for (int k = 0; k < n && !chosen; ++k) {
+        const int i = static_cast<int>((turn - 1 + static_cast<std::uint64_t>(k)) % static_cast<std::uint64_t>(n)) + 1;
+        if (holds(i) || set_lock(lock_fd_, i, F_WRLCK, false) == 0) chosen = i;
     }
     if (!chosen) {
-        if (set_lock(lock_fd_, TEMPDB.next_table, F_WRLCK, true) != 0) return TEMP_NO_TABLE;
-        chosen = TEMPDB.next_table;
+        // All busy: wait for the table in turn, without keeping the others
+        // from choosing meanwhile. The kernel refuses a wait that closes a
+        // circle of jobs waiting for one another's tables.
+        set_lock(lock_fd_, 0, F_UNLCK, false);
+        chosen = static_cast<int>(turn);
+        if (set_lock(lock_fd_, chosen, F_WRLCK, true) != 0) {
+            std::cout << "Temp DB:no temporary table is free (" << std::strerror(errno) << ")" << std::endl;
+            return TEMP_NO_TABLE;
+        }
+        if (set_lock(lock_fd_, 0, F_WRLCK, true) != 0) {
+            set_lock(lock_fd_, chosen, F_UNLCK, false);
+            return TEMP_NO_TABLE;
+        }
     }
+    const bool was_held = holds(chosen);
     const std::string name = "temp." + std::to_string(chosen);
-    temp_table_t t;
-    if (GetTemporaryTable(name, t) != 0 || (TableSize(name) != 0 && ClearTemporaryTable(name) != 0)) {
-        set_lock(lock_fd_, chosen, F_UNLCK, false);
+    const int after = chosen == n ? 1 : chosen + 1;
+    const bool noted = write_slot(chosen, read_slot(chosen) + 1) && write_slot(0, static_cast<std::uint64_t>(after));
+    set_lock(lock_fd_, 0, F_UNLCK, false);
+    if (!was_held) held_.push_back(chosen);
+    if (!noted || !find(name) || (TableSize(name) != 0 && ClearTemporaryTable(name) != 0)) {
+        // Its generation was raised: what it held is not paged any more.
+        if (!was_held) {
+            set_lock(lock_fd_, chosen, F_UNLCK, false);
+            held_.pop_back();
+        }
         return TEMP_NO_TABLE;
     }
-    held_ = chosen;
-    TEMPDB.next_table = chosen == TEMPDB.table_count ? 1 : chosen + 1;
+    TEMPDB.next_table = after;
     return name;
+}
+
+std::string temp_db_m::ResultName(const std::string& table) {
+    const int no = number_of(table);
+    return no == 0 ? table : table + "@" + std::to_string(read_slot(no));
+}
+
+int temp_db_m::ReadResult(const std::string& result, unsigned start, unsigned count, std::vector<temp_record_t>& out,
+                          unsigned& size) {
+    size = 0;
+    const std::size_t at = result.find('@');
+    const std::string table = result.substr(0, at);
+    const bool named = at != std::string::npos;
+    std::uint64_t generation = 0;
+    if (named) {
+        const std::string g = result.substr(at + 1);
+        if (g.empty() || g.size() > 20 || g.find_first_not_of("0123456789") != std::string::npos) return -6412;
+        generation = std::stoull(g);
+    }
+    const int no = number_of(table);
+    if (no == 0 || lock_fd_ < 0 || !find(table)) return -6412;
+    const bool mine = holds(no);
+    if (!mine && set_lock(lock_fd_, no, F_RDLCK, !named) != 0) {
+        // Held for writing: a job has taken the table again, so the result
+        // named is gone.
+        if (named && (errno == EAGAIN || errno == EACCES)) {
+            std::cout << "Temp DB:" << result << " is being replaced by a later result" << std::endl;
+            return -6412;
+        }
+        return -6411;
+    }
+    int rc = 0;
+    if (named && read_slot(no) != generation) {
+        std::cout << "Temp DB:" << result << " has been replaced by a later result" << std::endl;
+        rc = -6412;
+    } else {
+        const int n = TableSize(table);
+        size = n < 0 ? 0 : static_cast<unsigned>(n);
+        if (start < size && count > 0) {
+            rc = temp_record_read(table, start + 1, true, std::min(count, size - start), out);
+            // Berkeley DB's own codes have no text of the system's.
+            if (rc != 0) rc = -6411;
+        }
+    }
+    if (!mine) set_lock(lock_fd_, no, F_UNLCK, false);
+    return rc;
 }
 
 int temp_db_m::refresh_size(temp_table_t& t) {
@@ -262,17 +397,16 @@ int temp_db_m::temp_record_read(const std::string& table, const unsigned& start,
 }
 
 int temp_db_m::TableSize(const std::string& table) {
-    for (temp_table_t& t : TEMPDB.temp_tables)
-        if (t.table_name == table) {
-            refresh_size(t);
-            return static_cast<int>(std::min<unsigned>(t.table_size, INT_MAX));
-        }
-    return -6412;
+    temp_table_t* t = find(table);
+    if (!t) return -6412;
+    refresh_size(*t);
+    return static_cast<int>(std::min<unsigned>(t->table_size, INT_MAX));
 }
 
 int temp_db_m::GetTemporaryTable(const std::string& table, temp_table_t& out) {
-    out = TEMPDB.getTempTable(table);
-    return out.table_name.empty() ? -6412 : 0;
+    const temp_table_t* t = find(table);
+    out = t ? *t : temp_table_t();
+    return t ? 0 : -6412;
 }
 
 int temp_db_m::ClearTemporaryTable(const std::string& table) {

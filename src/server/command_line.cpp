@@ -110,6 +110,7 @@ void print_configuration() {
               << "MAX_RESULT_SIZE : " << c.m_max_result_size << "\n"
               << "REUSE \t\t: " << (c.m_reuse_set ? "TRUE" : "FALSE") << "\n"
               << "SET_SIZE \t: " << c.m_set_limit << "\n";
+    if (c.m_temp_tables > 0) std::cout << "TEMPORARY_TABLES : " << c.m_temp_tables << "\n";
     std::cout << "\n<AccessList> \n" << kDash << "\n";
     for (const AccessRight& a : c.m_access_list)
         std::cout << "IP \t\t: " << a.m_ip_pattern << ", admin : " << (a.m_is_admin ? 1 : 0) << "\n";

@@ -4,8 +4,10 @@
 // itself for SHOW TABLES and DESC), and the pages of such a result.
 //
 // Results of kinds 2 and 3 stay in their table until a later join or
-// aggregate of the same worker takes that table again; any worker can page
-// them meanwhile (the row count is read from the table).
+// aggregate of any worker takes that table again in the shared turn; any
+// worker can page them meanwhile (the row count is read from the table),
+// and a page of a result whose table was taken again is refused (the
+// generation in the result's name no longer matches).
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -107,6 +109,13 @@ int DO_DocumentsFromREVOResult(const Cparameter_t& request, Cparameter_t& answer
 }
 
 int DO_REVORetrieve(const Cparameter_t& request, Cparameter_t& answer) {
+    // The statement's tables are free to be paged (and taken again) once it
+    // is answered, on every path.
+    struct EndJob {
+        ~EndJob() {
+            if (tdm) tdm->ReleaseTables();
+        }
+    } end_job;
     std::vector<Cschema_info_t> schemas;
     {
         QRedo engine;

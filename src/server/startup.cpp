@@ -260,10 +260,15 @@ int initDBStatFile() {
 }
 
 namespace {
-// One table more than there are workers: a worker holds the table of its
-// newest REVO result until it takes its next one, so a free table is always
-// there to take and no worker waits for another's next request.
-int temporary_tables() { return std::max(2, config->m_no_of_child + 1); }
+// Tables of the temporary database per worker when the configuration sets
+// none: a statement takes one or two, and the tables go round in one turn
+// shared by all workers, so an answered result survives the next several
+// statements of every worker.
+constexpr int kTemporaryTablesPerWorker = 16;
+int temporary_tables() {
+    if (config->m_temp_tables > 0) return config->m_temp_tables;
+    return kTemporaryTablesPerWorker * std::max(1, config->m_no_of_child);
+}
 }  // namespace
 
 int InitTemporaryDatabase() {

@@ -38,7 +38,7 @@ TEST(ServerConfig, ReadsEverySettingAndBuildsThePaths) {
     std::string out;
     const std::string body =
         d.server(" type=\"dquarvel\" port=\"7000abc\" MAX_CHILD=\"10\"") + kDb +
-        "<RESULTSET MAX_RESULT_SIZE=\"500\" SET_SIZE=\"9\" REUSE=\"True\"/>"
+        "<RESULTSET MAX_RESULT_SIZE=\"500\" SET_SIZE=\"9\" REUSE=\"True\" TEMPORARY_TABLES=\"48\"/>"
         "<ACCESSLIST IP=\" 10.1.* \" ADMIN=\"YES\"/><ACCESSLIST IP=\"127.0.0.1\" ADMIN=\"FALSE\"/>"
         "<USERWEIGHTSECTION NAME=\" T \" METHOD=\"log\"/><USERWEIGHTSECTION NAME=\"U\" METHOD=\"ROOT\"/>"
         "<RETRIEVE USER_WEIGHTING_SECTIONS=\"  TITLE   ABSTRACT \" MAX_QUERY_SIZE=\"50\"/>"
@@ -56,6 +56,7 @@ TEST(ServerConfig, ReadsEverySettingAndBuildsThePaths) {
     EXPECT_NE(out.find("SERVER - TIMEOUT is DEFAULT VALUE(60 seconds)\n"), std::string::npos);
     EXPECT_FALSE(c.m_reuse_set);  // only TRUE, true, YES, yes
     EXPECT_EQ(c.m_max_result_size, 500);
+    EXPECT_EQ(c.m_temp_tables, 48);
     ASSERT_EQ(c.m_access_list.size(), 2u);
     EXPECT_EQ(c.m_access_list[0].m_ip_pattern, "127.0.0.1");
     EXPECT_TRUE(c.m_access_list[0].m_is_admin);

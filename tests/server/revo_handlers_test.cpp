@@ -1,13 +1,16 @@
 // The REVO requests on a running server: schema views, refused statements,
 // results of one table (set, order, distinct), aggregates, joins and their
-// pages, the document-list limit, and several workers sharing the
-// temporary database.
+// pages, the document-list limit, the row limit of a join step, several
+// workers sharing the temporary database, and many clients paging their
+// own join and aggregate results at once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -84,10 +87,13 @@ protected:
     explicit RevoServer(int workers = 2, const std::string& extra = "") : v(workers, extra) {}
     void SetUp() override {
         ASSERT_EQ(CreateTables(v, kTables), 0);
+        ASSERT_NO_FATAL_FAILURE(Prepare());
         server = std::make_unique<Server>(v);
         ASSERT_TRUE(server->WaitReady()) << server->Drain();
         Load(v);
     }
+    // What the volume holds before the server starts (besides Load's rows).
+    virtual void Prepare() {}
     Volume v;
     std::unique_ptr<Server> server;
 };
@@ -291,3 +297,240 @@ TEST_F(RevoServerFourWorkers, WorkersShareTheResults) {
     EXPECT_EQ(alpha, (Texts{"ann", "zed"}));
     EXPECT_EQ(beta, (Texts{"cid"}));
 }
+
+namespace {
+
+// Two dpt rows titled "zz" (codes z1, z2) and 5,533 emp rows of dept "zz"
+// ("m0000" ...), before Load's rows: dpt.title = emp.dept pairs 2 x 5,533.
+class RevoServerBigJoin : public RevoServer {
+protected:
+    void Prepare() override {
+        std::vector<Pairs> many;
+        for (int i = 0; i < 5533; ++i) {
+            char name[8];
+            snprintf(name, sizeof name, "m%04d", i);
+            many.push_back({{"id", std::string("x") + name}, {"dept", "zz"}, {"pay", "1"}, {"name", name}});
+        }
+        ASSERT_EQ(AppendDocuments(v, "emp", many), 0);
+        ASSERT_EQ(AppendDocuments(v, "dpt", {{{"code", "z1"}, {"title", "zz"}}, {{"code", "z2"}, {"title", "zz"}}}), 0);
+    }
+};
+
+Texts Rows(const Answer& a, const std::string& first, const std::string& second) {
+    Texts out;
+    for (const Cdocument_t& d : a.record.documents) out.push_back(Value(d, first) + "/" + Value(d, second));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RevoServerBigJoin, AJoinStepKeepsItsFirstTenThousandRows) {
+    const Answer a = Revo(v, "SELECT dpt.code, emp.name FROM dpt, emp WHERE dpt.title = emp.dept");
+    ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;
+    EXPECT_EQ(a.record.query_type, 2);
+    EXPECT_EQ(a.record.total_df, 10000u);
+    // Left-major merge order: z1 with every m row, then z2 with the first
+    // 4,467 of them.
+    const struct {
+        uint32_t start, counter;
+        Texts rows;
+    } pages[] = {
+        {0, 2, {"z1/m0000", "z1/m0001"}},
+        {5532, 2, {"z1/m5532", "z2/m0000"}},
+        {9998, 5, {"z2/m4465", "z2/m4466"}},
+    };
+    for (const auto& p : pages) {
+        const Answer page = Page(v, a.record, p.start, p.counter);
+        ASSERT_EQ(page.process, "REVO_GET_DOCUMENTS_FROM_RESULT_RESPONSE") << page.record.errmsg;
+        EXPECT_EQ(Rows(page, "dpt.code", "emp.name"), p.rows) << p.start;
+    }
+    // The answer has no message element: the cut is said on the console.
+    EXPECT_NE(server->Drain().find("SortMergeJoin: the join step finds more than 10000 rows; the first 10000 are kept"),
+              std::string::npos);
+}
+
+namespace {
+
+// Six departments k0 .. k5 (titles t0 .. t5); department K has K + 1
+// employees nK_0 ... with pay 100 K + i. Every statement of a client names
+// one department, so its rows tell whose they are.
+constexpr int kDepartments = 6;
+
+class RevoServerUnderLoad : public RevoServer {
+protected:
+    explicit RevoServerUnderLoad(const std::string& extra = "") : RevoServer(3, extra) {}
+    void Prepare() override {
+        std::vector<Pairs> emp, dpt;
+        for (int k = 0; k < kDepartments; ++k) {
+            const std::string K = std::to_string(k);
+            dpt.push_back({{"code", "k" + K}, {"title", "t" + K}});
+            for (int i = 0; i <= k; ++i)
+                emp.push_back({{"id", "j" + K + "_" + std::to_string(i)},
+                               {"dept", "k" + K},
+                               {"pay", std::to_string(100 * k + i)},
+                               {"name", "n" + K + "_" + std::to_string(i)}});
+        }
+        ASSERT_EQ(AppendDocuments(v, "emp", emp), 0);
+        ASSERT_EQ(AppendDocuments(v, "dpt", dpt), 0);
+    }
+
+    // `clients` threads, each running `rounds` statements (a join, an
+    // aggregate over a join, an aggregate over one table, in turn) and
+    // paging each result at once: every page must hold exactly the rows of
+    // its own statement, or be refused as a result that is gone.
+    void Run(int clients, int rounds);
+};
+
+class RevoServerFewTables : public RevoServerUnderLoad {
+protected:
+    RevoServerFewTables() : RevoServerUnderLoad("<RESULTSET TEMPORARY_TABLES=\"2\"/>") {}
+};
+
+// One request, asked again while the busy checker answers (for up to a
+// minute: 64 clients share three workers).
+Answer Patient(int port, const std::string& name, const Cparameter_t& request) {
+    Answer a;
+    a.process = Ask(port, name, request, a.record, "127.0.0.1", 1200);
+    return a;
+}
+
+struct Expected {
+    std::string statement;
+    int query_type;
+    std::string first, second;  // the two sections of every row
+    Texts rows;                 // "first/second" of every row
+};
+
+Expected Statement(int kind, int k) {
+    const std::string K = std::to_string(k);
+    Expected e;
+    if (kind == 0) {
+        e = {"SELECT emp.name, dpt.title FROM emp, dpt WHERE emp.dept = dpt.code AND dpt.code = 'k" + K + "'",
+             2,
+             "emp.name",
+             "dpt.title",
+             {}};
+        for (int i = 0; i <= k; ++i) e.rows.push_back("n" + K + "_" + std::to_string(i) + "/t" + K);
+    } else if (kind == 1) {
+        e = {"SELECT dpt.title, COUNT(*) FROM emp, dpt WHERE emp.dept = dpt.code AND dpt.code = 'k" + K +
+                 "' GROUP BY dpt.title",
+             3,
+             "dpt.title",
+             "COUNT(*)",
+             {"t" + K + "/" + std::to_string(k + 1)}};
+    } else {
+        e = {"SELECT dept, SUM(pay) FROM emp WHERE dept = 'k" + K + "' GROUP BY dept",
+             3,
+             "dept",
+             "SUM(pay)",
+             {"k" + K + "/" + std::to_string(100 * k * (k + 1) + k * (k + 1) / 2)}};
+    }
+    return e;
+}
+
+struct LoadTally {
+    std::mutex m;
+    int statements = 0, served = 0, refused = 0;
+    std::vector<std::string> bad;
+    void fault(const std::string& what) {
+        std::lock_guard<std::mutex> lock(m);
+        if (bad.size() < 20) bad.push_back(what);
+    }
+};
+
+// The rows of a page as "first/second", or a description of what is wrong
+// with its sections.
+std::string PageFault(const Answer& page, const Expected& e, uint32_t start, uint32_t counter) {
+    Texts got;
+    for (const Cdocument_t& d : page.record.documents) {
+        // The sections in any order, but no other.
+        std::vector<std::string> names, want = {e.first, e.second};
+        for (const Csection_t& s : d.sections) names.push_back(s.section_name);
+        std::sort(names.begin(), names.end());
+        std::sort(want.begin(), want.end());
+        if (names != want) {
+            std::string text = "sections of another statement:";
+            for (const Csection_t& s : d.sections) text += " " + s.section_name + "=" + s.section_value;
+            return text;
+        }
+        got.push_back(Value(d, e.first) + "/" + Value(d, e.second));
+    }
+    const std::size_t from = std::min<std::size_t>(start, e.rows.size());
+    const std::size_t to = std::min<std::size_t>(from + counter, e.rows.size());
+    const Texts want(e.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                     e.rows.begin() + static_cast<std::ptrdiff_t>(to));
+    if (got == want) return "";
+    std::string text = "rows";
+    for (const std::string& g : got) text += " " + g;
+    return text;
+}
+
+void RevoServerUnderLoad::Run(int clients, int rounds) {
+    LoadTally tally;
+    auto client = [&](int c) {
+        for (int round = 0; round < rounds; ++round) {
+            const int kind = (c + round) % 3, k = (c * 5 + round) % kDepartments;
+            const Expected e = Statement(kind, k);
+            Cparameter_t r;
+            r.query = e.statement;
+            const Answer a = Patient(v.port, "REVO_RETRIEVE", r);
+            {
+                std::lock_guard<std::mutex> lock(tally.m);
+                ++tally.statements;
+            }
+            if (a.process != "REVO_RETRIEVE_RESPONSE" || a.record.query_type != e.query_type ||
+                a.record.total_df != e.rows.size()) {
+                tally.fault(e.statement + ": " + a.process + " " + std::to_string(a.record.errcode) + " " +
+                            a.record.errmsg + " total " + std::to_string(a.record.total_df));
+                continue;
+            }
+            // A join in pages of two; an aggregate is answered whole.
+            for (uint32_t start = 0; start < (kind == 0 ? e.rows.size() : 1); start += 2) {
+                Cparameter_t p;
+                p.query_type = a.record.query_type;
+                p.set_id = a.record.set_id;
+                p.total_df = a.record.total_df;
+                p.result_table_name = a.record.result_table_name;
+                p.section_namelist = a.record.section_namelist;
+                p.start_position = start;
+                p.counter = 2;
+                const Answer page = Patient(v.port, "REVO_GET_DOCUMENTS_FROM_RESULT", p);
+                if (page.process == "ERROR" && page.record.errcode == -6412 &&
+                    page.record.errmsg == "Cannot find temporary table") {
+                    std::lock_guard<std::mutex> lock(tally.m);
+                    ++tally.refused;
+                    continue;
+                }
+                const std::string fault =
+                    page.process == "REVO_GET_DOCUMENTS_FROM_RESULT_RESPONSE"
+                        ? PageFault(page, e, kind == 0 ? start : 0, kind == 0 ? 2 : 1)
+                        : page.process + " " + std::to_string(page.record.errcode) + " " + page.record.errmsg;
+                if (!fault.empty()) {
+                    tally.fault(e.statement + " page " + std::to_string(start) + " of " + a.record.result_table_name +
+                                ": " + fault);
+                    continue;
+                }
+                std::lock_guard<std::mutex> lock(tally.m);
+                ++tally.served;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) threads.emplace_back(client, c);
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(tally.statements, clients * rounds);
+    EXPECT_TRUE(tally.bad.empty()) << tally.bad.size() << " faults, the first: " << tally.bad.front();
+    EXPECT_GT(tally.served, 0);
+    std::cout << clients << " clients: " << tally.served << " pages served, " << tally.refused << " refused"
+              << std::endl;
+}
+
+}  // namespace
+
+TEST_F(RevoServerUnderLoad, TwelveClientsPageTheirOwnResults) { Run(12, 24); }
+
+TEST_F(RevoServerUnderLoad, SixtyFourClientsPageTheirOwnResults) { Run(64, 6); }
+
+// Two tables for three workers: results are taken again all the time, and
+// every page is still its own statement's or refused.
+TEST_F(RevoServerFewTables, TwelveClientsWithTwoTables) { Run(12, 12); }

@@ -82,7 +82,7 @@ TEST(QuarveldCommandLine, UsageAndConfigurationErrors) {
 
 TEST(QuarveldCommandLine, ConfigurationPrintoutThenRefusedVolume) {
     Volume v(3,
-             "<RESULTSET MAX_RESULT_SIZE=\"100\" SET_SIZE=\"5\" REUSE=\"yes\"/>"
+             "<RESULTSET MAX_RESULT_SIZE=\"100\" SET_SIZE=\"5\" REUSE=\"yes\" TEMPORARY_TABLES=\"7\"/>"
              "<ACCESSLIST IP=\"10.1.*\" ADMIN=\"no\"/><RETRIEVE MAX_QUERY_SIZE=\"50\" MAX_SORTING_SIZE=\"0\"/>");
     WriteFileBytes(v.db + "/_db.ctrl_c", "");  // the start stops after the printout
     const Output o = RunTool({kQuarveld, v.config()});
@@ -94,7 +94,7 @@ TEST(QuarveldCommandLine, ConfigurationPrintoutThenRefusedVolume) {
         "\nIP_ADDRRESS \t: 127.0.0.1\nPORT \t\t: " + std::to_string(v.port) +
         "\nNO_OF_CHILD \t: 3\nQUARVEL_ROOT \t:" QUARVEL_BUILD_DIR "\n\n<Database> \n" + dash +
         "\nDIRECTORY \t: " + v.db + "/\nNAME \t\t: db\nDESCRIPTION \t: test volume\n\n<ResultSet> \n" + dash +
-        "\nMAX_RESULT_SIZE : 100\nREUSE \t\t: TRUE\nSET_SIZE \t: 5\n\n<AccessList> \n" + dash +
+        "\nMAX_RESULT_SIZE : 100\nREUSE \t\t: TRUE\nSET_SIZE \t: 5\nTEMPORARY_TABLES : 7\n\n<AccessList> \n" + dash +
         "\nIP \t\t: 127.0.0.1, admin : 1\nIP \t\t: 10.1.*, admin : 0\n" + dash + "\n\n<Retrieve> \n" + dash +
         "\nMAX_QUERY_SIZE \t: 50\n" + dash +
         "\n\nWARNING !!, the last loading job might be terminated abnormally.\n            check the status of "

@@ -138,17 +138,29 @@ TEST_F(JoinTest, SeveralKeyPairsMissNoMatch) {
 }
 
 TEST_F(JoinTest, StepRowLimit) {
-    for (int i = 0; i < 100; ++i) row("L", "l", "1");
-    for (int i = 0; i < 100; ++i) row("R", "r", "1");
+    for (int i = 0; i < 100; ++i) row("L", "l" + std::to_string(i), "1");
+    for (int i = 0; i < 100; ++i) row("R", "r" + std::to_string(i), "1");
     Cparameter_t full;
-    ASSERT_EQ(join(request({"L", "R"}, {"L.K=R.K"}), full), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(DO_Join(request({"L", "R"}, {"L.K=R.K"}), full), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("are kept"), std::string::npos);
     EXPECT_EQ(full.total_df, 10000u);
-    row("R", "r", "1");  // 10,100 pairs
+    row("R", "r100", "1");  // 10,100 pairs: the first 10,000 in merge order are kept
     Cparameter_t over;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(DO_Join(request({"L", "R"}, {"L.K=R.K"}), over), -9011);
+    ASSERT_EQ(DO_Join(request({"L", "R"}, {"L.K=R.K"}), over), 0);
     const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_NE(said.find("more than 10000 rows"), std::string::npos) << said;
+    EXPECT_NE(said.find("SortMergeJoin: the join step finds more than 10000 rows; the first 10000 are kept"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(over.total_df, 10000u);
+    const std::vector<std::string> pairs = NamePairs(rows(over));
+    ASSERT_EQ(pairs.size(), 10000u);
+    EXPECT_EQ(pairs[0], "l0r0");
+    EXPECT_EQ(pairs[100], "l0r100");
+    EXPECT_EQ(pairs[101], "l1r0");
+    EXPECT_EQ(pairs[9998], "l98r100");
+    EXPECT_EQ(pairs[9999], "l99r0");
 }
 
 TEST_F(JoinTest, WindowsOfAStoredTable) {
@@ -182,7 +194,11 @@ TEST_F(JoinTest, WindowsOfAStoredTable) {
     Cparameter_t unknown;
     testing::internal::CaptureStdout();
     EXPECT_EQ(SelectTemporaryTable("temp.99", 0, 1, unknown), -6412);
+    // Once its table is taken again, the stored result is refused.
+    for (int k = 0; k < 3; ++k) tdm->GetNextTable();
+    EXPECT_EQ(SelectTemporaryTable(table, 0, 1, unknown), -6412);
     testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(unknown.documents.empty());
     // A name too long for a stored section is refused, not cut.
     docs[0].sections[0].section_name = std::string(256, 'n');
     EXPECT_EQ(StoreAggResult(schema, docs, table), -9012);

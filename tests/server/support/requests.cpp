@@ -60,6 +60,21 @@ int CreateTables(const Volume& v, const std::string& body) {
     return rc != 0 ? rc : closed;
 }
 
+int AppendDocuments(const Volume& v, const std::string& table, const std::vector<Pairs>& docs) {
+    DataManager dm(v.db, true);
+    if (int rc = dm.OpenDatabase("db"); rc != 0) return rc;
+    int rc = dm.OpenTable(table, true);
+    for (std::size_t k = 0; rc == 0 && k < docs.size(); ++k) {
+        std::vector<section_t> sections;
+        for (const auto& [name, value] : docs[k]) sections.emplace_back(name, value);
+        q_rec_t id = 0;
+        rc = dm.OnlineAppendDocument(sections, id);
+    }
+    if (const int closed = dm.CloseTable(); rc == 0) rc = closed;
+    const int closed = dm.CloseDatabase();
+    return rc != 0 ? rc : closed;
+}
+
 std::string Commands(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>" + body + "</DATABASESCHEMA>";
 }

@@ -37,6 +37,10 @@ CXML_node_t NodeId(short table_id, uint32_t node_id);
 // first failing code.
 int CreateTables(const Volume& v, const std::string& body);
 
+// Appends the documents to the table while no server runs; 0 or the first
+// failing code.
+int AppendDocuments(const Volume& v, const std::string& table, const std::vector<Pairs>& docs);
+
 // The DATABASESCHEMA document around the commands.
 std::string Commands(const std::string& body);
 std::vector<Csection_t> Sections(const Pairs& pairs);

@@ -239,19 +239,20 @@ std::string ExchangeOnce(int port, const std::string& text, const std::string& s
 
 }  // namespace
 
-std::string Exchange(int port, const std::string& text, const std::string& source, bool retry_busy) {
+std::string Exchange(int port, const std::string& text, const std::string& source, bool retry_busy, int attempts) {
     // A connection that comes before the parent has read a worker's idle
     // byte finds every worker busy; the test asks again a moment later.
     for (int attempt = 0;; ++attempt) {
         std::string answer = ExchangeOnce(port, text, source);
-        if (!retry_busy || attempt == 50 || answer.find("<Errcode>-1105</Errcode>") == std::string::npos) return answer;
+        if (!retry_busy || attempt >= attempts || answer.find("<Errcode>-1105</Errcode>") == std::string::npos)
+            return answer;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
 std::string Ask(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer,
-                const std::string& source) {
-    const std::string reply = Exchange(port, MessageText(name, request), source);
+                const std::string& source, int busy_attempts) {
+    const std::string reply = Exchange(port, MessageText(name, request), source, true, busy_attempts);
     Message in;
     answer = Cparameter_t();
     if (reply.empty() || in.ParseMessage(reply.c_str(), "XML_BUFFER") != 0) return "";

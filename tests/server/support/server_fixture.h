@@ -78,9 +78,10 @@ private:
 int Connect(int port, const std::string& source = "127.0.0.1");
 // One framed exchange with the server from a client bound to `source`
 // (a loopback address); the answer text, empty when none came.
-// Asks again (bounded) while the answer is the busy checker's, unless told not to.
-std::string Exchange(int port, const std::string& text, const std::string& source = "127.0.0.1",
-                     bool retry_busy = true);
+// Asks again (up to `attempts` times, 50 ms apart) while the answer is the
+// busy checker's, unless told not to.
+std::string Exchange(int port, const std::string& text, const std::string& source = "127.0.0.1", bool retry_busy = true,
+                     int attempts = 50);
 // The message text of a name and a record.
 std::string MessageText(const std::string& name, const Cparameter_t& record);
 // The request message of a name with an empty record.
@@ -90,7 +91,7 @@ std::string RequestText(const std::string& name, const std::string& version = "3
 // the answer parsed into `answer`; returns the answer's Process name
 // ("ERROR" for an error answer), empty when no answer could be read.
 std::string Ask(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer,
-                const std::string& source = "127.0.0.1");
+                const std::string& source = "127.0.0.1", int busy_attempts = 50);
 
 // Removes the dictionary segments of this process's key base.
 void RemoveSegments();
