@@ -175,8 +175,7 @@ void DataManager::releaseAttachSlot() {
 
 void DataManager::reportDeadAttach(const std::string& table) {
     DiagnoseLine(DiagStream::Out, "[ERROR] a bulk index process of table '" + table +
-                                      "' ended while attached: its sections are not all indexed. " +
-                                      resumeAdvice());
+                                      "' ended while attached: its sections are not all indexed. " + resumeAdvice());
 }
 
 std::string DataManager::resumeAdvice() const {

@@ -171,8 +171,8 @@ TEST_F(IndexRecovery, OneRunKilledAtEachStep) {
         const char* point;
         bool env_init_first;
     } cases[] = {
-        {"attach", false},       {"claim:TITLE", true}, {"store:BODY", false}, {"finish:AUTHOR", true},
-        {"store:ALL", false},    {"mark", true},        {"detach", false},
+        {"attach", false},    {"claim:TITLE", true}, {"store:BODY", false}, {"finish:AUTHOR", true},
+        {"store:ALL", false}, {"mark", true},        {"detach", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point);
@@ -201,9 +201,9 @@ TEST_F(IndexRecovery, OneOfThreeRunsKilled) {
             KillAt kill(point);
             std::vector<std::unique_ptr<BackgroundDBAdmin>> runs;
             for (int i = 0; i < 3; ++i)
-                runs.push_back(std::make_unique<BackgroundDBAdmin>(
-                    std::vector<std::string>{"-i", "-m", "300", "-s", v.schema}, v.work,
-                    v.dir.file("out" + std::to_string(i))));
+                runs.push_back(
+                    std::make_unique<BackgroundDBAdmin>(std::vector<std::string>{"-i", "-m", "300", "-s", v.schema},
+                                                        v.work, v.dir.file("out" + std::to_string(i))));
             for (auto& r : runs) results.push_back(r->wait());
         }
         int killed = 0;

@@ -257,8 +257,7 @@ int main(int argc, char** argv) {
     // a job lock file (one that died left its file unheld, and it goes):
     // a job of a live run is not the resume's to change.
     if (run_program(sibling(self, "db_env_init"), {vol}) != 0) {
-        std::cout << "ERROR : db_env_init failed: the bulk indexing status was not resumed" << std::endl
-                  << std::endl;
+        std::cout << "ERROR : db_env_init failed: the bulk indexing status was not resumed" << std::endl << std::endl;
         return 1;
     }
     const bool create = argc == 3;

@@ -152,7 +152,9 @@ int under_gate(qsm_m& q, const std::string& volume, const std::function<int(bool
     return status;
 }
 
-bool volume_busy(const std::string& volume, bool attached) { return attached || quarvel_locked_by_other(volume + "/_db.lock"); }
+bool volume_busy(const std::string& volume, bool attached) {
+    return attached || quarvel_locked_by_other(volume + "/_db.lock");
+}
 
 int refuse_busy(qsm_m& q, const std::string& volume, bool attached) {
     if (!volume_busy(volume, attached)) return 0;

@@ -258,7 +258,7 @@ int RebuildIndexes(const index_info_t& info, const std::vector<re_idx_t>& entrie
         }
         for (const std::string& n : names)
             if (std::string type; std::find(cleared.begin(), cleared.end(), n) == cleared.end() &&
-                                   dm.rm->get_idxType(dm.m_table_schema, n, type) == 0)
+                                  dm.rm->get_idxType(dm.m_table_schema, n, type) == 0)
                 std::cout << "'" << n << "' section of '" << table
                           << "' table keeps its old index: its store could not be removed, it is not re-indexed"
                           << std::endl;
