@@ -70,8 +70,11 @@ bool read_all(int fd, std::string& text) {
     return true;
 }
 
+// The new text over the old, then the file cut to its length: a process
+// killed in between leaves the new text with at most a tail of the old one
+// behind its last line, which no search string reaches, never an empty
+// file that the next attach would take for a new job.
 bool write_all(int fd, const std::string& text) {
-    if (::ftruncate(fd, 0) != 0) return false;
     std::size_t put = 0;
     while (put < text.size()) {
         const ssize_t w = ::pwrite(fd, text.data() + put, text.size() - put, static_cast<off_t>(put));
@@ -79,7 +82,7 @@ bool write_all(int fd, const std::string& text) {
         if (w <= 0) return false;
         put += static_cast<std::size_t>(w);
     }
-    return true;
+    return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
 // The attach count the text shows, -1 when none.
