@@ -144,12 +144,19 @@ public:
     int PartIndexTable(const std::string& table_name, const std::vector<std::string>& sec_names,
                        bool marked_only = false);
     // With no database open: removes the index stores of the named sections
-    // (a store that is not there counts as removed). 0; 1 on a failure.
+    // (a store that is not there counts as removed), each name whatever
+    // became of the names before it; `cleared` gets the names whose stores
+    // are gone, in order. 0; 1 when a name is not a section of the table or
+    // its store could not be removed (that store stays whole), or the table
+    // cannot be read.
     int ClearIndexSection(const std::string& DBName, const std::string& TBLName,
-                          const std::vector<std::string>& SecNames);
+                          const std::vector<std::string>& SecNames, std::vector<std::string>* cleared = nullptr);
 
     // The status file's lock (dm_bulk_status.cpp).
     int GetLockFile(const std::string& idx_info_file, int& lock_fd);
+    // What brings back a volume whose bulk index job was interrupted: the
+    // steps, named for this data manager's volume (one sentence).
+    std::string resumeAdvice() const;
 
     // Document reads and key scans of the open table (dm_bulk_reads.cpp).
     int ReadDocument(q_rec_t docid, std::vector<section_t>& doc);
@@ -263,6 +270,7 @@ private:
     int liveAttachSlots(int& free_slot);
     void releaseAttachSlot();
     void reportDeadAttach(const std::string& table);
+    std::string attachFilePath(const std::string& table) const;
     int m_attach_fd = -1;  // the slot lock of this process's attach
     int m_attach_slot = -1;
     std::string m_attach_table;

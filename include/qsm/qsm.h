@@ -278,8 +278,10 @@ public:
     q_rec_t str2qrec(const std::string& s);
     std::string qrec2str(const q_rec_t& v);
 
-    // ---- error texts (qsm_error.cpp)
-    std::string err_msg(int code);
+    // ---- error texts (qsm_error.cpp): the text a program prints for any
+    // code (the error table's, else Berkeley DB's or the system's); needs
+    // no object.
+    static std::string err_msg(int code);
 
     // ---- section indexes: declared and implemented in qsm_index*.cpp / qsm_post*.cpp ----
     // Every operation takes the open index and a transaction that may be

@@ -77,3 +77,7 @@ int quarvel_readw_lock(int fd, off_t offset, int whence, off_t len);   // F_SETL
 int quarvel_write_lock(int fd, off_t offset, int whence, off_t len);   // F_SETLK  F_WRLCK
 int quarvel_writew_lock(int fd, off_t offset, int whence, off_t len);  // F_SETLKW F_WRLCK
 int quarvel_un_lock(int fd, off_t offset, int whence, off_t len);      // F_SETLK  F_UNLCK
+// Whether another process holds any lock (lockf or fcntl, shared or
+// exclusive) on some byte of the range (len 0: to the end of the file).
+// Only tests, takes none; a missing file is not locked.
+bool quarvel_locked_by_other(const std::string& path, off_t start = 0, off_t len = 0);

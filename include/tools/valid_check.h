@@ -188,7 +188,7 @@ int refuse_dependents(const Q_TABLE_SCHEMA& schema, const std::string& section);
 // lock, read under its gate); also when that cannot be learnt.
 bool volume_in_use(const std::string& volume);
 
-// The Berkeley DB text of a code and a line end (db_strerror).
+// The text of a code (qsm_m::err_msg) and a line end.
 void print_db_error(int code);
 
 }  // namespace valid_check

@@ -1,5 +1,8 @@
 // The message text of any code: 0, system error numbers (strerror),
-// Berkeley DB's own codes (db_strerror) and the system's error table.
+// Berkeley DB's own codes (db_strerror) and the system's error table. Every
+// program prints codes through it, so that a code of the table shows the
+// table's text (which names the step that brings a volume back, where one
+// does) and not Berkeley DB's "Unknown error".
 #include <cstring>
 
 #include "qsm/qsm.h"

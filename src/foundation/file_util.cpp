@@ -233,3 +233,16 @@ int quarvel_writew_lock(int fd, off_t offset, int whence, off_t len) {
 int quarvel_un_lock(int fd, off_t offset, int whence, off_t len) {
     return quarvel_lock_reg(fd, F_SETLK, F_UNLCK, offset, whence, len);
 }
+
+bool quarvel_locked_by_other(const std::string& path, off_t start, off_t len) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = start;
+    lk.l_len = len;
+    const bool held = ::fcntl(fd, F_GETLK, &lk) == 0 && lk.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}

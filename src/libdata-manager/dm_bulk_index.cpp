@@ -10,6 +10,7 @@
 #include <set>
 
 #include "dm/data_manager.h"
+#include "dm_kill_point.h"
 #include "dm_stopword_scope.h"
 #include "share/diagnostics.h"
 #include "share/print_count.h"
@@ -61,6 +62,7 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
                                               s.idxType + " ...  100%(S)");
             return 0;
         }
+        dm_kill_point::at("claim:" + s.name);
     }
     const bool loc_info = idxtypeNeedLocationInfo(code);
     index_map map;
@@ -125,7 +127,9 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
     p.loc_index = 0;
     if (shared_job) {
         Diagnose(DiagStream::Out, "\n");
+        dm_kill_point::at("store:" + s.name);
         SetFinshStatus(tbl, s.name);
+        dm_kill_point::at("finish:" + s.name);
         return 0;
     }
     // The cache directory is shared by every bulk job of the volume: it goes
@@ -160,8 +164,16 @@ int DataManager::gatherDocuments(const std::function<bool(bool)>& take, std::set
 }
 
 int DataManager::setPrimaryKeyToIndexed(const std::vector<std::string>& pkeys) {
-    for (const std::string& key : pkeys)
+    for (const std::string& key : pkeys) {
         if (rm->SetIndexedPKey(nullptr, m_table_handler, key) != 0) return kSetIndexed;
+        dm_kill_point::at("mark");
+    }
+    // The marks reach the file before the job's status file goes: in
+    // concurrent-store mode a process killed later leaves its unwritten
+    // pages in the region files, which db_env_init removes, and the next run
+    // would index every document again on top of the finished job.
+    DB* keys = m_table_handler.PK_DB;
+    if (keys != nullptr && keys->sync(keys, 0) != 0) return kSetIndexed;
     return 0;
 }
 
@@ -192,6 +204,7 @@ int DataManager::BulkIndexTable(const std::string& table_name) {
         DiagnoseLine(DiagStream::Out, "[ERROR] Too many quarvel_dbadmin...");
         return 0;
     }
+    dm_kill_point::at("attach");
     DiagnoseLine(DiagStream::Out, "indexing table: " + table_name);
     std::set<q_rec_t> ids;
     std::vector<std::string> keys;
@@ -213,6 +226,7 @@ int DataManager::BulkIndexTable(const std::string& table_name) {
         return setPrimaryKeyToIndexed(keys);
     });
     if (rc < 0) return rc == kSetIndexed ? rc : detach_failed(rc);
+    if (rc == 0) dm_kill_point::at("detach");
     if (rc > 0) Diagnose(DiagStream::Out, "There are still running processor(s) ... Please wait!!\n\n");
     return 0;
 }
@@ -258,7 +272,8 @@ int DataManager::partIndexSection(const std::vector<q_rec_t>& docids, const std:
 }
 
 int DataManager::ClearIndexSection(const std::string& DBName, const std::string& TBLName,
-                                   const std::vector<std::string>& SecNames) {
+                                   const std::vector<std::string>& SecNames, std::vector<std::string>* cleared) {
+    if (cleared != nullptr) cleared->clear();
     Reru store;
     int rc = store.OpenDatabase(DBName, m_volume_dir, false);
     if (rc != 0) {
@@ -274,14 +289,24 @@ int DataManager::ClearIndexSection(const std::string& DBName, const std::string&
         store.CloseDatabase(m_volume_dir);
         return 1;
     }
+    // A failing name does not stop the names after it: each store is either
+    // gone (and may be built anew) or left whole with its postings, and the
+    // caller re-indexes only the ones that are gone.
+    int result = 0;
     for (const std::string& name : SecNames) {
         rc = store.DestroyIndex(TBLName, schema, name);
-        // A store that was never built, or is gone already, is cleared.
-        if (rc != 0 && rc != -4313) {
-            DiagnoseLine(DiagStream::Out, "secName: " + name + " , " + store.err_msg(rc));
-            store.CloseDatabase(m_volume_dir);
-            return 1;
+        // A store that was never built, or is gone already, is cleared; a
+        // lone file left by a stopped build goes too.
+        if (rc == -4313) {
+            int removed = 0;
+            rc = store.remove_index_files(TBLName, name, removed);
         }
+        if (rc != 0) {
+            DiagnoseLine(DiagStream::Out, "secName: " + name + " , " + store.err_msg(rc));
+            result = 1;
+            continue;
+        }
+        if (cleared != nullptr) cleared->push_back(name);
         DiagnoseLine(DiagStream::Out,
                      "Indexes on '" + name + "' section of '" + TBLName + "' table has been totally cleared ... ");
     }
@@ -291,5 +316,5 @@ int DataManager::ClearIndexSection(const std::string& DBName, const std::string&
         DiagnoseLine(DiagStream::Out, store.err_msg(rc));
         return rc;
     }
-    return 0;
+    return result;
 }

@@ -133,7 +133,7 @@ int write_term(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, const
     int rc =
         q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(ranks.size()), ttf,
                      reinterpret_cast<const char*>(ranks.data()), reinterpret_cast<const char*>(locs.data()), withLoc);
-    if (rc != 0) DiagnoseLine(DiagStream::Out, "Appending Index error .. :" + std::string(db_strerror(rc)));
+    if (rc != 0) DiagnoseLine(DiagStream::Out, "Appending Index error .. :" + qsm_m::err_msg(rc));
     return rc;
 }
 

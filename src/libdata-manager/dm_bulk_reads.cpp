@@ -55,7 +55,7 @@ int DataManager::GetPrimaryKeyByCursor(std::string& key, q_rec_t& docid, bool& i
 int DataManager::getNextDocidByCursor(q_rec_t& docid, bool& indexed) {
     std::string key;
     const int rc = GetPrimaryKeyByCursor(key, docid, indexed);
-    if (rc == kCursorGet) DiagnoseLine(DiagStream::Out, db_strerror(rc));
+    if (rc == kCursorGet) DiagnoseLine(DiagStream::Out, qsm_m::err_msg(rc));
     return rc;
 }
 

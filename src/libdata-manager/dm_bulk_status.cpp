@@ -18,7 +18,16 @@
 // from dead ones: each attached process holds a write lock on one byte of
 // it (its slot, 0..2) from its attach to its detach. The kernel drops the
 // lock when the process dies, so a count above the live slots means a
-// process died while attached and its sections are not all indexed.
+// process died while attached and its sections are not all indexed. The
+// last process to detach removes it while it holds the status file's lock,
+// before the status file itself, so that an attacher (which works on it
+// only under that lock) never takes a slot in a file that is going; an
+// attacher still checks, after taking its slot, that the file it locked is
+// the one the path names.
+//
+// db_env_init sets the status file of an interrupted job aside in
+// "backup"; until bulk_index_resume has put it back, the table's job is
+// refused, so that the sections it finished are not indexed again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +35,7 @@
 #include <cerrno>
 
 #include "dm/data_manager.h"
+#include "qsm/qsm_define.h"
 #include "share/diagnostics.h"
 #include "share/file_util.h"
 
@@ -60,8 +70,11 @@ bool read_all(int fd, std::string& text) {
     return true;
 }
 
+// The new text over the old, then the file cut to its length: a process
+// killed in between leaves the new text with at most a tail of the old one
+// behind its last line, which no search string reaches, never an empty
+// file that the next attach would take for a new job.
 bool write_all(int fd, const std::string& text) {
-    if (::ftruncate(fd, 0) != 0) return false;
     std::size_t put = 0;
     while (put < text.size()) {
         const ssize_t w = ::pwrite(fd, text.data() + put, text.size() - put, static_cast<off_t>(put));
@@ -69,7 +82,7 @@ bool write_all(int fd, const std::string& text) {
         if (w <= 0) return false;
         put += static_cast<std::size_t>(w);
     }
-    return true;
+    return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
 // The attach count the text shows, -1 when none.
@@ -136,11 +149,14 @@ int DataManager::GetLockFile(const std::string& idx_info_file, int& lock_fd) {
     return -1;
 }
 
+std::string DataManager::attachFilePath(const std::string& table) const {
+    return m_volume_dir + "/" + table + ".IDX.attach";
+}
+
 int DataManager::liveAttachSlots(int& mine) {
     mine = -1;
     if (m_attach_fd < 0) {
-        const std::string path = m_volume_dir + "/" + m_attach_table + ".IDX.attach";
-        m_attach_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        m_attach_fd = ::open(attachFilePath(m_attach_table).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (m_attach_fd < 0) return -1;
     }
     int live = 0;
@@ -162,8 +178,13 @@ void DataManager::releaseAttachSlot() {
 
 void DataManager::reportDeadAttach(const std::string& table) {
     DiagnoseLine(DiagStream::Out, "[ERROR] a bulk index process of table '" + table +
-                                      "' ended while attached: its sections are not all indexed. "
-                                      "Run bulk_index_resume on the table before indexing it again.");
+                                      "' ended while attached: its sections are not all indexed. " + resumeAdvice());
+}
+
+std::string DataManager::resumeAdvice() const {
+    return "A bulk index job on this volume was cut short: run bulk_index_resume " + m_volume_dir +
+           " (it runs db_env_init first, then sets the sections left unfinished back to ready), then index the "
+           "table again; the finished sections are not indexed twice and the database need not be rebuilt.";
 }
 
 int DataManager::createIdxStatusInfo(const std::string& table_name) {
@@ -176,6 +197,13 @@ int DataManager::createIdxStatusInfo(const std::string& table_name) {
         m_attach_slot = -1;
     }
     m_attach_table = table_name;
+    const std::string aside = m_volume_dir + "/" + QSM_BACKUP_DIR + "/" + table_name + ".IDX.info";
+    if (::access(path.c_str(), F_OK) != 0 && ::access(aside.c_str(), F_OK) == 0) {
+        DiagnoseLine(DiagStream::Out, "[ERROR] the bulk index job of table '" + table_name +
+                                          "' was interrupted and its status file set aside in [" + aside + "]. " +
+                                          resumeAdvice());
+        return kDeadAttach;
+    }
     StatusLock lock;
     for (;;) {
         // O_EXCL-free create: never truncates a file another process filled.
@@ -197,29 +225,43 @@ int DataManager::createIdxStatusInfo(const std::string& table_name) {
         count = attach_count(text);
         if (count < 0) return -1;
     }
-    int slot = -1;
-    const int live = liveAttachSlots(slot);
-    if (live < 0) return -1;
-    if (live < count) {
-        reportDeadAttach(table_name);
+    // A few rounds: each one lost means the attach file was replaced under
+    // a lock this process does not share, which only a stray removal does.
+    for (int round = 0;; ++round) {
+        int slot = -1;
+        const int live = liveAttachSlots(slot);
+        if (live < 0) return -1;
+        if (live < count) {
+            reportDeadAttach(table_name);
+            releaseAttachSlot();
+            return kDeadAttach;
+        }
+        if (count == kSlots) {
+            releaseAttachSlot();
+            return 3;
+        }
+        if (slot < 0) return -1;
+        struct flock lk {};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        lk.l_start = slot;
+        lk.l_len = 1;
+        if (::fcntl(m_attach_fd, F_SETLK, &lk) != 0) {
+            releaseAttachSlot();
+            return -1;
+        }
+        struct stat held, now;
+        if (::fstat(m_attach_fd, &held) == 0 && ::stat(attachFilePath(table_name).c_str(), &now) == 0 &&
+            held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
+            m_attach_slot = slot;
+            break;
+        }
         releaseAttachSlot();
-        return kDeadAttach;
+        if (round == 9) return -1;
     }
-    if (count == kSlots) {
-        releaseAttachSlot();
-        return 3;
-    }
-    if (slot < 0) return -1;
-    struct flock lk {};
-    lk.l_type = F_WRLCK;
-    lk.l_whence = SEEK_SET;
-    lk.l_start = slot;
-    lk.l_len = 1;
-    if (::fcntl(m_attach_fd, F_SETLK, &lk) != 0) {
-        releaseAttachSlot();
-        return -1;
-    }
-    m_attach_slot = slot;
+    // A prepared file put back by bulk_index_resume replaces the copy that
+    // db_env_init set aside.
+    if (count == 0 && !text.empty()) ::unlink(aside.c_str());
     if (text.empty()) {
         text = "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n" + attach_line(1) + "\n<IndexStatus>\n";
         for (const Basic_Section& b : m_table_schema.BS)
@@ -304,6 +346,8 @@ int DataManager::destroyIdxStatusInfo(const std::string& table_name, const std::
             continue;
         }
         if (count == 1) {
+            // The attach file first, under the lock: see the head of the file.
+            if (::unlink(attachFilePath(table_name).c_str()) != 0 && errno != ENOENT) return -1;
             if (::unlink(path.c_str()) != 0) {
                 const int rc = -1;
                 DiagnoseLine(DiagStream::Out, "file deletion error: " + std::to_string(rc));

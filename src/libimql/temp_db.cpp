@@ -369,7 +369,7 @@ int temp_db_m::temp_record_read(const std::string& table, const unsigned& start,
                                 const unsigned& count, std::vector<temp_record_t>& out) {
     temp_table_t t;
     if (GetTemporaryTable(table, t) != 0) {
-        std::cout << "Temp DB:" << db_strerror(-6411) << std::endl;
+        std::cout << "Temp DB:" << err_msg(-6411) << std::endl;
         return -6411;
     }
     const int size = TableSize(table);

@@ -34,18 +34,7 @@ std::string stat_path() { return config->m_db_dir + "__db.stat"; }
 
 // Whether a process still has the volume's environment open: the storage
 // manager holds a shared lock on byte 0 of its attach lock file while it does.
-bool someone_attached(const std::string& dir) {
-    const int fd = open((dir + QSM_ATTACH_LOCK_FILE).c_str(), O_RDWR);
-    if (fd < 0) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
-    const bool held = fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    close(fd);
-    return held;
-}
+bool someone_attached(const std::string& dir) { return quarvel_locked_by_other(dir + QSM_ATTACH_LOCK_FILE, 0, 1); }
 
 int read_process_count(const std::string& dir, int& count) {
     count = 0;

@@ -174,7 +174,7 @@ TEST_F(CatalogReplace, UpdatePutsTheCatalogBackWhenTheReplacementFails) {
     std::string out;
     EXPECT_EQ(v.run("catalog_update", {v.vol, "db", "cat.txt"}, out), 1);
     EXPECT_EQ(out,
-              "\n" + kRule + "\nUpdate catalog - " + db_strerror(-4131) + "\n failure :" + std::strerror(1) + "\n");
+              "\n" + kRule + "\nUpdate catalog - " + qsm_m::err_msg(-4131) + "\n failure :" + std::strerror(1) + "\n");
     EXPECT_TRUE(v.catalog() == catalog);
     EXPECT_TRUE(Images(v) == before);
 }

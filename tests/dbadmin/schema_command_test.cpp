@@ -10,7 +10,7 @@
 #include "dm/data_manager.h"
 #include "support/load_volume.h"
 #include "support/run_dbadmin.h"
-#include "support/lock_holder.h"
+#include "common/lock_holder.h"
 #include "share/version_file.h"
 #include "common/test_files.h"
 

@@ -9,7 +9,7 @@
 #include "common/test_files.h"
 #include "common/dictionary_keys.h"
 #include "support/load_volume.h"
-#include "support/lock_holder.h"
+#include "common/lock_holder.h"
 #include "support/run_dbadmin.h"
 
 namespace {

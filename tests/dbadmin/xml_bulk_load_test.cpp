@@ -13,7 +13,7 @@
 #include "dm/data_manager.h"
 #include "share/iconv_str.h"
 #include "support/load_volume.h"
-#include "support/lock_holder.h"
+#include "common/lock_holder.h"
 #include "support/run_dbadmin.h"
 #include "support/spawn_dbadmin.h"
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/lock_holder.h"
+
 #include "common/volume_holder.h"
 #include "dm/data_manager.h"
 #include "support/index_volume.h"
@@ -50,7 +52,9 @@ void PutSpill(const IndexVolume& v) {
     WriteFileBytes(v.file("idx_cache/notes.txt"), "x");
 }
 
-TEST(BulkIndexResume, ClearsTheSectionsOfTheAttachedProcesses) {
+// Every process still counted is gone, so every "active" section was left
+// unfinished, however many the count shows.
+TEST(BulkIndexResume, ClearsEverySectionLeftActive) {
     IndexVolume v(3, 1);
     ASSERT_EQ(v.status(), 0);
     WriteFileBytes(v.file("A.IDX.info"), Status(2, {{"ID", "active"}, {"BODY", "active"}, {"V", "active"}}));
@@ -61,11 +65,11 @@ TEST(BulkIndexResume, ClearsTheSectionsOfTheAttachedProcesses) {
     const std::string name = v.dir().substr(parent.size() + 1);
     std::string out;
     ASSERT_EQ(Resume({"./" + name}, out, parent), 0) << out;
-    EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")), Status(0, {{"ID", "ready"}, {"BODY", "ready"}, {"V", "active"}}));
+    EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")), Status(0, {{"ID", "ready"}, {"BODY", "ready"}, {"V", "ready"}}));
     EXPECT_FALSE(v.Has("backup/A.IDX.info"));
     EXPECT_FALSE(HasStore(v, "ID"));
     EXPECT_FALSE(HasStore(v, "BODY"));
-    EXPECT_TRUE(v.Has("data/.A.V.IDX") && v.Has("data/.A.V.POST"));
+    EXPECT_FALSE(HasStore(v, "V"));
     EXPECT_FALSE(v.Has("idx_cache/A.ID.0.gz"));
     EXPECT_TRUE(v.Has("idx_cache/notes.txt"));
     EXPECT_EQ(v.Files("B"), b);
@@ -76,6 +80,7 @@ TEST(BulkIndexResume, ClearsTheSectionsOfTheAttachedProcesses) {
         "\n[Step 2] Clearing index file of 'ID' section\n",
         "A.ID section index db destroying..\nSuccess..\n",
         "\n[Step 2] Clearing index file of 'BODY' section\n",
+        "\n[Step 2] Clearing index file of 'V' section\n",
         "\n[Step 3] Making bulk indexing information file[" + vol +
             "A.IDX.info]\n\n"
             "[Step 4] Removing flushing files....\n\n"
@@ -85,7 +90,20 @@ TEST(BulkIndexResume, ClearsTheSectionsOfTheAttachedProcesses) {
         at = out.find(s, at);
         ASSERT_NE(at, std::string::npos) << s << "\nin:\n" << out;
     }
-    EXPECT_EQ(out.find("Clearing index file of 'V'"), std::string::npos);
+}
+
+// Processes that died between two sections, or before their first claim,
+// hold none: the count goes to 0 all the same.
+TEST(BulkIndexResume, ProcessesThatHeldNoSection) {
+    IndexVolume v(2, 0);
+    ASSERT_EQ(v.status(), 0);
+    WriteFileBytes(v.file("A.IDX.info"), Status(2, {{"ID", "finish"}, {"BODY", "ready"}}));
+    WriteFileBytes(v.file("A.IDX.attach"), "");
+    std::string out;
+    ASSERT_EQ(Resume({v.dir()}, out), 0) << out;
+    EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")), Status(0, {{"ID", "finish"}, {"BODY", "ready"}}));
+    EXPECT_FALSE(v.Has("A.IDX.attach"));
+    EXPECT_TRUE(HasStore(v, "ID"));
 }
 
 TEST(BulkIndexResume, CountZeroSkipsTheClearing) {
@@ -106,20 +124,38 @@ TEST(BulkIndexResume, CountZeroSkipsTheClearing) {
     EXPECT_FALSE(v.Has("idx_cache/A.ID.0.gz"));
 }
 
-TEST(BulkIndexResume, PassesOverUnbuiltSectionsAndGoesOnPastALoadFile) {
+TEST(BulkIndexResume, PassesOverUnbuiltSectionsAndAJobLockNobodyHolds) {
     IndexVolume v(2, 0);
     ASSERT_EQ(v.status(), 0);
-    // BODY was claimed but its build had not begun; a load file keeps
-    // db_env_init from running, so the status file stays where it is.
+    // BODY was claimed but its build had not begun; the job lock file of
+    // the run that died is held by no process.
     for (const char* ext : {".IDX", ".POST"}) ASSERT_EQ(::unlink(v.file(std::string("data/.A.BODY") + ext).c_str()), 0);
     WriteFileBytes(v.file("A.IDX.info"), Status(1, {{"ID", "finish"}, {"BODY", "active"}}));
-    WriteFileBytes(v.file("_db.load.A"), "");
+    WriteFileBytes(v.file("_db.load.A"), "LOCKFILE : for indexing sections");
     std::string out;
     ASSERT_EQ(Resume({v.dir()}, out), 0) << out;
-    EXPECT_NE(out.find("WARNING !!, check if the database is being used by quarvel_dbadmin"), std::string::npos);
+    EXPECT_NE(out.find("- job lock file of a run that ended: _db.load.A\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Bulk indexing status was resumed....OK..."), std::string::npos) << out;
     EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")), Status(0, {{"ID", "finish"}, {"BODY", "ready"}}));
+    EXPECT_FALSE(v.Has("_db.load.A"));
     EXPECT_TRUE(HasStore(v, "ID"));
+}
+
+// While a run holds its job lock file the job is that run's: nothing is
+// changed and the resume fails.
+TEST(BulkIndexResume, RefusesAJobOfALiveRun) {
+    IndexVolume v(2, 0);
+    ASSERT_EQ(v.status(), 0);
+    const std::string text = Status(1, {{"ID", "finish"}, {"BODY", "active"}});
+    WriteFileBytes(v.file("A.IDX.info"), text);
+    LockHolder run(v.file("_db.load.A"), true);
+    ASSERT_TRUE(run.holding());
+    std::string out;
+    EXPECT_EQ(Resume({v.dir()}, out), 1);
+    EXPECT_NE(out.find("WARNING !!, check if the database is being used by quarvel_dbadmin"), std::string::npos);
+    EXPECT_EQ(out.find("resumed....OK"), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")), text);
+    EXPECT_TRUE(HasStore(v, "BODY"));
 }
 
 TEST(BulkIndexResume, CreateModeWritesAReadyFileForTheTable) {
@@ -186,7 +222,6 @@ TEST(BulkIndexResume, Refusals) {
         std::string text, error;
     } cases[] = {
         {Status(4, {{"ID", "active"}}), "ERROR : <Attach> element might have some wrong value\n\n"},
-        {Status(2, {{"ID", "finish"}}), "ERROR : couldn't find \"active\" status in file["},
         {Status(1, {{"../x", "active"}}), "ERROR : invalid section name[../x] in file["},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #include <db.h>
 #include <gtest/gtest.h>
 
+#include "qsm/qsm.h"
 #include "support/index_volume.h"
 
 using index_tools_test::Exec;
@@ -52,7 +53,7 @@ TEST(PrimaryKeyFlagSet, Refusals) {
     EXPECT_EQ(out, " -- Invalid DBDir\n");
     out.clear();
     EXPECT_EQ(Exec("primary_key_flag_set", {v.dir(), "db", "C", "1"}, out), 1);
-    EXPECT_EQ(out, std::string(db_strerror(-4040)) + "\n");  // the table open's own code
+    EXPECT_EQ(out, qsm_m::err_msg(-4040) + "\n");  // the table open's own code
 }
 
 const std::string kEquals(46, '=');
@@ -138,7 +139,7 @@ TEST(SequenceAdmin, ChecksAndFailures) {
     EXPECT_EQ(out, "QSM_DB: Invalid DB Name\n");
     out.clear();
     EXPECT_EQ(Exec("sequence_admin", Seq(v, {"-p", "-t", "C", "-s", "x", "-n", "2"}), out), 1);
-    EXPECT_EQ(out, std::string(db_strerror(-4040)) + "\n");  // the table open's own code
+    EXPECT_EQ(out, qsm_m::err_msg(-4040) + "\n");  // the table open's own code
 }
 
 }  // namespace

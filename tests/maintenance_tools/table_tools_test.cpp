@@ -75,7 +75,7 @@ TEST(MakeTable, ReportIdsAliasAndUnknownSchema) {
     EXPECT_EQ(Info(vol, "T3").alias, "");
 
     ASSERT_EQ(run({vol, "db", "NOSUCH", "T4"}, out), 1);
-    EXPECT_EQ(out, kLine + "T4 table creating.. \n\n" + db_strerror(-4021) + "\n");
+    EXPECT_EQ(out, kLine + "T4 table creating.. \n\n" + qsm_m::err_msg(-4021) + "\n");
     struct stat st;
     EXPECT_NE(::stat((vol + "/data/T4.DOC").c_str(), &st), 0);
     EXPECT_EQ(Info(vol, "T4").rc, DB_NOTFOUND);

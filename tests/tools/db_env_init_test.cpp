@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/lock_holder.h"
 #include "common/test_files.h"
 #include "common/test_programs.h"
 #include "qsm/qsm.h"
@@ -97,15 +98,29 @@ TEST_F(DbEnvInit, RefusesWhileTheVolumeIsInUse) {
         EXPECT_EQ(h.Release(), 0);
     }
     {
-        // A load file, whether or not a process runs; nothing is changed.
-        WriteFileBytes(dir.file("_db.load.T"), "");
+        // A job lock file that a run holds; nothing is changed.
         WriteFileBytes(dir.file("_db.ctrl_c"), "");
         std::string out;
-        EXPECT_EQ(Run(out), 1);
+        {
+            LockHolder run(dir.file("_db.load.T"), true);
+            ASSERT_TRUE(run.holding());
+            EXPECT_EQ(Run(out), 1);
+        }
         EXPECT_EQ(out, "\nWARNING !!, check if the database is being used by quarvel_dbadmin\n\n");
         EXPECT_TRUE(exists(dir.file("_db.ctrl_c")));
+        EXPECT_TRUE(exists(dir.file("_db.load.T")));
         EXPECT_EQ(ReadFileBytes(dir.file("__db.stat")), before);
     }
+}
+
+// The job lock file of a run that died (no process holds it) is its run's
+// leftover: it is named and removed with the markers.
+TEST_F(DbEnvInit, RemovesTheJobLockOfARunThatDied) {
+    WriteFileBytes(dir.file("_db.load.T"), "LOCKFILE : for indexing sections");
+    std::string out;
+    EXPECT_EQ(Run(out), 0);
+    EXPECT_EQ(out, "- job lock file of a run that ended: _db.load.T\n" + kSuccess);
+    EXPECT_FALSE(exists(dir.file("_db.load.T")));
 }
 
 TEST(DbEnvInitArguments, ReportsBadArguments) {

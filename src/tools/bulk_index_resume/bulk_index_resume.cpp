@@ -72,12 +72,6 @@ int run_program(const std::string& path, const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool has_load_file(const std::string& vol) {
-    std::vector<std::string> loads;
-    FileUtil().ExpandPathFile(vol + "_db.load.*", loads);
-    return !loads.empty();
-}
-
 // The status files of the volume directory and its "backup" directory.
 std::vector<std::string> status_files(const std::string& vol) {
     std::vector<std::string> found;
@@ -96,7 +90,7 @@ int create_info_file(const std::string& vol, const std::string& db, const std::s
     std::cout << std::endl << "[Step 2] Creating bulk index information file for[" << table << "]..." << std::endl;
     int rc = rm.OpenDatabase(db, vol, true);
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     auto fail = [&](const std::string& what, int code) {
@@ -147,7 +141,7 @@ int create_info_file(const std::string& vol, const std::string& db, const std::s
         return 1;
     }
     if ((rc = rm.CloseDatabase(vol)) != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     std::cout << "Bulk index information file[" << path << "] was created successfully..." << std::endl
@@ -156,14 +150,14 @@ int create_info_file(const std::string& vol, const std::string& db, const std::s
     return 0;
 }
 
-// Lowers the attach count by one: the count before, or -1 when the text
-// shows none of 1 to 3.
-int lower_attach_count(std::string& text) {
+// Sets the attach count to 0: the count before, or -1 when the text shows
+// none of 1 to 3.
+int clear_attach_count(std::string& text) {
     for (int n = 3; n >= 1; --n) {
         const std::string from = "<Attach count=\"" + std::to_string(n) + "\"/>";
         const std::size_t at = text.find(from);
         if (at == std::string::npos) continue;
-        text.replace(at, from.size(), "<Attach count=\"" + std::to_string(n - 1) + "\"/>");
+        text.replace(at, from.size(), "<Attach count=\"0\"/>");
         return n;
     }
     return -1;
@@ -191,19 +185,17 @@ int resume(const std::string& self, const std::string& vol, const std::string& d
         std::cout << "WARNING !! this volume might have been already resumed ...(Skip [Step 2])" << std::endl
                   << std::endl;
     } else {
-        for (;;) {
-            const std::size_t active = text.find("active");
-            if (active == std::string::npos)
-                return error("ERROR : couldn't find \"active\" status in file[" + path + "]");
-            const std::size_t attr = text.rfind("secname=", active);
-            if (attr == std::string::npos)
+        if (clear_attach_count(text) < 0) return error("ERROR : <Attach> element might have some wrong value");
+        // Every process still counted is gone (the volume is not in use), so
+        // every section still "active" was left unfinished by one of them,
+        // also when a process died between two sections and holds none.
+        const std::string open = "<secname=\"", active = "\" status=\"active\"/>";
+        for (std::size_t at; (at = text.find(active)) != std::string::npos;) {
+            const std::size_t name = text.rfind(open, at);
+            if (name == std::string::npos)
                 return error("ERROR : couldn't find \"secname\" attribute in file[" + path + "]");
-            const std::size_t blank = text.find(' ', attr);
-            if (blank == std::string::npos) return error("ERROR : couldn't find delimeter[ ] in file[" + path + "]");
-            // The name between the quotes of secname="NAME" status=...
-            const std::string sec = blank > attr + 10 ? text.substr(attr + 9, blank - 1 - (attr + 9)) : "";
+            const std::string sec = text.substr(name + open.size(), at - name - open.size());
             if (!IsFileSafeName(sec)) return error("ERROR : invalid section name[" + sec + "] in file[" + path + "]");
-            text.replace(active, 6, "ready");
             std::cout << std::endl << "[Step 2] Clearing index file of '" << sec << "' section" << std::endl;
             const int rc = run_program(sibling(self, "section_index_clear"), {vol, db, table, sec});
             const std::string base = vol + QSM_DATA_DIR + "/." + table + "." + sec;
@@ -212,11 +204,12 @@ int resume(const std::string& self, const std::string& vol, const std::string& d
             if (rc != 0 && (rc < 0 || fu.IsExist(base + ".IDX") || fu.IsExist(base + ".POST")))
                 return error("ERROR : section_index_clear failed for '" + sec + "' section (" + std::to_string(rc) +
                              ")");
-            const int before = lower_attach_count(text);
-            if (before < 0) return error("ERROR : <Attach> element might have some wrong value");
-            if (before == 1) break;
+            text.replace(at, active.size(), "\" status=\"ready\"/>");
         }
     }
+    // The dead processes' slot file goes with them.
+    if (const std::string attach = vol + table + ".IDX.attach"; !quarvel_locked_by_other(attach))
+        std::remove(attach.c_str());
     const std::string target = vol + table + kInfoSuffix;
     if (FileUtil().WriteFile(target, text) != 0) return error("ERROR : couldn't write bulk index file[" + target + "]");
     std::cout << std::endl
@@ -260,15 +253,12 @@ int main(int argc, char** argv) {
     if (valid_check::refuse_busy_volume(vol) != 0) return 1;
 
     std::cout << "[Step 1] Initializing volume directory...." << std::endl;
+    // db_env_init refuses only while a run of the administration tool holds
+    // a job lock file (one that died left its file unheld, and it goes):
+    // a job of a live run is not the resume's to change.
     if (run_program(sibling(self, "db_env_init"), {vol}) != 0) {
-        // Refused for a load file: the status file then stays in the
-        // volume directory and is rewritten there.
-        if (!has_load_file(vol)) {
-            std::cout << "ERROR : db_env_init failed" << std::endl << std::endl;
-            return 1;
-        }
-        std::cout << "WARNING !! the volume was not initialized: a load file (_db.load.*) is there" << std::endl
-                  << std::endl;
+        std::cout << "ERROR : db_env_init failed: the bulk indexing status was not resumed" << std::endl << std::endl;
+        return 1;
     }
     const bool create = argc == 3;
     std::string info;

@@ -35,7 +35,7 @@ int fill(const CatalogContent& content) {
         if (u.key != QSM_VERSION_KEY) rc = rm->InsertKey_UserDB(nullptr, u.key, u.data);
     }
     if (rc == 0) return 0;
-    std::cout << db_strerror(rc) << std::endl;
+    std::cout << qsm_m::err_msg(rc) << std::endl;
     return 1;
 }
 
@@ -51,17 +51,17 @@ int Catalog_Create(const std::string& scratch, const std::string& db, const std:
     }
     rm = std::make_unique<rm_m>();
     int rc = rm->CreateDatabase(db, scratch);
-    if (rc != 0) std::cout << db_strerror(rc) << std::endl;
+    if (rc != 0) std::cout << qsm_m::err_msg(rc) << std::endl;
     bool open = false;
     if (rc == 0) {
-        if ((rc = rm->OpenDatabase(db, scratch, false)) != 0) std::cout << db_strerror(rc) << std::endl;
+        if ((rc = rm->OpenDatabase(db, scratch, false)) != 0) std::cout << qsm_m::err_msg(rc) << std::endl;
         open = rc == 0;
     }
     if (rc == 0) rc = fill(content);
     if (open) {
         const int crc = rm->CloseDatabase(scratch);
         if (crc != 0 && rc == 0) {
-            std::cout << db_strerror(crc) << std::endl;
+            std::cout << qsm_m::err_msg(crc) << std::endl;
             rc = crc;
         }
     }

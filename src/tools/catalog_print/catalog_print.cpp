@@ -57,14 +57,14 @@ int main(int argc, char** argv) {
 
     rm = std::make_unique<rm_m>();
     if (int rc = rm->OpenDatabase(dbName, dir, true); rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     const int rc = Catalog_Print(dbName, fileName);
     if (rc != 0 && rc != 1) std::cout << rm->err_msg(rc) << std::endl;
     // Closed on every path, so the volume's count of open processes drops.
     if (int crc = rm->CloseDatabase(dir); crc != 0) {
-        std::cout << db_strerror(crc) << std::endl;
+        std::cout << qsm_m::err_msg(crc) << std::endl;
         return 1;
     }
     rm.reset();

@@ -27,7 +27,7 @@ std::unique_ptr<rm_m> rm;
 // removal or store (its Berkeley DB text printed).
 int replace_content(const CatalogContent& content) {
     auto failed = [](int rc) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     };
     std::vector<std::string> names;
@@ -55,14 +55,14 @@ int replace_content(const CatalogContent& content) {
 
 // Closes the database; a failing close prints Berkeley DB's text of its code.
 void close_quietly(const std::string& dir) {
-    if (int rc = rm->CloseDatabase(dir); rc != 0) std::cout << db_strerror(rc) << std::endl;
+    if (int rc = rm->CloseDatabase(dir); rc != 0) std::cout << qsm_m::err_msg(rc) << std::endl;
 }
 
 // Writes the schema read back from the catalog into each table of the
 // schema, one open and close of the database per table.
 int rewrite_copies(const std::string& dir, const std::string& db, const std::string& schemaName) {
     if (int rc = rm->OpenDatabase(db, dir, false); rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return rc;
     }
     std::vector<std::string> tables;
@@ -78,12 +78,12 @@ int rewrite_copies(const std::string& dir, const std::string& db, const std::str
         return 1;
     }
     if (int rc = rm->CloseDatabase(dir); rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return rc;
     }
     for (const std::string& t : tables) {
         if (int rc = rm->OpenDatabase(db, dir, false); rc != 0) {
-            std::cout << db_strerror(rc) << std::endl;
+            std::cout << qsm_m::err_msg(rc) << std::endl;
             return rc;
         }
         Q_TABLE_SCHEMA own;
@@ -107,7 +107,7 @@ int rewrite_copies(const std::string& dir, const std::string& db, const std::str
             return rc;
         }
         if ((rc = rm->CloseDatabase(dir)) != 0) {
-            std::cout << db_strerror(rc) << std::endl;
+            std::cout << qsm_m::err_msg(rc) << std::endl;
             return rc;
         }
     }
@@ -127,7 +127,7 @@ int Load_Catalog(const std::string& dir, const std::string& db, const std::strin
 
     rm = std::make_unique<rm_m>();
     if (int rc = rm->OpenDatabase(db, dir, false); rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     if (int rc = replace_content(content); rc != 0) {
@@ -140,7 +140,7 @@ int Load_Catalog(const std::string& dir, const std::string& db, const std::strin
         return rc;
     }
     if (int rc = rm->CloseDatabase(dir); rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     for (const TABLE_SCHEMA& s : content.schemas)

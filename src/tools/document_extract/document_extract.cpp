@@ -44,14 +44,14 @@ int main(int argc, char** argv) {
     Q_TABLE_SCHEMA schema;
     int rc = engine->extract_schema(storedName, storedAlias, schema);
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     std::cout << kRule << "\n"
               << " Start extract document form " << docFile << " table " << std::endl;
     rc = engine->extract_doc(schema, docFile, delimiter, outFile, encoding);
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     std::cout << kRule << "\n"

@@ -5,9 +5,9 @@
 
 namespace dump_frame {
 
-void report(qsm_m& q, int code) { std::cout << q.err_msg(code) << std::endl; }
+void report(qsm_m&, int code) { report_db(code); }
 
-void report_db(int code) { std::cout << db_strerror(code) << std::endl; }
+void report_db(int code) { std::cout << qsm_m::err_msg(code) << std::endl; }
 
 int Opened::index_type(const std::string& sec, std::string& type) {
     if (storage().get_idxType(schema, sec, type) == 0 && !type.empty()) return 0;

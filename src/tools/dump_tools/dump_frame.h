@@ -17,8 +17,8 @@
 
 namespace dump_frame {
 
-// One message line on standard output: the storage manager's text of a
-// code, or Berkeley DB's (db_strerror).
+// One message line on standard output: the text of a code
+// (qsm_m::err_msg); the two forms print the same.
 void report(qsm_m& q, int code);
 void report_db(int code);
 

@@ -15,22 +15,6 @@ namespace {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Whether another process holds a lock on the file (the server keeps a
-// lockf lock on "_db.lock" while it runs). Only tests: no lock is taken, so
-// the probe cannot keep a server from starting. A missing file is unlocked.
-bool locked_by_other(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct flock lk {};
-    lk.l_type = F_WRLCK;
-    lk.l_whence = SEEK_SET;
-    lk.l_start = 0;
-    lk.l_len = 0;
-    const bool held = ::fcntl(fd, F_GETLK, &lk) == 0 && lk.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
 void warning(const std::string& text) {
     std::cout << "\n"
               << "WARNING !!, " << text << "\n\n";
@@ -168,7 +152,9 @@ int under_gate(qsm_m& q, const std::string& volume, const std::function<int(bool
     return status;
 }
 
-bool volume_busy(const std::string& volume, bool attached) { return attached || locked_by_other(volume + "/_db.lock"); }
+bool volume_busy(const std::string& volume, bool attached) {
+    return attached || quarvel_locked_by_other(volume + "/_db.lock");
+}
 
 int refuse_busy(qsm_m& q, const std::string& volume, bool attached) {
     if (!volume_busy(volume, attached)) return 0;
@@ -177,14 +163,21 @@ int refuse_busy(qsm_m& q, const std::string& volume, bool attached) {
 }
 
 int refuse_when_in_use(const std::string& volume, bool attached) {
+    // Every run of the administration tool holds a lock on its job lock
+    // files for as long as it works on the table: a file nobody holds was
+    // left by a run that died, and the sweep removes it.
     FileUtil fu;
     std::vector<std::string> loads;
     fu.ExpandPathFile(volume + "/_db.load.*", loads);
-    if (!loads.empty()) {
-        warning("check if the database is being used by quarvel_dbadmin");
-        return 1;
+    for (const std::string& load : loads) {
+        if (quarvel_locked_by_other(load)) {
+            warning("check if the database is being used by quarvel_dbadmin");
+            return 1;
+        }
     }
-    if (locked_by_other(volume + "/_db.lock")) {
+    for (const std::string& load : loads)
+        std::cout << "- job lock file of a run that ended: " << load.substr(load.rfind('/') + 1) << "\n";
+    if (quarvel_locked_by_other(volume + "/_db.lock")) {
         warning("check if the server is already launched...");
         return 1;
     }

@@ -12,7 +12,7 @@
 namespace key_flag_pass {
 namespace {
 
-void print_failure(int rc) { std::cout << db_strerror(rc) << std::endl; }
+void print_failure(int rc) { std::cout << qsm_m::err_msg(rc) << std::endl; }
 
 }  // namespace
 

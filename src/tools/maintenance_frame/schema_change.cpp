@@ -11,7 +11,7 @@
 
 namespace valid_check {
 
-void print_db_error(int code) { std::cout << db_strerror(code) << std::endl; }
+void print_db_error(int code) { std::cout << qsm_m::err_msg(code) << std::endl; }
 
 bool volume_in_use(const std::string& volume) {
     qsm_m probe;

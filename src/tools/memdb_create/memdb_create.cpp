@@ -110,7 +110,7 @@ int from_index(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const 
         if (status != 0) break;
     }
     if (status == 0 && rc != DB_NOTFOUND) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         status = 1;
     }
     if (rm->CloseCursor(cursor) != 0) status = 1;
@@ -124,7 +124,7 @@ int from_documents(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, co
     std::vector<q_rec_t> ids;
     int rc = rm->DocList(table, ids);
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     const bool cut = section._type == QTYPE_QSTRING;

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         }
     }
     if (int rc = rm->CloseDatabase(dir); rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     rm.reset();

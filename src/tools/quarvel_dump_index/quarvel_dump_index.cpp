@@ -115,7 +115,7 @@ int dump_index(rm_m& rm, T_DUMP& t) {
     rc = rm.Exact_ResultLength(idx, t.query, p.header);
     if (rc == 0) rc = read_postings(rm, idx, t.query, locations, p);
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         rm.CloseIndex(idx);
         rm.CloseTable(table);
         return 1;

@@ -46,7 +46,7 @@ int table(rm_m& rm, const std::string& vol, const std::string& db, const std::st
         Postings p;
         rc = read_postings(rm, scan.idx, scan.cursor, term, false, p);
         if (rc != 0) {
-            std::cout << db_strerror(rc) << std::endl;
+            std::cout << qsm_m::err_msg(rc) << std::endl;
             return rc;
         }
         for (const rankinfo_t& r : p.ranks) {

@@ -42,7 +42,7 @@ int dump_term_tf(rm_m& rm, const std::string& vol, const std::string& db, const 
         postsize_t ps;
         rc = read_header(rm, scan.cursor, term, ps, false);
         if (rc != 0) {
-            std::cout << db_strerror(rc) << std::endl;
+            std::cout << qsm_m::err_msg(rc) << std::endl;
             return rc;
         }
         if (lower <= ps.df && ps.df < upper) std::cout << ps.df << ',' << term << '\n';

@@ -299,7 +299,7 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
         const int crc = next_key(cursor, key, did);
         if (crc == DB_NOTFOUND) break;
         if (crc != 0) {
-            std::cout << "\n" << db_strerror(crc) << std::endl;
+            std::cout << "\n" << qsm_m::err_msg(crc) << std::endl;
             result = crc;
             break;
         }

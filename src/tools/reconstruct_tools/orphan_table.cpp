@@ -9,7 +9,7 @@
 
 namespace reconstruct {
 
-void report_db(int code) { std::cout << db_strerror(code) << std::endl; }
+void report_db(int code) { std::cout << qsm_m::err_msg(code) << std::endl; }
 
 int open_bare(DB** db, const std::string& file, const char* sub, DBTYPE type, std::uint32_t flags,
               bool& handle_failed) {
@@ -50,7 +50,7 @@ int OrphanTable::open(const std::string& docFile) {
         if (handle_failed)
             report_db(rc);
         else
-            std::cout << docFile << s.what << db_strerror(rc) << std::endl;
+            std::cout << docFile << s.what << qsm_m::err_msg(rc) << std::endl;
         close_all();
         return 1;
     }

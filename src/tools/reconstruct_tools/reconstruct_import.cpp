@@ -19,7 +19,7 @@
 namespace {
 
 // The text of a code as the tool reports storage failures.
-void report(int code) { std::cout << db_strerror(code) << std::endl; }
+void report(int code) { std::cout << qsm_m::err_msg(code) << std::endl; }
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;

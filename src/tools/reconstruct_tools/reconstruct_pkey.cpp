@@ -69,7 +69,7 @@ int reconstruct_m::extract_primarykey(const Q_TABLE_SCHEMA& schema, std::string&
     OrphanTable doc;
     if (doc.open(table) != 0) return 1;
     if (rm_->isFileExist(pkFile)) {
-        std::cout << pkFile << " primary key db create error:" << db_strerror(EEXIST) << std::endl;
+        std::cout << pkFile << " primary key db create error:" << qsm_m::err_msg(EEXIST) << std::endl;
         return 1;
     }
     const std::string tmp = pkFile + ".tmp." + std::to_string(::getpid());
@@ -80,7 +80,7 @@ int reconstruct_m::extract_primarykey(const Q_TABLE_SCHEMA& schema, std::string&
         if (handle_failed)
             report_db(rc);
         else
-            std::cout << pkFile << " primary key db create error:" << db_strerror(rc) << std::endl;
+            std::cout << pkFile << " primary key db create error:" << qsm_m::err_msg(rc) << std::endl;
         std::remove(tmp.c_str());
         return 1;
     }
@@ -118,7 +118,7 @@ int reconstruct_m::extract_primarykey(const Q_TABLE_SCHEMA& schema, std::string&
         return 1;
     }
     if (std::rename(tmp.c_str(), pkFile.c_str()) != 0) {
-        std::cout << pkFile << " primary key db create error:" << db_strerror(errno) << std::endl;
+        std::cout << pkFile << " primary key db create error:" << qsm_m::err_msg(errno) << std::endl;
         std::remove(tmp.c_str());
         return 1;
     }

@@ -28,13 +28,13 @@ int reconstruct_m::extract_schema(std::string& tableName, std::string& tableAlia
         if (handle_failed)
             report_db(rc);
         else
-            std::cout << table << " table open error:" << db_strerror(rc) << std::endl;
+            std::cout << table << " table open error:" << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     DBT k = bdb::dbt(QSM_TABLE_SCHEMA_KEY), v = bdb::dbt_malloc();
     rc = stats->get(stats, nullptr, &k, &v, 0);
     if (rc != 0) {
-        std::cout << table << " table schema read error:" << db_strerror(rc) << std::endl;
+        std::cout << table << " table schema read error:" << qsm_m::err_msg(rc) << std::endl;
         stats->close(stats, 0);
         return 1;
     }

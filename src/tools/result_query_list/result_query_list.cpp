@@ -73,7 +73,7 @@ int scan(DBC* cursor, const std::string& file) {
         }
     }
     if (rc != DB_NOTFOUND) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     out.close();

@@ -37,14 +37,14 @@ int main(int argc, char** argv) {
     rm_m rm;
     int rc = rm.OpenDatabase(db, vol, false);
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     std::string schemaName, alias;
     short id = 0;
     Q_TABLE_SCHEMA schema;
     if ((rc = rm.TableInfo(nullptr, table, schemaName, id, alias, schema)) != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         rm.CloseDatabase(vol);
         return 1;
     }
@@ -58,13 +58,13 @@ int main(int argc, char** argv) {
     if (rc != 0) {
         std::cout << "Destroy Index Section error..:" << rm.err_msg(rc) << std::endl;
         if (int crc = rm.CloseDatabase(vol); crc != 0) {
-            std::cout << db_strerror(crc) << std::endl;
+            std::cout << qsm_m::err_msg(crc) << std::endl;
             return crc;
         }
         return 1;
     }
     if ((rc = rm.CloseDatabase(vol)) != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return rc;
     }
     std::cout << "Success.." << std::endl;

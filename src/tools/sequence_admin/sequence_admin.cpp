@@ -122,7 +122,7 @@ int get_sequence(T_SEQUENCE& s) {
     rm_m rm;
     int rc = rm.OpenDatabase(s.db_name, s.db_dir, true);
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     const std::string equals(46, '=');
@@ -135,7 +135,7 @@ int get_sequence(T_SEQUENCE& s) {
         Q_TABLE_SCHEMA schema;
         Q_TABLEHandler handler;
         if ((rc = rm.OpenTable(nullptr, table, schema, handler)) != 0) {
-            std::cout << db_strerror(rc) << std::endl;
+            std::cout << qsm_m::err_msg(rc) << std::endl;
             rm.CloseDatabase(s.db_dir);
             return 1;
         }
@@ -182,11 +182,11 @@ struct OneTable {
         }
         int rc = rm.OpenDatabase(s.db_name, s.db_dir, true);
         if (rc != 0) {
-            std::cout << db_strerror(rc) << std::endl;
+            std::cout << qsm_m::err_msg(rc) << std::endl;
             return 1;
         }
         if ((rc = rm.OpenTable(nullptr, s.table_names[0], schema, handler)) != 0) {
-            std::cout << db_strerror(rc) << std::endl;
+            std::cout << qsm_m::err_msg(rc) << std::endl;
             rm.CloseDatabase(s.db_dir);
             return 1;
         }

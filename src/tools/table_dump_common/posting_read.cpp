@@ -46,7 +46,7 @@ int next_term(DBC* cursor, std::string& term) {
     const int rc = cursor->get(cursor, &k, &d, DB_NEXT);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return rc;
     }
     term.assign(static_cast<const char*>(k.data), k.size);

@@ -34,7 +34,7 @@ int TableScan::next_entry(q_rec_t& did) {
     const int rc = cursor->get(cursor, &k, &d, DB_NEXT);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return rc;
     }
     pkentity_t e;

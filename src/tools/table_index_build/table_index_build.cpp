@@ -18,7 +18,7 @@
 namespace {
 
 int fail_text(int rc) {
-    std::cout << db_strerror(rc) << std::endl;
+    std::cout << qsm_m::err_msg(rc) << std::endl;
     return 1;
 }
 

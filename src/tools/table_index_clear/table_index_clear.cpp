@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (int rc = rm.CloseDatabase(vol); rc != 0) {
-            std::cout << db_strerror(rc) << std::endl;
+            std::cout << qsm_m::err_msg(rc) << std::endl;
             return rc;
         }
     }

@@ -18,7 +18,7 @@
 
 namespace {
 
-void print_code(int rc) { std::cout << db_strerror(rc) << std::endl; }
+void print_code(int rc) { std::cout << qsm_m::err_msg(rc) << std::endl; }
 
 // The lines of a failed open; `comma` tells the full mode's wording.
 void open_failed(int rc, const std::string& vol, const std::string& db, bool comma) {
@@ -41,6 +41,12 @@ void remove_markers(const std::string& vol) {
     for (const std::string& n : names)
         if (n.starts_with("_db.load.") || n.ends_with(".IDX.info") || n == "_db.ctrl_c")
             std::remove((vol + "/" + n).c_str());
+    // The status files db_env_init set aside: their jobs end here too.
+    const std::string aside = vol + "/" QSM_BACKUP_DIR;
+    names.clear();
+    valid_check::read_dir(aside, names);
+    for (const std::string& n : names)
+        if (n.ends_with(".IDX.info")) std::remove((aside + "/" + n).c_str());
     const std::string cache = vol + "/idx_cache";
     names.clear();
     valid_check::read_dir(cache, names);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "dm/data_manager.h"
-#include "lock_holder.h"
+#include "common/lock_holder.h"
 #include "run_dbadmin.h"
 
 LoadVolume::LoadVolume() {

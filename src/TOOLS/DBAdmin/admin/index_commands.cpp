@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -78,6 +79,26 @@ int refuse_busy(DataManager& dm) {
     return 0;
 }
 
+// The rebuild's result when a named section could not be cleared.
+constexpr int kClearFailed = -6;
+
+// Whether a bulk index job was cut short on the volume: its status file is
+// there or set aside below it ("backup"; the pattern's '*' spans
+// directories), or an index run's job lock file is held by no process.
+bool interrupted_job(const std::string& vol) {
+    std::vector<std::string> found;
+    FileUtil fu;
+    fu.ExpandPathFile(vol + "/*.IDX.info", found);
+    if (!found.empty()) return true;
+    fu.ExpandPathFile(vol + "/_db.load.*", found);
+    for (const std::string& f : found) {
+        std::string text;
+        if (!quarvel_locked_by_other(f) && fu.ReadFile2(f, text) == 0 && text.starts_with("LOCKFILE : for indexing"))
+            return true;
+    }
+    return false;
+}
+
 int volume_lock(const std::string& vol, VolumeLock& lock) {
     if (lock.Acquire(vol) != 0) {
         std::cout << "WARNING!!! Please Check If Your Server Is \"On\" State ... " << std::endl;
@@ -106,7 +127,13 @@ int PrepareIndexing(const std::string& volume, const std::string& root, const st
     dm = std::make_unique<DataManager>(volume, root, false, true);
     if (int rc = refuse_busy(*dm); rc != 0) return rc;
     if (dm->OpenDatabase(database) != 0) {
-        QuarvelError::PrintError("Can't open database - " + database);
+        if (dm->m_errmsg.empty())
+            QuarvelError::PrintError("Can't open database - " + database);
+        else
+            QuarvelError::PrintError("Can't open database - " + database, dm->m_errmsg);
+        // A bulk index job that was killed left its volume refused: the
+        // job's own steps bring it back, without a rebuild.
+        if (interrupted_job(volume)) std::cout << "       - " << dm->resumeAdvice() << std::endl;
         return -1;
     }
     if (int rc = dm->SetMaxBulkMemory(mem_size); rc != 0) {
@@ -181,6 +208,8 @@ int RebuildIndexes(const index_info_t& info, const std::vector<re_idx_t>& entrie
     DataManager dm(info.m_volume_dir, info.m_quarvel_root, false, true);
     if (int rc = refuse_busy(dm); rc != 0) return rc;
     std::cout << ":: Rebuild indexing :: " << std::endl;
+    // A name that could not be cleared fails the run once every entry is done.
+    bool failed = false;
     for (const re_idx_t& entry : entries) {
         const std::string& table = entry.tbl_name;
         const std::string lockPath = job_lock_path(info.m_volume_dir, table);
@@ -206,9 +235,12 @@ int RebuildIndexes(const index_info_t& info, const std::vector<re_idx_t>& entrie
         } else {
             std::cout << std::endl << "- clear index on some sections of '" << table << "' table -" << std::endl;
         }
-        if (dm.ClearIndexSection(info.m_database_name, table, names) != 0) {
+        // Only the stores that are gone are built again: a store that is
+        // still there would receive every posting a second time.
+        std::vector<std::string> cleared;
+        if (dm.ClearIndexSection(info.m_database_name, table, names, &cleared) != 0) {
             std::cout << "clear indexing error" << std::endl;
-            return -6;
+            failed = true;
         }
         UserTime timer;
         timer.StartTime();
@@ -224,9 +256,15 @@ int RebuildIndexes(const index_info_t& info, const std::vector<re_idx_t>& entrie
             QuarvelError::PrintError(rc);
             return -2;
         }
+        for (const std::string& n : names)
+            if (std::string type; std::find(cleared.begin(), cleared.end(), n) == cleared.end() &&
+                                  dm.rm->get_idxType(dm.m_table_schema, n, type) == 0)
+                std::cout << "'" << n << "' section of '" << table
+                          << "' table keeps its old index: its store could not be removed, it is not re-indexed"
+                          << std::endl;
         std::cout << (all ? "re-indexing on all sections of '" : "re-indexing on some sections of '") << table
                   << "' table" << std::endl;
-        if (int rc = dm.PartIndexTable(table, names, true); rc != 0) {
+        if (int rc = dm.PartIndexTable(table, cleared, true); rc != 0) {
             QuarvelError::PrintError(rc);
             return -3;
         }
@@ -255,7 +293,7 @@ int RebuildIndexes(const index_info_t& info, const std::vector<re_idx_t>& entrie
         if (::unlink(lockPath.c_str()) != 0)
             std::cout << "file[" << lockPath << "] deletion failed: " << std::strerror(errno) << std::endl;
     }
-    return 0;
+    return failed ? kClearFailed : 0;
 }
 
 namespace {

@@ -90,14 +90,14 @@ int LynxBuilding::MakingPostingFile(summary_m& pm, const summary_section_t& secI
     if (int rc = rm->OpenIndex(qTable, qSchema, secName, bt_compare_t(0), index); rc != 0) {
         where(__LINE__);
         std::cerr << " open index error:" << rc << std::endl;
-        std::cout << db_strerror(rc) << "\nTable:" << tblName << " Section:" << secName << std::endl;
+        std::cout << qsm_m::err_msg(rc) << "\nTable:" << tblName << " Section:" << secName << std::endl;
         return rc;
     }
     DBC* cursor = nullptr;
     if (int rc = rm->CreateCursor(index, &cursor); rc != 0) {
         where(__LINE__);
         std::cerr << "create coursor error:" << rc << std::endl;
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         rm->CloseIndex(index);
         return rc;
     }
@@ -148,7 +148,7 @@ int LynxBuilding::MakingPostingFile(summary_m& pm, const summary_section_t& secI
     std::cout << " scanned and " << inserted << " inserted" << std::endl;
     if (int c = rm->CloseCursor(cursor); c != 0) {
         rm->CloseIndex(index);
-        std::cout << db_strerror(c) << std::endl;
+        std::cout << qsm_m::err_msg(c) << std::endl;
         return c;
     }
     if (int c = rm->CloseIndex(index); c != 0) {

@@ -80,12 +80,12 @@ int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecNam
     if (int rc = tablesInfo->FindTable(TBLName, table, schema); rc != 0) return rc;
     Q_IDXHandler index;
     if (int rc = rm->OpenIndex(table, schema, SecName, bt_compare_t(0), index); rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         return 1;
     }
     DBC* cursor = nullptr;
     if (int rc = rm->CreateCursor(index, &cursor); rc != 0) {
-        std::cout << db_strerror(rc) << std::endl;
+        std::cout << qsm_m::err_msg(rc) << std::endl;
         rm->CloseIndex(index);
         return 1;
     }
@@ -105,12 +105,12 @@ int ScanPostInfo::TermInfo(const std::string& TBLName, const std::string& SecNam
     const int result = rc == 0 ? 0 : 1;
     std::cout << std::flush;
     if (int c = rm->CloseCursor(cursor); c != 0) {
-        std::cout << db_strerror(c) << std::endl;
+        std::cout << qsm_m::err_msg(c) << std::endl;
         rm->CloseIndex(index);
         return 1;
     }
     if (int c = rm->CloseIndex(index); c != 0) {
-        std::cout << db_strerror(c) << std::endl;
+        std::cout << qsm_m::err_msg(c) << std::endl;
         return 1;
     }
     return result;
@@ -125,7 +125,7 @@ int WalkTermLengths(qsm_m& q, DBC* cursor, const std::function<bool(const std::s
         const std::string term(static_cast<const char*>(key.data), key.size);
         postsize_t ps;
         if (int f = q.fetch_length(cursor, term, ps); f != 0) {
-            std::cout << db_strerror(f) << std::endl;
+            std::cout << qsm_m::err_msg(f) << std::endl;
             at_length = true;
             return f;
         }
@@ -135,7 +135,7 @@ int WalkTermLengths(qsm_m& q, DBC* cursor, const std::function<bool(const std::s
         if (!each(term, ps)) return 0;
     }
     if (rc == DB_NOTFOUND) return 0;
-    std::cout << db_strerror(rc) << std::endl;
+    std::cout << qsm_m::err_msg(rc) << std::endl;
     return rc;
 }
 

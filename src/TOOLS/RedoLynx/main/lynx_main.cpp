@@ -141,7 +141,7 @@ struct Engine {
         tablesInfo = nullptr;
         if (rm != nullptr && dbOpen) {
             if (int rc = rm->CloseDatabase(DBDir); rc != 0)
-                std::cout << "Close DB error:" << rc << "\n" << db_strerror(rc) << std::endl;
+                std::cout << "Close DB error:" << rc << "\n" << qsm_m::err_msg(rc) << std::endl;
         }
         delete rm;
         rm = nullptr;

@@ -1,4 +1,4 @@
-#include "lock_holder.h"
+#include "common/lock_holder.h"
 
 #include <csignal>
 #include <fcntl.h>
