@@ -8,8 +8,14 @@
 
 #include "dump/dump_m.h"
 #include "dump/dump_options.h"
+#include "qsm/reading_process.h"
+#include "share/tool_stop.h"
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     std::setlocale(LC_CTYPE, "");  // values on the console in its character set
     option_t opt;
     if (get_options(argc, argv, opt) != 0) {
