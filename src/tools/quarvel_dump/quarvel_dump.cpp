@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     };
     int status = 0;
     for (const Step& s : steps) {
+        if (tool_stop::Requested()) break;  // the dump in hand was closed
         if (!s.wanted) continue;
         if (!s.ready) {
             // A dump that cannot run for a missing option fails the run.
