@@ -169,6 +169,12 @@ int interrupted_load(LoadVolume& v, int signo) {
 
 }  // namespace
 
+TEST(DBAdminTaggedLoad, SigtermLeavesTheMarkerAsCtrlCDoes) {
+    LoadVolume v;
+    EXPECT_EQ(interrupted_load(v, SIGTERM), 255);
+    EXPECT_EQ(ReadFileBytes(v.vol + "/_db.ctrl_c"), "Ctrl-C's been pushed");
+}
+
 TEST(DBAdminTaggedLoad, InterruptedLoadLeavesTheMarkerThatStopsTheNextLoad) {
     LoadVolume v;
     EXPECT_EQ(interrupted_load(v, SIGINT), 255);
