@@ -32,8 +32,8 @@ TEST(ToolStop, EachSignalRaisesTheFlagAndTheEndCarriesIt) {
     struct Case {
         int signo, status, code, exit_status;
     };
-    for (const Case& c : {Case{SIGINT, 0, 0, 130}, Case{SIGTERM, 0, 1, 143}, Case{SIGPIPE, 0, 0, 141},
-                          Case{SIGINT, 255, 0, 255}}) {
+    for (const Case& c :
+         {Case{SIGINT, 0, 0, 130}, Case{SIGTERM, 0, 1, 143}, Case{SIGPIPE, 0, 0, 141}, Case{SIGINT, 255, 0, 255}}) {
         const int st = StoppedChild(c.signo, c.status, c.code);
         ASSERT_TRUE(WIFEXITED(st)) << c.signo << " ended the process";
         EXPECT_EQ(WEXITSTATUS(st), c.exit_status) << c.signo;

@@ -10,11 +10,11 @@
 #include <iostream>
 #include <memory>
 
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
+#include "share/tool_stop.h"
 #include "tools/catalog_text.h"
 #include "tools/valid_check.h"
-#include "qsm/reading_process.h"
-#include "share/tool_stop.h"
 
 namespace {
 

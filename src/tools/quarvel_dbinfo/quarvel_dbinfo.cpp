@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "qsm/qsm_define.h"
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
 #include "share/console_text.h"
-#include "tools/valid_check.h"
-#include "qsm/reading_process.h"
 #include "share/tool_stop.h"
+#include "tools/valid_check.h"
 
 namespace {
 

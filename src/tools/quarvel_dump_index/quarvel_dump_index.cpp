@@ -14,10 +14,10 @@
 
 #include "dump_texts.h"
 #include "posting_read.h"
-#include "reru/rm_m.h"
-#include "volume_listing.h"
 #include "qsm/reading_process.h"
+#include "reru/rm_m.h"
 #include "share/tool_stop.h"
+#include "volume_listing.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "document_layout.h"
 #include "dump_texts.h"
-#include "reru/rm_m.h"
-#include "table_scan.h"
 #include "qsm/reading_process.h"
+#include "reru/rm_m.h"
 #include "share/tool_stop.h"
+#include "table_scan.h"
 
 namespace {
 

@@ -44,7 +44,6 @@ struct T_DUMP {
 
 constexpr int kInterrupted = -10000;  // table(): stopped by SIGINT
 
-
 void usage() {
     std::cout << "quarvel_dump_table_to_file" << kDumpVersionLine << "\n\n"
               << "Program to dump table to external file.\n"

@@ -9,10 +9,10 @@
 
 #include "dump_texts.h"
 #include "posting_read.h"
-#include "reru/rm_m.h"
-#include "table_scan.h"
 #include "qsm/reading_process.h"
+#include "reru/rm_m.h"
 #include "share/tool_stop.h"
+#include "table_scan.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "dm/data_manager.h"
+#include "qsm/reading_process.h"
 #include "share/iconv_str.h"
 #include "share/quarvel_error.h"
-#include "qsm/reading_process.h"
 #include "share/tool_stop.h"
 
 namespace {

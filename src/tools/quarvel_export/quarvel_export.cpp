@@ -14,9 +14,9 @@
 #include "dump_texts.h"
 #include "export_info.h"
 #include "export_steps.h"
-#include "volume_listing.h"
 #include "qsm/reading_process.h"
 #include "share/tool_stop.h"
+#include "volume_listing.h"
 
 namespace {
 
