@@ -71,6 +71,11 @@ public:
     // page the write changed to its file and syncs it, though the commit
     // had already made the write durable through the log. 0, or -5135.
     int LogRemoveWhenDue();
+    // The status file's mode, and the processes using the volume: its count
+    // while a live process has the volume open (at least 1, a reader being
+    // uncounted there), 0 when none has, whatever count dead processes left
+    // (the next open deals with those). 0, or -1 when the status file
+    // cannot be read.
     int GetDBStatus(bool& log_mode, int& num_process);
     int InsertUserArea(const std::string& text);
     int GetUserArea(std::string& text);

@@ -18,7 +18,16 @@
 #include <cstring>
 #include <string>
 
+#include "share/tool_stop.h"
+
 namespace bdb {
+
+// The next record of a tool's cursor walk (DB_NEXT), or DB_NOTFOUND once a
+// stop signal arrived (share/tool_stop.h): the walk ends after the record
+// in hand as at the end of the store, and its closes run as usual.
+inline int next_unless_stopped(DBC* cursor, DBT* key, DBT* data) {
+    return tool_stop::Requested() ? DB_NOTFOUND : cursor->get(cursor, key, data, DB_NEXT);
+}
 
 // A key or whole value over caller memory, no flags.
 inline DBT dbt(const void* data, std::size_t size) {

@@ -1,6 +1,8 @@
 // The environment status record, stored raw (8 bytes) in a volume's
-// "__db.stat": the number of opens not yet closed over all processes, and the
-// mode in which the environment was created or last opened.
+// "__db.stat": the number of opens not yet closed over all processes that
+// may write (a process that only reads is not counted,
+// qsm/reading_process.h), and the mode in which the environment was
+// created or last opened.
 //
 // A plain value; the file it comes from is shared by every process of the
 // volume and is read and written only under the volume's open/close gate

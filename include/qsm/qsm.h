@@ -479,6 +479,9 @@ private:
     // have reached the files): CloseDatabase then leaves the open counted,
     // so the next opener treats the volume as not closed cleanly.
     bool store_close_failed_ = false;
+    // This open raised the count in "__db.stat" (a process that only reads
+    // does not, qsm/reading_process.h); its close lowers it only then.
+    bool open_counted_ = false;
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;
     // generate_table_id under a transaction (CreateTable's own).

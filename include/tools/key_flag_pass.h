@@ -23,7 +23,8 @@ struct Options {
 // 0 after every key was changed and everything closed; 1 after a failure
 // (its text printed, what was open closed); the negative code when only the
 // final close of the database failed. A cursor that stops on an error
-// other than the end of the store is a failure: the keys after it are not
+// other than the end of the store is a failure, and so is a stop signal
+// (share/tool_stop.h) after the key in hand: the keys after it are not
 // changed.
 int run(const std::string& volume, const std::string& database, const std::string& table, const Options& options);
 

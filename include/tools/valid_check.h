@@ -103,7 +103,8 @@ inline constexpr const char* kDbUsage = "  -DBName : Database Name ";
 // database checked and, with a table, the table (" -- Invalid DBDir",
 // " -- Invalid DBName", " -- Invalid TableName"); then the volume refused
 // while a live process has it open ("DB being used by other process"). 0 or
-// 1.
+// 1. Installs the stop of share/tool_stop.h first: the programs look at it
+// between tables.
 int check_run(const std::string& dir, const std::string& database, const std::string* table, std::string& volume);
 
 // Opens the database through rm in concurrent-store (not logging) mode;
@@ -185,7 +186,8 @@ int start_section_change(rm_m& rm, const std::string& dir, const std::string& da
 int refuse_dependents(const Q_TABLE_SCHEMA& schema, const std::string& section);
 
 // Whether a live process has the volume open (the storage manager's attach
-// lock, read under its gate); also when that cannot be learnt.
+// lock, read under its gate); also when that cannot be learnt. A directory
+// that does not resolve is not in use.
 bool volume_in_use(const std::string& volume);
 
 // The text of a code (qsm_m::err_msg) and a line end.

@@ -15,7 +15,8 @@
 // left by a dead process in concurrent-store mode means the volume may be
 // damaged: the open is refused (-4024) until the environment is
 // initialised again. A count left in logging mode is recovered, whatever
-// mode the new opener asks for.
+// mode the new opener asks for. Opens of a process that only reads are not
+// counted (qsm/reading_process.h): it cannot leave a volume damaged.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <set>
 
 #include "qsm/qsm.h"
+#include "qsm/reading_process.h"
 #include "qsm/store_flush.h"
 #include "qsm_internal.h"
 #include "share/quarvel_error.h"
@@ -302,12 +304,15 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         return fail(-4003);
     }
     step_done(5);
-    rc = update_env_stat_file(abs, env_stat_t(st.num_of_process + 1, logging));
+    // A reader's open is not counted: the count tells of writers only.
+    const bool counted = !qsm_opens_only_to_read();
+    rc = update_env_stat_file(abs, env_stat_t(st.num_of_process + (counted ? 1 : 0), logging));
     if (rc != 0) {
         close_all();
         gate.detach();
         return fail(rc);
     }
+    open_counted_ = counted;
     if (rebuilding) qsm_internal::drop_kept_env_stat(abs);
     return 0;
 }
@@ -340,7 +345,9 @@ int qsm_m::CloseDatabase(const std::string& dir) {
     if (erc != 0 && result == 0) result = -4006;
     // A failed close leaves the open counted: what it could not write makes
     // the next open treat the volume as not closed cleanly.
-    if (result != 0) return result;
+    const bool counted = open_counted_;
+    open_counted_ = false;
+    if (result != 0 || !counted) return result;
     env_stat_t st(0, false);
     rc = read_env_stat_file(abs, st);
     if (rc != 0) return rc;

@@ -3,7 +3,7 @@
 // attach lock through which the processes of one volume agree.
 //
 // "__db.stat" (8 bytes, as env_stat_t lies in memory): int32 LE count of
-// opens not yet closed; byte 4 log mode (1 logging, 0 concurrent store);
+// opens not yet closed, readers' left out (qsm/reading_process.h); byte 4 log mode (1 logging, 0 concurrent store);
 // bytes 5-7 zero. It is never seen half written: a write goes to a file of
 // its own ("qsm.stat.<pid>") that is then renamed over it. Removing or
 // recovering an environment deletes every "__db" file of the directory, the
@@ -32,6 +32,7 @@
 #include <map>
 
 #include "qsm/qsm.h"
+#include "qsm/reading_process.h"
 #include "qsm/store_flush.h"
 #include "qsm/volume_gate.h"
 #include "qsm_internal.h"
@@ -152,6 +153,14 @@ bool g_flushes_deferred = false;
 }  // namespace
 
 void qsm_defer_store_flushes(bool on) { g_flushes_deferred = on; }
+
+namespace {
+bool g_only_reads = false;
+}  // namespace
+
+void qsm_opens_only_to_read(bool on) { g_only_reads = on; }
+
+bool qsm_opens_only_to_read() { return g_only_reads; }
 
 bool qsm_store_flushes_deferred() { return g_flushes_deferred; }
 

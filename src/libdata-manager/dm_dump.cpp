@@ -10,6 +10,7 @@
 #include "share/diagnostics.h"
 #include "share/file_util.h"
 #include "share/iconv_str.h"
+#include "share/tool_stop.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ int DataManager::DumpXml(const std::string& table_name, const std::string& outpu
     if (int rc = needTable(); rc != 0) return rc;
     std::vector<q_rec_t> roots;
     if (rm->getRoot(nullptr, m_table_handler, roots) != 0) return -5223;
-    for (std::size_t i = 0; i < roots.size(); ++i) {
+    // A stopped tool (share/tool_stop.h) ends after the document in hand.
+    for (std::size_t i = 0; i < roots.size() && !tool_stop::Requested(); ++i) {
         std::string text;
         if (rm->ReproduceXmlDocument(nullptr, m_table_handler, m_table_schema, roots[i], text, element_name,
                                      attribute_name, system_section_name) != 0) {
@@ -70,7 +72,7 @@ int DataManager::DumpTxt(const std::string& file_prefix, std::string table_name,
     if (int rc = needTable(); rc != 0) return rc;
     std::vector<q_rec_t> roots;
     if (rm->getRoot(nullptr, m_table_handler, roots) != 0) return -5223;
-    for (std::size_t i = 0; i < roots.size(); ++i) {
+    for (std::size_t i = 0; i < roots.size() && !tool_stop::Requested(); ++i) {
         std::vector<_QuarvelRecord> records;
         unsigned counter = 1, firstChild = 0;
         if (rm->GenerateQuarvelDocument(nullptr, m_table_handler, m_table_schema, records, roots[i], counter, 1, 0,

@@ -340,8 +340,12 @@ int DataManager::GetDBStatus(bool& log_mode, int& num_process) {
     Reru probe;
     env_stat_t stat;
     if (probe.read_env_stat_file(m_volume_dir, stat) != 0) return -1;
+    // A process killed with the volume open leaves its count: not a user.
+    // When the attach lock cannot tell, the count stands.
+    bool in_use = true;
+    if (probe.volume_in_use(m_volume_dir, in_use) != 0) in_use = stat.num_of_process > 0;
     log_mode = stat.log_mode;
-    num_process = stat.num_of_process;
+    num_process = !in_use ? 0 : stat.num_of_process > 0 ? stat.num_of_process : 1;
     return 0;
 }
 

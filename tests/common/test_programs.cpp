@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,26 @@
 #include <sstream>
 
 #include "common/test_files.h"
+
+namespace {
+
+// The argument vector of an exec, built before the fork: the child of a
+// process with other threads (a stand-in server) must not allocate, another
+// thread may hold the allocator's lock.
+struct ArgVector {
+    ArgVector(const std::string& program, const std::vector<std::string>& args) : path(program), copy(args) {
+        argv.push_back(path.data());
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    ArgVector(const ArgVector&) = delete;
+    ArgVector& operator=(const ArgVector&) = delete;
+    std::string path;
+    std::vector<std::string> copy;
+    std::vector<char*> argv;
+};
+
+}  // namespace
 
 bool ProgramOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -53,15 +74,8 @@ int RunProgramAt(const std::string& path, const std::vector<std::string>& args, 
     TempDir io;
     const std::string in_path = io.file("in"), out_path = io.file("out"), err_path = io.file("err");
     WriteFileBytes(in_path, input);
-    // Built before the fork: the child of a process with other threads (a
-    // stand-in server) must not allocate, another thread may hold the
-    // allocator's lock.
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    std::string prog = path;
-    argv.push_back(prog.data());
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ArgVector argv(path, args);
+    const std::string& prog = argv.path;
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -73,7 +87,7 @@ int RunProgramAt(const std::string& path, const std::vector<std::string>& args, 
         ::dup2(o, 1);
         ::dup2(e, 2);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::execv(prog.c_str(), argv.data());
+        ::execv(prog.c_str(), argv.argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -97,4 +111,63 @@ int FreeTcpPort() {
         close(s);
         if (free) return port;
     }
+}
+
+PipedProgram::PipedProgram(const std::string& path, const std::vector<std::string>& args, const std::string& cwd) {
+    int p[2];
+    if (::pipe(p) != 0) return;
+    ::fcntl(p[0], F_SETPIPE_SZ, 4096);
+    ArgVector argv(path, args);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(p[0]);
+        ::close(p[1]);
+        return;
+    }
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(p[1], 1);
+        ::dup2(null, 2);
+        ::close(p[0]);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::execv(argv.path.c_str(), argv.argv.data());
+        ::_exit(127);
+    }
+    ::close(p[1]);
+    fd_ = p[0];
+    pid_ = pid;
+}
+
+PipedProgram::~PipedProgram() {
+    CloseOutput();
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool PipedProgram::ReadUntil(const std::string& text) {
+    char buf[4096];
+    while (fd_ >= 0 && out_.find(text) == std::string::npos) {
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) return false;
+        out_.append(buf, static_cast<std::size_t>(n));
+    }
+    return out_.find(text) != std::string::npos;
+}
+
+void PipedProgram::CloseOutput() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+int PipedProgram::Finish() {
+    char buf[4096];
+    ssize_t n;
+    while (fd_ >= 0 && (n = ::read(fd_, buf, sizeof buf)) > 0) out_.append(buf, static_cast<std::size_t>(n));
+    CloseOutput();
+    int status = -1;
+    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+    return status;
 }

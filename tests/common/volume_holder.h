@@ -1,7 +1,9 @@
 // A child process that opens a database volume (concurrent-store or logging
 // mode) and keeps it open until released: the live user that tools and the
-// storage manager must see, or, killed, the user that left it. Header-only, for the test executables that link the
-// storage manager. The child makes its own qsm_m after the fork.
+// storage manager must see, or, killed, the user that left it; as a writer,
+// or as a process that only reads (qsm/reading_process.h). Header-only, for
+// the test executables that link the storage manager. The child makes its
+// own qsm_m after the fork.
 #pragma once
 
 #include <signal.h>
@@ -12,10 +14,11 @@
 #include <string>
 
 #include "qsm/qsm.h"
+#include "qsm/reading_process.h"
 
 class VolumeHolder {
 public:
-    VolumeHolder(const std::string& dir, const std::string& database, bool logging = false) {
+    VolumeHolder(const std::string& dir, const std::string& database, bool logging = false, bool reader = false) {
         int ready[2], hold[2];
         if (::pipe(ready) != 0) return;
         if (::pipe(hold) != 0) {
@@ -27,6 +30,7 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(hold[1]);
+            if (reader) qsm_opens_only_to_read(true);
             qsm_m q;
             char ok = q.OpenDatabase(database, dir, logging) == 0 ? 1 : 0;
             if (::write(ready[1], &ok, 1) != 1 || !ok) _exit(2);

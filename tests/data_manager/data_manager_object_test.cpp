@@ -4,11 +4,42 @@
 
 #include <cstdlib>
 
+#include "common/volume_holder.h"
 #include "schema/database_schema.h"
 #include "support/dm_test_support.h"
 #include "../../src/libdata-manager/dm_test_seam.h"
 
 namespace {
+
+TEST(DataManagerObject, StatusCountsOnlyLiveUsers) {
+    // What a process killed with the volume open left in "__db.stat" is no
+    // user: the loads' in-use test would otherwise refuse an idle volume.
+    dm_test::Volume v(dm_test::kKeyedBody, true);
+    ASSERT_EQ(v.status(), 0);
+    v.close();
+    DataManager probe(v.dir(), false);
+    bool log_mode = false;
+    int procs = -1;
+    {
+        VolumeHolder writer(v.dir(), "db", true);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_EQ(probe.GetDBStatus(log_mode, procs), 0);
+        EXPECT_TRUE(log_mode);
+        EXPECT_EQ(procs, 1);
+        writer.Kill();
+    }
+    ASSERT_EQ(probe.GetDBStatus(log_mode, procs), 0);
+    EXPECT_TRUE(log_mode);
+    EXPECT_EQ(procs, 0);
+    // A reader is not in the count but is a user while it lives.
+    VolumeHolder reader(v.dir(), "db", true, true);
+    ASSERT_TRUE(reader.ok());
+    ASSERT_EQ(probe.GetDBStatus(log_mode, procs), 0);
+    EXPECT_EQ(procs, 1);
+    EXPECT_EQ(reader.Release(), 0);
+    ASSERT_EQ(probe.GetDBStatus(log_mode, procs), 0);
+    EXPECT_EQ(procs, 0);
+}
 
 TEST(DataManagerObject, OpenAndCloseRules) {
     dm_test::Volume v(dm_test::kKeyedBody, true);

@@ -21,22 +21,7 @@ namespace {
 const std::string kHash80(80, '#');
 const std::string kPrompt = "Skip All(a), Skip(y), Stop(n) ? : ";
 
-std::string loader_schema(LoadVolume& v, const std::string& file = "data/a.txt") {
-    return v.schema("load.xml",
-                    "<?xml version=\"1.0\"?>\n"
-                    "<LoaderSchema database-name=\"lib\" volume-dir=\"" +
-                        v.vol +
-                        "\" quarvel-root=\"/q\">\n"
-                        "  <DocStructure name=\"doc\" border-string=\"@DOCUMENT\">\n"
-                        "    <Tag name=\"#ID=\" mapping-section=\"ID\"/>\n"
-                        "    <Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/>\n"
-                        "    <Tag name=\"#IMAGE=\" mapping-section=\"IMAGE\"/>\n"
-                        "  </DocStructure>\n"
-                        "  <LoaderMap table=\"books\" doc-structure=\"doc\" file=\"" +
-                        file +
-                        "\" encoding=\"UTF-8\"/>\n"
-                        "</LoaderSchema>\n");
-}
+std::string loader_schema(LoadVolume& v, const std::string& file = "data/a.txt") { return v.tagged_loader(file); }
 
 // Four documents: the second repeats a tag, the third repeats the key of
 // the first.
@@ -183,6 +168,12 @@ int interrupted_load(LoadVolume& v, int signo) {
 }
 
 }  // namespace
+
+TEST(DBAdminTaggedLoad, SigtermLeavesTheMarkerAsCtrlCDoes) {
+    LoadVolume v;
+    EXPECT_EQ(interrupted_load(v, SIGTERM), 255);
+    EXPECT_EQ(ReadFileBytes(v.vol + "/_db.ctrl_c"), "Ctrl-C's been pushed");
+}
 
 TEST(DBAdminTaggedLoad, InterruptedLoadLeavesTheMarkerThatStopsTheNextLoad) {
     LoadVolume v;

@@ -287,3 +287,54 @@ TEST(VolumeSafety, HeldGateRefusesOpensOfItsOwnThread) {
     EXPECT_EQ(q.CloseDatabase(v.dir.path()), 0);
     EXPECT_EQ(gate.enter(v.dir.file("missing"), in_use), -4312);
 }
+
+TEST(VolumeSafety, OnlyAWriterKilledWithTheVolumeOpenLeavesItRefused) {
+    // A reader is attached while it lives, is left out of the count, and
+    // its death leaves nothing; a concurrent-store writer's death is the
+    // unclean shutdown that keeps the volume refused, a logging writer's is
+    // recovered by the next open.
+    struct Case {
+        bool logging, reader;
+        int next_open;
+    };
+    for (const Case& c : {Case{false, true, 0}, Case{true, true, 0}, Case{false, false, -4024}, Case{true, false, 0}}) {
+        SCOPED_TRACE(std::string(c.logging ? "logging " : "concurrent-store ") + (c.reader ? "reader" : "writer"));
+        TestVolume v;
+        ASSERT_EQ(v.created, 0);
+        VolumeHolder h(v.dir.path(), v.name, c.logging, c.reader);
+        ASSERT_TRUE(h.ok());
+        bool in_use = false;
+        ASSERT_EQ(v.q.volume_in_use(v.dir.path(), in_use), 0);
+        EXPECT_TRUE(in_use);
+        env_stat_t st;
+        ASSERT_EQ(v.q.read_env_stat_file(v.dir.path(), st), 0);
+        EXPECT_EQ(st.num_of_process, c.reader ? 0 : 1);
+        EXPECT_EQ(st.log_mode, c.logging);
+        h.Kill();
+        EXPECT_EQ(v.q.OpenDatabase(v.name, v.dir.path(), false), c.next_open);
+        if (c.next_open == 0) {
+            EXPECT_EQ(v.q.CloseDatabase(v.dir.path()), 0);
+        }
+    }
+}
+
+TEST(VolumeSafety, AReaderBesideAWriterLeavesTheWritersCount) {
+    TestVolume v;
+    ASSERT_EQ(v.created, 0);
+    VolumeHolder writer(v.dir.path(), v.name);
+    ASSERT_TRUE(writer.ok());
+    {
+        VolumeHolder reader(v.dir.path(), v.name, false, true);
+        ASSERT_TRUE(reader.ok());
+        env_stat_t st;
+        ASSERT_EQ(v.q.read_env_stat_file(v.dir.path(), st), 0);
+        EXPECT_EQ(st.num_of_process, 1);
+        EXPECT_EQ(reader.Release(), 0);
+        ASSERT_EQ(v.q.read_env_stat_file(v.dir.path(), st), 0);
+        EXPECT_EQ(st.num_of_process, 1);
+    }
+    EXPECT_EQ(writer.Release(), 0);
+    env_stat_t st;
+    ASSERT_EQ(v.q.read_env_stat_file(v.dir.path(), st), 0);
+    EXPECT_EQ(st.num_of_process, 0);
+}

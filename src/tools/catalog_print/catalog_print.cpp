@@ -10,7 +10,9 @@
 #include <iostream>
 #include <memory>
 
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
+#include "share/tool_stop.h"
 #include "tools/catalog_text.h"
 #include "tools/valid_check.h"
 
@@ -45,6 +47,10 @@ int Catalog_Print(const std::string& dbName, const std::string& fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     if (argc != 3 && argc != 4)
         return valid_check::print_usage(
             argv[0], " DBDir DBName [fileName] ",

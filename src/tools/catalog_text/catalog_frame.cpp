@@ -11,6 +11,7 @@
 #include "qsm/qsm_define.h"
 #include "reru/rm_m.h"
 #include "tools/catalog_text.h"
+#include "tools/volume_busy.h"
 #include "tools/valid_check.h"
 
 namespace catalog_text {
@@ -42,17 +43,6 @@ int check_database(const std::string& volume, const std::string& dbName) {
     return 0;
 }
 
-int refuse_in_use(const std::string& volume) {
-    qsm_m q;
-    bool in_use = false;
-    const int rc = q.volume_in_use(volume, in_use);
-    if (rc != 0 || in_use) {
-        std::cout << q.err_msg(rc != 0 ? rc : -5145) << std::endl;
-        return 1;
-    }
-    return 0;
-}
-
 int replace_arguments(int argc, char** argv, std::string& volume, std::string& dbName, std::string& file) {
     if (argc != 4)
         return valid_check::print_usage(argv[0], " DBDir DBName File",
@@ -65,7 +55,7 @@ int replace_arguments(int argc, char** argv, std::string& volume, std::string& d
     }
     dbName = argv[2];
     if (check_database(volume, dbName) != 0) return 1;
-    return refuse_in_use(volume);
+    return valid_check::refuse_busy_volume(volume);
 }
 
 int read_catalog(const std::string& dbName, const std::string& path, CatalogContent& content) {

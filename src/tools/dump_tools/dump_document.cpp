@@ -39,7 +39,7 @@ int dump_m::document() {
     }
     if (out.open(f_flag, output, ".doc") != 0) return o.fail();
     DBT k = bdb::dbt_out(), d = bdb::dbt_out();
-    while ((rc = o.cursor->get(o.cursor, &k, &d, DB_NEXT)) == 0) {
+    while ((rc = bdb::next_unless_stopped(o.cursor, &k, &d)) == 0) {
         pkentity_t e;
         if (d.size < sizeof e.DID) break;
         std::memcpy(&e.DID, d.data, sizeof e.DID);
@@ -70,7 +70,7 @@ int dump_m::primarykey() {
     dump_frame::Output out;
     if (out.open(f_flag, output, ".pk") != 0) return o.fail();
     DBT k = bdb::dbt_out(), d = bdb::dbt_out();
-    while ((rc = o.cursor->get(o.cursor, &k, &d, DB_NEXT)) == 0) {
+    while ((rc = bdb::next_unless_stopped(o.cursor, &k, &d)) == 0) {
         // The indexed mark is the byte after the document id.
         const bool indexed = d.size > 4 && static_cast<const unsigned char*>(d.data)[4] != 0;
         out.out() << "[" << out.text(std::string(static_cast<const char*>(k.data), k.size)) << "]:("

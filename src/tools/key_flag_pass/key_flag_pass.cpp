@@ -8,6 +8,7 @@
 #include "qsm/bdb_dbt.h"
 #include "reru/rm_m.h"
 #include "share/print_count.h"
+#include "share/tool_stop.h"
 
 namespace key_flag_pass {
 namespace {
@@ -46,7 +47,7 @@ int run(const std::string& volume, const std::string& database, const std::strin
     if (options.counter) init_print_count(8);
     int count = 0;
     DBT key = bdb::dbt_out(), value = bdb::dbt_out();
-    while ((rc = cursor->get(cursor, &key, &value, DB_NEXT)) == 0) {
+    while ((rc = bdb::next_unless_stopped(cursor, &key, &value)) == 0) {
         const std::string k(static_cast<const char*>(key.data), key.size);
         const int s = options.set ? rm.SetIndexedPKey(nullptr, handler, k) : rm.UnsetIndexedPKey(nullptr, handler, k);
         if (s != 0) {
@@ -59,6 +60,9 @@ int run(const std::string& volume, const std::string& database, const std::strin
         print_failure(rc);
         return fail();
     }
+    // Stopped (share/tool_stop.h): the keys after the one in hand keep their
+    // marks, and the pass did not succeed.
+    if (tool_stop::Requested()) return fail();
     std::cout << options.done_text << std::flush;
     rc = rm.CloseCursor(cursor);
     cursor = nullptr;

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "reru/rm_m.h"
-#include "share/quarvel_error.h"
+#include "tools/volume_busy.h"
 #include "tools/valid_check.h"
 
 namespace valid_check {
@@ -17,8 +17,10 @@ bool volume_in_use(const std::string& volume) {
     qsm_m probe;
     bool in_use = false;
     // A gate that cannot be taken tells nothing for sure: the volume counts
-    // as in use.
-    return probe.volume_in_use(volume, in_use) != 0 || in_use;
+    // as in use. A directory that does not resolve is no volume: the open
+    // that follows says why.
+    const int rc = probe.volume_in_use(volume, in_use);
+    return rc == -4312 ? false : rc != 0 || in_use;
 }
 
 int refuse_dependents(const Q_TABLE_SCHEMA& schema, const std::string& section) {
@@ -88,11 +90,7 @@ int check_run(const std::string& dir, const std::string& database, const std::st
     }
     // These programs rewrite stores in place and re-create the environment:
     // never under a process that has the volume open.
-    if (volume_in_use(volume)) {
-        std::cout << QuarvelError::GetErrorMsg(-5145) << std::endl;
-        return 1;
-    }
-    return 0;
+    return refuse_busy_volume(volume);
 }
 
 int backup_tables(const std::string& volume, const std::vector<std::string>& tables, const std::string& backup) {

@@ -6,6 +6,7 @@
 
 #include "reru/rm_m.h"
 #include "share/file_util.h"
+#include "share/tool_stop.h"
 #include "tools/valid_check.h"
 
 namespace valid_check {
@@ -54,6 +55,8 @@ int add_section(const std::string& volume, const std::string& database, const st
     Q_TABLE_SCHEMA changed = schema;
     add.append(changed);
     for (const std::string& table : tables) {
+        // Stopped: the tables done keep the change, a rerun finishes it.
+        if (tool_stop::Requested()) return 1;
         std::cout << "add " << add.name << " section into " << table << add.table_mark << std::flush;
         const int rc =
             table_cycle(*rm, volume, database, table, [&](const Q_TABLEHandler& h, const Q_TABLE_SCHEMA& own) {

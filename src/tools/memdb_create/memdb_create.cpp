@@ -33,8 +33,9 @@
 #include "reru/rm_m.h"
 #include "share/file_util.h"
 #include "share/index_type.h"
-#include "share/quarvel_error.h"
+#include "share/tool_stop.h"
 #include "tools/valid_check.h"
+#include "tools/volume_busy.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int from_index(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const 
     DBT key = bdb::dbt_out(), data = bdb::dbt_out();
     std::vector<char> ranks;
     int status = 0;
-    while ((rc = cursor->get(cursor, &key, &data, DB_NEXT)) == 0) {
+    while ((rc = bdb::next_unless_stopped(cursor, &key, &data)) == 0) {
         const std::string term(static_cast<const char*>(key.data), key.size);
         postsize_t ps;
         rc = rm->fetch_length(cursor, term, ps);
@@ -113,6 +114,8 @@ int from_index(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const 
         std::cout << qsm_m::err_msg(rc) << std::endl;
         status = 1;
     }
+    // Stopped: no file of part of the values is written.
+    if (tool_stop::Requested()) status = 1;
     if (rm->CloseCursor(cursor) != 0) status = 1;
     if (rm->CloseIndex(idx) != 0) status = 1;
     return status;
@@ -129,6 +132,7 @@ int from_documents(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, co
     }
     const bool cut = section._type == QTYPE_QSTRING;
     for (q_rec_t did : ids) {
+        if (tool_stop::Requested()) return 1;
         section_t s;
         rc = rm->ReadSection(nullptr, table, schema, did, section.secName, s);
         if (rc != 0) {
@@ -249,10 +253,7 @@ int main(int argc, char** argv) {
     rm = std::make_unique<rm_m>();
     // A volume that does not resolve is told by the open below.
     std::string resolved;
-    if (rm->absolute_path(dir, resolved, true) == 0 && valid_check::volume_in_use(resolved)) {
-        std::cout << QuarvelError::GetErrorMsg(-5145) << std::endl;
-        return 1;
-    }
+    if (rm->absolute_path(dir, resolved, true) == 0 && valid_check::refuse_busy_volume(resolved) != 0) return 1;
     int rc = rm->OpenDatabase(db, dir, false);
     if (rc != 0) {
         std::cout << rm->err_msg(rc) << std::endl;

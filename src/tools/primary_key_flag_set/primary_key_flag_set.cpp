@@ -1,12 +1,13 @@
 // primary_key_flag_set DBDir DBName TBLName Index_flag: marks every primary
 // key of one table indexed ("1") or not indexed (anything else), touching
 // neither documents nor index stores; for repairing the marks by hand.
-// Works on an idle volume.
+// Refuses a volume that another process has open.
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "tools/key_flag_pass.h"
+#include "tools/volume_busy.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     }
     const std::string vol = resolved;
     std::free(resolved);
+    if (valid_check::refuse_busy_volume(vol) != 0) return 1;
     key_flag_pass::Options pass;
     pass.set = std::string(argv[4]) == "1";
     pass.counter = true;

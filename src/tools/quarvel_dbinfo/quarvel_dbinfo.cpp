@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "qsm/qsm_define.h"
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
 #include "share/console_text.h"
+#include "share/tool_stop.h"
 #include "tools/valid_check.h"
 
 namespace {
@@ -54,6 +56,10 @@ int close_and_fail(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     std::setlocale(LC_CTYPE, "");  // console texts in the locale's character set
     if (argc != 2) {
         usage(argv[0]);

@@ -8,8 +8,14 @@
 
 #include "dump/dump_m.h"
 #include "dump/dump_options.h"
+#include "qsm/reading_process.h"
+#include "share/tool_stop.h"
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     std::setlocale(LC_CTYPE, "");  // values on the console in its character set
     option_t opt;
     if (get_options(argc, argv, opt) != 0) {
@@ -48,6 +54,7 @@ int main(int argc, char** argv) {
     };
     int status = 0;
     for (const Step& s : steps) {
+        if (tool_stop::Requested()) break;  // the dump in hand was closed
         if (!s.wanted) continue;
         if (!s.ready) {
             // A dump that cannot run for a missing option fails the run.

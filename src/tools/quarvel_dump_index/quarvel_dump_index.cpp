@@ -14,7 +14,9 @@
 
 #include "dump_texts.h"
 #include "posting_read.h"
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
+#include "share/tool_stop.h"
 #include "volume_listing.h"
 
 namespace {
@@ -135,6 +137,7 @@ int dump_index(rm_m& rm, T_DUMP& t) {
 bool dump_tables(rm_m& rm, T_DUMP& t, const std::vector<std::string>& tables) {
     bool ok = true;
     for (const std::string& name : tables) {
+        if (tool_stop::Requested()) return false;
         t.table_name = name;
         if (dump_index(rm, t) != 0) {
             std::cout << "QUARVEL Table Dump error...\n\n";
@@ -147,6 +150,10 @@ bool dump_tables(rm_m& rm, T_DUMP& t, const std::vector<std::string>& tables) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     if (!start_option_program(argc, usage)) return 1;
     T_DUMP t;
     std::vector<std::string> given;
@@ -182,7 +189,7 @@ int main(int argc, char** argv) {
             ok = false;
         }
         std::string line;
-        while (in.is_open() && std::getline(in, line)) {
+        while (in.is_open() && !tool_stop::Requested() && std::getline(in, line)) {
             t.query = line;
             if (!dump_tables(rm, t, tables)) ok = false;
             std::printf("%09d %09d %s\n", t.total_df, t.total_tf, line.c_str());

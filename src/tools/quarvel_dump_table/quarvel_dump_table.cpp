@@ -6,7 +6,9 @@
 
 #include "document_layout.h"
 #include "dump_texts.h"
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
+#include "share/tool_stop.h"
 #include "table_scan.h"
 
 namespace {
@@ -31,6 +33,10 @@ int table(rm_m& rm, const std::string& vol, const std::string& db, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     if (argc < 5) {
         usage(argv[0]);
         return 1;

@@ -8,8 +8,9 @@
 // follows). An existing file is overwritten only when the operator answers
 // (end of input answers "n").
 //
-// SIGINT only raises a flag: the dump stops after the document in hand,
-// closes what it opened and exits with 255.
+// SIGINT, SIGTERM and SIGPIPE only raise a flag (share/tool_stop.h): the
+// dump stops after the document in hand, closes what it opened and exits
+// with 255.
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,8 +25,10 @@
 #include "document_layout.h"
 #include "dump_texts.h"
 #include "qsm/qsm.h"
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
 #include "share/file_util.h"
+#include "share/tool_stop.h"
 #include "table_scan.h"
 #include "volume_listing.h"
 
@@ -40,21 +43,6 @@ struct T_DUMP {
 };
 
 constexpr int kInterrupted = -10000;  // table(): stopped by SIGINT
-
-volatile sig_atomic_t g_interrupted = 0;
-
-extern "C" void SigCatch(int) {
-    signal(SIGINT, SIG_IGN);
-    g_interrupted = 1;
-}
-
-void Signal() {
-    struct sigaction sa = {};
-    sa.sa_handler = SigCatch;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // a prompt's read returns at once
-    sigaction(SIGINT, &sa, nullptr);
-}
 
 void usage() {
     std::cout << "quarvel_dump_table_to_file" << kDumpVersionLine << "\n\n"
@@ -140,17 +128,17 @@ private:
 
 // Asks before an existing file is overwritten: 'y' (or any other answer)
 // overwrites, 'n' declines, 'a' (split series) overwrites all later ones.
-// End of input declines. SIGINT stays blocked but while the wait for the
-// answer, so an interrupt is never lost between the check and the wait.
+// End of input declines. The stop signals stay blocked but while the wait
+// for the answer, so a stop is never lost between the check and the wait.
 char ask_overwrite(const std::string& name, bool series) {
     std::cout << "WARNING !! File[" << name << "] already exists.\n"
               << (series ? "Do you overwrite it ? (y/n/a)" : "Do you overwrite it ? (y/n)") << std::flush;
     sigset_t block, old;
     sigemptyset(&block);
-    sigaddset(&block, SIGINT);
+    tool_stop::AddTo(block);
     sigprocmask(SIG_BLOCK, &block, &old);
     char c = 'n';
-    if (!g_interrupted) {
+    if (!tool_stop::Requested()) {
         struct pollfd in = {0, POLLIN, 0};
         if (ppoll(&in, 1, nullptr, &old) > 0 && ::read(0, &c, 1) != 1) c = 'n';
     }
@@ -224,7 +212,7 @@ int table(rm_m& rm, const T_DUMP& t) {
         FileUtil fu;
         if (!overwrite_all && fu.IsExist(name)) {
             const char answer = ask_overwrite(name, t.split_count > 0);
-            if (g_interrupted) return 2;
+            if (tool_stop::Requested()) return 2;
             if (answer == 'n') return 1;
             if (answer == 'a' && t.split_count > 0) overwrite_all = true;
         }
@@ -242,7 +230,7 @@ int table(rm_m& rm, const T_DUMP& t) {
     long counter = 0;
     std::vector<section_t> doc;
     q_rec_t did = 0;
-    while (!g_interrupted && (rc = scan.next_entry(did)) == 0) {
+    while (!tool_stop::Requested() && (rc = scan.next_entry(did)) == 0) {
         if (t.range_flag) {
             if (counter + 1 < t.start_point) {
                 ++counter;
@@ -270,7 +258,7 @@ int table(rm_m& rm, const T_DUMP& t) {
         write_document(out.s(), t, doc, layout);
         ++counter;
     }
-    if (g_interrupted) {
+    if (tool_stop::Requested()) {
         out.close(name);
         return interrupted(scan);
     }
@@ -300,6 +288,7 @@ void prepare_prefix(T_DUMP& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qsm_opens_only_to_read(true);
     if (!start_option_program(argc, usage)) return 1;
     T_DUMP t;
     int c;
@@ -364,7 +353,8 @@ int main(int argc, char** argv) {
         t.range_flag = 1;
     }
     rm_m rm;
-    Signal();
+    // A prompt's wait ends at once on a stop.
+    tool_stop::Install(false, 255);
     const int rc = table(rm, t);
     if (rc == kInterrupted) return 255;
     if (rc != 0) {

@@ -9,7 +9,9 @@
 
 #include "dump_texts.h"
 #include "posting_read.h"
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
+#include "share/tool_stop.h"
 #include "table_scan.h"
 
 namespace {
@@ -55,6 +57,10 @@ int dump_term_tf(rm_m& rm, const std::string& vol, const std::string& db, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     if (argc < 7) {
         usage(argv[0]);
         return 1;

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "dm/data_manager.h"
+#include "qsm/reading_process.h"
 #include "share/iconv_str.h"
 #include "share/quarvel_error.h"
+#include "share/tool_stop.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     std::string volume, db, table, encoding = "UTF-8", element, attribute, sys_section;
     int c;
     while ((c = getopt(argc, argv, "v:d:t:o:e:a:s:")) != -1) {

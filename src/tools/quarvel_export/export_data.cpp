@@ -176,7 +176,7 @@ void write_document(const T_EXPORT& info, const std::string& table, const std::s
 // DB_NOTFOUND after the last, or the cursor's error.
 int next_key(DBC* cursor, std::string& key, q_rec_t& did) {
     DBT k = bdb::dbt_out(), d = bdb::dbt_out();
-    const int rc = cursor->get(cursor, &k, &d, DB_NEXT);
+    const int rc = bdb::next_unless_stopped(cursor, &k, &d);
     if (rc != 0) return rc;
     key.assign(static_cast<const char*>(k.data), k.size);
     pkentity_t e{};

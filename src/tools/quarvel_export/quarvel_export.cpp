@@ -14,6 +14,8 @@
 #include "dump_texts.h"
 #include "export_info.h"
 #include "export_steps.h"
+#include "qsm/reading_process.h"
+#include "share/tool_stop.h"
 #include "volume_listing.h"
 
 namespace {
@@ -40,6 +42,10 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only reads: a stop closes the volume, and its end never leaves it
+    // refused (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
     std::setlocale(LC_ALL, "");
     if (argc < 3) {
         usage();
@@ -113,9 +119,10 @@ int main(int argc, char** argv) {
     if (make_config_file(info) != 0 || make_misc_file(info) != 0) return 1;
 
     long warnings = 0;
+    // A stop ends the run after the document in hand, its table closed.
     if (info.document_count != 0)
         for (const std::string& t : info.table_names)
-            if (do_export_table(rm, t, info, warnings) != 0) failed = true;
+            if (tool_stop::Requested() || do_export_table(rm, t, info, warnings) != 0) failed = true;
     std::cout.flush();
     if (failed || !std::cout) return 1;
     return warnings != 0 ? 2 : 0;

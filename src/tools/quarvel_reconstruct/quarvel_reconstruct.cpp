@@ -8,6 +8,7 @@
 
 #include "dump/option_t.h"
 #include "reconstruct/reconstruct_m.h"
+#include "tools/volume_busy.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
         std::cout << "home, db, table reqire...." << std::endl;
         return 1;
     }
+    // A volume that another process has open is not changed; a directory
+    // that is not there yet is made by the import.
+    if (valid_check::refuse_busy_volume(engine->home) != 0) return 1;
     std::cout << kRule << "\n"
               << "Start " << engine->db << " DB construct" << std::endl;
     if (engine->import() != 0) return 1;

@@ -9,6 +9,7 @@
 
 #include "qsm/qsm_define.h"
 #include "reru/rm_m.h"
+#include "share/tool_stop.h"
 #include "tools/env_tools.h"
 
 namespace {
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string arg = argv[1], db = argv[2];
+    tool_stop::Install();
     std::cout << "DBDir:" << arg << "\nDBName:" << db << "\n"
               << env_tools::rule(40) << "\n"
               << db << " Starting Recovery..\n";

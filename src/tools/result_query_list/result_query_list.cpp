@@ -16,6 +16,7 @@
 #include "qsm/bdb_dbt.h"
 #include "qsm/qsm.h"
 #include "share/iconv_str.h"
+#include "share/tool_stop.h"
 #include "stores/set_m.h"
 
 namespace {
@@ -66,7 +67,7 @@ int scan(DBC* cursor, const std::string& file) {
     }
     DBT k = bdb::dbt_out(), d = bdb::dbt_out();
     int rc;
-    while ((rc = cursor->get(cursor, &k, &d, DB_NEXT)) == 0) {
+    while ((rc = bdb::next_unless_stopped(cursor, &k, &d)) == 0) {
         if (!write_block(out, k, d)) {
             std::cout << "invalid record in SETNUM_TABLE: its lengths pass its end" << std::endl;
             return 1;
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
         std::cout << "invalid database name [" << db << "]" << std::endl;
         return 1;
     }
+    tool_stop::Install();  // a stop closes the store after the record in hand
     set_m store(db, dir, 100000, false);
     int rc = store.OpenSetDB();
     if (rc != 0) {

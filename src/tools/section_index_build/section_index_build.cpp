@@ -1,7 +1,8 @@
 // section_index_build: builds the index store of one section of a table
 // from its stored documents in one bulk run. Refuses while the section's
 // index store exists (section_index_clear removes it); leaves the primary
-// keys' indexed flags alone. Works on an idle volume.
+// keys' indexed flags alone. Refuses a volume that another process has
+// open.
 #include <iostream>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "share/file_util.h"
 #include "tools/index_build.h"
 #include "tools/valid_check.h"
+#include "tools/volume_busy.h"
 
 int main(int argc, char** argv) {
     if (argc != 6)
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     if (valid_check::resolve_existing(argv[1], " -- Invalid DBDir", vol) != 0) return 1;
     if (valid_check::resolve_existing(argv[2], " -- Invalid QuarvelRoot", root) != 0) return 1;
     const std::string db = argv[3], table = argv[4], section = argv[5];
+    if (valid_check::refuse_busy_volume(vol) != 0) return 1;
 
     FileUtil fu;
     const std::string base = vol + "/" QSM_DATA_DIR "/." + table + "." + section;

@@ -9,6 +9,7 @@
 
 #include "reru/rm_m.h"
 #include "share/index_type.h"
+#include "share/tool_stop.h"
 #include "tools/valid_check.h"
 
 namespace vc = valid_check;
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     std::cout << std::endl << "Start " << name << " section resize " << std::endl;
     vc::print_line();
     for (const std::string& table : run.tables) {
+        if (tool_stop::Requested()) return 1;  // a rerun finishes the change
         std::cout << "  - resize " << name << " section in " << table << " table." << std::endl;
         const int rc = vc::table_cycle(*rm, vol, db, table, [&](const Q_TABLEHandler& h, const Q_TABLE_SCHEMA& own) {
             // A copy that already has the new width was widened by an

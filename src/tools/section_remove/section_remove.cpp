@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reru/rm_m.h"
+#include "share/tool_stop.h"
 #include "tools/valid_check.h"
 
 namespace vc = valid_check;
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     std::cout << "Start " << name << " " << kind_word(kind) << " section drop" << std::endl;
     vc::print_line();
     for (const std::string& table : run.tables) {
+        if (tool_stop::Requested()) return 1;  // a rerun finishes the change
         std::cout << "drop " << name << " " << kind_word(kind) << " section from " << table << " table." << std::endl;
         if (change_table(*rm, vol, db, table, kind, name, changed) != 0) {
             std::cout << table << " table schema change -- failure. " << std::endl;

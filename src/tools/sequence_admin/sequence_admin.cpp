@@ -1,7 +1,8 @@
 // sequence_admin -v db_dir -d db_name [-t table]... [-s name] [-n value]
 // [-p | -g | -r]: lists (-g, the default), sets (-p) or removes (-r) the
 // named sequence values of tables. Opens the database in logging mode and
-// changes it in short transactions; the volume must be idle.
+// changes it in short transactions; a set or a removal refuses a volume that
+// another process has open.
 #include <db.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "qsm/reading_process.h"
 #include "reru/rm_m.h"
+#include "share/tool_stop.h"
+#include "tools/volume_busy.h"
 
 namespace {
 
@@ -180,6 +184,7 @@ struct OneTable {
             std::cout << "Too many table names" << std::endl << std::endl;
             return 1;
         }
+        if (valid_check::refuse_busy_volume(s.db_dir) != 0) return 1;
         int rc = rm.OpenDatabase(s.db_name, s.db_dir, true);
         if (rc != 0) {
             std::cout << qsm_m::err_msg(rc) << std::endl;
@@ -291,6 +296,12 @@ int main(int argc, char** argv) {
     if (check_t_sequence(s) != 0) {
         usage(argv[0]);
         return 1;
+    }
+    if (s.action_flag != 2 && s.action_flag != 3) {
+        // A listing only reads (qsm/reading_process.h); a change installs the
+        // stop with its in-use refusal.
+        qsm_opens_only_to_read(true);
+        tool_stop::Install();
     }
     switch (s.action_flag) {
         case 2: return put_sequence(s);

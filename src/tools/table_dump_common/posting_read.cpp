@@ -43,7 +43,7 @@ bool index_type_without_locations(const std::string& t) {
 
 int next_term(DBC* cursor, std::string& term) {
     DBT k = bdb::dbt_out(), d = bdb::dbt_none();  // the header is read apart
-    const int rc = cursor->get(cursor, &k, &d, DB_NEXT);
+    const int rc = bdb::next_unless_stopped(cursor, &k, &d);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0) {
         std::cout << qsm_m::err_msg(rc) << std::endl;

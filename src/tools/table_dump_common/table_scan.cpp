@@ -31,7 +31,7 @@ int TableScan::open_index(const std::string& sec, int selector) {
 
 int TableScan::next_entry(q_rec_t& did) {
     DBT k = bdb::dbt_out(), d = bdb::dbt_out();
-    const int rc = cursor->get(cursor, &k, &d, DB_NEXT);
+    const int rc = bdb::next_unless_stopped(cursor, &k, &d);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0) {
         std::cout << qsm_m::err_msg(rc) << std::endl;

@@ -1,7 +1,8 @@
 // table_index_build: builds every index store of one table from its stored
 // documents in one bulk run, then marks every primary key indexed. Refuses
 // while any of the table's index stores exists (table_index_clear removes
-// them). Works on an idle volume: no lock, no status file.
+// them). Refuses a volume that another process has open; takes no lock and
+// writes no status file.
 #include <db.h>
 
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "tools/index_build.h"
 #include "tools/key_flag_pass.h"
 #include "tools/valid_check.h"
+#include "tools/volume_busy.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     if (valid_check::resolve_existing(argv[1], " -- Invalid DBDir", vol) != 0) return 1;
     if (valid_check::resolve_existing(argv[2], " -- Invalid QuarvelRoot", root) != 0) return 1;
     const std::string db = argv[3], table = argv[4];
+    if (valid_check::refuse_busy_volume(vol) != 0) return 1;
 
     Q_TABLE_SCHEMA schema;
     if (read_schema(vol, db, table, schema) != 0) return 1;

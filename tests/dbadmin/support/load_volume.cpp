@@ -30,6 +30,23 @@ LoadVolume::LoadVolume() {
     if (RunDBAdmin({"-c", "-s", create}, out) != 0) throw std::runtime_error("volume not created: " + out);
 }
 
+std::string LoadVolume::tagged_loader(const std::string& file) {
+    return schema("load.xml",
+                  "<?xml version=\"1.0\"?>\n"
+                  "<LoaderSchema database-name=\"lib\" volume-dir=\"" +
+                      vol +
+                      "\" quarvel-root=\"/q\">\n"
+                      "  <DocStructure name=\"doc\" border-string=\"@DOCUMENT\">\n"
+                      "    <Tag name=\"#ID=\" mapping-section=\"ID\"/>\n"
+                      "    <Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/>\n"
+                      "    <Tag name=\"#IMAGE=\" mapping-section=\"IMAGE\"/>\n"
+                      "  </DocStructure>\n"
+                      "  <LoaderMap table=\"books\" doc-structure=\"doc\" file=\"" +
+                      file +
+                      "\" encoding=\"UTF-8\"/>\n"
+                      "</LoaderSchema>\n");
+}
+
 std::string LoadVolume::data(const std::string& rel, const std::string& bytes) {
     WriteFileBytes(work + "/" + rel, bytes);
     return rel;

@@ -20,6 +20,10 @@ struct LoadVolume {
     // Writes a file below "work" and returns its path relative to it.
     std::string data(const std::string& rel, const std::string& bytes);
     std::string schema(const std::string& name, const std::string& text);
+    // The loader schema "load.xml" of a tagged-text load of `file` (below
+    // "work") into "books": tags #ID=, #TITLE= and #IMAGE= after
+    // "@DOCUMENT".
+    std::string tagged_loader(const std::string& file);
     // Runs the tool in "work".
     int run(const std::vector<std::string>& args, std::string& out, const std::string& input = "");
     // Runs it while another process holds an exclusive lock on the file

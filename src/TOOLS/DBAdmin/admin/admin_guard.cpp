@@ -28,8 +28,13 @@ namespace {
 // The handler may use only what was prepared before the signal came.
 char g_marker_path[4096] = "/_db.ctrl_c";
 
+// SIGTERM and SIGPIPE (an output pipe closed) cut a run short as Ctrl-C
+// does, so they leave the same marker: the run may have changed the volume
+// half-way.
 void SigCatch(int) {
     signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
     int fd = open(g_marker_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         static const char msg[] = "Failed to create ctrl-c file\n";
@@ -81,6 +86,8 @@ void Signal() {
     std::string path = strDBVol + "/_db.ctrl_c";
     if (path.size() < sizeof g_marker_path) std::memcpy(g_marker_path, path.c_str(), path.size() + 1);
     signal(SIGINT, SigCatch);
+    signal(SIGTERM, SigCatch);
+    signal(SIGPIPE, SigCatch);
 }
 
 void GetDBDir(const std::string& filename, std::string& dir) {

@@ -14,7 +14,8 @@
 extern std::string strDBVol;
 extern std::string log_filename;
 
-// Installs the interrupt handler for the marker of `strDBVol`.
+// Installs the interrupt handler for the marker of `strDBVol`, for SIGINT,
+// SIGTERM and SIGPIPE.
 void Signal();
 
 // The volume directory of the first element of the schema file that carries

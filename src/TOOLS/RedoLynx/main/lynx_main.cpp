@@ -24,8 +24,10 @@
 #include "lynx/lynx_retrieval.h"
 #include "lynx/lynx_text.h"
 #include "lynx/lynx_usage.h"
+#include "qsm/reading_process.h"
 #include "query/query_settings.h"
 #include "reru/reru.h"
+#include "share/tool_stop.h"
 #include "stores/mem_m.h"
 #include "stores/set_m.h"
 #include "stores/summary_m.h"
@@ -200,6 +202,10 @@ int main(int argc, char** argv) {
     }
     if (usage.m_action == LYNX_EXTRACT_FILE || usage.m_action == LYNX_EXTRACT_PATTERN) return extract(usage);
     if (env_tools::refuse_when_in_use(DBDir, false) != 0) return 1;
+    // The volume's own stores are only read; a stop ends the run non-zero
+    // with everything closed (qsm/reading_process.h, share/tool_stop.h).
+    qsm_opens_only_to_read(true);
+    tool_stop::Install();
 
     Engine engine;
     int status = engine.start();
