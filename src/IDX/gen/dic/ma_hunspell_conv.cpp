@@ -88,6 +88,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "share/iconv_str.h"
@@ -608,28 +609,36 @@ void WriteWordLists(const Affixes& aff, const std::vector<PredEntry>& entries, c
             }
     // Dictionary forms and their surface forms; a spelling that the main
     // vocabulary reads as a noun (가게 of 가다, 사고 of 사다) is the noun's.
+    // (Half a million forms: collected in a vector, sorted once.)
     const std::set<std::string>& hand_usages = hand_lists["stem_usages"];
+    const std::unordered_set<std::string> noun_set(nouns.begin(), nouns.end());
+    std::vector<std::string> verbs, forms;
+    U32 form;
     for (const PredEntry& e : entries) {
-        std::set<std::string> forms{ToUtf8(e.word)};
+        forms.assign(1, ToUtf8(e.word));
         for (int f : e.flags) {
             auto it = common.find(f);
             if (it == common.end()) continue;
             for (const Rule* r : it->second) {
                 if (!EndsWith(e.raw, r->strip) || !CondMatches(r->cond, e.raw)) continue;
-                U32 form;
                 if (Compose(e.raw.substr(0, e.raw.size() - r->strip.size()) + r->append, &form) &&
                     std::all_of(form.begin(), form.end(), IsSyllable))
-                    forms.insert(ToUtf8(form));
+                    forms.push_back(ToUtf8(form));
             }
         }
-        for (auto it = forms.begin(); it != forms.end();) it = nouns.count(*it) ? forms.erase(it) : std::next(it);
-        lists["verbs"].insert(forms.begin(), forms.end());
+        std::sort(forms.begin(), forms.end());
+        forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+        std::erase_if(forms, [&](const std::string& w) { return noun_set.count(w) != 0; });
+        verbs.insert(verbs.end(), forms.begin(), forms.end());
         // The predicates whose usages the hand-written list gives (하다,
         // 되다, 있다, 없다): all their forms.
         size_t listed = 0;
         for (const std::string& f : forms) listed += hand_usages.count(f);
         if (hand_usages.count(ToUtf8(e.word)) || listed >= 2) lists["stem_usages"].insert(forms.begin(), forms.end());
     }
+    std::sort(verbs.begin(), verbs.end());
+    verbs.erase(std::unique(verbs.begin(), verbs.end()), verbs.end());
+    lists["verbs"].insert(verbs.begin(), verbs.end());
     // Adverbs that the main vocabulary also reads as nouns (높이, 가로, 현재)
     // are the nouns'.
     for (const U32& w : adverbs)
