@@ -488,8 +488,8 @@ std::set<U32> JamoSet(std::initializer_list<const char32_t*> words) {
 
 // Whether an affix rule's append (jamo) gives one of the common endings: the
 // plain (는다, 었다), polite (습니다, ㅂ니다, 어요, 었어요), connective (고, 어서,
-// 으며, 으면, 지만, 어, 어도, 어야, 게, 지, 기), past and adnominal (는, 은, 을,
-// 던, 었던) forms. Honorific, future and stacked endings (가셨다, 먹겠다,
+// 으며, 으면, 으려면, 으려고, 지만, 어, 어도, 어야, 게, 지, 기), past and
+// adnominal (는, 은, 을, 던, 었던) forms. Honorific, future and stacked endings (가셨다, 먹겠다,
 // 먹었다가) stay out. An append may begin with the jamo that change the
 // stem's last syllable (the 해 of 하다, the 들 of 듣다); what follows them
 // is the ending proper.
@@ -509,7 +509,7 @@ bool CommonEnding(const U32& app) {
         for (const char32_t* t : {U"습니다", U"고", U"지만", U"던"}) add(t, {&kPast}, true);
         add(U"어요", {&kPast}, false);
         for (const char32_t* t : {U"요", U"서", U"도", U"야"}) add(t, {&kLink}, true);
-        for (const char32_t* t : {U"며", U"면"}) add(t, {&eu}, true);
+        for (const char32_t* t : {U"며", U"면", U"려면", U"려고"}) add(t, {&eu}, true);
         for (const char32_t* t : {U"게", U"지", U"기", U"는", U"은", U"운", U"을", U"울"}) add(t, {}, true);
         return out;
     }();
