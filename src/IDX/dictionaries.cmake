@@ -38,13 +38,7 @@ target_link_libraries(ma_dicwriter PRIVATE foundation)
 # The main dictionary's list: the open vocabulary of Debian's hunspell-ko,
 # read where the package installs it, merged with data/dic/main.txt by
 # ma_hunspell_conv (a build tool, not installed).
-set(HUNSPELL_KO_AFF /usr/share/hunspell/ko.aff)
-set(HUNSPELL_KO_DIC /usr/share/hunspell/ko.dic)
-foreach(f ${HUNSPELL_KO_AFF} ${HUNSPELL_KO_DIC})
-  if(NOT EXISTS ${f})
-    message(FATAL_ERROR "${f} is missing: run scripts/install-deps.sh (hunspell-ko)")
-  endif()
-endforeach()
+include(${PROJECT_SOURCE_DIR}/cmake/hunspell_ko.cmake)
 add_executable(ma_hunspell_conv ${CMAKE_CURRENT_SOURCE_DIR}/gen/dic/ma_hunspell_conv.cpp)
 target_link_libraries(ma_hunspell_conv PRIVATE foundation)
 set(MA_MAIN_LIST ${MA_GEN_DIR}/main.txt)

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -46,16 +47,22 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return out;
 }
 
-// Runs the converter; its exit status and standard output.
-int Convert(const TempDir& d, std::string* out) {
+// Runs the converter (with word_lists, its --word-lists form with the
+// hand-written lists in d/varivuz); its exit status and standard output.
+int Convert(const TempDir& d, std::string* out, bool word_lists = false) {
     std::string exe = std::string(QUARVEL_BUILD_DIR) + "/src/IDX/ma_hunspell_conv";
     std::string log = d.path() + "/conv.log";
     pid_t pid = fork();
     if (pid == 0) {
         FILE* f = freopen(log.c_str(), "w", stdout);
         (void)f;
-        execl(exe.c_str(), exe.c_str(), (d.path() + "/ko.aff").c_str(), (d.path() + "/ko.dic").c_str(),
-              (d.path() + "/main.txt").c_str(), (d.path() + "/out.txt").c_str(), static_cast<char*>(nullptr));
+        const std::string aff = d.path() + "/ko.aff", dic = d.path() + "/ko.dic", hand = d.path() + "/main.txt";
+        if (word_lists)
+            execl(exe.c_str(), exe.c_str(), "--word-lists", aff.c_str(), dic.c_str(), hand.c_str(),
+                  (d.path() + "/varivuz").c_str(), (d.path() + "/out.cpp").c_str(), static_cast<char*>(nullptr));
+        else
+            execl(exe.c_str(), exe.c_str(), aff.c_str(), dic.c_str(), hand.c_str(), (d.path() + "/out.txt").c_str(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -65,8 +72,9 @@ int Convert(const TempDir& d, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(MaHunspellConv, ClassesFromTheAffixFlagsMergedWithTheHandList) {
-    TempDir d;
+// A small source: nouns, regular and ㅂ-irregular predicates, an adverb, a
+// compound piece, a determiner and words that cannot be stored.
+void WriteSource(const TempDir& d) {
     WriteLines(d.path() + "/ko.aff", {"SET UTF-8",
                                       "FLAG num",
                                       "ONLYINCOMPOUND 1",
@@ -96,6 +104,11 @@ TEST(MaHunspellConv, ClassesFromTheAffixFlagsMergedWithTheHandList) {
     WriteLines(d.path() + "/ko.dic",
                {"11", Jamo("설치/1"), Jamo("설치하다/2"), Jamo("잡다/2"), Jamo("돕다/3"), Jamo("아름답다/7"),
                 Jamo("빨리/5"), Jamo("가감하여/6"), Jamo("옛"), Jamo("똠/1"), Jamo("가/1"), Jamo("abc/1")});
+}
+
+TEST(MaHunspellConv, ClassesFromTheAffixFlagsMergedWithTheHandList) {
+    TempDir d;
+    WriteSource(d);
     WriteLines(d.path() + "/main.txt", {"# hand-written", "가 52", "학교 32"});
     std::string summary;
     ASSERT_EQ(Convert(d, &summary), 0) << summary;
@@ -110,11 +123,60 @@ TEST(MaHunspellConv, ClassesFromTheAffixFlagsMergedWithTheHandList) {
         << summary;
 }
 
+// The words of one list of the written source, in their order, and its
+// slot width.
+std::vector<std::string> ListOf(const std::string& source, const std::string& name, size_t* width) {
+    const std::string head = "const char " + name + "_slots[][";
+    size_t at = source.find(head);
+    if (at == std::string::npos) return {};
+    *width = size_t(std::stoul(source.substr(at + head.size())));
+    const size_t end = source.find("};", at);
+    std::vector<std::string> out;
+    for (size_t q = source.find("\n\"", at); q < end; q = source.find("\n\"", q + 1))
+        out.push_back(source.substr(q + 2, source.find('"', q + 2) - q - 2));
+    return out;
+}
+
+TEST(MaHunspellConv, WordListsFromTheSourceMergedWithTheHandLists) {
+    TempDir d;
+    WriteSource(d);
+    // The hand-written main list makes 잡는 a noun, and 설치 a noun that is
+    // no predicative noun.
+    WriteLines(d.path() + "/main.txt", {"가 52", "잡는 32", "설치 32 33"});
+    std::filesystem::create_directory(d.path() + "/varivuz");
+    const std::vector<std::pair<std::string, std::string>> hand = {{"verbs", "가다"},
+                                                                   {"adverbs", "매우"},
+                                                                   {"manual_stopwords", "것"},
+                                                                   {"verbal_nouns", "공부"},
+                                                                   {"stem_usages", "돕다"}};
+    for (const auto& [name, word] : hand) WriteLines(d.path() + "/varivuz/" + name + ".txt", {"# hand", word});
+    std::string summary;
+    ASSERT_EQ(Convert(d, &summary, true), 0) << summary;
+    std::ifstream in(d.path() + "/out.cpp");
+    const std::string source((std::istreambuf_iterator<char>(in)), {});
+    size_t width = 0;
+    // Dictionary forms and the forms of the rules (connective 아서/와서,
+    // adnominal 는) in byte order; 잡는 is the hand-written noun's.
+    EXPECT_EQ(ListOf(source, "verbs", &width),
+              (std::vector<std::string>{"가다", "도와서", "돕는", "돕다", "설치하는", "설치하다", "설치하아서",
+                                        "아름다워서", "아름답다", "잡다", "잡아서"}));
+    EXPECT_EQ(width, std::string("아름다워서").size() + 1);
+    EXPECT_EQ(ListOf(source, "adverbs", &width), (std::vector<std::string>{"매우", "빨리"}));
+    EXPECT_EQ(ListOf(source, "verbal_nouns", &width), (std::vector<std::string>{"공부"}));
+    EXPECT_EQ(ListOf(source, "manual_stopwords", &width), (std::vector<std::string>{"것"}));
+    // The predicate of a hand-written stem usage gives all its forms.
+    EXPECT_EQ(ListOf(source, "stem_usages", &width), (std::vector<std::string>{"도와서", "돕는", "돕다"}));
+}
+
 TEST(MaHunspellConv, MissingSourceFails) {
     TempDir d;
     WriteLines(d.path() + "/main.txt", {"학교 32"});
     std::string out;
     EXPECT_EQ(Convert(d, &out), 1);
+    EXPECT_EQ(Convert(d, &out, true), 1);
+    // The source without the hand-written word lists fails as well.
+    WriteSource(d);
+    EXPECT_EQ(Convert(d, &out, true), 1);
 }
 
 }  // namespace

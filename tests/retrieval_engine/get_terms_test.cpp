@@ -47,7 +47,7 @@ TEST(WordLists, TheTermListingListsFindWholeWordsThatFitTheirSlot) {
     for (const WordList* list : {&manual_stopwords, &verbal_nouns, &stem_usages, &verbs, &adverbs}) {
         ASSERT_GT(list->count, 0u);
         // a listed word with bytes after it that fill the slot is no word of the list
-        const std::string longer = std::string(list->words[0]) + std::string(list->slotWidth, 'x');
+        const std::string longer = std::string(list->word(0)) + std::string(list->slotWidth, 'x');
         EXPECT_FALSE(is_verb(longer.c_str()) || is_adverb(longer.c_str()) || is_manual_stopword(longer.c_str()) ||
                      is_verbal_noun(longer.c_str()) || is_stem_usage(longer.c_str()));
     }
@@ -69,6 +69,7 @@ TEST(GetTermsProgram, ReportsKoreanWordsByFrequency) {
     const std::string school = "\xED\x95\x99\xEA\xB5\x90";  // 학교
     const std::string study = "\xEA\xB3\xB5\xEB\xB6\x80";   // 공부, a verbal noun
     const std::string ga = "\xEA\xB0\x80";                  // 가
+    const std::string flower = "\xEA\xBD\x83";              // 꽃 (가 is a form of 가다)
     std::string longWord;
     for (int i = 0; i < 100; ++i) longWord += ga;  // 300 bytes
     struct Case {
@@ -83,8 +84,8 @@ TEST(GetTermsProgram, ReportsKoreanWordsByFrequency) {
         {"symbols become blanks", "\xE2\x91\xA0\xE2\x91\xA1", ""},
         {"a dollar sign stays", "$" + tree + " ", "1 $" + tree + "\n"},
         {"empty file", "", ""},
-        {"equal counts in byte order", school + " " + tree + " " + school + " " + ga + " " + tree + "\n",
-         "2 " + tree + "\n2 " + school + "\n1 " + ga + "\n"},
+        {"equal counts in byte order", school + " " + tree + " " + school + " " + flower + " " + tree + "\n",
+         "2 " + tree + "\n2 " + school + "\n1 " + flower + "\n"},
         {"a long word counted whole", longWord + " " + longWord + "\t", "2 " + longWord + "\n"},
         {"read up to the first zero byte", tree + " " + std::string(1, '\0') + school + " ", "1 " + tree + "\n"},
     };
@@ -95,6 +96,16 @@ TEST(GetTermsProgram, ReportsKoreanWordsByFrequency) {
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
     }
+}
+
+TEST(GetTermsProgram, AKoreanTextKeepsNoVerbOrAdverbForm) {
+    TempDir dir;
+    WriteFileBytes(dir.file("text"),
+                   "학생들이 학교에서 열심히 공부했습니다. 그리고 사과를 먹었다, 다시 학교에 갔습니다.\n"
+                   "학교에서 빠르게 달려서 집에 왔다\n");
+    const ProgramRun r = run({dir.file("text")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2 학교에서\n1 사과를\n1 집에\n1 학교에\n1 학생들이\n");
 }
 
 TEST(GetTermsProgram, FailsWithoutOutputOnBadArguments) {

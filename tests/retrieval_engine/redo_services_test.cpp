@@ -3,6 +3,8 @@
 // texts, the special group-by form and sorted-set keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,20 +38,64 @@ TEST(IndexTypeNames, NamesAndCodesConvertExactly) {
 }
 
 TEST(WordLists, SortedWholeWordLookups) {
-    for (const WordList* list : {&verbs, &adverbs}) {
+    for (const WordList* list : {&verbs, &adverbs, &manual_stopwords, &verbal_nouns, &stem_usages}) {
         ASSERT_GT(list->count, 0u);
-        for (std::size_t i = 1; i < list->count; ++i)
-            EXPECT_LT(std::string(list->words[i - 1]), std::string(list->words[i]));
-        for (std::size_t i = 0; i < list->count; ++i) EXPECT_LT(std::string(list->words[i]).size(), list->slotWidth);
+        // ascending byte order without duplicates or empty words, the slot
+        // one byte wider than the longest word
+        std::size_t unordered = 0, longest = 0;
+        for (std::size_t i = 0; i < list->count; ++i) {
+            if (i > 0 && std::strcmp(list->word(i - 1), list->word(i)) >= 0) ++unordered;
+            longest = std::max(longest, strnlen(list->word(i), list->slotWidth));
+        }
+        EXPECT_EQ(unordered, 0u);
+        EXPECT_GT(strnlen(list->word(0), list->slotWidth), 0u);
+        EXPECT_EQ(list->slotWidth, longest + 1);
     }
     EXPECT_TRUE(is_verb("먹다"));
-    EXPECT_TRUE(is_verb(verbs.words[0]));
-    EXPECT_TRUE(is_verb(verbs.words[verbs.count - 1]));
+    EXPECT_TRUE(is_verb(verbs.word(0)));
+    EXPECT_TRUE(is_verb(verbs.word(verbs.count - 1)));
     EXPECT_FALSE(is_verb("먹"));      // a prefix of a verb
     EXPECT_FALSE(is_verb("먹다가"));  // a verb with an ending after it
     EXPECT_FALSE(is_verb(""));
     EXPECT_TRUE(is_adverb("매우"));
     EXPECT_FALSE(is_adverb("먹다"));
+}
+
+TEST(WordLists, CommonKoreanWordsInTheirLists) {
+    struct Case {
+        const char* word;
+        bool (*lookup)(const char*);
+    };
+    const Case kFound[] = {
+        // verbs and adjectives in dictionary form, regular and irregular
+        {"가다", is_verb}, {"먹다", is_verb}, {"하다", is_verb}, {"있다", is_verb}, {"만들다", is_verb},
+        {"돕다", is_verb}, {"듣다", is_verb}, {"아름답다", is_verb}, {"빠르다", is_verb}, {"설치하다", is_verb},
+        // surface forms: plain, polite, past, connective, adnominal
+        {"먹는다", is_verb}, {"먹었다", is_verb}, {"먹습니다", is_verb}, {"합니다", is_verb}, {"갑니다", is_verb},
+        {"있습니다", is_verb}, {"했습니다", is_verb}, {"먹어요", is_verb}, {"먹었어요", is_verb}, {"먹고", is_verb},
+        {"먹어서", is_verb}, {"먹으며", is_verb}, {"먹으면", is_verb}, {"먹지만", is_verb}, {"먹는", is_verb},
+        {"먹은", is_verb}, {"먹을", is_verb}, {"먹던", is_verb}, {"먹었던", is_verb}, {"봤다", is_verb},
+        {"도와서", is_verb}, {"들어서", is_verb}, {"아름다운", is_verb}, {"빠르게", is_verb},
+        {"설치했습니다", is_verb}, {"설치하여", is_verb}, {"사용됩니다", is_verb},
+        // adverbs
+        {"매우", is_adverb}, {"다시", is_adverb}, {"빨리", is_adverb}, {"자주", is_adverb}, {"천천히", is_adverb},
+        {"자세히", is_adverb}, {"이미", is_adverb},
+        // verbal nouns
+        {"공부", is_verbal_noun}, {"설치", is_verbal_noun}, {"사용", is_verbal_noun}, {"변경", is_verbal_noun},
+        {"저장", is_verbal_noun}, {"검색", is_verbal_noun}, {"연구", is_verbal_noun},
+        // stem usages and manual stop words
+        {"했습니다", is_stem_usage}, {"있었다", is_stem_usage}, {"되었습니다", is_stem_usage},
+        {"그것", is_manual_stopword}, {"다섯", is_manual_stopword}, {"우리", is_manual_stopword},
+    };
+    for (const Case& c : kFound) EXPECT_TRUE(c.lookup(c.word)) << c.word;
+    // Nouns, nouns with a particle after them, and the spellings that are a
+    // noun as well as a verb form (가게 of 가다, 사고 of 사다) or an adverb
+    // (높이) are in no list; 사과 and 학교 are no verbal nouns.
+    const char* const kNone[] = {"학교", "사과", "학교에서", "사과를", "공부를", "문서가", "파일을",
+                                 "학생들이", "가게", "사고", "높이", "먹다가", "먹었다가"};
+    for (const char* w : kNone)
+        EXPECT_FALSE(is_verb(w) || is_adverb(w) || is_verbal_noun(w) || is_manual_stopword(w) || is_stem_usage(w))
+            << w;
 }
 
 TEST(SetKey, WrittenAsTheFieldListAndReadBack) {

@@ -11,6 +11,7 @@
 #include "support/query_nodes.h"
 #include "support/redo_fixture.h"
 #include "varivuz/similar_terms.h"
+#include "varivuz/word_lists.h"
 
 using engine_test::RedoTest;
 using engine_test::ShippedDictionaryRedoTest;
@@ -246,6 +247,36 @@ TEST_F(SimilarDocuments, GivenSectionsAndUserProfileSearches) {
     ASSERT_EQ(redo.USIR(profile, "TI:gardening", tables, 0.0, userAgain, total, estimated, 0), 0);
     EXPECT_EQ(userAgain, user);
     EXPECT_EQ(redo.USIR(profile, "TI:gardening", {}, 0.0, userAgain, total, estimated, 0), -2100);
+}
+
+// A Korean model document in a token-indexed section: the analyser reads
+// some verb forms as compound nouns (열면 as 열 + 면, 구할 as 구 + 할), which
+// the verb list keeps out of the query.
+class KoreanSimilarDocuments : public ShippedDictionaryRedoTest<0x4C000000> {
+protected:
+    void SetUp() override {
+        RedoTest::SetUp();
+        ASSERT_EQ(vol.apply("<CreateTableSchema name=\"ko\" use-aux-db=\"no\">"
+                            "<BasicSection name=\"TK\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+                            "</CreateTableSchema>"
+                            "<CreateTable table-name=\"KO\" with-schema=\"ko\"/>"),
+                  0);
+        add("KO", {{"TK", "파일을 열면 문서가 열려 있습니다. 표를 두면 값을 구할 수 있다. "
+                          "데이터베이스를 다시 설치했습니다."}});
+        add("KO", {{"TK", "문서 파일 데이터베이스"}});
+    }
+};
+
+TEST_F(KoreanSimilarDocuments, NoVerbOrAdverbFormAmongTheTerms) {
+    std::vector<high_section_t> highs;
+    std::vector<RureDavar> nodes;
+    redo.m_totalTableSize = 2;
+    ASSERT_EQ(redo.IndexingDocument(tid("KO"), 1, {"KO"}, {"TK"}, highs, nodes), 0);
+    ASSERT_EQ(nodes.size(), 1u);
+    const std::set<std::string> terms(nodes[0].Terms.begin(), nodes[0].Terms.end());
+    for (const std::string& t : terms) EXPECT_FALSE(is_verb(t.c_str()) || is_adverb(t.c_str())) << t;
+    for (const char* noun : {"파일", "문서", "데이터베이스"}) EXPECT_EQ(terms.count(noun), 1u) << noun;
+    for (const char* verb : {"열면", "두면", "구할"}) EXPECT_EQ(terms.count(verb), 0u) << verb;
 }
 
 TEST(SimilarKeys, Texts) {

@@ -1,6 +1,5 @@
 #include "varivuz/word_lists.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -9,10 +8,17 @@ bool holds(const WordList& list, const char* word) {
     // a word that fills its slot or more is none of the list's; strnlen
     // reads no further than the slot
     if (word == nullptr || strnlen(word, list.slotWidth) >= list.slotWidth) return false;
-    const char* const* end = list.words + list.count;
-    const char* const* it =
-        std::lower_bound(list.words, end, word, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-    return it != end && std::strcmp(*it, word) == 0;
+    std::size_t lo = 0, hi = list.count;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const int c = std::strcmp(list.word(mid), word);
+        if (c == 0) return true;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return false;
 }
 
 }  // namespace

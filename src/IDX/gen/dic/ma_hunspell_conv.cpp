@@ -12,6 +12,22 @@
 // determiner readings are added to it (주 of 줍다 beside the hand-written 주
 // of 주다). A summary goes to standard output.
 //
+// ma_hunspell_conv --word-lists <ko.aff> <ko.dic> <main.txt> <dir> <out.cpp>
+// writes the retrieval engine's built-in word lists instead (a C++ source
+// for varivuz/word_lists.h), from the same reading of the source merged
+// with the hand-written lists <dir>/<name>.txt, whose words always stay in:
+//   - verbs: every predicate of the source in dictionary form and with the
+//     forms that its own affix rules give for the common endings
+//     (CommonEnding below);
+//   - adverbs: the source's adverbs;
+//   - verbal_nouns: the nouns N with a predicate N하다 (see below);
+//   - manual_stopwords: the pronouns (37) and numerals (36) without another
+//     noun reading;
+//   - stem_usages: all the forms of the predicates that the hand-written
+//     usages are forms of.
+// A spelling that the main vocabulary reads as a noun (가게, 사고, 높이) goes
+// into neither the verbs nor the adverbs.
+//
 // The source stores words as conjoining jamo and gives each entry an affix
 // alias (AF); the classes are told apart by the affix flags:
 //   - ONLYINCOMPOUND and FORBIDDENWORD entries (compound pieces such as
@@ -65,11 +81,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "share/iconv_str.h"
@@ -451,13 +470,225 @@ void ReadHand(const std::string& path, std::map<U32, std::vector<int>>* hand) {
     }
 }
 
+// ---- the retrieval engine's word lists (--word-lists) ----
+
+struct PredEntry {
+    U32 raw;   // as the source stores it, in jamo
+    U32 word;  // the dictionary form
+    std::vector<int> flags;
+};
+
+bool IsChoJamo(char32_t c) { return c >= 0x1100 && c <= 0x1112; }
+
+std::set<U32> JamoSet(std::initializer_list<const char32_t*> words) {
+    std::set<U32> out;
+    for (const char32_t* w : words) out.insert(Decompose(w));
+    return out;
+}
+
+// Whether an affix rule's append (jamo) gives one of the common endings: the
+// plain (는다, 었다), polite (습니다, ㅂ니다, 어요, 었어요), connective (고, 어서,
+// 으며, 으면, 으려면, 으려고, 지만, 어, 어도, 어야, 게, 지, 기), past and
+// adnominal (는, 은, 을, 던, 었던) forms. Honorific, future and stacked endings (가셨다, 먹겠다,
+// 먹었다가) stay out. An append may begin with the jamo that change the
+// stem's last syllable (the 해 of 하다, the 들 of 듣다); what follows them
+// is the ending proper.
+bool CommonEnding(const U32& app) {
+    static const std::vector<U32> kPast = {U"었", U"았", U"였", U"웠", U"왔"};
+    static const std::vector<U32> kLink = {U"어", U"아", U"여", U"워", U"와"};
+    static const std::set<U32> kRest = [] {
+        std::set<U32> out;
+        auto add = [&](const U32& tail, std::initializer_list<const std::vector<U32>*> links, bool bare) {
+            if (bare) out.insert(Decompose(tail));
+            for (const std::vector<U32>* l : links)
+                for (const U32& x : *l) out.insert(Decompose(x + tail));
+        };
+        const std::vector<U32> neun = {U"는"}, eu = {U"으"};
+        add(U"", {&kLink}, true);
+        add(U"다", {&neun, &kPast}, true);
+        for (const char32_t* t : {U"습니다", U"고", U"지만", U"던"}) add(t, {&kPast}, true);
+        add(U"어요", {&kPast}, false);
+        for (const char32_t* t : {U"요", U"서", U"도", U"야"}) add(t, {&kLink}, true);
+        for (const char32_t* t : {U"며", U"면", U"려면", U"려고"}) add(t, {&eu}, true);
+        for (const char32_t* t : {U"게", U"지", U"기", U"는", U"은", U"운", U"을", U"울"}) add(t, {}, true);
+        return out;
+    }();
+    static const std::set<U32> kAfterPast = JamoSet({U"다", U"습니다", U"어요", U"고", U"던", U"지만"});
+    static const std::set<U32> kAfterVowel = JamoSet({U"", U"서", U"요", U"도", U"야"});
+    size_t i = 0;
+    while (i < app.size() && !IsChoJamo(app[i])) ++i;
+    const U32 rest = app.substr(i);
+    if (i == 0) return kRest.count(rest) != 0;
+    switch (app[i - 1]) {
+        case 0x11BB:  // ㅆ: a past stem (했, 갔)
+            return kAfterPast.count(rest) != 0;
+        case 0x11AB:  // ㄴ: 한, 간다
+            return rest.empty() || rest == Decompose(U"다");
+        case 0x11B8:  // ㅂ: 합니다
+            return rest.empty() || rest == Decompose(U"니다");
+        case 0x11AF:  // ㄹ: 할, or the ㄷ-irregular 들어
+            return rest.empty() || (rest[0] == 0x110B && kRest.count(rest));
+        case 0x11B7:  // ㅁ: 함
+            return rest.empty();
+        default:
+            if (app[i - 1] >= 0x1161 && app[i - 1] <= 0x1175) return kAfterVowel.count(rest) != 0;  // 해, 봐서
+            return rest.empty() || kRest.count(rest) != 0;
+    }
+}
+
+// Whether a rule keeps every syllable of the stem: one that strips a whole
+// syllable must give it back changed (부르다 -> 불러), else the form is a
+// contraction that looks like another word (탐색하다 -> 탐색기).
+bool KeepsStem(const Rule& r) {
+    U32 s = r.strip;
+    if (EndsWith(s, U"\u1103\u1161")) s.resize(s.size() - 2);  // the jamo of 다
+    if (std::none_of(s.begin(), s.end(), IsChoJamo)) return true;
+    return !r.append.empty() && !IsChoJamo(r.append[0]);
+}
+
+std::set<std::string> ReadWordList(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) Fail("cannot read " + path);
+    std::set<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        size_t b = line.find_first_not_of(" \t\r"), e = line.find_last_not_of(" \t\r");
+        if (b == std::string::npos || line[b] == '#') continue;
+        std::string w = line.substr(b, e - b + 1);
+        for (unsigned char c : w)
+            if (c < 0x20 || c == '"' || c == '\\') Fail(path + ": a word holds a quote, backslash or control byte: " + w);
+        out.insert(w);
+    }
+    return out;
+}
+
+// One list as a sorted array of fixed-width slots (std::string orders its
+// bytes as unsigned, as strcmp does), the slot one byte wider than the
+// longest word.
+size_t WriteList(std::ostream& out, const std::string& name, const std::set<std::string>& words) {
+    if (words.empty()) Fail("the word list " + name + " is empty");
+    size_t width = 1;
+    for (const std::string& w : words) width = std::max(width, w.size() + 1);
+    out << "namespace {\nconst char " << name << "_slots[][" << width << "] = {\n";
+    for (const std::string& w : words) out << '"' << w << "\",\n";
+    out << "};\n}  // namespace\nconst WordList " << name << " = {" << name << "_slots[0], " << words.size() << ", "
+        << width << "};\n";
+    return width;
+}
+
+void WriteWordLists(const Affixes& aff, const std::vector<PredEntry>& entries, const std::map<U32, Predicate>& preds,
+                    const Vocabulary& voc, const std::map<U32, std::vector<int>>& hand, const std::set<U32>& adverbs,
+                    const std::string& dir, const std::string& path) {
+    static const char* const kNames[] = {"verbs", "adverbs", "manual_stopwords", "verbal_nouns", "stem_usages"};
+    std::map<std::string, std::set<std::string>> hand_lists, lists;
+    for (const char* name : kNames) hand_lists[name] = ReadWordList(dir + "/" + name + ".txt");
+
+    auto noun_codes = [](const std::vector<int>& codes) {
+        std::vector<int> out;
+        for (int c : codes)
+            if (IsNounCode(c)) out.push_back(c);
+        return out;
+    };
+    std::set<std::string> nouns;  // of the main vocabulary, the hand-written entries merged
+    for (const auto& [w, e] : voc.words) {
+        const std::vector<int> codes = noun_codes(e.codes);
+        if (codes.empty()) continue;
+        nouns.insert(ToUtf8(w));
+        // Pronouns and numerals that have no other noun reading.
+        if (std::all_of(codes.begin(), codes.end(), [](int c) { return c == 36 || c == 37; }))
+            lists["manual_stopwords"].insert(ToUtf8(w));
+    }
+
+    // The rules of each flag that give a common ending.
+    std::unordered_map<int, std::vector<const Rule*>> common;
+    size_t kept = 0;
+    for (const auto& [flag, rules] : aff.sfx)
+        for (const Rule& r : rules)
+            if (CommonEnding(r.append) && KeepsStem(r)) {
+                common[flag].push_back(&r);
+                ++kept;
+            }
+    // Dictionary forms and their surface forms; a spelling that the main
+    // vocabulary reads as a noun (가게 of 가다, 사고 of 사다) is the noun's.
+    // (Half a million forms: collected in a vector, sorted once.)
+    const std::set<std::string>& hand_usages = hand_lists["stem_usages"];
+    const std::unordered_set<std::string> noun_set(nouns.begin(), nouns.end());
+    std::vector<std::string> verbs, forms;
+    U32 form;
+    for (const PredEntry& e : entries) {
+        forms.assign(1, ToUtf8(e.word));
+        for (int f : e.flags) {
+            auto it = common.find(f);
+            if (it == common.end()) continue;
+            for (const Rule* r : it->second) {
+                if (!EndsWith(e.raw, r->strip) || !CondMatches(r->cond, e.raw)) continue;
+                if (Compose(e.raw.substr(0, e.raw.size() - r->strip.size()) + r->append, &form) &&
+                    std::all_of(form.begin(), form.end(), IsSyllable))
+                    forms.push_back(ToUtf8(form));
+            }
+        }
+        std::sort(forms.begin(), forms.end());
+        forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+        std::erase_if(forms, [&](const std::string& w) { return noun_set.count(w) != 0; });
+        verbs.insert(verbs.end(), forms.begin(), forms.end());
+        // The predicates whose usages the hand-written list gives (하다,
+        // 되다, 있다, 없다): all their forms.
+        size_t listed = 0;
+        for (const std::string& f : forms) listed += hand_usages.count(f);
+        if (hand_usages.count(ToUtf8(e.word)) || listed >= 2) lists["stem_usages"].insert(forms.begin(), forms.end());
+    }
+    std::sort(verbs.begin(), verbs.end());
+    verbs.erase(std::unique(verbs.begin(), verbs.end()), verbs.end());
+    lists["verbs"].insert(verbs.begin(), verbs.end());
+    // Adverbs that the main vocabulary also reads as nouns (높이, 가로, 현재)
+    // are the nouns'.
+    for (const U32& w : adverbs)
+        if (!nouns.count(ToUtf8(w))) lists["adverbs"].insert(ToUtf8(w));
+    // Nouns N of the source with a predicate N하다; of the hand-written
+    // entries those whose first reading is the predicative noun (공부 33,
+    // not 사과 32 33).
+    for (const auto& [stem, p] : preds) {
+        if (stem.size() < 3 || stem.back() != U'하') continue;
+        const U32 noun = stem.substr(0, stem.size() - 1);
+        auto v = voc.words.find(noun);
+        if (v == voc.words.end() || noun_codes(v->second.codes).empty()) continue;
+        auto h = hand.find(noun);
+        if (h != hand.end() && (h->second.empty() || (h->second[0] != 33 && h->second[0] != 34))) continue;
+        lists["verbal_nouns"].insert(ToUtf8(noun));
+    }
+
+    std::ofstream out(path);
+    if (!out) Fail("cannot write " + path);
+    // No path in the text, so that every build tree compiles the same source.
+    out << "// Generated by ma_hunspell_conv from hunspell-ko and the hand-written lists: do not edit.\n"
+        << "#include \"varivuz/word_lists.h\"\n\n";
+    printf("ma_hunspell_conv: word lists from %zu predicates (%zu affix rules of common endings):", entries.size(),
+           kept);
+    for (const char* name : kNames) {
+        const size_t source = lists[name].size();
+        std::set<std::string>& words = lists[name];
+        words.insert(hand_lists[name].begin(), hand_lists[name].end());
+        const size_t width = WriteList(out, name, words);
+        printf(" %s %zu (%zu only hand-written, slot %zu)", name, words.size(), words.size() - source, width);
+    }
+    printf("\n");
+    out.close();
+    if (!out) Fail("write failed: " + path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: ma_hunspell_conv <ko.aff> <ko.dic> <main.txt> <out.txt>\n");
+    // --word-lists: the engine's word lists instead of the main list; the
+    // arguments after it are those of the main list with the folder of the
+    // hand-written word lists before the output.
+    const bool word_lists = argc == 7 && std::string(argv[1]) == "--word-lists";
+    if (argc != 5 && !word_lists) {
+        fprintf(stderr,
+                "usage: ma_hunspell_conv <ko.aff> <ko.dic> <main.txt> <out.txt>\n"
+                "       ma_hunspell_conv --word-lists <ko.aff> <ko.dic> <main.txt> <varivuz dir> <out.cpp>\n");
         return 2;
     }
+    if (word_lists) ++argv;
     Affixes aff = ReadAffixes(argv[1]);
     std::map<U32, std::vector<int>> hand;
     ReadHand(argv[3], &hand);
@@ -488,6 +719,7 @@ int main(int argc, char** argv) {
     Vocabulary voc;
     std::map<U32, Predicate> preds;
     std::set<U32> adverbs, flagless, seen;
+    std::vector<PredEntry> pred_entries;
     std::string line;
     std::getline(dic, line);  // the entry count
     while (std::getline(dic, line)) {
@@ -526,6 +758,7 @@ int main(int argc, char** argv) {
         }
         seen.insert(w);
         if ((k & 4) && w.size() >= 2 && w.back() == kDa) {
+            pred_entries.push_back({raw, w, flags});
             Predicate& p = preds[w.substr(0, w.size() - 1)];
             p.stem = w.substr(0, w.size() - 1);
             p.verb |= (k & 8) != 0;
@@ -636,6 +869,11 @@ int main(int argc, char** argv) {
         }
         voc.words[w].codes = codes;
         ++n.hand;
+    }
+
+    if (word_lists) {
+        WriteWordLists(aff, pred_entries, preds, voc, hand, adverbs, argv[4], argv[5]);
+        return 0;
     }
 
     std::ofstream out(argv[4]);
