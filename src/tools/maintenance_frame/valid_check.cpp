@@ -11,6 +11,7 @@
 
 #include "qsm/qsm_define.h"
 #include "reru/rm_m.h"
+#include "share/Conversion.h"
 #include "share/file_util.h"
 
 namespace valid_check {
@@ -174,6 +175,13 @@ int str_tokenize(const std::string& text, std::vector<std::string>& tokens, cons
         pos = end == std::string::npos ? end : text.find_first_not_of(delimiters, end);
     }
     return 0;
+}
+
+int number_argument(const std::string& text, const std::string& what, long low, long high, long& value) {
+    if (Conversion::ReadNumberInRange(text, value) && value >= low && value <= high) return 0;
+    std::cout << "ERROR : " << what << " [" << text << "] is out of range (" << low << " .. " << high << ")"
+              << std::endl;
+    return 1;
 }
 
 void print_line() { std::cout << std::string(50, '-') << "\n" << std::flush; }
