@@ -15,6 +15,7 @@
 #include "dump_texts.h"
 #include "posting_read.h"
 #include "reru/rm_m.h"
+#include "share/file_util.h"
 #include "volume_listing.h"
 
 namespace {
@@ -176,7 +177,8 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     if (!t.query_file.empty()) {
-        std::ifstream in(t.query_file, std::ios::binary);
+        std::ifstream in;
+        if (FileUtil::CheckInputFile(t.query_file) == 0) in.open(t.query_file, std::ios::binary);
         if (!in.is_open()) {
             std::cout << "file[" << t.query_file << "] open failed...\n";
             ok = false;
