@@ -158,6 +158,11 @@ TEST(ImportRoundTrip, ValuesHoldingMarkupAreNamedAndNeverStoredCut) {
             << exported.out;
     const std::string bundle = source.dir.file("db");
 
+    // A section the table's schema lacks, in a file of its own.
+    WriteFileBytes(bundle + "/data/unknown.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DOCGRP>\n<DOCUMENT action=\"insert\" "
+                   "table=\"BOOKS\">\n<ID>u1</ID>\n<COLOR>red</COLOR>\n</DOCUMENT>\n</DOCGRP>\n");
+
     Volume fresh(5);
     std::string out, err;
     ASSERT_EQ(RunProgramAt(kDBAdmin, {"-cf", "-s", SchemaFile(bundle, fresh.db)}, out, "", bundle, &err), 0)
@@ -188,6 +193,11 @@ TEST(ImportRoundTrip, ValuesHoldingMarkupAreNamedAndNeverStoredCut) {
         EXPECT_NE(out.find("holds text after </DOCGRP>"), std::string::npos) << out;
         EXPECT_NE(out.find("INSERT(BOOKS)-1 : [a1]"), std::string::npos) << out;
         EXPECT_EQ(out.find("INSERT(BOOKS)-7"), std::string::npos) << out;
+        EXPECT_NE(out.find("ERROR [1] : section[COLOR] is not in the schema of table[BOOKS]\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("ERROR(READ)-[1] : file[data/unknown.xml] : the document cannot be read whole\n"),
+                  std::string::npos)
+            << out;
         EXPECT_EQ(server.Stop(SIGUSR1).status, 0);
     }
     RemoveSegments();
