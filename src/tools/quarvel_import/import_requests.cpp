@@ -80,14 +80,16 @@ void unreadable(T_DOC& doc) {
 }
 
 // A section the table's schema lacks would be refused or lost: the name of
-// the first, or empty. A schema listed without its sections is not checked.
+// the first, or empty. A schema listed without its sections, and the
+// system's "SYS." sections (which the list may leave out), are not checked.
 std::string unknown_section(const std::string& table, const Cparameter_t& db_info,
                             const std::vector<std::string>& names) {
     for (const Cschema_info_t& s : db_info.schemas)
         for (const Ctable_info_t& t : s.tables) {
             if (t.table_name != table || s.basic_sections.empty()) continue;
             for (const std::string& name : names) {
-                bool known = false;
+                // The system's sections may be left out of the list.
+                bool known = name.rfind("SYS.", 0) == 0;
                 for (const Cbasic_section_t& b : s.basic_sections) known = known || b.section_name == name;
                 if (!known) return name;
             }
