@@ -87,6 +87,9 @@ int str_tokenize(const std::string& text, std::vector<std::string>& tokens, cons
 // "ERROR : " + what + " [" + text + "] is out of range (low .. high)" and
 // gives 1, so that a mistyped number is refused before anything changes.
 int number_argument(const std::string& text, const std::string& what, long low, long high, long& value);
+// The index start and end position arguments of the section programs
+// through number_argument, 32 bits each: 0, or 1 after the refusal.
+int index_positions(const std::string& start_text, const std::string& end_text, int& start, int& end);
 // 50 '-', a line end, and a flush of standard output.
 void print_line();
 

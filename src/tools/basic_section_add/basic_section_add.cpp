@@ -43,10 +43,8 @@ int main(int argc, char** argv) {
     }
     const std::string db = argv[2], schema = argv[3], name = argv[4];
     if (check_char_width(argv[5]) != 0) return 1;
-    long start = -1, end = -1;
-    if (argc == 18 && (vc::number_argument(argv[16], "idxStartPosition", INT32_MIN, INT32_MAX, start) != 0 ||
-                       vc::number_argument(argv[17], "idxEndPosition", INT32_MIN, INT32_MAX, end) != 0))
-        return 1;
+    int start = -1, end = -1;
+    if (argc == 18 && vc::index_positions(argv[16], argv[17], start, end) != 0) return 1;
     std::string vol;
     if (vc::check_section_add(argv[1], db, name, vol) != 0) return 1;
     // Without the options the section has no index range (-1, -1): a 0, 0
@@ -54,8 +52,7 @@ int main(int argc, char** argv) {
     const Basic_Section section =
         argc == 7 ? Basic_Section(name, "", argv[5], argv[6], "", "", "", false, false, false, false, false, -1, -1)
                   : Basic_Section(name, argv[8], argv[5], argv[6], argv[7], argv[9], argv[10], flag(argv[11]),
-                                  flag(argv[12]), flag(argv[13]), flag(argv[14]), flag(argv[15]),
-                                  static_cast<int>(start), static_cast<int>(end));
+                                  flag(argv[12]), flag(argv[13]), flag(argv[14]), flag(argv[15]), start, end);
     vc::SectionAdd add;
     add.name = name;
     add.has = [&](const Q_TABLE_SCHEMA& s) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -182,6 +183,16 @@ int number_argument(const std::string& text, const std::string& what, long low, 
     std::cout << "ERROR : " << what << " [" << text << "] is out of range (" << low << " .. " << high << ")"
               << std::endl;
     return 1;
+}
+
+int index_positions(const std::string& start_text, const std::string& end_text, int& start, int& end) {
+    long s = 0, e = 0;
+    if (number_argument(start_text, "idxStartPosition", INT32_MIN, INT32_MAX, s) != 0 ||
+        number_argument(end_text, "idxEndPosition", INT32_MIN, INT32_MAX, e) != 0)
+        return 1;
+    start = static_cast<int>(s);
+    end = static_cast<int>(e);
+    return 0;
 }
 
 void print_line() { std::cout << std::string(50, '-') << "\n" << std::flush; }
