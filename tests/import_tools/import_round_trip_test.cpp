@@ -200,6 +200,24 @@ TEST(ImportRoundTrip, ValuesHoldingMarkupAreNamedAndNeverStoredCut) {
             << out;
         EXPECT_EQ(server.Stop(SIGUSR1).status, 0);
     }
+    // The administration tool's XML bulk load of the same file, forced:
+    // the cut documents are named and counted out, and the comment that
+    // does not end stops the load.
+    Volume bulk(2);
+    ASSERT_EQ(RunProgramAt(kDBAdmin, {"-cf", "-s", SchemaFile(bundle, bulk.db)}, out, "", bundle, &err), 0)
+        << out << err;
+    WriteFileBytes(bundle + "/bulk.xml",
+                   "<?xml version=\"1.0\"?>\n<XMLBulkLoaderSchema database-name=\"db\" volume-dir=\"" + bulk.db +
+                       "\" quarvel-root=\"/q\">\n<XMLBulkLoaderMap table=\"BOOKS\" "
+                       "file=\"data/BOOKS.export.000000001.xml\"/>\n</XMLBulkLoaderSchema>\n");
+    EXPECT_EQ(RunProgramAt(kDBAdmin, {"-bf", "-s", bundle + "/bulk.xml"}, out, "", bundle, &err), 255) << out << err;
+    EXPECT_NE(out.find("ERROR [2 : text outside the sections [b]: the document cannot be read whole"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("ERROR : document (3) of file[data/BOOKS.export.000000001.xml] cannot be read whole: line "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Can't insert xml doc"), std::string::npos) << out;
     RemoveSegments();
 }
 
