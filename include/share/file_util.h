@@ -25,6 +25,15 @@ bool IsFileSafeName(const std::string& name);
 class FileUtil {
 public:
     bool IsExist(const std::string& path);
+    // The one check of a path given as an input file (a command-line
+    // argument, a file a schema names): 0 when it opens for reading, is no
+    // directory and, unless `empty_ok`, is not an empty regular file. Else
+    // -1 after the line "ERROR : file[" + path + "] " and the reason ("is a
+    // directory, not a file", "cannot be read: " + the system's text, "is
+    // empty") through the diagnostics sink; a missing file gives -1 without
+    // a line, the caller's open failure telling it. Callers print their own
+    // open-failure text after -1.
+    static int CheckInputFile(const std::string& path, bool empty_ok = false);
     // Every non-directory below the directory ("<dir>/<relative path>");
     // always 0.
     int GetFileList(const std::string& dir, std::vector<std::string>& list);
@@ -42,9 +51,9 @@ public:
     // entries without an inode number), in directory order; 0 or -1.
     int ListDirectory(const std::string& dir, std::vector<std::string>& names);
 
-    // Whole file, decompressed when gzip; 0 or -1.
+    // Whole file, decompressed when gzip; 0 or -1 (also for a directory).
     int ReadFile(const std::string& path, std::string& text);
-    // Whole file, byte for byte; 0 or -1.
+    // Whole file, byte for byte; 0 or -1 (also for a directory).
     int ReadFile2(const std::string& path, std::string& text);
     // Creates or truncates; 0 or -1.
     int WriteFile(const std::string& path, const std::string& text);

@@ -42,6 +42,11 @@ enum QuarvelDataType : int {
     QTYPE_QEVAL = 10,
 };
 
+// Widest "QCHAR[n]" value: the width sizes every document's fixed record, so
+// neither a schema (which may come from a client) nor a command line can ask
+// for gigabytes per document.
+constexpr long kMaxCharWidth = 1048576;
+
 // Code of a data type keyword; any keyword beginning with "QCHAR" (such as
 // "QCHAR[10]") gives 5; 0 for any other keyword.
 int DataTypeCode(const std::string& keyword);

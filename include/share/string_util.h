@@ -22,6 +22,14 @@ public:
     // text left empty when nothing remains.
     static int TrimString(std::string& text, const std::string& chars);
 
+    // The longest length up to `max` at which a UTF-8 text can be cut
+    // without splitting a character (the bytes of a fixed-width value are
+    // cut there, so that no half character is stored).
+    static std::size_t Utf8CutLength(const char* text, std::size_t length, std::size_t max);
+    static std::size_t Utf8CutLength(const std::string& text, std::size_t max) {
+        return Utf8CutLength(text.data(), text.size(), max);
+    }
+
     static bool HaveString(const std::string& text, const std::string& part);
     // True when the first occurrence of the prefix is at position 0.
     static bool StartWith(const std::string& text, const std::string& prefix);

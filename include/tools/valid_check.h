@@ -82,6 +82,14 @@ int resolve_existing(const std::string& path, const std::string& what, std::stri
 
 // Appends every maximal run of non-delimiter characters; always 0.
 int str_tokenize(const std::string& text, std::vector<std::string>& tokens, const std::string& delimiters);
+// A number argument read as atoi would (text that is no number gives 0) into
+// `value`; one outside [low, high], or beyond what a long holds, prints
+// "ERROR : " + what + " [" + text + "] is out of range (low .. high)" and
+// gives 1, so that a mistyped number is refused before anything changes.
+int number_argument(const std::string& text, const std::string& what, long low, long high, long& value);
+// The index start and end position arguments of the section programs
+// through number_argument, 32 bits each: 0, or 1 after the refusal.
+int index_positions(const std::string& start_text, const std::string& end_text, int& start, int& end);
 // 50 '-', a line end, and a flush of standard output.
 void print_line();
 

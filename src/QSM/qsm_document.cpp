@@ -29,6 +29,7 @@
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 #include "share/date_text.h"
+#include "share/string_util.h"
 
 using bdb::dbt;
 using qsm_code::damaged_or;
@@ -80,9 +81,10 @@ static int pack_static(qsm_m& q, const Basic_Section& b, const std::string& v, u
             at[0] = (v == "TRUE" || v == "T") ? 1 : 0;
             return 0;
         case QTYPE_QCHAR: {
+            // Cut at a character boundary: half a character would read back
+            // as a broken text.
             std::memset(at, 0, static_cast<std::size_t>(w));
-            std::size_t n = v.size() < static_cast<std::size_t>(w) ? v.size() : static_cast<std::size_t>(w);
-            std::memcpy(at, v.data(), n);
+            std::memcpy(at, v.data(), StringUtil::Utf8CutLength(v, static_cast<std::size_t>(w)));
             return 0;
         }
         case QTYPE_QDATE: {

@@ -6,7 +6,8 @@
 // Key texts: the primary-key sections' values in key order joined by "|"
 // (empty parts add nothing, not even the separator); QINT, QUINT and QFLOAT
 // parts are normalised through their number and left-padded with '0' to 10
-// characters; QCHAR[n] parts are cut to n bytes; QDATE parts are the whole
+// characters; QCHAR[n] parts are cut to n bytes at a character boundary,
+// as the fixed record cuts them; QDATE parts are the whole
 // 14-digit text. Without key sections: the document id padded to 10 digits.
 //
 // Key texts are not one-to-one: "x|y" + "z" and "x" + "y|z" join alike, and
@@ -19,6 +20,7 @@
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
+#include "share/string_util.h"
 
 using bdb::dbt;
 using bdb::dbt_out;
@@ -197,10 +199,14 @@ int qsm_m::genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& d
         if (s == nullptr) continue;
         std::string v = s->secVal;
         std::size_t w = 0;
+        bool is_char = false;
         for (const Basic_Section& b : schema.BS) {
             if (name != b.secName) continue;
             switch (b._type) {
-                case QTYPE_QCHAR: w = b._size > 0 ? static_cast<std::size_t>(b._size) : 0; break;
+                case QTYPE_QCHAR:
+                    w = b._size > 0 ? static_cast<std::size_t>(b._size) : 0;
+                    is_char = true;
+                    break;
                 case QTYPE_QINT: v = i2str(str2i(v)); break;
                 case QTYPE_QUINT: v = ui2str(str2ui(v)); break;
                 case QTYPE_QFLOAT: v = f2str(str2f(v)); break;
@@ -212,7 +218,8 @@ int qsm_m::genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& d
             }
             break;
         }
-        if (w > 0 && s->secVal.size() > w) v.resize(w);
+        // A QCHAR part is cut where the fixed record cuts its value.
+        if (w > 0 && s->secVal.size() > w) v.resize(is_char ? StringUtil::Utf8CutLength(v, w) : w);
         result += v;
         if (!v.empty()) result += "|";
     }

@@ -15,6 +15,7 @@
 #include "reru_internal.h"
 #include "share/date_text.h"
 #include "share/index_type.h"
+#include "share/string_util.h"
 
 using reru::document_ids;
 using reru::find_slot;
@@ -58,7 +59,7 @@ int static_bytes(qsm_m& q, int type, const std::string& text, std::uint32_t n, s
             w = 1;
             break;
         }
-        case QTYPE_QCHAR: std::memcpy(out.data(), text.data(), text.size() < n ? text.size() : n); return 0;
+        case QTYPE_QCHAR: std::memcpy(out.data(), text.data(), StringUtil::Utf8CutLength(text, n)); return 0;
         case QTYPE_QDATE: {
             std::uint32_t t = 0;
             const int rc = date_value(q, text, t);

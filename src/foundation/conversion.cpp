@@ -21,18 +21,30 @@ std::istringstream& threadStream() {
 }  // namespace
 
 template <typename T>
-T Conversion::ReadNumber(const std::string& text) {
+bool Conversion::ReadNumberInRange(const std::string& text, T& value) {
     std::istringstream& in = threadStream();
     in.clear();
     in.str(text);
-    T value{};
+    value = T{};
     in >> std::dec >> value;  // no number leaves 0; overflow leaves the limit
+    // Only an overflow fails the stream with a value other than 0.
+    bool in_range = !(in.fail() && value != T{});
     if constexpr (std::is_unsigned_v<T>) {
         // The stream wraps a negative number around ("-1" gives the largest
         // value); its nearest limit is 0.
         const std::string::size_type first = text.find_first_not_of(" \t\n\v\f\r");
-        if (first != std::string::npos && text[first] == '-') return 0;
+        if (first != std::string::npos && text[first] == '-') {
+            if (value != T{}) in_range = false;
+            value = 0;
+        }
     }
+    return in_range;
+}
+
+template <typename T>
+T Conversion::ReadNumber(const std::string& text) {
+    T value{};
+    ReadNumberInRange(text, value);
     return value;
 }
 
@@ -43,6 +55,13 @@ template long Conversion::ReadNumber<long>(const std::string&);
 template unsigned long Conversion::ReadNumber<unsigned long>(const std::string&);
 template float Conversion::ReadNumber<float>(const std::string&);
 template double Conversion::ReadNumber<double>(const std::string&);
+template bool Conversion::ReadNumberInRange<int>(const std::string&, int&);
+template bool Conversion::ReadNumberInRange<unsigned int>(const std::string&, unsigned int&);
+template bool Conversion::ReadNumberInRange<short>(const std::string&, short&);
+template bool Conversion::ReadNumberInRange<long>(const std::string&, long&);
+template bool Conversion::ReadNumberInRange<unsigned long>(const std::string&, unsigned long&);
+template bool Conversion::ReadNumberInRange<float>(const std::string&, float&);
+template bool Conversion::ReadNumberInRange<double>(const std::string&, double&);
 
 std::string Conversion::IntToStr(int value) { return std::to_string(value); }
 

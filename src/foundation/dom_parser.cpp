@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -15,6 +13,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "share/diagnostics.h"
+#include "share/file_util.h"
 #include "share/string_util.h"
 
 using namespace xercesc;
@@ -285,15 +284,14 @@ int QuarvelDomParser::CallXercesXMLParser(const std::string& path) {
     }
     // The file is read here and parsed from memory: the parser library would
     // turn the path into a file name through the process locale.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (FileUtil().ReadFile2(path, text) != 0) {
         errReporter->resetErrors();
         DiagnoseLine(
             DiagStream::Err,
             "An error occurred during parsing\n   Message: unable to open primary document entity '" + path + "'");
         return finishParse(true);
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return parseBytes(text.data(), text.size(), path, false);
 }
 

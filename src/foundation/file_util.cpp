@@ -2,6 +2,8 @@
 #include "share/file_util.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -10,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include "share/diagnostics.h"
 
 std::vector<std::string> FileUtil::ms_filenameContainer;
 
@@ -50,6 +54,28 @@ bool IsFileSafeName(const std::string& name) {
 bool FileUtil::IsExist(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+int FileUtil::CheckInputFile(const std::string& path, bool empty_ok) {
+    std::string why;
+    struct stat st;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A missing file is told by the caller's own open failure.
+        if (errno == ENOENT) return -1;
+        why = std::string("cannot be read: ") + std::strerror(errno);
+    } else {
+        if (fstat(fd, &st) != 0)
+            why = std::string("cannot be read: ") + std::strerror(errno);
+        else if (S_ISDIR(st.st_mode))
+            why = "is a directory, not a file";
+        else if (!empty_ok && S_ISREG(st.st_mode) && st.st_size == 0)
+            why = "is empty";
+        ::close(fd);
+    }
+    if (why.empty()) return 0;
+    DiagnoseLine(DiagStream::Out, "ERROR : file[" + path + "] " + why);
+    return -1;
 }
 
 int FileUtil::GetFileList(const std::string& dir, std::vector<std::string>& list) {
@@ -99,7 +125,8 @@ int FileUtil::ReadFile(const std::string& path, std::string& text) {
     int n;
     while ((n = gzread(in, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
     gzclose(in);
-    return 0;
+    // A directory opens but cannot be read.
+    return n < 0 ? -1 : 0;
 }
 
 int FileUtil::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
@@ -120,7 +147,8 @@ int FileUtil::ReadFile2(const std::string& path, std::string& text) {
     if (!in) return -1;
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) text.append(buf, static_cast<size_t>(in.gcount()));
-    return 0;
+    // A directory opens but its read fails (the stream catches the error).
+    return in.bad() ? -1 : 0;
 }
 
 namespace {

@@ -35,6 +35,14 @@ int StringUtil::TrimString(std::string& text, const std::string& chars) {
     return 0;
 }
 
+std::size_t StringUtil::Utf8CutLength(const char* text, std::size_t length, std::size_t max) {
+    if (length <= max) return length;
+    std::size_t cut = max;
+    // Step back over continuation bytes to the start of the cut character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
 bool StringUtil::HaveString(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

@@ -13,6 +13,7 @@
 #include "common/test_programs.h"
 #include "dm/data_manager.h"
 #include "share/base64.h"
+#include "share/iconv_str.h"
 #include "support/load_volume.h"
 #include "support/run_dbadmin.h"
 
@@ -275,4 +276,60 @@ TEST(DBAdminTaggedLoad, XmlTablesGetTheSystemTagsAndEachFileIsMerged) {
     EXPECT_EQ(rows,
               (std::vector<std::string>{"SYS.RECID=1;SYS.PARENT=0;TITLE=root;", "SYS.RECID=2;SYS.PARENT=1;TITLE=child;",
                                         "SYS.RECID=3;SYS.PARENT=0;TITLE=other root;"}));
+}
+
+// A value longer than its QCHAR width is cut at a character boundary of its
+// stored (UTF-8) text, whether the file was UTF-8 or EUC-KR: never half a
+// character, and the key is cut where the value is.
+TEST(DBAdminTaggedLoad, FixedWidthValuesAreCutAtACharacterBoundary) {
+    LoadVolume v;
+    const std::string create =
+        v.schema("codes.xml", "<DatabaseSchema><UseDatabase database-name=\"lib\" volume-dir=\"" + v.vol +
+                                  "\"/><CreateTableSchema name=\"code\"><PrimaryKey sections=\"CODE\"/>"
+                                  "<BasicSection name=\"CODE\" data-type=\"QCHAR[4]\" index-type=\"INDEX_AS_IS\"/>"
+                                  "<BasicSection name=\"NOTE\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
+                                  "</CreateTableSchema><CreateTable table-name=\"codes\" with-schema=\"code\"/>"
+                                  "</DatabaseSchema>");
+    std::string out;
+    ASSERT_EQ(RunDBAdmin({"-c", "-s", create}, out), 0) << out;
+    std::string euckr;
+    ASSERT_EQ(UTF8_TO_EUCKR("@DOCUMENT\n#CODE=나다\n#NOTE=e1\n@DOCUMENT\n#CODE=xy나\n#NOTE=e2\n", euckr), 0);
+    v.data("data/u.txt",
+           "@DOCUMENT\n#CODE=가나\n#NOTE=u1\n@DOCUMENT\n#CODE=ab가\n#NOTE=u2\n@DOCUMENT\n#CODE=abcd\n#NOTE=u3\n");
+    v.data("data/e.txt", euckr);
+    const std::string schema = v.schema(
+        // The line feed ends the first line: an encoding name on it would
+        // be taken for the schema file's own.
+        "load.xml", "<LoaderSchema database-name=\"lib\" volume-dir=\"" + v.vol +
+                        "\" quarvel-root=\"/q\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
+                        "<Tag name=\"#CODE=\" mapping-section=\"CODE\"/><Tag name=\"#NOTE=\" mapping-section=\"NOTE\"/>"
+                        "</DocStructure>"
+                        "<LoaderMap table=\"codes\" doc-structure=\"d\" file=\"data/u.txt\" encoding=\"UTF-8\"/>"
+                        "<LoaderMap table=\"codes\" doc-structure=\"d\" file=\"data/e.txt\" encoding=\"EUC-KR\"/>"
+                        "</LoaderSchema>");
+    ASSERT_EQ(v.run({"-l", "-s", schema}, out), 0) << out;
+
+    DataManager dm(v.vol, false);
+    ASSERT_EQ(dm.OpenDatabase("lib"), 0);
+    ASSERT_EQ(dm.OpenTable("codes", false), 0);
+    std::vector<std::string> rows;
+    for (q_rec_t id = 1; id <= 5; ++id) {
+        std::vector<section_t> doc;
+        ASSERT_EQ(dm.rm->ReadDocument(nullptr, dm.m_table_handler, dm.m_table_schema, id, doc), 0) << id;
+        std::string row;
+        for (const section_t& s : doc)
+            if (s.secName == "CODE" || s.secName == "NOTE") row += s.secName + "=" + s.secVal + ";";
+        rows.push_back(row);
+    }
+    std::vector<std::string> keys;
+    for (const char* key : {"가", "ab", "abcd", "나", "xy", "가\xEB", "ab\xEA"}) {
+        bool exists = false;
+        ASSERT_EQ(dm.rm->FindPKey(nullptr, dm.m_table_handler, key, exists), 0) << key;
+        if (exists) keys.push_back(key);
+    }
+    dm.CloseTable();
+    dm.CloseDatabase();
+    EXPECT_EQ(rows, (std::vector<std::string>{"CODE=가;NOTE=u1;", "CODE=ab;NOTE=u2;", "CODE=abcd;NOTE=u3;",
+                                              "CODE=나;NOTE=e1;", "CODE=xy;NOTE=e2;"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"가", "ab", "abcd", "나", "xy"}));
 }

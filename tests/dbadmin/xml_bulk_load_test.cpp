@@ -90,8 +90,7 @@ TEST(DBAdminXmlBulkLoad, InsertDocumentsAreStoredAndEveryActionIsTallied) {
                                                       "<DOCUMENT action=\"update\">\n<ID>1</ID>\n</DOCUMENT>\n"
                                                       "<DOCUMENT action=\"sKiP\">\n<ID>9</ID>\n</DOCUMENT>\n"
                                                       "<DOCUMENT>\n<ID>8</ID>\n</DOCUMENT>\n"
-                                                      "</DOCGRP>\n"
-                                                      "<DOCUMENT action=\"insert\">\n<ID>7</ID>\n</DOCUMENT>\n");
+                                                      "</DOCGRP>\n<!-- after the group -->\n");
     std::string out;
     ASSERT_EQ(v.run({"-b", "-s", schema}, out), 0) << out;
     EXPECT_EQ(out,
@@ -316,6 +315,20 @@ TEST(DBAdminXmlBulkLoad, DocumentGroupEndsAndStrayLinesAreHandledSafely) {
         {"group end inside a document", kUtf8Decl + "<DOCUMENT action=\"insert\">\n<ID>1</ID>\n</DOCGRP>\n", 255, 0,
          "without </DOCUMENT>"},
         {"stray end line", kUtf8Decl + "</DOCUMENT>\n", 255, 0, "</DOCUMENT> without <DOCUMENT>"},
+        // A value that held "</DOCUMENT>" and "</DOCGRP>" on lines of their
+        // own: the documents after it would be lost.
+        {"document after the group's end",
+         kUtf8Decl +
+             "<DOCGRP>\n<DOCUMENT action=\"insert\">\n<ID>1</ID>\n<TITLE></TITLE>\n</DOCUMENT>\n"
+             "</DOCGRP></TITLE>\n</DOCUMENT>\n<DOCUMENT action=\"insert\">\n<ID>2</ID>\n</DOCUMENT>\n</DOCGRP>\n",
+         255, 1, "holds text after </DOCGRP> (line 7): it is not read"},
+        {"text beside the end of a document",
+         kUtf8Decl + "<DOCUMENT action=\"insert\">\n<ID>1</ID>\n<TITLE>a</DOCUMENT>b</TITLE>\n"
+                     "<DOCUMENT action=\"insert\">\n<ID>2</ID>\n</DOCUMENT>\n",
+         255, 0, "ERROR : document (1) of file[data/a.xml] cannot be read whole: line 4 holds text beside </DOCUMENT>"},
+        {"text left outside the sections",
+         kUtf8Decl + "<DOCUMENT action=\"insert\">\n<ID>1</ID>\n<TITLE>a</TITLE>b</TITLE>\n</DOCUMENT>\n", 255, 0,
+         "ERROR [1 : text outside the sections [b]: the document cannot be read whole"},
         {"document on one line",
          kUtf8Decl + "<DOCUMENT action=\"insert\"><ID>1</ID></DOCUMENT>\n<DOCUMENT action=\"insert\">\n", 255, 0,
          "<DOCUMENT>태그가 나옴\n"},

@@ -175,6 +175,36 @@ TEST(Conversion, OutOfRangeGivesTheNearestLimit) {
     EXPECT_EQ(Conversion::StrToDouble("1e999"), DBL_MAX);
 }
 
+// The range test reports what the nearest-limit rule hides; a text that is
+// no number stays 0 and in range.
+TEST(Conversion, ReadNumberInRangeTellsAnOverflow) {
+    struct Case {
+        const char* text;
+        bool in_range;
+        long value;
+    } longs[] = {{"99999999999", true, 99999999999L},
+                 {"-5", true, -5},
+                 {"abc", true, 0},
+                 {"", true, 0},
+                 {"12x", true, 12},
+                 {"99999999999999999999", false, LONG_MAX},
+                 {"-99999999999999999999", false, LONG_MIN}};
+    for (const Case& c : longs) {
+        long v = 7;
+        EXPECT_EQ(Conversion::ReadNumberInRange(c.text, v), c.in_range) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    int i = 0;
+    EXPECT_FALSE(Conversion::ReadNumberInRange(std::string("99999999999"), i));
+    EXPECT_EQ(i, INT_MAX);
+    EXPECT_TRUE(Conversion::ReadNumberInRange(std::string("2147483647"), i));
+    unsigned u = 1;
+    EXPECT_FALSE(Conversion::ReadNumberInRange(std::string(" -5"), u));
+    EXPECT_EQ(u, 0u);
+    EXPECT_TRUE(Conversion::ReadNumberInRange(std::string("-0"), u));
+    EXPECT_FALSE(Conversion::ReadNumberInRange(std::string("4294967296"), u));
+}
+
 TEST(Conversion, BoolAndNumericTests) {
     for (const char* t : {"TRUE", "true", "YES", "yes"}) EXPECT_TRUE(Conversion::StrToBool(t)) << t;
     for (const char* t : {"True", "Yes", "1", "", "y"}) EXPECT_FALSE(Conversion::StrToBool(t)) << t;

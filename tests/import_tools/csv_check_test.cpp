@@ -122,4 +122,27 @@ TEST(CsvCheck, CasesOfTheCountTheEncodingAndTheFailures) {
     }
 }
 
+// A first record sets the count only up to 1,024 fields: 1,024 pass, 1,025
+// are reported by the reader and stop the check.
+TEST(CsvCheck, FirstRecordOfMoreThan1024FieldsFails) {
+    TempDir d;
+    auto record = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(i);
+        return s + "\n";
+    };
+    WriteFileBytes(d.file("f1024.csv"), record(1024) + record(3));
+    WriteFileBytes(d.file("f1025.csv"), record(1025) + record(3));
+    ToolResult r = Check(d, {d.file("f1024.csv")});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("] , column(s) = 1024\n      --> 2 document(s) checked successfully."), std::string::npos)
+        << r.out;
+    r = Check(d, {d.file("f1025.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("column(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nERROR : Found Too many fields ...\nline : 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ERROR :: line_count = 1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("All files["), std::string::npos);
+}
+
 }  // namespace

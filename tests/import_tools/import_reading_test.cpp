@@ -155,12 +155,45 @@ TEST(ImportReading, HeaderBodyAndDocumentLinesCases) {
          1,
          Head() + "ERROR : 문서가 잘못 구성되어 있습니다(<DOCUMENT>태그 없이 </DOCUMENT>태그가 나옴) : file[./a.xml] "
                   "line[3]\n"},
+        // Counted as failed and named; under -o the run goes on.
         {"group ends inside a document",
          kDecl + "<DOCGRP>\n<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID></DOCGRP>\n",
          {"-o"},
          1,
-         Head() + "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 </DOCGRP>태그가 나옴) : "
-                  "file[./a.xml] line[4]\n"},
+         Head() + "ERROR [1] : the document group ends inside the document (line 4)\n" + dump_header + "\n" +
+             Checked("E", 1).substr(Head().size())},
+        {"group ends inside a document without -o",
+         kDecl + "<DOCGRP>\n<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID></DOCGRP>\n",
+         {},
+         1,
+         Head() + "ERROR [1] : the document group ends inside the document (line 4)\n" + dump_header + "\n"},
+        // A value that held its own end tag, "</DOCUMENT>" or a NUL byte.
+        {"text left outside the sections",
+         Group({Doc("insert", "T", {{"ID", "1"}, {"TITLE", "a</TITLE>b"}}), Doc("insert", "T", {{"ID", "2"}})}),
+         {"-o"},
+         1,
+         Head() + "ERROR [1 : text outside the sections [b]\n" + dash67 +
+             "\n<ID>1</ID>\n<TITLE>a</TITLE>b</TITLE>\n\n" + dash67 + "\nERROR [1] : AnalyzeDocument()\n" +
+             dump_header + "<ID>1</ID>\n<TITLE>a</TITLE>b</TITLE>\n\n" + Checked("E.", 2).substr(Head().size())},
+        {"text beside the end of a document",
+         Group({"<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID>\n<TITLE>a</DOCUMENT>b</TITLE>\n</DOCUMENT>\n",
+                Doc("insert", "T", {{"ID", "2"}})}),
+         {"-o"},
+         1,
+         Head() + "ERROR [1] : line 5 holds text beside </DOCUMENT>\n" + dump_header + "<ID>1</ID>\n\n" +
+             Checked("E.", 2).substr(Head().size())},
+        {"NUL byte in a value",
+         Group({Doc("insert", "T", {{"ID", "1"}, {"TITLE", std::string("a\0b", 3)}})}),
+         {},
+         1,
+         Head() + "ERROR [1] : section[TITLE] holds a NUL byte\n" + dump_header + "<ID>1</ID>\n<TITLE>" +
+             std::string("a\0b", 3) + "</TITLE>\n\n"},
+        {"document after the group's end",
+         Group({Doc("insert", "T", {{"ID", "1"}})}) + Doc("insert", "T", {{"ID", "2"}}),
+         {"-o"},
+         1,
+         Head() + ".ERROR : file[./a.xml] holds text after </DOCGRP> (line 6): it is not read\n" +
+             Checked("", 1).substr(Head().size())},
         {"document and group end on one line",
          kDecl + "<DOCGRP>\n<DOCUMENT action=\"insert\" table=\"T\">\n<ID>1</ID>\n</DOCUMENT></DOCGRP>\n",
          {},

@@ -120,4 +120,105 @@ TEST(ImportRoundTrip, ExportedDocumentGroupsImportIntoAFreshVolume) {
     RemoveSegments();
 }
 
+// Values that hold the document-group markup are exported as they are, with
+// a warning naming each of them and every reason; the import counts each
+// document that cannot be read whole as failed and names it, stores no cut
+// document and ends non-zero.
+TEST(ImportRoundTrip, ValuesHoldingMarkupAreNamedAndNeverStoredCut) {
+    Volume source(2);
+    ASSERT_EQ(CreateTables(source, TableCommands()), 0);
+    const auto book = [](const std::string& id, const std::string& title, const std::string& body) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"ID", id}, {"TITLE", title}, {kKind, "k"}, {"BODY", body}};
+    };
+    ASSERT_EQ(Append(source, "BOOKS",
+                     {book("a1", "plain", "whole"), book("b2", "t", "a</BODY>b"), book("c3", "x</DOCUMENT>y", "c"),
+                      book("d4", "t", "c<!--d"), book("e5", "t", "g</BODY><!--"),
+                      book("f6", "t", "x</DOCUMENT></DOCGRP>y"), book("g7", "after", "the group's end")}),
+              0);
+    const Output exported = server_test::RunTool(
+        {ToolPath("quarvel_export"), "-v", source.db, "-b", source.dir.path(), "-f", "xml", "-u", "-t", "BOOKS"});
+    EXPECT_EQ(exported.status, 2) << exported.out;
+    const struct {
+        const char* key;
+        const char* section;
+        const char* reasons;
+    } warned[] = {
+        {"b2", "BODY", "holds the section's end tag"},
+        {"c3", "TITLE", "holds a line with a document or group marker"},
+        {"d4", "BODY", "holds \"<!--\""},
+        {"e5", "BODY", "holds the section's end tag; holds \"<!--\""},
+        {"f6", "BODY", "holds a line with a document or group marker"},
+    };
+    for (const auto& w : warned)
+        EXPECT_NE(exported.out.find(std::string("\nWARNING : table[BOOKS] key[") + w.key + "] section[" + w.section +
+                                    "] " + w.reasons + "\n"),
+                  std::string::npos)
+            << w.key << "\n"
+            << exported.out;
+    const std::string bundle = source.dir.file("db");
+
+    // A section the table's schema lacks, in a file of its own.
+    WriteFileBytes(bundle + "/data/unknown.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DOCGRP>\n<DOCUMENT action=\"insert\" "
+                   "table=\"BOOKS\">\n<ID>u1</ID>\n<COLOR>red</COLOR>\n</DOCUMENT>\n</DOCGRP>\n");
+
+    Volume fresh(5);
+    std::string out, err;
+    ASSERT_EQ(RunProgramAt(kDBAdmin, {"-cf", "-s", SchemaFile(bundle, fresh.db)}, out, "", bundle, &err), 0)
+        << out << err;
+    {
+        Server server(fresh);
+        ASSERT_TRUE(server.WaitReady()) << server.Drain();
+        const std::vector<std::string> common = {"-ip=127.0.0.1", "-port=" + std::to_string(fresh.port),
+                                                 "-f=data/*.xml", "-nc"};
+        // The check pass stops at the first such document: nothing is stored.
+        std::vector<std::string> args = common;
+        EXPECT_EQ(RunProgramAt(ToolPath("quarvel_import"), args, out, "", bundle), 1) << out;
+        EXPECT_NE(out.find("ERROR [2 : text outside the sections [b]"), std::string::npos) << out;
+        EXPECT_EQ(out.find("document(s) checked"), std::string::npos) << out;
+        // Executed under -o: every document that cannot be read whole is
+        // counted as failed and named; the whole ones are stored.
+        args.insert(args.end(), {"-EXECUTE", "-o", "-p"});
+        EXPECT_EQ(RunProgramAt(ToolPath("quarvel_import"), args, out, "", bundle), 1) << out;
+        EXPECT_NE(out.find("\t insert : [try-6, success-1, fail-5]\n"), std::string::npos) << out;
+        for (int n = 2; n <= 6; ++n)
+            EXPECT_NE(out.find("ERROR(READ)-[" + std::to_string(n) +
+                               "] : file[data/BOOKS.export.000000001.xml] : "
+                               "the document cannot be read whole\n"),
+                      std::string::npos)
+                << n << "\n"
+                << out;
+        EXPECT_NE(out.find(" holds text beside </DOCUMENT>\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("holds text after </DOCGRP>"), std::string::npos) << out;
+        EXPECT_NE(out.find("INSERT(BOOKS)-1 : [a1]"), std::string::npos) << out;
+        EXPECT_EQ(out.find("INSERT(BOOKS)-7"), std::string::npos) << out;
+        EXPECT_NE(out.find("ERROR [1] : section[COLOR] is not in the schema of table[BOOKS]\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("ERROR(READ)-[1] : file[data/unknown.xml] : the document cannot be read whole\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(server.Stop(SIGUSR1).status, 0);
+    }
+    // The administration tool's XML bulk load of the same file, forced:
+    // the cut documents are named and counted out, and the comment that
+    // does not end stops the load.
+    Volume bulk(2);
+    ASSERT_EQ(RunProgramAt(kDBAdmin, {"-cf", "-s", SchemaFile(bundle, bulk.db)}, out, "", bundle, &err), 0)
+        << out << err;
+    WriteFileBytes(bundle + "/bulk.xml",
+                   "<?xml version=\"1.0\"?>\n<XMLBulkLoaderSchema database-name=\"db\" volume-dir=\"" + bulk.db +
+                       "\" quarvel-root=\"/q\">\n<XMLBulkLoaderMap table=\"BOOKS\" "
+                       "file=\"data/BOOKS.export.000000001.xml\"/>\n</XMLBulkLoaderSchema>\n");
+    EXPECT_EQ(RunProgramAt(kDBAdmin, {"-bf", "-s", bundle + "/bulk.xml"}, out, "", bundle, &err), 255) << out << err;
+    EXPECT_NE(out.find("ERROR [2 : text outside the sections [b]: the document cannot be read whole"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("ERROR : document (3) of file[data/BOOKS.export.000000001.xml] cannot be read whole: line "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Can't insert xml doc"), std::string::npos) << out;
+    RemoveSegments();
+}
+
 }  // namespace

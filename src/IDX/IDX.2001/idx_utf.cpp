@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "share/string_util.h"
+
 namespace {
 
 const UTF32 kReplacementMax = 0x10FFFF;
@@ -215,13 +217,7 @@ ConversionResult ConvertUTF16toUTF32(const UTF16** srcStart, const UTF16* srcEnd
     return result;
 }
 
-size_t IDX_UTF8CutLen(const char* s, size_t len, size_t max) {
-    if (len <= max) return len;
-    size_t cut = max;
-    // Step back over continuation bytes to the start of the cut character.
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    return cut;
-}
+size_t IDX_UTF8CutLen(const char* s, size_t len, size_t max) { return StringUtil::Utf8CutLength(s, len, max); }
 
 int IDX_UTF8toUTF32(const char* utf8, UTF32* out, int cap) {
     const UTF8* s = reinterpret_cast<const UTF8*>(utf8);

@@ -232,6 +232,12 @@ int main(int argc, char** argv) {
     if (!command_given) print_msg_exit("No commands are given.");
     check_options(o);
 
+    // A schema file that is a directory, empty or unreadable is refused with
+    // its reason before anything reads it; a missing one is told by the
+    // checks of the command blocks.
+    if (o.schema_filename_given && FileUtil().IsExist(o.schema_filename) &&
+        FileUtil::CheckInputFile(o.schema_filename) != 0)
+        print_msg_exit("Schema file(" + o.schema_filename + ") cannot be read");
     GetDBDir(o.schema_filename, strDBVol);
     log_filename = strDBVol + "/" + "qdbadmin.log";
     Signal();

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "qsm/qsm.h"
+#include "share/file_util.h"
 #include "tools/catalog_text.h"
 
 namespace catalog_text {
@@ -272,6 +273,7 @@ int get_content(const std::string& text, const std::string& open, const std::str
 int readCatalogFile(const std::string& dbName, const std::string& path, std::vector<TABLE_SCHEMA>& schemas,
                     std::vector<TABLE_INFO>& tables, std::vector<USER_ENTITY>& users, std::string* why) {
     Reader r(why);
+    if (FileUtil::CheckInputFile(path) != 0) return r.fail("the file " + path + " is empty or cannot be read");
     const std::string text = joined_text(path);
     if (text.empty()) return r.fail("the file " + path + " is empty or cannot be read");
 

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "qsm/qsm_define.h"
 #include "reru/rm_m.h"
+#include "share/Conversion.h"
 #include "share/file_util.h"
 
 namespace valid_check {
@@ -173,6 +175,23 @@ int str_tokenize(const std::string& text, std::vector<std::string>& tokens, cons
         tokens.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
         pos = end == std::string::npos ? end : text.find_first_not_of(delimiters, end);
     }
+    return 0;
+}
+
+int number_argument(const std::string& text, const std::string& what, long low, long high, long& value) {
+    if (Conversion::ReadNumberInRange(text, value) && value >= low && value <= high) return 0;
+    std::cout << "ERROR : " << what << " [" << text << "] is out of range (" << low << " .. " << high << ")"
+              << std::endl;
+    return 1;
+}
+
+int index_positions(const std::string& start_text, const std::string& end_text, int& start, int& end) {
+    long s = 0, e = 0;
+    if (number_argument(start_text, "idxStartPosition", INT32_MIN, INT32_MAX, s) != 0 ||
+        number_argument(end_text, "idxEndPosition", INT32_MIN, INT32_MAX, e) != 0)
+        return 1;
+    start = static_cast<int>(s);
+    end = static_cast<int>(e);
     return 0;
 }
 

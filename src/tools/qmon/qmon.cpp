@@ -30,6 +30,7 @@
 #include "protocol/ClientLIB.h"
 #include "protocol/StdoutRedirect.h"
 #include "share/console_text.h"
+#include "share/file_util.h"
 #include "share/server_config.h"
 #include "share/string_util.h"
 #include "share/user_time.h"
@@ -99,8 +100,9 @@ void readConfig(int argc, char** argv) {
     if (w_time <= 2) w_time = 3;
     if (w_time > 3600) w_time = 3600;
 
-    std::ifstream list(argv[1]);
-    if (!list) {
+    std::ifstream list;
+    if (FileUtil::CheckInputFile(argv[1]) == 0) list.open(argv[1]);
+    if (!list.is_open()) {
         std::cout << "can't open input file \"" << argv[1] << "\"" << std::endl;
         std::exit(1);
     }

@@ -6,12 +6,13 @@
 //
 // Exit status: 0 when every file passed; 1 for the usage, a file that
 // cannot be opened or fails, and a pattern that matches nothing.
-#include <cstdlib>
+#include <climits>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "loader/csv_parser.h"
+#include "share/Conversion.h"
 #include "share/file_util.h"
 #include "share/string_util.h"
 
@@ -45,11 +46,16 @@ std::string ordinal(int index) {
 // one lower.
 int reader_limit(unsigned count) { return static_cast<int>(count) - 1; }
 
+// Most fields a first record may have when it sets the file's count.
+const unsigned kFirstRecordFields = 1024;
+
 // False after the failure has been reported.
 bool check_one_file(int index, const std::string& file, unsigned count, const std::string& encoding) {
+    // A directory or unreadable file is told before the file's line.
+    const bool readable = FileUtil::CheckInputFile(file, true) == 0;
     std::cout << ordinal(index) << "checking file[" << file << "]";
     CSVParser parser;
-    if (parser.InitCSVParser(file, encoding) != 0) {
+    if (!readable || parser.InitCSVParser(file, encoding) != 0) {
         std::cout << "\n\tERROR : failed open file[" << file << "]\n\n" << std::flush;
         return false;
     }
@@ -61,7 +67,7 @@ bool check_one_file(int index, const std::string& file, unsigned count, const st
         return false;
     };
     if (count == 0) {
-        const int rc = parser.GetNextDocument(fields, line, 1024, encoding, "UTF-8");
+        const int rc = parser.GetNextDocument(fields, line, reader_limit(kFirstRecordFields), encoding, "UTF-8");
         if (rc == CSVParser::NO_MORE_DOCUMENT) {
             std::cout << "  --> " << 0 << " document(s) checked successfully.\n\n";
             return true;
@@ -91,11 +97,18 @@ int main(int argc, char** argv) {
     const std::string pattern = argv[1];
     unsigned count = 0;
     std::string encoding = "EUC-KR";
+    // A count the reader's limit cannot hold would wrap into another count.
+    auto read_count = [&](unsigned& n) {
+        if (Conversion::ReadNumberInRange(std::string(argv[2]), n) && n <= static_cast<unsigned>(INT_MAX)) return true;
+        std::cout << "ERROR : field count [" << argv[2] << "] is out of range" << std::endl;
+        return false;
+    };
     if (argc >= 4) {
-        count = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
+        if (!read_count(count)) return 1;
         encoding = argv[3];
     } else if (argc == 3) {
-        const unsigned n = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
+        unsigned n = 0;
+        if (!read_count(n)) return 1;
         if (n != 0) {
             count = n;
         } else {

@@ -16,6 +16,7 @@
 #include "posting_read.h"
 #include "qsm/reading_process.h"
 #include "reru/rm_m.h"
+#include "share/file_util.h"
 #include "share/tool_stop.h"
 #include "volume_listing.h"
 
@@ -183,7 +184,8 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     if (!t.query_file.empty()) {
-        std::ifstream in(t.query_file, std::ios::binary);
+        std::ifstream in;
+        if (FileUtil::CheckInputFile(t.query_file) == 0) in.open(t.query_file, std::ios::binary);
         if (!in.is_open()) {
             std::cout << "file[" << t.query_file << "] open failed...\n";
             ok = false;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "dm/data_manager.h"
 #include "export_steps.h"
@@ -49,29 +51,36 @@ bool line_taken_for_markup(const std::string& v, const std::set<std::string>& na
 
 // Why the loader of the format would not give the value back unchanged;
 // empty when it would.
-std::string carry_problem(const T_EXPORT& info, const section_t& s, const std::string& dataType,
-                          const std::set<std::string>& names) {
+// Every reason why the format's loader would not give the value back as
+// stored, in a fixed order; empty when it would.
+std::vector<std::string> carry_problems(const T_EXPORT& info, const section_t& s, const std::string& dataType,
+                                        const std::set<std::string>& names) {
     const std::string& v = s.secVal;
+    std::vector<std::string> why;
+    auto when = [&](bool problem, const char* reason) {
+        if (problem) why.emplace_back(reason);
+    };
     switch (info.format_flag) {
         case kFormatPlain:
-            if (outer_space(v)) return "has blanks, tabs or line breaks at its ends";
-            if (v.find('\r') != std::string::npos) return "holds a carriage return";
-            if (line_taken_for_markup(v, names)) return "holds a line starting with \"@DOCUMENT\" or a tag";
-            if (v.empty() && is_date_section(s.secName)) return "is an empty date (loaded as the time of loading)";
-            if (dataType == "QBLOB") return "is a QBLOB value (loaded as the name of a file)";
-            return "";
+            when(outer_space(v), "has blanks, tabs or line breaks at its ends");
+            when(v.find('\r') != std::string::npos, "holds a carriage return");
+            when(line_taken_for_markup(v, names), "holds a line starting with \"@DOCUMENT\" or a tag");
+            when(v.empty() && is_date_section(s.secName), "is an empty date (loaded as the time of loading)");
+            when(dataType == "QBLOB", "is a QBLOB value (loaded as the name of a file)");
+            break;
         case kFormatXml:
-            if (v.find("</" + s.secName + ">") != std::string::npos) return "holds the section's end tag";
-            if (v.find("<!--") != std::string::npos) return "holds \"<!--\"";
-            if (v.find("<DOCUMENT") != std::string::npos || v.find("</DOCUMENT>") != std::string::npos ||
-                v.find("</DOCGRP>") != std::string::npos)
-                return "holds a line with a document or group marker";
-            return "";
+            when(v.find("</" + s.secName + ">") != std::string::npos, "holds the section's end tag");
+            when(v.find("<!--") != std::string::npos, "holds \"<!--\"");
+            when(v.find("<DOCUMENT") != std::string::npos || v.find("</DOCUMENT") != std::string::npos ||
+                     v.find("</DOCGRP>") != std::string::npos,
+                 "holds a line with a document or group marker");
+            break;
         default:
-            if (outer_space(v)) return "has blanks, tabs or line breaks at its ends";
-            if (v.find('\r') != std::string::npos) return "holds a carriage return";
-            return "";
+            when(outer_space(v), "has blanks, tabs or line breaks at its ends");
+            when(v.find('\r') != std::string::npos, "holds a carriage return");
+            break;
     }
+    return why;
 }
 
 const char* extension(const T_EXPORT& info) {
@@ -160,10 +169,13 @@ void write_document(const T_EXPORT& info, const std::string& table, const std::s
         const std::size_t at = kept[k];
         const std::string dataType =
             at < schema.BS.size() && s.secName == schema.BS[at].secName ? schema.BS[at].dataType : "";
-        std::string why = whole ? carry_problem(info, s, dataType, names) : "holds a character EUC-KR lacks";
+        std::vector<std::string> why = carry_problems(info, s, dataType, names);
+        if (!whole) why.insert(why.begin(), "holds a character EUC-KR lacks");
         if (!why.empty()) {
-            std::cout << "\nWARNING : table[" << table << "] key[" << key << "] section[" << s.secName << "] " << why
-                      << "\n";
+            std::string reasons;
+            for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+            std::cout << "\nWARNING : table[" << table << "] key[" << key << "] section[" << s.secName << "] "
+                      << reasons << "\n";
             ++warnings;
         }
     }

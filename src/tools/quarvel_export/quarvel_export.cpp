@@ -15,6 +15,7 @@
 #include "export_info.h"
 #include "export_steps.h"
 #include "qsm/reading_process.h"
+#include "share/Conversion.h"
 #include "share/tool_stop.h"
 #include "volume_listing.h"
 
@@ -79,7 +80,13 @@ int main(int argc, char** argv) {
             case 's': schemas.insert(optarg); break;
             case 't': tables.insert(optarg); break;
             case 'u': info.utf8_encoding_flag = 1; break;
-            case 'c': info.document_count = static_cast<int>(leading_number(optarg)); break;
+            case 'c':
+                // A count the int cannot hold would wrap into another count.
+                if (!Conversion::ReadNumberInRange(std::string(optarg), info.document_count)) {
+                    std::cout << "ERROR : document count [" << optarg << "] is out of range" << std::endl;
+                    return 1;
+                }
+                break;
             case 'r': info.reuse_date_flag = 1; break;
             case 'i': listing = true; break;
             case 'h': usage(); return 0;

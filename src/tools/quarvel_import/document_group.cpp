@@ -9,6 +9,8 @@
 #include <istream>
 
 #include "import_doc.h"
+#include "share/document_body.h"
+#include "share/file_util.h"
 #include "share/iconv_str.h"
 
 namespace {
@@ -202,7 +204,24 @@ void end_document(T_DOC& doc, std::string& body, bool& open, const Cparameter_t&
     doc.document_text = body;
     ProcessingDocument(doc, db_info);
     body.clear();
+    doc.cut.clear();
     open = false;
+}
+
+// After "</DOCGRP>" only blanks and comments may follow: documents there
+// (the group cut by a value that held its end) would be lost. Under -o the
+// run goes on and ends non-zero.
+void after_group(T_DOC& doc, LineReader& reader, std::string rest) {
+    const int first = reader.number();
+    std::string line;
+    bool too_long = false;
+    while (reader.next(line, too_long)) rest += "\n" + line;
+    const DocumentBody tail = ParseDocumentBody(rest);
+    if (tail.error == DocumentBody::kNone && tail.names.empty()) return;
+    std::cout << "ERROR : file[" << doc.file_name << "] holds text after </DOCGRP> (line " << first
+              << "): it is not read" << std::endl;
+    doc.failed = true;
+    if (!doc.force_flag) StopRun();
 }
 
 std::string ordinal(int n) {
@@ -272,40 +291,35 @@ int getTableName(const std::string& default_table, const std::string& line, std:
 }
 
 int AnalyzeDocument(T_DOC& doc, std::vector<std::string>& names, std::vector<std::string>& values) {
-    std::string body = doc.document_text;
-    for (size_t open; (open = body.find("<!--")) != std::string::npos;) {
-        const size_t close = body.find("-->", open + 4);
-        if (close == std::string::npos) {
+    const DocumentBody body = ParseDocumentBody(doc.document_text);
+    switch (body.error) {
+        case DocumentBody::kNone: break;
+        case DocumentBody::kUnclosedComment:
             std::cout << "ERROR [" << doc.doc_no << Con(" : 주석의 끝('-->')을 찾을 수 없습니다") << std::endl;
-            dump_body(body, 67, doc.encoding);
+            dump_body(body.text, 67, doc.encoding);
             return -1;
-        }
-        body.erase(open, close + 3 - open);
-    }
-    size_t pos = 0;
-    for (;;) {
-        const size_t lt = body.find('<', pos);
-        if (lt == std::string::npos) return 1;
-        const size_t gt = body.find('>', lt + 1);
-        if (gt == std::string::npos) {
+        case DocumentBody::kNoTagEnd:
             std::cout << "ERROR [" << doc.doc_no << Con(" : '>'를 찾을 수 없습니다") << std::endl;
-            dump_body(body, 67, doc.encoding);
+            dump_body(body.text, 67, doc.encoding);
             return -1;
-        }
-        const std::string name = body.substr(lt + 1, gt - lt - 1);
-        const std::string end_tag = "</" + name + ">";
-        const size_t end = body.find(end_tag, gt + 1);
-        if (end == std::string::npos) {
-            std::cout << Con("ERROR : 종료태그[") << FileTextToConsole(end_tag, doc.encoding)
+        case DocumentBody::kNoEndTag:
+            std::cout << Con("ERROR : 종료태그[") << FileTextToConsole(body.detail, doc.encoding)
                       << Con("]를 찾을 수 없습니다") << std::endl;
-            dump_body(body, 67, doc.encoding);
+            dump_body(body.text, 67, doc.encoding);
             return -1;
-        }
-        const std::string value = body.substr(gt + 1, end - gt - 1);
-        names.push_back(section_name(name, doc.encoding));
-        values.push_back(doc.encoding == 1 ? value : EUCONVCODE(value));
-        pos = end + 1;
+        case DocumentBody::kStrayText:
+            // A value that held its section's end tag was cut there.
+            std::cout << "ERROR [" << doc.doc_no << " : text outside the sections ["
+                      << FileTextToConsole(body.detail, doc.encoding) << "]" << std::endl;
+            dump_body(body.text, 67, doc.encoding);
+            return -1;
     }
+    for (std::size_t i = 0; i < body.names.size(); ++i) {
+        const std::string& value = body.values[i];
+        names.push_back(section_name(body.names[i], doc.encoding));
+        values.push_back(doc.encoding == 1 ? value : EUCONVCODE(value));
+    }
+    return 1;
 }
 
 int ChangeSpecialChars(T_DOC& doc, const std::vector<std::string>& names, std::vector<std::string>& values) {
@@ -336,7 +350,8 @@ int ChangeSpecialChars(T_DOC& doc, const std::vector<std::string>& names, std::v
 }
 
 int ProcessingOneFile(T_DOC& doc, const Cparameter_t& db_info) {
-    std::ifstream in(doc.file_name, std::ios::binary);
+    std::ifstream in;
+    if (FileUtil::CheckInputFile(doc.file_name) == 0) in.open(doc.file_name, std::ios::binary);
     if (!in.is_open()) {
         std::cout << "ERROR : file[" << doc.file_name << "] open failed....\n";
         doc.failed = true;
@@ -388,17 +403,37 @@ int ProcessingOneFile(T_DOC& doc, const Cparameter_t& db_info) {
 
     bool open = false;
     std::string body;
+    // A closing line that holds more than its markers ends a value that
+    // held them: the document is cut there.
+    auto check_cut = [&](const std::vector<std::string>& markers) {
+        if (!OnlyMarkers(line, markers))
+            doc.cut = "line " + std::to_string(reader.number()) + " holds text beside " + markers[0];
+    };
+    // After a document cut at a "</DOCUMENT" its value held, the rest of
+    // that document up to its own closing line belongs to it.
+    bool cut_rest = false;
     while (reader.next(line, too_long)) {
         if (too_long) return line_too_long(doc, reader.number());
+        if (cut_rest) {
+            const bool next =
+                line.find("</DOCGRP>") != std::string::npos || line.find("<DOCUMENT") != std::string::npos;
+            if (!next && line.find("</DOCUMENT") == std::string::npos) continue;
+            cut_rest = false;
+            if (!next) continue;
+        }
         const size_t group_end = line.find("</DOCGRP>");
         if (group_end != std::string::npos) {
             if (open) {
                 // The last document may end on the group's closing line.
                 const size_t doc_end = line.find("</DOCUMENT>");
                 if (doc_end == std::string::npos || doc_end > group_end)
-                    malformed(doc, "</DOCUMENT>태그가 나오기 전에 </DOCGRP>태그가 나옴", reader.number());
+                    doc.cut =
+                        "the document group ends inside the document (line " + std::to_string(reader.number()) + ")";
+                else
+                    check_cut({"</DOCUMENT>", "</DOCGRP>"});
                 end_document(doc, body, open, db_info);
             }
+            after_group(doc, reader, line.substr(group_end + 9));
             break;
         }
         if (line.find("<DOCUMENT") != std::string::npos) {
@@ -413,6 +448,8 @@ int ProcessingOneFile(T_DOC& doc, const Cparameter_t& db_info) {
             open = true;
         } else if (line.find("</DOCUMENT") != std::string::npos) {
             if (!open) malformed(doc, "<DOCUMENT>태그 없이 </DOCUMENT>태그가 나옴", reader.number());
+            check_cut({"</DOCUMENT>"});
+            cut_rest = !doc.cut.empty();
             end_document(doc, body, open, db_info);
         } else if (open) {
             body += line;

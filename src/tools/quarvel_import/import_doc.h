@@ -45,6 +45,9 @@ struct T_DOC {
     std::string table_name;
     std::string file_name;
     std::string document_text;
+    // Why the current document's lines show that it cannot be read whole
+    // (text beside its closing marker); empty when they do not.
+    std::string cut;
     std::string ip;
     int port = -1;
     std::set<std::string> sections;

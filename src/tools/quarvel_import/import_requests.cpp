@@ -68,6 +68,36 @@ void go_on_after(T_DOC& doc, const std::string& line) {
         mark(doc, 'E');
 }
 
+// A document that cannot be read whole, after its report: without -o the
+// run ends here; under -o it is counted as failed for its action and named,
+// and the run goes on to end non-zero.
+void unreadable(T_DOC& doc) {
+    if (!doc.force_flag) StopRun();
+    int& fail = doc.action_flag == 1 ? doc.insert_fail : doc.action_flag == 2 ? doc.delete_fail : doc.update_fail;
+    fail += 1;
+    go_on_after(doc, "ERROR(READ)-[" + std::to_string(doc.doc_no) + "] : file[" + doc.file_name +
+                         "] : the document cannot be read whole");
+}
+
+// A section the table's schema lacks would be refused or lost: the name of
+// the first, or empty. A schema listed without its sections, and the
+// system's "SYS." sections (which the list may leave out), are not checked.
+std::string unknown_section(const std::string& table, const Cparameter_t& db_info,
+                            const std::vector<std::string>& names) {
+    for (const Cschema_info_t& s : db_info.schemas)
+        for (const Ctable_info_t& t : s.tables) {
+            if (t.table_name != table || s.basic_sections.empty()) continue;
+            for (const std::string& name : names) {
+                // The system's sections may be left out of the list.
+                bool known = name.rfind("SYS.", 0) == 0;
+                for (const Cbasic_section_t& b : s.basic_sections) known = known || b.section_name == name;
+                if (!known) return name;
+            }
+            return "";
+        }
+    return "";
+}
+
 void stop_with(const std::string& line) {
     std::cout << line << std::endl;
     StopRun();
@@ -245,14 +275,35 @@ int ProcessingDocument(T_DOC& doc, const Cparameter_t& db_info) {
         return 1;
     }
     std::vector<std::string> names, values;
+    const std::string dump = Con("=============== 문서 덤프 ===============================\n") +
+                             FileTextToConsole(doc.document_text, doc.encoding) + "\n";
+    if (!doc.cut.empty()) {
+        std::cout << "ERROR [" << doc.doc_no << "] : " << doc.cut << "\n" << dump;
+        unreadable(doc);
+        return 1;
+    }
     if (AnalyzeDocument(doc, names, values) < 0) {
-        std::cout << "ERROR [" << doc.doc_no << "] : AnalyzeDocument()\n"
-                  << Con("=============== 문서 덤프 ===============================\n")
-                  << FileTextToConsole(doc.document_text, doc.encoding) << "\n";
-        StopRun();
+        std::cout << "ERROR [" << doc.doc_no << "] : AnalyzeDocument()\n" << dump;
+        unreadable(doc);
+        return 1;
+    }
+    const std::string table = doc.table_name.empty() ? doc.default_table : doc.table_name;
+    // A NUL byte would end the value in the server's key but not in the
+    // stored section.
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i].find('\0') != std::string::npos) {
+            std::cout << "ERROR [" << doc.doc_no << "] : section[" << Con(names[i]) << "] holds a NUL byte\n" << dump;
+            unreadable(doc);
+            return 1;
+        }
+    if (const std::string name = unknown_section(table, db_info, names); !name.empty()) {
+        std::cout << "ERROR [" << doc.doc_no << "] : section[" << Con(name) << "] is not in the schema of table["
+                  << table << "]\n"
+                  << dump;
+        unreadable(doc);
+        return 1;
     }
     if (doc.convert_flag == 1) ChangeSpecialChars(doc, names, values);
-    const std::string table = doc.table_name.empty() ? doc.default_table : doc.table_name;
     std::vector<std::string> pk_names;
     getPKLists(table, db_info, pk_names);
     const std::string keys = printPKLists(pk_names, names, values);

@@ -1,7 +1,7 @@
 // section_relength: widens a fixed-width text section (QCHAR) of a schema
 // and of every table that uses it; every stored document gets zero bytes
 // inserted after the section's old bytes. Only growth is possible.
-#include <cstdlib>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,7 +21,12 @@ int main(int argc, char** argv) {
             {vc::kDirUsage, vc::kDbUsage, "  -SchemaName : Schema Name ", "  -SecName : Section Name ",
              "  -SecLen : Section Length ", "  -backup_dir : Backup directory "});
     const std::string db = argv[2], schemaName = argv[3], name = argv[4];
-    const int width = std::atoi(argv[5]);
+    // A width beyond the schema model's limit is refused before anything is
+    // copied or changed; one below the old width is refused at the first
+    // table, before its documents change.
+    long read_width = 0;
+    if (vc::number_argument(argv[5], "SecLen", INT32_MIN, kMaxCharWidth, read_width) != 0) return 1;
+    const int width = static_cast<int>(read_width);
     auto rm = std::make_unique<rm_m>();
     vc::SectionChange run;
     if (vc::start_section_change(*rm, argv[1], db, schemaName, name, argc == 7 ? argv[6] : nullptr, run) != 0) return 1;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "qsm/reading_process.h"
 #include "reru/rm_m.h"
 #include "share/tool_stop.h"
+#include "tools/valid_check.h"
 #include "tools/volume_busy.h"
 
 namespace {
@@ -50,10 +50,6 @@ void usage(const char* program) {
 }
 
 // The text as a signed decimal (no number reads 0), kept as unsigned 32-bit.
-std::uint32_t read_value(const char* text) {
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
-}
-
 int check_t_sequence(const T_SEQUENCE& s) {
     if (s.action_flag < 1 || s.action_flag > 3) {
         std::cout << "ERROR : the value of action_flag is '1','2' or '3'" << std::endl
@@ -278,8 +274,14 @@ int main(int argc, char** argv) {
             case 'd': s.db_name = optarg; break;
             case 't': s.table_names.push_back(optarg); break;
             case 's': s.seq_name = optarg; break;
-            case 'n':
-                s.seq_val = read_value(optarg);
+            case 'n': {
+                // A signed decimal taken as unsigned 32-bit (-5 gives
+                // 4294967291); a number 32 bits cannot hold either way would
+                // be stored wrapped.
+                long v = 0;
+                if (valid_check::number_argument(optarg, "sequence value", INT32_MIN, UINT32_MAX, v) != 0) return 1;
+                s.seq_val = static_cast<std::uint32_t>(v);
+            }
                 if (s.seq_val == 0) {
                     std::cout << "WARNING !! the value of sequence will be set '1' because it should be greather "
                                  "than zero"

@@ -29,6 +29,7 @@
 
 #include "protocol/ClientLIB.h"
 #include "protocol/Message.h"
+#include "share/file_util.h"
 #include "share/iconv_str.h"
 #include "share/server_config.h"
 #include "share/version_file.h"
@@ -321,7 +322,7 @@ int main(int argc, char** argv) {
             return rc;
         }
     }
-    std::FILE* in = std::fopen(log_path.c_str(), "r");
+    std::FILE* in = FileUtil::CheckInputFile(log_path, true) == 0 ? std::fopen(log_path.c_str(), "r") : nullptr;
     if (in == nullptr) {
         std::cout << "Log File Open Error !! (" << log_path << ")" << std::endl;
         return 1;

@@ -14,6 +14,7 @@
 #include "dm/data_manager.h"
 #include "load_frame.h"
 #include "share/console_text.h"
+#include "share/document_body.h"
 #include "share/file_util.h"
 #include "share/iconv_str.h"
 #include "share/print_count.h"
@@ -30,7 +31,10 @@ const char kDocumentEnd[] = "</DOCUMENT>";
 // The lines of one file, a line feed ending each (and not part of it).
 class LineReader {
 public:
-    explicit LineReader(const std::string& path) : m_in(path, std::ios::binary), m_buf(kLineBuffer) {}
+    // A directory or unreadable file is told as such, and not opened.
+    explicit LineReader(const std::string& path) : m_buf(kLineBuffer) {
+        if (FileUtil::CheckInputFile(path, true) == 0) m_in.open(path, std::ios::binary);
+    }
     bool is_open() const { return m_in.is_open(); }
     // 1 a line; 0 the end of the file; -1 a line longer than the buffer.
     int next(std::string& line) {
@@ -38,18 +42,23 @@ public:
         const std::streamsize n = m_in.gcount();
         if (m_in.good()) {
             line.assign(m_buf.data(), static_cast<std::size_t>(n - 1));
+            ++m_number;
             return 1;
         }
         if (m_in.eof()) {
             line.assign(m_buf.data(), static_cast<std::size_t>(n));
+            if (n > 0) ++m_number;
             return n > 0 ? 1 : 0;
         }
         return -1;
     }
+    // The number of the last line read, from 1.
+    int number() const { return m_number; }
 
 private:
     std::ifstream m_in;
     std::vector<char> m_buf;
+    int m_number = 0;
 };
 
 // "<DOCUMENT" as a whole tag name: what follows it cannot continue a name.
@@ -160,7 +169,13 @@ public:
 
 private:
     int startDocument(const std::string& line);
+    // A closing line holding more than its markers ends a value that held
+    // them: the document is marked as cut.
+    void checkCut(const std::string& line, const std::vector<std::string>& markers, int number);
     int endDocument();
+    // Only blanks and comments may follow "</DOCGRP>": documents there would
+    // be lost. 0, or -1 after the message.
+    int afterGroup(LineReader& reader, std::string rest);
     // Opens the table of a document (sharing the one open when it is the
     // same) with its marker: 0 or the failure.
     int takeTable(const std::string& table);
@@ -184,6 +199,7 @@ private:
     std::ptrdiff_t m_current = -1;
     bool m_in_document = false;
     std::string m_text;
+    std::string m_cut;  // why the current document cannot be read whole
     std::string m_doc_table;
     std::string m_open_table;
     bool m_table_open = false;
@@ -206,6 +222,10 @@ int LoadPass::Run() {
         std::cout << std::flush;
     }
     std::string line;
+    // After a document cut at a "</DOCUMENT>" its value held (kept only
+    // under the force flag), the rest of that document up to its own closing
+    // line belongs to it.
+    bool cut_rest = false;
     for (;;) {
         const int got = reader.next(line);
         if (got < 0) {
@@ -213,14 +233,22 @@ int LoadPass::Run() {
             return -1;
         }
         if (got == 0) break;
+        if (cut_rest) {
+            const bool next = line.find(kDocGroupEnd) != std::string::npos || is_document_start(line);
+            if (!next && line.find(kDocumentEnd) == std::string::npos) continue;
+            cut_rest = false;
+            if (!next) continue;
+        }
         const std::size_t group_end = line.find(kDocGroupEnd);
         if (group_end != std::string::npos) {
             // "</DOCUMENT></DOCGRP>": the document ends before the group.
             const std::size_t doc_end = line.find(kDocumentEnd);
             if (m_in_document && doc_end != std::string::npos && doc_end < group_end) {
+                checkCut(line, {kDocumentEnd, kDocGroupEnd}, reader.number());
                 rc = endDocument();
                 if (rc != 0) return rc;
             }
+            if (!m_in_document && afterGroup(reader, line.substr(group_end + sizeof kDocGroupEnd - 1)) != 0) return -1;
             break;
         }
         if (is_document_start(line)) {
@@ -231,6 +259,8 @@ int LoadPass::Run() {
                 std::cout << " line : [" << line << "]" << std::endl;
                 return -1;
             }
+            checkCut(line, {kDocumentEnd}, reader.number());
+            cut_rest = !m_cut.empty();
             rc = endDocument();
         } else if (m_in_document) {
             m_text += line;
@@ -354,11 +384,35 @@ void LoadPass::release() {
     m_marker.Finish("file deletion failed: ");
 }
 
+void LoadPass::checkCut(const std::string& line, const std::vector<std::string>& markers, int number) {
+    if (!OnlyMarkers(line, markers)) m_cut = "line " + std::to_string(number) + " holds text beside " + markers[0];
+}
+
+int LoadPass::afterGroup(LineReader& reader, std::string rest) {
+    const int first = reader.number();
+    std::string line;
+    for (int got; (got = reader.next(line)) != 0;) rest += "\n" + line;
+    const DocumentBody tail = ParseDocumentBody(rest);
+    if (tail.error == DocumentBody::kNone && tail.names.empty()) return 0;
+    std::cout << "\nERROR : file[" << m_doc.fileName << "] holds text after </DOCGRP> (line " << first
+              << "): it is not read" << std::endl;
+    return -1;
+}
+
 int LoadPass::endDocument() {
     ++m_doc.total_count;
     m_doc.document.swap(m_text);
     tbl_doc_cnt_struct& tally = m_tallies[static_cast<std::size_t>(m_current)];
-    switch (m_doc.action_flag) {
+    const bool cut = !m_cut.empty();
+    if (cut) {
+        std::cout << "\nERROR : document (" << m_doc.total_count << ") of file[" << m_doc.fileName
+                  << "] cannot be read whole: " << m_cut << std::endl;
+        m_cut.clear();
+        if (!m_force) return -1;
+        ++tally.rejectedCnt;
+    }
+    switch (cut ? 0 : m_doc.action_flag) {
+        case 0: break;
         case 2: {
             const int rc = m_proc.InsertBulkXMLDoc(m_dm, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
             if (rc == XMLDataProcessor::kRejected) {
@@ -447,45 +501,29 @@ int XMLDataProcessor::ProcessingXMLFile(DataManager& dm, bool force, xml_doc_t& 
 int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& moonseo, const std::string&,
                                        std::vector<std::string>& section_names,
                                        std::vector<std::string>& section_values, std::string&) {
-    std::string text = moonseo.document;
-    for (std::size_t open = text.find("<!--"); open != std::string::npos; open = text.find("<!--")) {
-        const std::size_t close = text.find("-->", open);
-        if (close == std::string::npos) {
-            std::cout << ToConsole("ERROR [" + std::to_string(moonseo.total_count) +
-                                   " : 주석의 끝('-->')을 >찾을 수 없습니다")
-                      << "\n"
-                      << text << std::endl;
-            return -1;
-        }
-        text.erase(open, close + 3 - open);
-    }
+    const DocumentBody body = ParseDocumentBody(moonseo.document);
     const std::string dashes(67, '-');
-    for (std::size_t pos = 0;;) {
-        const std::size_t lt = text.find('<', pos);
-        if (lt == std::string::npos) break;
-        const std::size_t gt = text.find('>', lt + 1);
-        if (gt == std::string::npos) {
-            std::cout << ToConsole("ERROR [" + std::to_string(moonseo.total_count) + " : '>'를 찾을 수 없습니다")
-                      << "\n"
-                      << dashes << "\n"
-                      << text << std::endl
-                      << dashes << std::endl;
+    const std::string number = std::to_string(moonseo.total_count);
+    auto dumped = [&](const std::string& message) {
+        std::cout << ToConsole(message) << "\n" << dashes << "\n" << body.text << std::endl << dashes << std::endl;
+    };
+    switch (body.error) {
+        case DocumentBody::kNone: break;
+        case DocumentBody::kUnclosedComment:
+            std::cout << ToConsole("ERROR [" + number + " : 주석의 끝('-->')을 >찾을 수 없습니다") << "\n"
+                      << body.text << std::endl;
             return -1;
-        }
-        const std::string name = text.substr(lt + 1, gt - lt - 1);
-        const std::string end_tag = "</" + name + ">";
-        const std::size_t end = text.find(end_tag, gt + 1);
-        if (end == std::string::npos) {
-            std::cout << ToConsole("ERROR : 종료태그[" + end_tag + "]를 찾을 수 없습니다") << "\n"
-                      << dashes << "\n"
-                      << text << std::endl
-                      << dashes << std::endl;
-            return -1;
-        }
-        const std::string value = text.substr(gt + 1, end - gt - 1);
-        section_names.push_back(name);
-        section_values.push_back(moonseo.encoding == 1 ? EUCONVCODE(value) : value);
-        pos = end + 1;
+        case DocumentBody::kNoTagEnd: dumped("ERROR [" + number + " : '>'를 찾을 수 없습니다"); return -1;
+        case DocumentBody::kNoEndTag: dumped("ERROR : 종료태그[" + body.detail + "]를 찾을 수 없습니다"); return -1;
+        case DocumentBody::kStrayText:
+            // A value that held its section's end tag was cut there.
+            dumped("ERROR [" + number + " : text outside the sections [" + body.detail +
+                   "]: the document cannot be read whole");
+            return force ? kRejected : -1;
+    }
+    for (std::size_t i = 0; i < body.names.size(); ++i) {
+        section_names.push_back(body.names[i]);
+        section_values.push_back(moonseo.encoding == 1 ? EUCONVCODE(body.values[i]) : body.values[i]);
     }
 
     std::vector<section_t> document;

@@ -9,6 +9,7 @@
 
 #include "section_dump.h"
 #include "share/console_text.h"
+#include "share/file_util.h"
 #include "share/iconv_str.h"
 #include "share/string_util.h"
 
@@ -26,6 +27,9 @@ CSVParser::~CSVParser() { CloseCSVParser(); }
 int CSVParser::InitCSVParser(const std::string& filename, const std::string& encoding) {
     m_first_get = true;
     m_ended = false;
+    // The reader takes the stream's buffer directly, which throws on a
+    // directory: such a file is refused first.
+    if (FileUtil::CheckInputFile(filename, true) != 0) return -5600;
     csv_file = std::make_unique<std::ifstream>(filename, std::ios::binary);
     if (!csv_file->is_open()) return -5600;
     if (encoding != "EUCKR" && encoding != "EUC-KR" && encoding != "UTF8" && encoding != "UTF-8") return -9999;

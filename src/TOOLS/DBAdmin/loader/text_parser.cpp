@@ -89,6 +89,9 @@ TextParser::~TextParser() { CloseParser(); }
 int TextParser::InitParser(const std::string& filename, const std::string& encoding) {
     m_first_get = true;
     m_file_ended = false;
+    // The reader takes the stream's buffer directly, which throws on a
+    // directory: such a file is refused first.
+    if (FileUtil::CheckInputFile(filename, true) != 0) return -5600;
     text_file = std::make_unique<std::ifstream>(filename, std::ios::binary);
     if (!text_file->is_open()) return -5600;
     if (encoding == "EUCKR" || encoding == "EUC-KR" || encoding == "UTF8" || encoding == "UTF-8") {

@@ -3,12 +3,12 @@
 #include "schema/database_schema.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "schema/section_definition.h"
 #include "schema/system_sections.h"
 #include "share/Conversion.h"
 #include "share/QuarvelDomParser.h"
+#include "share/file_util.h"
 #include "share/iconv_str.h"
 #include "share/index_type.h"
 #include "share/string_util.h"
@@ -87,8 +87,8 @@ void DatabaseSchema::clear() {
 int DatabaseSchema::ParseDatabaseSchemaFile(const std::string& filename, StopwordFiles stopwords) {
     clear();
     std::string text;
-    std::ifstream in(filename, std::ios::binary);
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // An unreadable file (a directory) parses as an empty one: refused.
+    if (FileUtil().ReadFile2(filename, text) != 0) text.clear();
     return parse(std::move(text), true, stopwords);
 }
 
@@ -323,8 +323,9 @@ int DatabaseSchema::processStopword(const Node* node, std::set<std::string>& wor
         m_errmsg += " '" + path + "' (stop-word files are not read for this request)";
         return -5030;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream in;
+    if (FileUtil::CheckInputFile(path, true) == 0) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         m_errmsg += " '" + path + "'";
         return -5030;
     }

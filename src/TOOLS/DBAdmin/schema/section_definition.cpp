@@ -11,9 +11,6 @@ namespace {
 const char* const kDoNotIndex = "DO_NOT_INDEX";
 // Longest name that fits a section record's name field with its NUL.
 const std::size_t kMaxSectionName = 255;
-// Widest "QCHAR[n]" value: the width sizes every document's fixed record, so
-// a schema (which may come from a client) cannot ask for gigabytes per row.
-const long kMaxCharWidth = 1048576;
 
 bool is_numeric_family(const std::string& t) { return t == "QINT" || t == "QUINT" || t == "QFLOAT"; }
 

@@ -9,6 +9,7 @@
 #include "protocol/ClientLIB.h"
 #include "share/Conversion.h"
 #include "share/QuarvelDomParser.h"
+#include "share/file_util.h"
 
 using namespace xercesc;
 
@@ -74,8 +75,9 @@ void DQSI_t::Tokenize(const std::string& line, int16_t& id, std::string& address
 }
 
 int DQSI_t::parse_DQSI_Conf(std::string path) {
-    std::ifstream in(path);
-    if (!in) {
+    std::ifstream in;
+    if (FileUtil::CheckInputFile(path) == 0) in.open(path);
+    if (!in.is_open()) {
         std::cerr << "File open error:" << path << std::endl;
         return -1;
     }
