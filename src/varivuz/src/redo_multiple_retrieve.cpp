@@ -13,6 +13,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 int Redo::MIR(const int& modelName, const std::vector<std::string>& tables, const std::vector<std::uint32_t>& sizes,
               const std::vector<RureDavar>& nodes, const std::string& query, const std::string& extendQuery,
@@ -50,7 +51,7 @@ int Redo::MIR(const int& modelName, const std::vector<std::string>& tables, cons
             try {
                 hits.reserve(r.m_totalDF);
             } catch (const std::bad_alloc&) {
-                std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
+                DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
                 return -2907;
             }
             for (const RUVEVezideViriv_e& g : r.m_groupList)
