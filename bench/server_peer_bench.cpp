@@ -414,6 +414,7 @@ int main() {
     auto runFor = [&](auto op) {
         next = 0;
         served = 0;
+        const auto began = Clock::now();
         const Clock::time_point end =
             Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         std::vector<std::thread> threads;
@@ -422,7 +423,8 @@ int main() {
                 op(c, end);
             });
         for (std::thread& th : threads) th.join();
-        return served / seconds;
+        // The server's clients stop early when the distinct queries run out.
+        return served / since(began);
     };
     const double serverRate = runFor([&](int, Clock::time_point end) {
         while (Clock::now() < end) {
