@@ -45,6 +45,7 @@
 
 #include "bench_corpus.h"
 #include "bench_stats.h"
+#include "server_bench_volume.h"
 #include "dm/data_manager.h"
 #include "protocol/Message.h"
 #include "protocol/Transport.h"
@@ -61,24 +62,6 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 enum Type { TERM, AND2, OR2, PHRASE, NEAR5, PREFIX, TYPES };
 const char* const kTypeNames[TYPES] = {"term", "and", "or", "phrase", "near", "prefix"};
 using Words = std::vector<std::string>;
-
-int load_volume(const Volume& v, const std::vector<std::string>& docs) {
-    if (int rc = CreateTables(v,
-                              "<CreateTableSchema name=\"S\" use-aux-db=\"no\">"
-                              "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                              "</CreateTableSchema><CreateTable table-name=\"T\" with-schema=\"S\"/>"))
-        return rc;
-    DataManager dm(v.db, false);
-    int rc = dm.OpenDatabase("db");
-    if (rc == 0) rc = dm.OpenTable("T", true);
-    for (std::size_t i = 0; rc == 0 && i < docs.size(); ++i) {
-        q_rec_t did = 0;
-        rc = dm.OnlineAppendDocument({section_t("B", docs[i])}, did);
-    }
-    if (rc == 0) rc = dm.CloseTable();
-    const int closed = dm.CloseDatabase();
-    return rc != 0 ? rc : closed;
-}
 
 // Distinct queries of each type drawn from the corpus.
 void pick_queries(const std::vector<std::string>& docs, const Words& mid, std::size_t n,
@@ -329,7 +312,7 @@ int main() {
     const std::size_t perType = 40;
     Volume v(8);
     auto t0 = Clock::now();
-    if (int rc = load_volume(v, docs)) {
+    if (int rc = LoadServerBenchVolume(v, docs)) {
         std::fprintf(stderr, "volume load failed: %d\n", rc);
         return 1;
     }
