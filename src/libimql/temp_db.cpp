@@ -14,6 +14,7 @@
 #include "qsm/bdb_dbt.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ int temp_db_m::InitTemporaryDB(const int& n) {
         for (const std::string& e : names)
             if (int rc = remove((abs + "/" + e).c_str()); rc != 0) return rc;
     } else if (mkdir(dir.c_str(), 0755) != 0) {
-        std::cout << dir << ":Cannot create temporary db directory.." << std::endl;
+        DiagText(DiagStream::Out) << dir << ":Cannot create temporary db directory.." << std::endl;
         return -6400;
     }
     return open_tables(n, true);
@@ -234,13 +235,13 @@ int temp_db_m::temp_record_read(const std::string& table, const unsigned& start,
                                 const unsigned& count, std::vector<temp_record_t>& out) {
     temp_table_t t;
     if (GetTemporaryTable(table, t) != 0) {
-        std::cout << "Temp DB:" << db_strerror(-6411) << std::endl;
+        DiagText(DiagStream::Out) << "Temp DB:" << db_strerror(-6411) << std::endl;
         return -6411;
     }
     const int size = TableSize(table);
     const unsigned have = size < 0 ? 0 : static_cast<unsigned>(size);
     if (start == 0 || start > have) {
-        std::cout << "Temp DB:start:" << start << "tp.table_size:" << have << std::endl;
+        DiagText(DiagStream::Out) << "Temp DB:start:" << start << "tp.table_size:" << have << std::endl;
         return 0;
     }
     unsigned recno = start;
