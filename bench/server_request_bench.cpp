@@ -25,6 +25,7 @@
 
 #include "bench_corpus.h"
 #include "bench_stats.h"
+#include "server_bench_volume.h"
 #include "dm/data_manager.h"
 #include "query/QueryParser.h"
 #include "reru/reru.h"
@@ -43,24 +44,6 @@ using Clock = std::chrono::steady_clock;
 int env_int(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v ? std::atoi(v) : fallback;
-}
-
-int load_volume(const Volume& v, const std::vector<std::string>& docs) {
-    if (int rc = CreateTables(v,
-                              "<CreateTableSchema name=\"S\" use-aux-db=\"no\">"
-                              "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
-                              "</CreateTableSchema><CreateTable table-name=\"T\" with-schema=\"S\"/>"))
-        return rc;
-    DataManager dm(v.db, false);
-    int rc = dm.OpenDatabase("db");
-    if (rc == 0) rc = dm.OpenTable("T", true);
-    for (std::size_t i = 0; rc == 0 && i < docs.size(); ++i) {
-        q_rec_t did = 0;
-        rc = dm.OnlineAppendDocument({section_t("B", docs[i])}, did);
-    }
-    if (rc == 0) rc = dm.CloseTable();
-    const int closed = dm.CloseDatabase();
-    return rc != 0 ? rc : closed;
 }
 
 struct ClientFigures {
@@ -148,7 +131,7 @@ int main() {
     const int seconds = std::max(1, env_int("QUARVEL_BENCH_SECONDS", 10));
     Volume v(8);
     const auto t0 = Clock::now();
-    if (int rc = load_volume(v, docs)) {
+    if (int rc = LoadServerBenchVolume(v, docs)) {
         std::fprintf(stderr, "volume load failed: %d\n", rc);
         return 1;
     }

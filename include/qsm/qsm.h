@@ -294,6 +294,17 @@ public:
     int OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const std::string& secName,
                   const bt_compare_t& bt, Q_IDXHandler& secIDX);
     int CloseIndex(Q_IDXHandler& secIDX);
+    // Which files an open index reads (device and inode of its two stores),
+    // so that a handle kept across requests can be told apart from files
+    // removed or made anew since it was opened. index_files_opened: 0, or
+    // -4140 when the handle holds no store or a store has no descriptor.
+    // index_files_current: true while both files of the section are there
+    // and are the ones recorded.
+    struct index_files_t {
+        std::uint64_t idx_dev = 0, idx_ino = 0, post_dev = 0, post_ino = 0;
+    };
+    int index_files_opened(const Q_IDXHandler& secIDX, index_files_t& files);
+    bool index_files_current(const std::string& TBLName, const std::string& secName, const index_files_t& files);
     // Removes the section's two store files (".T.S.IDX", ".T.S.POST") and
     // nothing else; the catalog keeps the section and its index type, and the
     // next write of the section creates the stores again (qsm_index_destroy.cpp).

@@ -10,6 +10,7 @@
 // safe to call from several threads at once; it owns nothing it is given.
 #pragma once
 
+#include <sstream>
 #include <string_view>
 
 enum class DiagStream { Out, Err };
@@ -25,3 +26,29 @@ void Diagnose(DiagStream stream, std::string_view text);
 
 // One line: the text followed by a line end.
 void DiagnoseLine(DiagStream stream, std::string_view text);
+
+// A text built with stream insertions and handed to Diagnose as one text
+// when the statement that made it ends:
+//     DiagText(DiagStream::Out) << "size:" << n << std::endl;
+class DiagText {
+public:
+    explicit DiagText(DiagStream stream) : stream_(stream) {}
+    ~DiagText();
+    DiagText(const DiagText&) = delete;
+    DiagText& operator=(const DiagText&) = delete;
+
+    template <class T>
+    DiagText& operator<<(const T& value) {
+        text_ << value;
+        return *this;
+    }
+    // std::endl and the other manipulators.
+    DiagText& operator<<(std::ostream& (*manip)(std::ostream&)) {
+        text_ << manip;
+        return *this;
+    }
+
+private:
+    DiagStream stream_;
+    std::ostringstream text_;
+};

@@ -4,12 +4,14 @@
 // optionally pruned to the configured number of postings per term, and in
 // pruning mode for exact terms optionally from the summary store.
 //
-// Ownership: every index and cursor opened is closed before a call
+// Ownership: the read-only section indexes are the table registry's,
+// kept open across calls (VadeZuvido::KeptIndex; opened and closed per call
+// when there is no registry); every cursor opened is closed before a call
 // returns; on success the buffers of the caller's REDOPostInfo_t are new
 // and belong to the caller, on failure it holds none of them.
 // Sharing: reads go through the process's storage object `rm`, table set
-// `tablesInfo` and summary store `sum_m`; the reader threads call
-// GetPostInfo under the process-wide mutex `r_lock` (RedoThread.h).
+// `tablesInfo` and summary store `sum_m`; RedoThread calls GetPostInfo
+// under the process-wide mutex `r_lock` (RedoThread.h).
 #pragma once
 
 #include <cstdint>

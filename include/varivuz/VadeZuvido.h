@@ -23,9 +23,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "protocol/ObjectClasses.h"
+#include "qsm/idx_handler.h"
+#include "qsm/qsm.h"
 #include "qsm/table_schema.h"
 #include "qsm/tbl_handler.h"
 #include "varivuz/post_records.h"
@@ -198,6 +201,21 @@ public:
     std::string GetTitleSection() const { return m_title_section; }
     std::string GetAbstractSection() const { return m_abstract_section; }
 
+    // ---- kept section indexes (VadeZuvido_indexes.cpp)
+    // The section index of a registered table opened for reading with the
+    // key order of selector `cType` (0..2, qsm/bt_compare_t.h), opened at its
+    // first use and kept until the table is closed here (CloseTable,
+    // CloseTables, the refreshes), so that a query does not open and close
+    // the index's stores for every operand. Other processes' writes are
+    // read through the shared environment; a kept index whose files were
+    // removed or made anew since it was opened is closed and the section
+    // opened again. `idx` is the registry's: the caller never closes it.
+    // A section without files yet is kept as nothing: `absent` is set and 0
+    // returned, and the next call looks again. Otherwise the open's code;
+    // -4136 for a selector that does not open for reading.
+    int KeptIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const std::string& secName, int cType,
+                  Q_IDXHandler& idx, bool& absent);
+
     // ---- user keyword weights (user_keyword_weight.cpp)
     // Replaces (add false) or extends (add true) m_userKeywordWeight.
     int SetUserKeywordWeight(const std::vector<Ckeyword_weight_t>& keywords, const bool& add);
@@ -239,6 +257,14 @@ public:
     std::map<short, double> m_userSectionIDMap;
 
 private:
+    struct KeptIndexStore {
+        Q_IDXHandler idx;
+        qsm_m::index_files_t files;
+    };
+    // Table name, section name, numeric key order.
+    std::map<std::tuple<std::string, std::string, bool>, KeptIndexStore> m_keptIndexes;
+    void closeKeptIndexes(const std::string& table);
+
     bool m_idSize = false;
     int listNames();
     void numberSections(const Q_TABLE_SCHEMA& schema);

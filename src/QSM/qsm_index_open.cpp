@@ -1,6 +1,8 @@
 // Opening and closing a section index: the term dictionary and posting store
 // of one indexed section (files and format in qsm/postsize_t.h), with the
 // numeric key order of numeric sections (qsm/btree_compare_fnc.h).
+#include <sys/stat.h>
+
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
@@ -87,6 +89,30 @@ int qsm_m::CloseIndex(Q_IDXHandler& secIDX) {
     }
     if (rc != 0) store_close_failed_ = true;
     return rc;
+}
+
+int qsm_m::index_files_opened(const Q_IDXHandler& secIDX, index_files_t& files) {
+    auto identify = [](DB* db, std::uint64_t& dev, std::uint64_t& ino) {
+        int fd = -1;
+        struct stat st;
+        if (db == nullptr || db->fd(db, &fd) != 0 || fstat(fd, &st) != 0) return false;
+        dev = st.st_dev;
+        ino = st.st_ino;
+        return true;
+    };
+    if (!identify(secIDX.IDX_DB, files.idx_dev, files.idx_ino) ||
+        !identify(secIDX.POST_DB, files.post_dev, files.post_ino))
+        return -4140;
+    return 0;
+}
+
+bool qsm_m::index_files_current(const std::string& TBLName, const std::string& secName, const index_files_t& files) {
+    const std::string base = std::string(QDBH.DBDir) + "/" QSM_DATA_DIR "/." + TBLName + "." + secName;
+    auto same = [](const std::string& path, std::uint64_t dev, std::uint64_t ino) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+    };
+    return same(base + ".IDX", files.idx_dev, files.idx_ino) && same(base + ".POST", files.post_dev, files.post_ino);
 }
 
 int qsm_m::CreateCursor(const Q_IDXHandler& idx, DBC** cursor) {

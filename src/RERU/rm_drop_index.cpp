@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "reru/rm_m.h"
+#include "share/diagnostics.h"
 
 int rm_m::DropTableIndex(const std::string& table) {
     std::string schemaName, alias;
@@ -16,7 +17,7 @@ int rm_m::DropTableIndex(const std::string& table) {
     for (const Basic_Section& b : schema.BS) {
         if (std::string(b.idxType) == QSM_DO_NOT_INDEX) continue;
         if ((rc = remove_index_files(table, b.secName, removed)) != 0) return rc;
-        if (removed > 0) std::cout << table << "." << b.secName << " section index db destroyed." << std::endl;
+        if (removed > 0) DiagText(DiagStream::Out) << table << "." << b.secName << " section index db destroyed." << std::endl;
     }
     // Virtual sections whatever their index type, without a line.
     for (const Virtual_Section& v : schema.VS)

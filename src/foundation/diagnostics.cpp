@@ -28,3 +28,8 @@ void DiagnoseLine(DiagStream stream, std::string_view text) {
     line += '\n';
     gSink.load()(stream, line);
 }
+
+DiagText::~DiagText() {
+    const std::string text = text_.str();
+    if (!text.empty()) Diagnose(stream_, text);
+}

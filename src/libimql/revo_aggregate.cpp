@@ -10,6 +10,7 @@
 
 #include "imql/revo_types.h"
 #include "varivuz/QRedo.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -110,13 +111,13 @@ std::string evaluate(const Aggregate& a, const std::vector<Cdocument_t>& docs, c
 int check_type(const Aggregate& a) {
     const bool numeric = RevoIsNumeric(a.type);
     if ((a.func == REVO_AGG_SUM || a.func == REVO_AGG_AVG) && !numeric) {
-        std::cout << (a.func == REVO_AGG_SUM ? "sum(" : "avg(") << a.arg << ") : failed, unsupported type."
+        DiagText(DiagStream::Out) << (a.func == REVO_AGG_SUM ? "sum(" : "avg(") << a.arg << ") : failed, unsupported type."
                   << std::endl;
         return -9001;
     }
     if ((a.func == REVO_AGG_MAX || a.func == REVO_AGG_MIN) && !numeric && a.type != REVO_QSTRING &&
         a.type != REVO_QCHAR) {
-        std::cout << func_name(a.func) << "(" << a.arg << ") : failed, unsupported type." << std::endl;
+        DiagText(DiagStream::Out) << func_name(a.func) << "(" << a.arg << ") : failed, unsupported type." << std::endl;
         return -9002;
     }
     return 0;
@@ -163,12 +164,12 @@ int GetDataType(const std::string& name, const Cschema_info_t& schema, const std
 }
 
 int DO_Aggregate(const Cparameter_t& request, Cparameter_t& answer, const Cschema_info_t& schema) {
-    std::cout << "************ aggregation processing *************" << std::endl;
+    DiagText(DiagStream::Out) << "************ aggregation processing *************" << std::endl;
     std::vector<Aggregate> aggs;
     for (const std::string& expr : request.section_namelist2) {
         Aggregate a{0, "", false, REVO_OTHER, ""};
         a.func = GetAggregateFunc(expr, a.arg, a.distinct);
-        std::cout << " sec:" << a.arg << std::endl << "aggregation type: " << a.func << std::endl;
+        DiagText(DiagStream::Out) << " sec:" << a.arg << std::endl << "aggregation type: " << a.func << std::endl;
         if (a.func == REVO_AGG_NONE) continue;
         if (a.func == REVO_AGG_WRONG) return -9003;
         if (a.func != REVO_AGG_COUNT) {
@@ -181,7 +182,7 @@ int DO_Aggregate(const Cparameter_t& request, Cparameter_t& answer, const Cschem
         a.name = std::string(func_name(a.func)) + "(" + (distinctName ? "DISTINCT " : "") + a.arg + ")";
         aggs.push_back(std::move(a));
     }
-    std::cout << std::string(49, '*') << std::endl;
+    DiagText(DiagStream::Out) << std::string(49, '*') << std::endl;
     std::vector<Cdocument_t>& docs = answer.documents;
     if (aggs.empty() || docs.empty()) return 0;
 
@@ -223,6 +224,6 @@ int DO_Aggregate(const Cparameter_t& request, Cparameter_t& answer, const Cschem
     }
     docs = std::move(rows);
     answer.total_df = static_cast<std::uint32_t>(docs.size());
-    std::cout << "documents.size(): " << docs.size() << std::endl;
+    DiagText(DiagStream::Out) << "documents.size(): " << docs.size() << std::endl;
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "share/quarvel_error.h"
 #include "varivuz/Redo.h"
 #include "varivuz/result_records.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ struct Side {
 
 int check_field(const std::string& name, const std::string& type) {
     if (name.size() > kNameMax || type.size() > kTypeMax) {
-        std::cout << "Section name or data type too long for a temporary record: " << name << " " << type << std::endl;
+        DiagText(DiagStream::Out) << "Section name or data type too long for a temporary record: " << name << " " << type << std::endl;
         return -9012;
     }
     return 0;
@@ -110,7 +111,7 @@ int order_side(Side& side, const std::vector<std::string>& keyNames, const std::
     for (const std::string& k : keyNames) {
         const int c = side.column(k);
         if (c < 0) {
-            std::cout << "Join key does not exist: " << ToConsole(k) << std::endl;
+            DiagText(DiagStream::Out) << "Join key does not exist: " << ToConsole(k) << std::endl;
             return -9011;
         }
         cols.push_back(c);
@@ -134,12 +135,12 @@ int load_set(Redo& engine, const std::string& table, q_rec_t set, std::uint32_t 
     std::vector<Virtual_Section> vs;
     std::vector<Union_Section> us;
     if (int rc = engine.SectionList(table, bs, vs, us); rc != 0) {
-        std::cout << "SectionList error:" << rc << std::endl;
+        DiagText(DiagStream::Out) << "SectionList error:" << rc << std::endl;
         return rc;
     }
     std::vector<Document_t> docs;
     if (int rc = engine.DocumentList(set, 0, total, {QUARVEL_ALL_SECTIONS}, false, docs); rc != 0) {
-        std::cout << "DocumentList error:" << rc << std::endl;
+        DiagText(DiagStream::Out) << "DocumentList error:" << rc << std::endl;
         return rc;
     }
     if (docs.empty()) return 0;
@@ -177,11 +178,11 @@ int load_set(Redo& engine, const std::string& table, q_rec_t set, std::uint32_t 
 // The rows of a temporary table as a side.
 int load_table(const std::string& table, Side& side) {
     const int n = tdm ? tdm->TableSize(table) : -6412;
-    std::cout << "Temporal Doc count:" << n << std::endl;
+    DiagText(DiagStream::Out) << "Temporal Doc count:" << n << std::endl;
     if (n < 0) return n;
     std::vector<temp_record_t> recs;
     if (int rc = tdm->temp_record_read(table, 1, true, static_cast<unsigned>(n), recs); rc != 0) {
-        std::cout << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
         return rc;
     }
     if (recs.empty()) return 0;
@@ -231,10 +232,10 @@ int merge_sides(const Side& left, const Side& right, const std::vector<KeyKind>&
         j = jEnd;
     }
     if (cut)
-        std::cout << "SortMergeJoin: the join step finds more than " << REVO_JOIN_ROW_LIMIT << " rows; the first "
+        DiagText(DiagStream::Out) << "SortMergeJoin: the join step finds more than " << REVO_JOIN_ROW_LIMIT << " rows; the first "
                   << REVO_JOIN_ROW_LIMIT << " are kept" << std::endl;
     out = tdm ? tdm->GetNextTable() : TEMP_NO_TABLE;
-    std::cout << "table name:" << out << std::endl;
+    DiagText(DiagStream::Out) << "table name:" << out << std::endl;
     for (const auto& [l, r] : pairs) {
         temp_record_t rec;
         rec.sections.reserve(left.names.size() + right.names.size());
@@ -247,7 +248,7 @@ int merge_sides(const Side& left, const Side& right, const std::vector<KeyKind>&
             rec.put_section(temp_section_t(right.names[c], right.types[c], static_cast<std::uint32_t>(v.size()), v));
         }
         if (int rc = tdm ? tdm->temp_record_insert(out, rec) : -6410; rc != 0) {
-            std::cout << "temp_record_insert error :" << rc << std::endl;
+            DiagText(DiagStream::Out) << "temp_record_insert error :" << rc << std::endl;
             return rc;
         }
     }
@@ -260,7 +261,7 @@ bool has_basic_section(Redo& engine, const std::string& table, const std::string
     std::vector<Virtual_Section> vs;
     std::vector<Union_Section> us;
     if ((rc = engine.SectionList(table, bs, vs, us)) != 0) {
-        std::cout << "SectionList ERROR:" << rc << std::endl;
+        DiagText(DiagStream::Out) << "SectionList ERROR:" << rc << std::endl;
         return false;
     }
     return std::any_of(bs.begin(), bs.end(), [&](const Basic_Section& b) { return section == b.secName; });
@@ -285,7 +286,7 @@ int run_queries(Redo& engine, const std::vector<std::string>& tables, const std:
         TableResult r;
         if (query.empty()) {
             if (int rc = engine.BrowseAllDocuments({tables[k]}, r.set, r.total, false); rc != 0) {
-                std::cout << "BrowseAllDocument ERROR:" << rc << std::endl;
+                DiagText(DiagStream::Out) << "BrowseAllDocument ERROR:" << rc << std::endl;
                 return rc;
             }
         } else {
@@ -296,14 +297,14 @@ int run_queries(Redo& engine, const std::vector<std::string>& tables, const std:
             if (int rc =
                     engine.MakeQuery(REDO_MODEL_BOOLEAN, {tables[k]}, 0, 0, 0, query, nodes, extended, high, stops);
                 rc != 0) {
-                std::cout << "MakeQuery ERROR:" << rc << std::endl;
+                DiagText(DiagStream::Out) << "MakeQuery ERROR:" << rc << std::endl;
                 return rc;
             }
             ZEZORerevoVuri_v result;
             if (int rc = engine.IR(REDO_MODEL_BOOLEAN, {tables[k]}, nodes, query, extended, high, stops, 0, 0, 0, 0,
                                    false, result, true, false, REDOFirstPage_t(), false);
                 rc != 0) {
-                std::cout << "IR ERROR:" << rc << std::endl;
+                DiagText(DiagStream::Out) << "IR ERROR:" << rc << std::endl;
                 return rc;
             }
             r.set = result.m_setNum;
@@ -344,10 +345,10 @@ int OutputResult(const std::string& table, std::uint32_t start, std::uint32_t co
     std::vector<temp_record_t> recs;
     unsigned rows = 0;
     if (int rc = tdm->ReadResult(table, start, count, recs, rows); rc != 0) {
-        if (rc != -6412) std::cout << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
+        if (rc != -6412) DiagText(DiagStream::Out) << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
         return rc;
     }
-    std::cout << "totalDF:" << rows << std::endl;
+    DiagText(DiagStream::Out) << "totalDF:" << rows << std::endl;
     if (rows == 0) {
         answer.total_df = 0;
         return 0;
@@ -381,7 +382,7 @@ int MakeJoinInfo(const std::vector<std::string>& tables, const std::vector<std::
         const std::size_t eq = dot1 == std::string::npos ? dot1 : cond.find('=', dot1 + 1);
         const std::size_t dot2 = eq == std::string::npos ? eq : cond.find('.', eq + 1);
         if (dot2 == std::string::npos) {
-            std::cout << "Malformed request" << std::endl;
+            DiagText(DiagStream::Out) << "Malformed request" << std::endl;
             return -9012;
         }
         std::string L = cond.substr(0, dot1), ls = cond.substr(dot1 + 1, eq - dot1 - 1);
@@ -390,7 +391,7 @@ int MakeJoinInfo(const std::vector<std::string>& tables, const std::vector<std::
         for (const auto& [t, s] : {std::pair{L, ls}, std::pair{R, rs}}) {
             if (!has_basic_section(engine, t, s, rc)) {
                 if (rc != 0) return rc;
-                std::cout << "Invalid section name" << std::endl;
+                DiagText(DiagStream::Out) << "Invalid section name" << std::endl;
                 return -9010;
             }
         }
@@ -434,13 +435,13 @@ int DO_Join(const Cparameter_t& request, Cparameter_t& answer) {
     if (!tdm) return -6412;
     std::vector<JoinInfo> steps;
     if (int rc = MakeJoinInfo(tables, request.join_condition_list, steps); rc != 0) {
-        std::cout << "MakeJoinInfo error:" << rc << std::endl;
+        DiagText(DiagStream::Out) << "MakeJoinInfo error:" << rc << std::endl;
         return rc;
     }
     Redo engine(true);
     std::vector<TableResult> results;
     if (int rc = run_queries(engine, tables, request.selection_list, results); rc != 0) {
-        std::cout << "ExecuteRureDavar error:" << rc << std::endl;
+        DiagText(DiagStream::Out) << "ExecuteRureDavar error:" << rc << std::endl;
         return rc;
     }
     answer.query_type = 2;
@@ -459,7 +460,7 @@ int DO_Join(const Cparameter_t& request, Cparameter_t& answer) {
         int rc = k == 0 ? load_set(engine, step.leftTable, lr->set, lr->total, left) : load_table(final, left);
         if (rc == 0) rc = load_set(engine, step.rightTable, rr->set, rr->total, right);
         if (rc != 0) {
-            std::cout << "MakeJoinTableSections error:" << rc << std::endl;
+            DiagText(DiagStream::Out) << "MakeJoinTableSections error:" << rc << std::endl;
             return rc;
         }
         if (left.rows.empty() || right.rows.empty()) {
@@ -475,25 +476,25 @@ int DO_Join(const Cparameter_t& request, Cparameter_t& answer) {
             rkeys.push_back(step.rightTable + "." + step.rightSections[p]);
             const int c = left.column(lkeys.back());
             if (c < 0) {
-                std::cout << "MakeJoinTableSections error: no section " << lkeys.back() << std::endl;
+                DiagText(DiagStream::Out) << "MakeJoinTableSections error: no section " << lkeys.back() << std::endl;
                 return -9011;
             }
             kinds.push_back(key_kind(left.types[c]));
         }
         if (std::all_of(kinds.begin(), kinds.end(), [](KeyKind x) { return x == KEY_NONE; })) {
-            std::cout << "SortJoinTables error: no join key of a comparable type" << std::endl;
+            DiagText(DiagStream::Out) << "SortJoinTables error: no join key of a comparable type" << std::endl;
             return -9011;
         }
         if ((rc = order_side(left, lkeys, kinds)) != 0 || (rc = order_side(right, rkeys, kinds)) != 0) {
-            std::cout << "SortJoinTables error:" << rc << std::endl;
+            DiagText(DiagStream::Out) << "SortJoinTables error:" << rc << std::endl;
             return rc;
         }
         if ((rc = merge_sides(left, right, kinds, final)) != 0) {
-            std::cout << "SortMergeJoin error" << std::endl;
+            DiagText(DiagStream::Out) << "SortMergeJoin error" << std::endl;
             return rc;
         }
     }
-    std::cout << "Finish SortMergeJoin... " << std::endl;
+    DiagText(DiagStream::Out) << "Finish SortMergeJoin... " << std::endl;
     const int n = tdm->TableSize(final);
     answer.total_df = n < 0 ? 0 : static_cast<std::uint32_t>(n);
     answer.result_table_name = tdm->ResultName(final);
@@ -502,13 +503,13 @@ int DO_Join(const Cparameter_t& request, Cparameter_t& answer) {
 
 int DO_GetJoinResult(const Cparameter_t& request, Cparameter_t& answer, Cschema_info_t& schema) {
     if (int rc = OutputResult(request.result_table_name, request.start_position, request.counter, answer); rc != 0) {
-        std::cout << "OutputResult error:" << rc << std::endl;
+        DiagText(DiagStream::Out) << "OutputResult error:" << rc << std::endl;
         return rc;
     }
     std::vector<temp_record_t> first;
     unsigned rows = 0;
     if (int rc = tdm->ReadResult(request.result_table_name, 0, 1, first, rows); rc != 0) {
-        std::cout << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << "temp_record_read error:" << rc << " " << tdm->err_msg(rc) << std::endl;
         return rc;
     }
     if (first.empty()) return 0;
@@ -523,7 +524,7 @@ int DO_GetJoinResult(const Cparameter_t& request, Cparameter_t& answer, Cschema_
 
 int SelectTemporaryTable(const std::string& table, std::uint32_t start, std::uint32_t count, Cparameter_t& answer) {
     const int rc = OutputResult(table, start, count, answer);
-    if (rc != 0) std::cout << "OutputResult error:" << rc << std::endl;
+    if (rc != 0) DiagText(DiagStream::Out) << "OutputResult error:" << rc << std::endl;
     return rc;
 }
 
@@ -547,12 +548,12 @@ int StoreAggResult(const Cschema_info_t& schema, const std::vector<Cdocument_t>&
     }
     const std::string name = tdm ? tdm->GetNextTable() : TEMP_NO_TABLE;
     if (name == TEMP_NO_TABLE) {
-        std::cout << "temp_record_insert error :" << -6410 << std::endl;
+        DiagText(DiagStream::Out) << "temp_record_insert error :" << -6410 << std::endl;
         return -6410;
     }
     for (const temp_record_t& rec : recs) {
         if (int rc = tdm->temp_record_insert(name, rec); rc != 0) {
-            std::cout << "temp_record_insert error :" << rc << std::endl;
+            DiagText(DiagStream::Out) << "temp_record_insert error :" << rc << std::endl;
             return rc;
         }
     }

@@ -16,6 +16,7 @@
 #include "share/byte_coding.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ int temp_db_m::InitTemporaryDB(const int& n) {
         for (const std::string& e : names)
             if (int rc = remove((abs + "/" + e).c_str()); rc != 0) return rc;
     } else if (mkdir(dir.c_str(), 0755) != 0) {
-        std::cout << dir << ":Cannot create temporary db directory.." << std::endl;
+        DiagText(DiagStream::Out) << dir << ":Cannot create temporary db directory.." << std::endl;
         return -6400;
     }
     return open_tables(n, true);
@@ -178,7 +179,7 @@ temp_table_t* temp_db_m::find(const std::string& table) {
         if (!TEMPDB.temp_env || db_create(&db, TEMPDB.temp_env, 0) != 0) return nullptr;
         if (db->open(db, nullptr, t.table_name.c_str(), t.table_name.c_str(), DB_RECNO, DB_CREATE, 0) != 0) {
             db->close(db, 0);
-            std::cout << "Temp DB:cannot open " << t.table_name << std::endl;
+            DiagText(DiagStream::Out) << "Temp DB:cannot open " << t.table_name << std::endl;
             return nullptr;
         }
         t.table_db = db;
@@ -257,7 +258,7 @@ std::string temp_db_m::GetNextTable() {
         set_lock(lock_fd_, 0, F_UNLCK, false);
         chosen = static_cast<int>(turn);
         if (set_lock(lock_fd_, chosen, F_WRLCK, true) != 0) {
-            std::cout << "Temp DB:no temporary table is free (" << std::strerror(errno) << ")" << std::endl;
+            DiagText(DiagStream::Out) << "Temp DB:no temporary table is free (" << std::strerror(errno) << ")" << std::endl;
             return TEMP_NO_TABLE;
         }
         if (set_lock(lock_fd_, 0, F_WRLCK, true) != 0) {
@@ -307,14 +308,14 @@ int temp_db_m::ReadResult(const std::string& result, unsigned start, unsigned co
         // Held for writing: a job has taken the table again, so the result
         // named is gone.
         if (named && (errno == EAGAIN || errno == EACCES)) {
-            std::cout << "Temp DB:" << result << " is being replaced by a later result" << std::endl;
+            DiagText(DiagStream::Out) << "Temp DB:" << result << " is being replaced by a later result" << std::endl;
             return -6412;
         }
         return -6411;
     }
     int rc = 0;
     if (named && read_slot(no) != generation) {
-        std::cout << "Temp DB:" << result << " has been replaced by a later result" << std::endl;
+        DiagText(DiagStream::Out) << "Temp DB:" << result << " has been replaced by a later result" << std::endl;
         rc = -6412;
     } else {
         const int n = TableSize(table);
@@ -369,13 +370,13 @@ int temp_db_m::temp_record_read(const std::string& table, const unsigned& start,
                                 const unsigned& count, std::vector<temp_record_t>& out) {
     temp_table_t t;
     if (GetTemporaryTable(table, t) != 0) {
-        std::cout << "Temp DB:" << err_msg(-6411) << std::endl;
+        DiagText(DiagStream::Out) << "Temp DB:" << err_msg(-6411) << std::endl;
         return -6411;
     }
     const int size = TableSize(table);
     const unsigned have = size < 0 ? 0 : static_cast<unsigned>(size);
     if (start == 0 || start > have) {
-        std::cout << "Temp DB:start:" << start << "tp.table_size:" << have << std::endl;
+        DiagText(DiagStream::Out) << "Temp DB:start:" << start << "tp.table_size:" << have << std::endl;
         return 0;
     }
     unsigned recno = start;

@@ -10,6 +10,7 @@
 
 #include "share/quarvel_error.h"
 #include "share/string_util.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ int LoadThesaurus(const std::string& fileList) {
         if (in) bytes << in.rdbuf();
         const std::string text = bytes.str();
         if (text.empty()) {
-            std::cerr << "ERROR: thesaurus file processing failed" << n << "." << std::endl;
+            DiagText(DiagStream::Err) << "ERROR: thesaurus file processing failed" << n << "." << std::endl;
             return -3501;
         }
         if (ParseThesaurusText(text, pool) != 0) return -3502;

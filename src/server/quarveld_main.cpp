@@ -150,6 +150,7 @@ std::string busy_answer() {
 
 [[noreturn]] void child_main(int channel) {
     child_signals();
+    console_buffer_install(daemon_flag != 0);
     if (verbose_flag) say("<Child_Main--> ");
     say("child " + std::to_string(getpid()) + "starting");
     if (Initialize() != 0 || JoinParentStores() != 0) {
@@ -158,21 +159,28 @@ std::string busy_answer() {
         say("Server initializing error...");
         LeaveParentStores();
         Close();
+        console_buffer_flush();
         _exit(QUARVELD_FAILED);
     }
+    // The start's lines are out before the next worker starts its own.
+    console_buffer_flush();
     struct sembuf unlock = {0, 1, 0};
     if (semop(sem_id, &unlock, 1) != 0) {
         report_errno("sem_unlock error ");
+        console_buffer_flush();
         _exit(QUARVELD_FAILED);
     }
     say("[MESSAGE] Child[" + std::to_string(getpid()) + "] has been ready..");
     child_log_write_start();
     try {
         while (sigchild_go) {
+            console_buffer_flush();
             const int connfd = wait_descriptor("Child", channel);
             if (connfd < 0) break;
             serve_request(connfd);
             if (close(connfd) != 0) say("Close socket error or client has disconnected already");
+            // The request's lines are out before the parent hears the worker is idle.
+            console_buffer_flush();
             if (!report_idle(channel)) _exit(QUARVELD_FAILED);
             if (verbose_flag) say("<--Child_Main>");
         }
@@ -183,6 +191,7 @@ std::string busy_answer() {
         say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
     LeaveParentStores();
     if (Close() != 0) say("Closing Failed .. ");
+    console_buffer_flush();
     _exit(QUARVELD_FAILED);
 }
 

@@ -84,5 +84,16 @@ int Initialize();
 int Close();
 void serve_request(int connfd);
 int VerifyAccessRight();
-// One line on standard output, flushed.
+// One line on standard output, flushed (in a worker: into its console
+// buffer, console_buffer.cpp).
 void say(const std::string& line);
+
+// A worker's console (console_buffer.cpp). Installed at the worker's start:
+// from then on its console texts (say, std::cout and std::cerr, the
+// libraries' Diagnose texts) are gathered and written by
+// console_buffer_flush, standard output's in one write, in the order they
+// came; a text for standard error first writes what was gathered before
+// it. With `discard` (daemon mode: standard output and error are
+// /dev/null) nothing is gathered or written.
+void console_buffer_install(bool discard);
+void console_buffer_flush();

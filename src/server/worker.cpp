@@ -1,5 +1,6 @@
 // A worker's start, its close, and the cycle of one request: receive, log,
 // parse, the user log, the access check, dispatch and the answer.
+#include <malloc.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -61,6 +62,12 @@ int VerifyAccessRight() {
 }
 
 int Initialize() {
+    // A retrieval's posting and accumulator blocks run to megabytes. Left to
+    // the allocator's defaults they are mapped fresh and unmapped for every
+    // term and request, and every page faults in zeroed on first touch; kept
+    // in the heap they serve the next request's blocks.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     banner("OpenDataBase");
     say("DBName:" + config->m_db_name);
     say("DBDir:" + config->m_db_dir);

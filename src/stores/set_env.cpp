@@ -8,6 +8,7 @@
 #include "share/file_util.h"
 #include "stores/set_m.h"
 #include "store_common.h"
+#include "set_lock.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ set_m::set_m(const std::string& dbName, const std::string& dir, const unsigned& 
 }
 
 int set_m::CreateSetDB() {
+    stores::SetFileLock::forget();
     DB_ENV* env = nullptr;
     if (int rc = db_env_create(&env, 0)) return rc;
     auto fail = [&](int rc) {
@@ -123,6 +125,7 @@ int set_m::CreateSetDB() {
 }
 
 int set_m::OpenSetDB() {
+    stores::SetFileLock::forget();
     std::string home;
     if (int rc = absolute_path(SETDB.DBDir, home, false)) return rc;
     if (!is_dir(home)) return ENOENT;
@@ -155,6 +158,7 @@ int set_m::OpenSetDB() {
 }
 
 int set_m::CloseSetDB() {
+    stores::SetFileLock::forget();
     for (const TableSpec& t : kTables) {
         DB*& db = SETDB.*(t.handle);
         if (db == nullptr) continue;
@@ -171,6 +175,7 @@ int set_m::CloseSetDB() {
 }
 
 int set_m::DestroySetDB() {
+    stores::SetFileLock::forget();
     std::string home;
     if (int rc = absolute_path(SETDB.DBDir, home, false)) return rc;
     if (!is_dir(home)) return ENOENT;

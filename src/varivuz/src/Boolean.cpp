@@ -9,6 +9,7 @@
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 #include "varivuz/query_tree.h"
+#include "share/diagnostics.h"
 
 Boolean::Boolean(const std::vector<std::string>& tableList, const std::vector<RureDavar>& info)
     : Info(info), m_tableList(tableList) {
@@ -134,7 +135,7 @@ int Boolean::Result(const unsigned int& limitedSetSize, ZEZORerevoVuri_v& result
             try {
                 g->m_didList.reserve(p.m_totalDF);
             } catch (...) {
-                std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)\n";
+                DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)\n";
                 return -2907;
             }
             for (std::uint32_t i = 0; i < p.m_totalDF && (limitedSetSize == 0 || n < limitedSetSize); ++i) {

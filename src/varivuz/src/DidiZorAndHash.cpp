@@ -1,6 +1,7 @@
 // The per-section accumulator of the vector-AND model.
 #include "varivuz/DidiZorAndHash.h"
 #include "varivuz/hash_chain.h"
+#include "share/diagnostics.h"
 
 #include <iostream>
 #include <new>
@@ -23,7 +24,7 @@ DidiZorAndHash::DidiZorAndHash(const unsigned& section_cnt, const int& hashSize)
     _hashbucket.reset(new (std::nothrow) HASH_BUCKET[_hashbucketsize]);
     _hashtable.reset(new (std::nothrow) HASH_TABLE[_hashbucketsize]);
     if (!_hashbucket || !_hashtable) {
-        std::cout << __FILE__ << ":" << __LINE__ << '\n';
+        DiagText(DiagStream::Out) << __FILE__ << ":" << __LINE__ << '\n';
         throw std::runtime_error("Out of hash-memory");
     }
     if (section_cnt == 0) throw -2208;
@@ -82,7 +83,7 @@ int DidiZorAndHash::MakeVectorAnd(const short& SID, const std::vector<RUVEVezide
 int DidiZorAndHash::Print() {
     for (std::uint32_t i = 0; i < _hashcnt; ++i) {
         const HASH_TABLE& e = _hashtable[i];
-        std::cout << "tid:" << e.tid << " did:" << e.did << " sid:" << e.sid << " weight:" << e.weight
+        DiagText(DiagStream::Out) << "tid:" << e.tid << " did:" << e.did << " sid:" << e.sid << " weight:" << e.weight
                   << " hit:" << e.hitting << '\n';
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "varivuz/DidiZorAndHash.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 HASH_BUCKET _hashbucket[DidiZorHash::Capacity];
@@ -114,7 +115,7 @@ int DidiZorHash::MakeHashSections(const std::map<short, DidiZorAndHash*>& hashLi
 int DidiZorHash::Print() {
     for (std::uint32_t i = 0; i < _hashcnt; ++i) {
         const HASH_TABLE& e = _hashtable[i];
-        std::cout << "tid:" << e.tid << " did:" << e.did << " sid:" << e.sid << " weight:" << e.weight
+        DiagText(DiagStream::Out) << "tid:" << e.tid << " did:" << e.did << " sid:" << e.sid << " weight:" << e.weight
                   << " hit:" << e.hitting << '\n';
     }
     return 0;

@@ -13,6 +13,7 @@
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 #include "varivuz/word_lists.h"
+#include "share/diagnostics.h"
 
 Redo::Redo(bool eachTotalDF) : m_bEachTotalDF(eachTotalDF) {}
 
@@ -121,7 +122,7 @@ int Redo::UsingIDX(const std::string& text, const unsigned char& idxType, const 
                    const bool& bigram, std::vector<std::string>& terms) {
     redo_terms::TermArray found;
     if (!found.ok()) {
-        std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
+        DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
         return -2907;
     }
     const int count = found.extract(idxType, text, redo_terms::options(stem, hanja, bigram));
@@ -139,6 +140,6 @@ int Redo::UsingIDX(const std::string& text, const unsigned char& idxType, const 
 int Redo::TableList(std::vector<std::string>& tables) {
     tables.clear();
     const int rc = rm->DescribeTable(tables);
-    if (rc != 0) std::cout << rm->err_msg(rc) << std::endl;
+    if (rc != 0) DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
     return rc;
 }

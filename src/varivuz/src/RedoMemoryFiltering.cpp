@@ -12,6 +12,7 @@
 #include "varivuz/RedoUtil.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int RedoMemoryFiltering::MemoryFiltering(const std::vector<RureDavar>& filtering
                     section_t sec;
                     rc = rm ? rm->ReadSection(nullptr, table, schema, hit.DID, cond.SectionName, sec) : -2999;
                     if (rc != 0) {
-                        std::cout << "error:" << rc << '\n';
+                        DiagText(DiagStream::Out) << "error:" << rc << '\n';
                         pass = false;
                         break;
                     }

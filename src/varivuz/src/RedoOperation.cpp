@@ -8,13 +8,14 @@
 #include <string>
 
 #include "share/quarvel_error.h"
+#include "share/diagnostics.h"
 
 namespace {
 
 const std::string kRule(46, '-');
 
 void frame(int line, const std::string& detail) {
-    std::cout << kRule << '\n'
+    DiagText(DiagStream::Out) << kRule << '\n'
               << "Warnning:" << __FILE__ << ":" << line << '\n'
               << "msg:" << QuarvelError::GetErrorMsg(-2906) << '\n'
               << "report of detail:" << detail << '\n'
@@ -162,7 +163,7 @@ int RedoOperation::Operation(const unsigned& tableSize, const int& operation, co
         const REDOPostInfo_t& L = oneTerm[t];
         const REDOPostInfo_t& R = anotherTerm[t];
         if (L.m_TID != R.m_TID) {
-            std::cout << "WARNING : it's differnet TID\n";
+            DiagText(DiagStream::Out) << "WARNING : it's differnet TID\n";
             return -2104;
         }
         REDOPostInfo_t out;
@@ -297,7 +298,7 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
                 }
                 if (!taken.empty()) {
                     if (!w.fits(taken.size())) {
-                        std::cout << kRule << "\n*Warnning:" << __FILE__ << ":" << __LINE__ << ' '
+                        DiagText(DiagStream::Out) << kRule << "\n*Warnning:" << __FILE__ << ":" << __LINE__ << ' '
                                   << QuarvelError::GetErrorMsg(-2906) << "\nreport of detail:location size:" << w.locCap
                                   << " lpos:" << w.lpos << " lastTF:" << taken.size() << " ="
                                   << taken.size() * LocationRecordSize << " limited :" << limit << '\n'
@@ -373,7 +374,7 @@ int RedoOperation::NullOperation(const unsigned& tableSize, const REDOPostInfoLi
     if (oneTerm.size() < tableSize || anotherTerm.size() < tableSize) return -2906;
     for (unsigned t = 0; t < tableSize; ++t) {
         if (oneTerm[t].m_TID != anotherTerm[t].m_TID) {
-            std::cout << "WARNING : it's differnet TID\n";
+            DiagText(DiagStream::Out) << "WARNING : it's differnet TID\n";
             return -2104;
         }
         REDOPostInfo_t out;

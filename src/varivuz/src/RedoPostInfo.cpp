@@ -4,12 +4,12 @@
 #include <db.h>
 
 #include <cerrno>
-#include <iostream>
 #include <memory>
 #include <new>
 
 #include "qsm/qsm.h"
 #include "reru/reru.h"
+#include "share/diagnostics.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 
@@ -26,13 +26,20 @@ bool notFound(int rc) { return rc == DB_NOTFOUND; }
 // Opens a section index for reading. A section's files are made by its
 // first write, so a table that has never held a document has none, and the
 // read-only open answers ENOENT: such an index holds no terms. `absent`
-// tells that case apart (0 is answered and nothing is left open).
+// tells that case apart (0 is answered and nothing is left open). The
+// registry keeps the read-only indexes open across reads (`kept`: the
+// handle is the registry's and is not closed here).
 int openForReading(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA& qSchema, const std::string& sectionName,
-                   int cType, Q_IDXHandler& idx, bool& absent) {
+                   int cType, Q_IDXHandler& idx, bool& absent, bool& kept) {
+    kept = tablesInfo != nullptr && cType >= 0 && cType <= 2;
+    if (kept) return tablesInfo->KeptIndex(qTable, qSchema, sectionName, cType, idx, absent);
     int rc = rm->OpenIndex(qTable, qSchema, sectionName, bt_compare_t(cType), idx);
     absent = rc == ENOENT;
     return absent ? 0 : rc;
 }
+
+// The close that ends a read: a kept index stays open.
+int closeAfterReading(Q_IDXHandler& idx, bool kept) { return kept ? 0 : rm->CloseIndex(idx); }
 
 char* allocate(std::uint64_t records, unsigned width) {
     // Zeroed, with one spare byte, so that a short read never leaves
@@ -84,8 +91,8 @@ int RedoPostInfo::GetPostInfo(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA
     }
     if (!rm) return -2999;
     Q_IDXHandler idx;
-    bool absent = false;
-    int rc = openForReading(qTable, qSchema, sectionName, cType, idx, absent);
+    bool absent = false, kept = false;
+    int rc = openForReading(qTable, qSchema, sectionName, cType, idx, absent, kept);
     if (rc != 0) return rc;
     if (absent) {
         emptyPosting(postInfo, qTable.ID);
@@ -104,7 +111,7 @@ int RedoPostInfo::GetPostInfo(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA
         if (!done) {
             rc = ExactMatch(idx, qTable, key, postInfo, bLocInfo);
             if (rc != 0) {
-                rm->CloseIndex(idx);
+                closeAfterReading(idx, kept);
                 return rc;
             }
         }
@@ -112,7 +119,7 @@ int RedoPostInfo::GetPostInfo(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA
         DBC* cursor = nullptr;
         rc = rm->CreateCursor(idx, &cursor);
         if (rc != 0) {
-            rm->CloseIndex(idx);
+            closeAfterReading(idx, kept);
             return rc;
         }
         if (cType == 1)
@@ -121,17 +128,17 @@ int RedoPostInfo::GetPostInfo(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA
             rc = RangeMatch(cursor, idx, qTable, qSchema, sectionName, key, key2, relop, postInfo, bLocInfo);
         if (rc != 0) {
             rm->CloseCursor(cursor);
-            rm->CloseIndex(idx);
+            closeAfterReading(idx, kept);
             return rc;
         }
         rc = rm->CloseCursor(cursor);
         if (rc != 0) {
             postInfo.releaseBuffers();
-            rm->CloseIndex(idx);
+            closeAfterReading(idx, kept);
             return rc;
         }
     }
-    rc = rm->CloseIndex(idx);
+    rc = closeAfterReading(idx, kept);
     if (rc != 0) postInfo.releaseBuffers();
     return rc;
 }
@@ -145,7 +152,7 @@ int RedoPostInfo::ExactMatch(const Q_IDXHandler& idx, const Q_TABLEHandler& qTab
         return 0;
     }
     if (rc != 0) {
-        std::cout << rm->err_msg(rc) << '\n';
+        DiagnoseLine(DiagStream::Out, rm->err_msg(rc));
         return rc;
     }
     std::uint32_t n = ps.df;
@@ -176,7 +183,7 @@ int RedoPostInfo::FetchResult(const Q_IDXHandler& idx, const Q_TABLEHandler& qTa
         REDOPostInfo_t entry;
         int rc = readTerm(idx, t.key, t.ps, n, cut, bLocInfo, entry);
         if (rc != 0) {
-            if (rc == -2907 && bLocInfo) std::cout << "Out of memory:" << __FILE__ << "(" << __LINE__ << ")\n";
+            if (rc == -2907 && bLocInfo) DiagnoseLine(DiagStream::Out, std::string("Out of memory:") + __FILE__ + "(" + std::to_string(__LINE__) + ")");
             return rc;
         }
         entry.m_TID = qTable.ID;
@@ -191,7 +198,7 @@ int RedoPostInfo::MergeTerms(const Q_IDXHandler& idx, const Q_TABLEHandler& qTab
     try {
         postList.reserve(terms.size());
     } catch (...) {
-        std::cerr << "file:" << __FILE__ << ":line " << __LINE__ << "(out of memory)\n";
+        DiagnoseLine(DiagStream::Err, std::string("file:") + __FILE__ + ":line " + std::to_string(__LINE__) + "(out of memory)");
         return -2907;
     }
     std::uint32_t unpruned = 0;
@@ -236,7 +243,7 @@ int RedoPostInfo::RangeMatch(DBC* cursor, const Q_IDXHandler& idx, const Q_TABLE
         return 0;
     }
     if (rc != 0) {
-        std::cout << rm->err_msg(rc) << '\n';
+        DiagnoseLine(DiagStream::Out, rm->err_msg(rc));
         return rc;
     }
     return MergeTerms(idx, qTable, terms, postInfo, bLocInfo);
@@ -246,8 +253,8 @@ int RedoPostInfo::GetTermDF(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA& 
                             const std::string& sectionName, const std::string& key, unsigned& docFreq) {
     if (!rm) return -2999;
     Q_IDXHandler idx;
-    bool absent = false;
-    int rc = openForReading(qTable, qSchema, sectionName, cType, idx, absent);
+    bool absent = false, kept = false;
+    int rc = openForReading(qTable, qSchema, sectionName, cType, idx, absent, kept);
     if (rc != 0) return rc;
     if (absent) {
         docFreq = 0;
@@ -257,10 +264,10 @@ int RedoPostInfo::GetTermDF(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA& 
     rc = rm->Exact_ResultLength(idx, key, ps);
     if (rc == 0 || notFound(rc)) {
         docFreq = rc == 0 ? ps.df : 0;
-        return rm->CloseIndex(idx);
+        return closeAfterReading(idx, kept);
     }
-    std::cout << rm->err_msg(rc) << '\n';
-    rm->CloseIndex(idx);
+    DiagnoseLine(DiagStream::Out, rm->err_msg(rc));
+    closeAfterReading(idx, kept);
     return rc;
 }
 

@@ -27,6 +27,11 @@ int RedoPostInfo::ExactMatchSummaryDB(const Q_TABLEHandler& qTable, const std::s
             sum_m->CloseSummaryIndex(handle);
             return rc;
         }
+    } else if (unsigned stored = 0; sum_m->summarySize(handle, key, stored) == 0 && stored < limit) {
+        // A buffer of the whole limit for every term would be megabytes
+        // allocated and zeroed for a term of a few entries: the term's
+        // entries are at most what the store holds for it.
+        limit = stored;
     }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[std::uint64_t(limit) * StoredWeightRecordSize + 1]());
     if (!buffer) {

@@ -9,6 +9,7 @@
 #include "varivuz/RedoPostHash.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 bool RedoSort::CheckingPruning(std::uint32_t inSize, std::uint32_t& outSize) {
     std::uint32_t limit = tablesInfo ? tablesInfo->GetTablePruningSize() : 0;
@@ -41,7 +42,7 @@ int RedoSort::DeleteMemoryPost(std::vector<REDOPostInfo_t>& posts) {
     return 0;
 }
 
-static void outOfMemoryLine(int line) { std::cerr << "\tfile:RedoSort:line " << line << "(out of memory)\n"; }
+static void outOfMemoryLine(int line) { DiagText(DiagStream::Err) << "\tfile:RedoSort:line " << line << "(out of memory)\n"; }
 
 int RedoSort::MergeHashSort(const std::vector<REDOPostInfo_t>& multiTerm, const bool& bLocInfo,
                             REDOPostInfo_t& postInfo, const bool& bLimitedResult) {

@@ -1,14 +1,13 @@
 // The per-table posting reader threads.
 #include "varivuz/RedoThread.h"
 
-#include <iostream>
-#include <memory>
 
+#include "share/diagnostics.h"
 #include "varivuz/RedoPostInfo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 
-pthread_mutex_t r_lock;
+pthread_mutex_t r_lock = PTHREAD_MUTEX_INITIALIZER;
 
 int RedoThread::IsLocationSection(const Q_TABLE_SCHEMA& schema, const std::string& secName) {
     auto positional = [](const std::string& idxType) {
@@ -39,21 +38,18 @@ int RedoThread::Run(const std::vector<std::string>& tableList, const std::string
                     bool bAutoCheckLoc, rel_op_t relop, const std::string& key2) {
     const std::size_t n = tableList.size();
     if (n == 0) return 0;
-    std::vector<pthread_t> threads(n);
+    // The reads run one after another in this thread, in table order: a
+    // thread per table gained nothing, as the reads were serialised by
+    // r_lock, and cost a thread start per table and operand.
     std::vector<FIRETHREAD> recs(n);
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return -2300;
-    pthread_mutex_init(&r_lock, nullptr);
-
-    int startRc = 0;
-    std::size_t started = 0;
     for (std::size_t i = 0; i < n; ++i) {
         FIRETHREAD& r = recs[i];
         int rc = tablesInfo ? tablesInfo->FindTable(tableList[i], r.m_qTable, r.m_qSchema) : -2102;
         if (rc != 0) {
-            std::cout << "Table name:" << tableList[i] << " not found!\n";
-            startRc = rc;
-            break;
+            DiagnoseLine(DiagStream::Out, "Table name:" + tableList[i] + " not found!");
+            // Nothing is appended: the buffers the earlier reads made go here.
+            for (std::size_t k = 0; k < i; ++k) recs[k].m_termInfo.releaseBuffers();
+            return rc;
         }
         const bool loc = bAutoCheckLoc && IsLocationSection(r.m_qSchema, secName) != 0;
         bLocation = loc;
@@ -65,30 +61,7 @@ int RedoThread::Run(const std::vector<std::string>& tableList, const std::string
         r.m_keyName2 = relop.op == 5 ? key2 : std::string();
         r.m_bLocInfo = loc;
         r.m_bPruning = bPruning;
-        if (pthread_create(&threads[i], &attr, RunThread, &r) != 0) {
-            std::cout << "WARNING: PThread Create Error:" << i << '\n';
-            startRc = -2300;
-            break;
-        }
-        ++started;
-    }
-
-    bool joinFailed = false;
-    for (std::size_t i = 0; i < started; ++i) {
-        void* value = nullptr;
-        if (pthread_join(threads[i], &value) != 0 || value != nullptr) joinFailed = true;
-    }
-    pthread_attr_destroy(&attr);
-    pthread_mutex_destroy(&r_lock);
-
-    if (joinFailed || startRc != 0) {
-        // Nothing is appended: the buffers the started readers made go here.
-        for (std::size_t i = 0; i < started; ++i) recs[i].m_termInfo.releaseBuffers();
-        if (joinFailed) {
-            std::cout << "Pthread join error\n";
-            return -2301;
-        }
-        return startRc;
+        RunThread(&r);
     }
     int result = 0;
     for (const FIRETHREAD& r : recs)

@@ -10,6 +10,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ int Redo::GroupByOption(const REDOFirstPage_t& page, const bool& recent, ZEZORer
         if (result.m_groupList.size() > static_cast<std::size_t>(page.m_limitedGroupSize))
             result.m_groupList.resize(static_cast<std::size_t>(page.m_limitedGroupSize));
     }
-    std::cout << "GRP time:" << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()
+    DiagText(DiagStream::Out) << "GRP time:" << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()
               << std::endl;
     return 0;
 }

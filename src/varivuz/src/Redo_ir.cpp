@@ -15,6 +15,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace redo_test_seam {
 std::function<void()> claim_pause;
@@ -68,7 +69,7 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
     result.clear();
     std::string key;
     IRSetKey(modelName, tables, 0, 0, 0.0, extendQuery, spaceOption, expansion, singleChar, recent, key, 0, " ");
-    std::cout << "key:" << ToConsole(key) << std::endl;
+    DiagText(DiagStream::Out) << "key:" << ToConsole(key) << std::endl;
     recordUserQuery(highTerms);
 
     // Without the set store nothing is claimed, looked up or stored.
@@ -84,7 +85,7 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
         result.m_totalDF = total;
         result.m_guessingTotalDF = estimated;
         m_savedSetNum = found;
-        std::cout << "finding set key:" << found << std::endl;
+        DiagText(DiagStream::Out) << "finding set key:" << found << std::endl;
         if (rc == 0 && found != 0) return release(key, holding, 0);
         if (rc != 0 && rc != -8105) {
             release(key, holding, 0);
@@ -95,7 +96,7 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
     if (firstPage) result.m_limitedTableSize = page.m_limitedTableSize;
 
     rc = IR(modelName, tables, nodes, topN, spaceOption, result, recent);
-    std::cout << "[" << modelName << "] df_guessing:" << result.m_guessingTotalDF << " df_set:" << result.m_totalDF
+    DiagText(DiagStream::Out) << "[" << modelName << "] df_guessing:" << result.m_guessingTotalDF << " df_set:" << result.m_totalDF
               << std::endl
               << std::string(47, '*') << std::endl;
     if (rc == -2907) {
@@ -125,7 +126,7 @@ int Redo::IR(const int& modelName, const std::vector<std::string>& requested, co
         rc = sm->Set_insert(key, query, result.m_guessingTotalDF, hits, stopText, termText, setNum);
         result.m_setNum = setNum;
         m_savedSetNum = setNum;
-        std::cout << "saved in SetDB:" << setNum << std::endl;
+        DiagText(DiagStream::Out) << "saved in SetDB:" << setNum << std::endl;
         return rc;
     }
     RUVEVezideViriv_e all;

@@ -5,6 +5,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 int Redo::IRSetKey(const int& modelName, const std::vector<std::string>& tables, const short& tid, const q_rec_t& did,
                    const double& simValue, const std::string& query, const int& spaceOption, const int& expansion,
@@ -42,7 +43,7 @@ int Redo::DeIRSetKey(const std::string& key, int& modelName, std::vector<std::st
     long long model = 0, space = 0, exp = 0, single = 0, rec = 0;
     if (f.size() < 12 || !redo_fields::number(f[0], model) || !redo_fields::number(f[6], space) ||
         !redo_fields::number(f[7], exp) || !redo_fields::number(f[8], single) || !redo_fields::number(f[9], rec)) {
-        std::cout << "Error:" << __FILE__ << ":" << __LINE__ << std::endl;
+        DiagText(DiagStream::Out) << "Error:" << __FILE__ << ":" << __LINE__ << std::endl;
         return -2905;
     }
     modelName = static_cast<int>(model);

@@ -10,6 +10,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const std::uint32_t& count,
                        const std::vector<std::string>& sections, const bool& sys, std::vector<Document_t>& docs) {
@@ -17,14 +18,14 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
     std::vector<set_post_t> hits;
     int rc = sm->Set_page(setNum, start, SetPageCount(count), hits);
     if (rc != 0) {
-        std::cout << rm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
         return rc;
     }
     try {
         docs.reserve(docs.size() + hits.size());
     } catch (const std::bad_alloc&) {
         docs.clear();
-        std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
+        DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
         return -2907;
     }
     Q_TABLEHandler table;
@@ -41,13 +42,13 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
         std::string pk;
         rc = CR(table, schema, hit.DID, sections, doc, pk, sys);
         if (rc != 0) {
-            std::cout << "WARNING:(" << rc << "): Reading Document" << std::endl;
+            DiagText(DiagStream::Out) << "WARNING:(" << rc << "): Reading Document" << std::endl;
             continue;
         }
         docs.emplace_back(hit.TID, hit.DID, hit.Weight, pk, doc);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::cout << "Reading doc Time:" << seconds << " total doc:" << count << std::endl;
+    DiagText(DiagStream::Out) << "Reading doc Time:" << seconds << " total doc:" << count << std::endl;
     return 0;
 }
 
@@ -140,6 +141,6 @@ int Redo::PrimaryKey(const int& type, const std::string& tableName, const std::s
         }
         default: return -2904;
     }
-    if (rc != 0) std::cout << rm->err_msg(rc) << std::endl;
+    if (rc != 0) DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
     return rc;
 }

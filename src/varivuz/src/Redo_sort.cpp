@@ -25,6 +25,7 @@
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int sortHits(Redo& redo, const std::vector<set_post_t>& hits, bool descending, b
         entries.reserve(hits.size());
         sorted.reserve(hits.size());
     } catch (const std::bad_alloc&) {
-        std::cerr << "file:" << __FILE__ << ":line " << __LINE__ << "(out of memory)" << std::endl;
+        DiagText(DiagStream::Err) << "file:" << __FILE__ << ":line " << __LINE__ << "(out of memory)" << std::endl;
         return -2907;
     }
     HitSectionReader reader(redo);
@@ -110,7 +111,7 @@ int Redo::IsSortKey(const std::string& source, const std::vector<std::string>& s
                     const bool& numeric, std::string& key, bool& sameSections) {
     const std::vector<std::string> f = redo_fields::split(source);
     if (f.size() < 12) {
-        std::cout << "Error:" << __FILE__ << ":" << __LINE__ << std::endl;
+        DiagText(DiagStream::Out) << "Error:" << __FILE__ << ":" << __LINE__ << std::endl;
         return -2905;
     }
     // A thirteenth field that is not a number holds the user keyword weights.
@@ -154,7 +155,7 @@ int Redo::SortingReverseOrder(const std::string& key, const std::string& /*sourc
     const std::vector<set_post_t> reversed(hits.rbegin(), hits.rend());
     const int rc = sm->Set_insert(key, query, estimated, reversed, stopWords, terms, newSetNum);
     if (rc != 0) {
-        std::cout << sm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << sm->err_msg(rc) << std::endl;
         return -2601;
     }
     return 0;
@@ -166,7 +167,7 @@ int Redo::SortingSection(const q_rec_t& setNum, const std::vector<std::string>& 
     std::string key, query, stops, terms;
     int rc = sm->Set_meta(setNum, srcTotal, srcEstimated, key, query, stops, terms);
     if (rc != 0) {
-        std::cout << sm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << sm->err_msg(rc) << std::endl;
         return rc;
     }
     std::string newKey;
@@ -187,7 +188,7 @@ int Redo::SortingSection(const q_rec_t& setNum, const std::vector<std::string>& 
     std::vector<set_post_t> hits;
     unsigned readEstimated = 0;
     if ((rc = sm->Set_read(setNum, readEstimated, hits)) != 0) {
-        std::cout << sm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << sm->err_msg(rc) << std::endl;
         return -2602;
     }
     if (sections.empty() || same) {
@@ -201,7 +202,7 @@ int Redo::SortingSection(const q_rec_t& setNum, const std::vector<std::string>& 
     if (rc != 0) return rc;
     total = static_cast<std::uint32_t>(sorted.size());
     if ((rc = sm->Set_insert(newKey, query, readEstimated, sorted, stops, terms, newSetNum)) != 0) {
-        std::cout << sm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << sm->err_msg(rc) << std::endl;
         return -2601;
     }
     return 0;
@@ -217,7 +218,7 @@ int Redo::SortIntSectionByOrder(std::vector<set_post_t> hits, const std::string&
                                 bool memory = false;
                                 const int rc = reader.value(hit.DID, section, text, memory);
                                 if (rc != 0) {
-                                    std::cout << rm->err_msg(rc) << std::endl;
+                                    DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
                                     return false;  // the hit loses its place
                                 }
                                 value = std::strtod(text.c_str(), nullptr);
@@ -237,7 +238,7 @@ int Redo::SortStringSectionByOrder(std::vector<set_post_t> hits, const std::vect
                                          bool memory = false;
                                          const int rc = reader.value(hit.DID, sections[n], value, memory);
                                          if (rc != 0) {
-                                             std::cout << rm->err_msg(rc) << std::endl;
+                                             DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
                                              continue;  // the slot stays blank
                                          }
                                          if (!memory) lower_ascii(value);

@@ -16,6 +16,7 @@
 #include "stores/set_m.h"
 #include "varivuz/Redo.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 int Redo::Serializer(const std::vector<section_t>& list, std::string& text) {
     text.clear();
@@ -75,7 +76,7 @@ int Redo::MetaInfo(const q_rec_t& setNum, int& modelName, std::vector<std::strin
     std::string key, userQuery, stops, terms;
     int rc = sm->Set_meta(setNum, total, estimated, key, userQuery, stops, terms);
     if (rc != 0) {
-        std::cout << rm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
         return rc;
     }
     int expansion = 0, single = 0;
@@ -91,7 +92,7 @@ int Redo::MetaInfo(const q_rec_t& setNum, int& modelName, std::vector<std::strin
     std::string key, stops, terms;
     int rc = sm->Set_meta(setNum, t, e, key, query, stops, terms);
     if (rc != 0) {
-        std::cout << rm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
         return rc;
     }
     total = t;
@@ -107,7 +108,7 @@ int Redo::MetaInfo(const q_rec_t& setNum, std::string& query, std::string& exten
     std::string key, stops, terms;
     int rc = sm->Set_meta(setNum, estimated, key, query, stops, terms);
     if (rc != 0) {
-        std::cout << rm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
         return rc;
     }
     Deserializer(stops, stopWords);

@@ -5,13 +5,14 @@
 #include <iostream>
 
 #include "reru/reru.h"
+#include "share/diagnostics.h"
 
 VadeZuvido::VadeZuvido(Reru& tree) : rm(tree) {
     // A failure of either listing leaves the lists as far as they got;
     // InitTables then registers what is there.
     listNames();
     const int rc = InitTables();
-    if (rc != 0) std::cout << "Initialize tables error:" << rc << std::endl;
+    if (rc != 0) DiagText(DiagStream::Out) << "Initialize tables error:" << rc << std::endl;
     // The flags of the last table stay for getAuxDB; getXMLDB answers
     // false until the next full refresh.
     m_bXMLDB = false;
@@ -19,7 +20,7 @@ VadeZuvido::VadeZuvido(Reru& tree) : rm(tree) {
 
 VadeZuvido::~VadeZuvido() {
     const int rc = CloseTables();
-    if (rc != 0) std::cout << "Close tables error:" << rc << std::endl;
+    if (rc != 0) DiagText(DiagStream::Out) << "Close tables error:" << rc << std::endl;
 }
 
 // The table names in ascending id order and the schema names. The schema
@@ -55,7 +56,7 @@ int VadeZuvido::InitTables() {
         REDOSchemaTableInfo_t info;
         const int rc = rm.ReadSchema(nullptr, name, info.m_qSchema);
         if (rc != 0) {
-            std::cout << rm.err_msg(rc) << std::endl;
+            DiagText(DiagStream::Out) << rm.err_msg(rc) << std::endl;
             return rc;
         }
         schTableInfo[name] = info;
@@ -63,26 +64,26 @@ int VadeZuvido::InitTables() {
 
     for (const std::string& name : m_tableList) {
         if (TableInfo.count(name) != 0) continue;
-        std::cout << "TableName:" << name;
+        DiagText(DiagStream::Out) << "TableName:" << name;
         REDOTableInfo_t entry;
         int rc = rm.OpenTable(nullptr, name, entry.m_qSchema, entry.m_qTable);
         if (rc != 0) {
-            std::cout << "ERROR(" << rc << "):" << rm.err_msg(rc) << std::endl;
+            DiagText(DiagStream::Out) << "ERROR(" << rc << "):" << rm.err_msg(rc) << std::endl;
             return rc;
         }
         unsigned long count = 0;
         rc = rm.DocumentCount(entry.m_qTable, count);
         if (rc != 0) {
-            std::cout << std::endl << rm.err_msg(rc) << std::endl;
+            DiagText(DiagStream::Out) << std::endl << rm.err_msg(rc) << std::endl;
             rm.CloseTable(entry.m_qTable);
             return rc;
         }
-        std::cout << " size:" << count << " PKSize:" << entry.m_qSchema.PK.size() << std::endl;
+        DiagText(DiagStream::Out) << " size:" << count << " PKSize:" << entry.m_qSchema.PK.size() << std::endl;
         short id = 0;
         std::string alias;
         rc = rm.TableInfo(nullptr, name, entry.m_bTypeXML, entry.m_bAuxFlag, entry.m_schemaName, id, alias);
         if (rc != 0) {
-            std::cout << rm.err_msg(rc) << std::endl;
+            DiagText(DiagStream::Out) << rm.err_msg(rc) << std::endl;
             rm.CloseTable(entry.m_qTable);
             return rc;
         }
@@ -114,7 +115,7 @@ int VadeZuvido::InitTable(const short& tid) {
     Q_TABLEHandler table;
     rc = rm.OpenTable(nullptr, name, schema, table);
     if (rc != 0) return rc;
-    std::cout << "opened table name:" << name << std::endl;
+    DiagText(DiagStream::Out) << "opened table name:" << name << std::endl;
     unsigned long count = 0;
     rc = rm.DocumentCount(table, count);
     if (rc != 0) {
@@ -129,7 +130,7 @@ int VadeZuvido::InitTable(const short& tid) {
     auto byNameIt = TableInfo.find(name);
     auto byIdIt = tidTableInfo.find(tid);
     if (byNameIt == TableInfo.end() || byIdIt == tidTableInfo.end())
-        std::cerr << "not found table name..." << name << std::endl;
+        DiagText(DiagStream::Err) << "not found table name..." << name << std::endl;
     if (byNameIt != TableInfo.end()) renew(byNameIt->second);
     if (byIdIt != tidTableInfo.end()) renew(byIdIt->second);
     m_table_init = true;
@@ -140,6 +141,7 @@ int VadeZuvido::InitTable(const short& tid) {
 // whatever the close answered: Berkeley DB frees a handle on close even
 // when it fails, so a closed table is never closed again.
 int VadeZuvido::closeEntry(const std::string& name, REDOTableInfo_t& entry) {
+    closeKeptIndexes(name);
     const Q_TABLEHandler table = entry.m_qTable;
     const int rc = rm.CloseTable(table);
     auto forget = [](Q_TABLEHandler& h) {
@@ -156,7 +158,7 @@ int VadeZuvido::CloseTables() {
     for (auto& [name, entry] : TableInfo) {
         const int rc = closeEntry(name, entry);
         if (rc != 0) {
-            std::cout << rm.err_msg(rc) << std::endl;
+            DiagText(DiagStream::Out) << rm.err_msg(rc) << std::endl;
             return rc;
         }
     }
@@ -171,9 +173,9 @@ int VadeZuvido::CloseTable(const short& tid) {
     const std::string name = entry.m_qTable.TBLName;
     rc = closeEntry(name, entry);
     if (rc != 0)
-        std::cout << rm.err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << rm.err_msg(rc) << std::endl;
     else
-        std::cout << "closed tbl name:" << name << std::endl;
+        DiagText(DiagStream::Out) << "closed tbl name:" << name << std::endl;
     return rc;
 }
 

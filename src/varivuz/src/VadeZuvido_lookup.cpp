@@ -5,6 +5,7 @@
 
 #include "reru/reru.h"
 #include "varivuz/VadeZuvido.h"
+#include "share/diagnostics.h"
 
 namespace {
 constexpr int kNoTableName = -2100;
@@ -210,7 +211,7 @@ int VadeZuvido::CheckingOption(const std::vector<std::string>& request, std::vec
         return 1;
     }
     const int rc = rm.DescribeTable(tables);
-    if (rc != 0) std::cout << rm.err_msg(rc) << std::endl;
+    if (rc != 0) DiagText(DiagStream::Out) << rm.err_msg(rc) << std::endl;
     return rc;
 }
 

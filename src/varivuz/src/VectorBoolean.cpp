@@ -11,6 +11,7 @@
 #include "varivuz/engine_state.h"
 #include "varivuz/model_common.h"
 #include "varivuz/query_tree.h"
+#include "share/diagnostics.h"
 
 bool Sim_quick(const set_post_t& c1, const set_post_t& c2) { return c1.Weight > c2.Weight; }
 
@@ -191,7 +192,7 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
         try {
             g->m_didList.reserve(limit ? limit : p.m_totalDF);
         } catch (...) {
-            std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)\n";
+            DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)\n";
             return -2907;
         }
         unsigned pos = 0;

@@ -1,9 +1,9 @@
 #include "hit_ranking.h"
 
 #include <algorithm>
-#include <iostream>
 #include <new>
 
+#include "share/diagnostics.h"
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
@@ -47,7 +47,7 @@ int kept_hits(int model, const std::vector<std::string>& tables, bool recent, co
         for (const RUVEVezideViriv_e* g : keptOrder(model, tables, recent, result))
             hits.insert(hits.end(), g->m_didList.begin(), g->m_didList.end());
     } catch (const std::bad_alloc&) {
-        std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
+        DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
         return -2907;
     }
     return 0;

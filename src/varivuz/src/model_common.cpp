@@ -8,6 +8,7 @@
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 #include "varivuz/query_tree.h"
+#include "share/diagnostics.h"
 
 int CheckingOperands(const std::vector<RureDavar>& q) {
     for (const RureDavar& n : q) {
@@ -126,7 +127,7 @@ int MakeTableGroups(ZEZORerevoVuri_v& resultIR, short& maxTid) {
 
 RUVEVezideViriv_e* GroupOf(ZEZORerevoVuri_v& resultIR, short tid) {
     if (tid < 1 || static_cast<std::size_t>(tid) > resultIR.m_groupList.size()) {
-        std::cout << "Warning : max_table_id=" << resultIR.m_groupList.size() << " < tid:" << tid << '\n';
+        DiagText(DiagStream::Out) << "Warning : max_table_id=" << resultIR.m_groupList.size() << " < tid:" << tid << '\n';
         return nullptr;
     }
     return &resultIR.m_groupList[static_cast<std::size_t>(tid) - 1];

@@ -7,6 +7,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ int Redo::BrowseAllDocuments(const std::vector<std::string>& requested, q_rec_t&
             list.m_docList.reserve(count);
             rc = rm->DocListOrderByPK(table, list.m_docList);
         } catch (const std::bad_alloc&) {
-            std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
+            DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
             return -2907;
         } catch (...) {
-            std::cerr << __FILE__ << ":" << __LINE__ << std::endl;
+            DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << std::endl;
             return -2999;
         }
         if (rc != 0) return rc;
@@ -57,7 +58,7 @@ int Redo::BrowseAllDocuments(const std::vector<std::string>& requested, q_rec_t&
     try {
         hits.reserve(total);
     } catch (const std::bad_alloc&) {
-        std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
+        DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
         return -2907;
     }
     for (const REDOBrowseDoc_t& list : lists) {
@@ -68,6 +69,6 @@ int Redo::BrowseAllDocuments(const std::vector<std::string>& requested, q_rec_t&
             for (std::uint32_t d : list.m_docList) hits.emplace_back(list.m_TID, d, 0.0f);
     }
     if ((rc = sm->Set_insert(key, kBrowseText, total, hits, kBrowseText, kBrowseText, setNum)) != 0)
-        std::cout << sm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << sm->err_msg(rc) << std::endl;
     return rc;
 }

@@ -19,6 +19,7 @@
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
 #include "varivuz/index_type_names.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -79,12 +80,12 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
                    const std::string& delimiter, const std::uint32_t& topDocs, q_rec_t& setNum, std::uint32_t& hitCount,
                    std::vector<QDocument_t>& categories) {
     const std::string stars(47, '*');
-    std::cout << stars << std::endl << "Classify() just started" << std::endl << stars << std::endl;
+    DiagText(DiagStream::Out) << stars << std::endl << "Classify() just started" << std::endl << stars << std::endl;
     const std::string first = tables.empty() ? std::string() : tables.front();
     short firstTid = 0;
     int rc = tablesInfo->FindTable(first, firstTid);
     if (rc != 0) {
-        std::cout << "Find Table Info error:" << first << "(" << rc << ")" << std::endl;
+        DiagText(DiagStream::Out) << "Find Table Info error:" << first << "(" << rc << ")" << std::endl;
         return rc;
     }
     std::string idxType;
@@ -109,7 +110,7 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
     if (rc != 0 || setNum == 0) {
         SectionIndexes knowledge;
         if ((rc = knowledge.find(tables, true)) != 0) {
-            std::cout << "Find Table Info error:" << rc << std::endl;
+            DiagText(DiagStream::Out) << "Find Table Info error:" << rc << std::endl;
             return rc;
         }
         std::uint64_t docCount = 0;
@@ -145,7 +146,7 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
                     // A header counting more documents than the table holds
                     // is damaged: it must not size the read.
                     if (ps.df > k.docs) {
-                        std::cout << "WARNING: posting header of " << ToConsole(term) << " in " << k.table.TBLName
+                        DiagText(DiagStream::Out) << "WARNING: posting header of " << ToConsole(term) << " in " << k.table.TBLName
                                   << " counts " << ps.df << " of " << k.docs << " documents" << std::endl;
                         continue;
                     }
@@ -184,7 +185,7 @@ int Redo::Classify(const std::vector<std::string>& tables, const std::string& se
 
     std::vector<Document_t> docs;
     if ((rc = DocumentList(setNum, 0, topDocs, {categorySection}, false, docs)) != 0) {
-        std::cout << "error:" << rc << std::endl;
+        DiagText(DiagStream::Out) << "error:" << rc << std::endl;
         return rc;
     }
     const std::string delim = delimiter.empty() ? std::string(";") : delimiter;

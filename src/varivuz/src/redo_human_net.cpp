@@ -10,6 +10,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void representatives(const Net& net, Net& out, Count count) {
 int Redo::GetHumanNetwork(const q_rec_t& setNum, const std::string& authorSection, const std::string& jobSection,
                           std::vector<Document_t>& docs) {
     docs.clear();
-    std::cout << "Human Network..." << std::endl;
+    DiagText(DiagStream::Out) << "Human Network..." << std::endl;
     std::vector<Document_t> top;
     // An unreadable set only leaves fewer documents.
     GetTopDocList(setNum, {QUARVEL_ALL_SECTIONS}, top, kNetworkDocs);
@@ -85,10 +86,10 @@ int Redo::GetHumanNetwork(const q_rec_t& setNum, const std::string& authorSectio
         }
         std::string pk = name;
         if (!topics.empty()) pk += "@" + GetMaxTop3(topics);
-        std::cout << "->PK:" << pk << std::endl;
+        DiagText(DiagStream::Out) << "->PK:" << pk << std::endl;
         docs.emplace_back(0, 0, 0.0, pk, members);
     }
-    std::cout << "==> Result Size:" << docs.size() << std::endl;
+    DiagText(DiagStream::Out) << "==> Result Size:" << docs.size() << std::endl;
     return 0;
 }
 
@@ -101,9 +102,9 @@ int Redo::MakeHumanData(const std::string& authorSection, const std::string& job
     }
     const std::string topic = tablesInfo->GetTopicSection(), title = tablesInfo->GetTitleSection(),
                       abstract = tablesInfo->GetAbstractSection();
-    std::cout << "Author:" << author << " Job:" << job << " doc size:" << docs.size() << std::endl;
+    DiagText(DiagStream::Out) << "Author:" << author << " Job:" << job << " doc size:" << docs.size() << std::endl;
     if (author.empty() && job.empty()) {
-        std::cerr << "please, define section names!" << std::endl;
+        DiagText(DiagStream::Err) << "please, define section names!" << std::endl;
         groups.clear();
         return 0;
     }
@@ -145,7 +146,7 @@ int Redo::MakeHumanData(const std::string& authorSection, const std::string& job
             man.m_topic = counts;
             group.nameList.emplace(authorItems[i], std::move(man));
         }
-        std::cout << "last:" << authorItems.back() << std::endl;
+        DiagText(DiagStream::Out) << "last:" << authorItems.back() << std::endl;
         net.emplace(authorItems.back(), std::move(group));
     }
 
@@ -176,9 +177,9 @@ int Redo::MakeHumanData(const std::string& authorSection, const std::string& job
         });
     representatives(net, groups, [](const RedoMan_t& m) { return m.m_paper; });
     for (const auto& [name, group] : groups) {
-        std::cout << " sub:" << name << " ";
-        for (const auto& [member, man] : group.nameList) std::cout << member << "(" << man.m_paper << ") ";
-        std::cout << std::endl;
+        DiagText(DiagStream::Out) << " sub:" << name << " ";
+        for (const auto& [member, man] : group.nameList) DiagText(DiagStream::Out) << member << "(" << man.m_paper << ") ";
+        DiagText(DiagStream::Out) << std::endl;
     }
     return 0;
 }

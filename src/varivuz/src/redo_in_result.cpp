@@ -13,6 +13,7 @@
 #include "varivuz/RedoOperation.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 int Redo::IRInResult(const q_rec_t& setNum, const std::string& added, ZEZORerevoVuri_v& result,
                      const std::uint32_t& topN, const bool& /*useSetStore*/) {
@@ -20,7 +21,7 @@ int Redo::IRInResult(const q_rec_t& setNum, const std::string& added, ZEZORerevo
     std::string srcKey, query, stopText, termText;
     int rc = sm->Set_meta(setNum, srcTotal, srcEstimated, srcKey, query, stopText, termText);
     if (rc != 0) {
-        std::cout << rm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
         return rc;
     }
     int model = 0, space = 0, expansion = 0, single = 0;
@@ -47,7 +48,7 @@ int Redo::IRInResult(const q_rec_t& setNum, const std::string& added, ZEZORerevo
 
     std::vector<set_post_t> stored;
     if ((rc = sm->Set_read(setNum, estimated, stored)) != 0) {
-        std::cout << rm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
         return rc;
     }
     std::vector<RureDavar> nodes;
@@ -67,7 +68,7 @@ int Redo::IRInResult(const q_rec_t& setNum, const std::string& added, ZEZORerevo
     for (std::size_t i = 0; i < byTable.size() && i < evaluated.m_groupList.size(); ++i) {
         std::vector<set_post_t>& old = byTable[i];
         std::vector<set_post_t>& found = evaluated.m_groupList[i].m_didList;
-        std::cout << " o s:" << old.size() << " rg s:" << found.size() << std::endl;
+        DiagText(DiagStream::Out) << " o s:" << old.size() << " rg s:" << found.size() << std::endl;
         if (old.empty() || found.empty()) continue;
         const auto byDid = [](const set_post_t& a, const set_post_t& b) { return a.DID < b.DID; };
         std::sort(old.begin(), old.end(), byDid);

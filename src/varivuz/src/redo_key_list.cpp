@@ -12,6 +12,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 int Redo::PrimaryKeyList(const int& type, const std::string& key, const std::uint32_t& count,
                          const std::string& tableName, const std::vector<std::string>& sections,
@@ -41,10 +42,10 @@ int Redo::MaxSectionValueList(const q_rec_t& setNum, const std::string& target, 
     unsigned estimated = 0;
     int rc = sm->Set_read(setNum, estimated, hits);
     if (rc != 0) {
-        std::cout << sm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << sm->err_msg(rc) << std::endl;
         return rc;
     }
-    std::cout << "SID:" << setNum << "DF:" << estimated << " CNTL:" << count << std::endl;
+    DiagText(DiagStream::Out) << "SID:" << setNum << "DF:" << estimated << " CNTL:" << count << std::endl;
 
     struct Value {
         std::size_t hit;
@@ -54,7 +55,7 @@ int Redo::MaxSectionValueList(const q_rec_t& setNum, const std::string& target, 
     try {
         values.reserve(hits.size());
     } catch (const std::bad_alloc&) {
-        std::cerr << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
+        DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)" << std::endl;
         return -2907;
     }
     std::vector<std::string> readList = sections;
@@ -67,7 +68,7 @@ int Redo::MaxSectionValueList(const q_rec_t& setNum, const std::string& target, 
         const set_post_t& hit = hits[i];
         if (!looked || hit.TID != lastTid) {
             if ((rc = tablesInfo->FindTable(hit.TID, table, schema)) != 0) {
-                std::cout << "TID:" << hit.TID << std::endl;
+                DiagText(DiagStream::Out) << "TID:" << hit.TID << std::endl;
                 return rc;
             }
             looked = true;
@@ -78,7 +79,7 @@ int Redo::MaxSectionValueList(const q_rec_t& setNum, const std::string& target, 
             std::vector<section_t> doc;
             std::string pk;
             if ((rc = CR(table, schema, hit.DID, readList, doc, pk, false)) != 0) {
-                std::cout << "WARNING:(" << rc << "): Reading Document" << std::endl;
+                DiagText(DiagStream::Out) << "WARNING:(" << rc << "): Reading Document" << std::endl;
                 continue;
             }
             text.clear();  // a document without the section counts 0
@@ -101,8 +102,8 @@ int Redo::MaxSectionValueList(const q_rec_t& setNum, const std::string& target, 
         const set_post_t& hit = hits[values[i].hit];
         const std::string text = redo_fields::real(values[i].value);
         docs.emplace_back(hit.TID, hit.DID, 0.0, std::string(), std::vector<section_t>{section_t(target, text)});
-        std::cout << "TID:" << hit.TID << " DID:" << hit.DID << " V:" << ToConsole(text) << std::endl;
+        DiagText(DiagStream::Out) << "TID:" << hit.TID << " DID:" << hit.DID << " V:" << ToConsole(text) << std::endl;
     }
-    std::cout << "size:" << taken << std::endl;
+    DiagText(DiagStream::Out) << "size:" << taken << std::endl;
     return 0;
 }

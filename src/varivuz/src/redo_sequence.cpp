@@ -10,6 +10,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int Redo::GetSequence(const std::string& tableName, const std::string& name, con
     }
     if (name.empty()) {
         if (increment) {
-            std::cout << "Get Sequence Flag:" << 1 << std::endl;
+            DiagText(DiagStream::Out) << "Get Sequence Flag:" << 1 << std::endl;
             return -2510;
         }
         if ((rc = tablesInfo->FindTable(tableName, table, schema)) != 0) return rc;
@@ -73,7 +74,7 @@ int Redo::SetSequence(const std::string& tableName, const std::string& name, con
     // A concurrent-store volume has no transactions: the put stands alone.
     DB_TXN* txn = nullptr;
     if (rm->QDBH.logging && (rc = rm->BeginXct(nullptr, &txn)) != 0) {
-        std::cout << rm->err_msg(rc) << std::endl;
+        DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
         return rc;
     }
     rc = rm->SetSequence(txn, table, name, value);

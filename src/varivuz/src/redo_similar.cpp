@@ -14,6 +14,7 @@
 #include "varivuz/VectorBoolean.h"
 #include "varivuz/VectorHash.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int store(Redo& redo, const std::string& key, const std::string& extendQuery, co
     redo.Serializer(highs, highText);
     const int rc = sm->Set_insert(key, extendQuery, estimated, hits, stopText, highText, setNum);
     if (rc == 0) return 0;
-    std::cout << rm->err_msg(rc) << std::endl;
+    DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
     return -2601;
 }
 
@@ -178,7 +179,7 @@ int Redo::USIR(const std::vector<RureDavar>& nodes, const std::string& extendQue
     IRSetKey(REDO_MODEL_VECTOR_BOOLEAN, tables, 0, 0, simValue, extendQuery, 1, 2, 0, true, key, 0, " ");
     int rc = lookup(key, setNum, total, estimated);
     if (rc != 0) return rc == 1 ? 0 : rc;
-    std::cout << "USIR... fq:" << nodes.size() << std::endl;
+    DiagText(DiagStream::Out) << "USIR... fq:" << nodes.size() << std::endl;
     std::vector<set_post_t> hits;
     if ((rc = USIR(nodes, tables, simValue, hits, total, estimated, 0, 0)) != 0) return rc;
     return store(*this, key, extendQuery, estimated, hits, {}, {}, setNum);

@@ -13,6 +13,7 @@
 #include "varivuz/engine_state.h"
 #include "varivuz/similar_terms.h"
 #include "varivuz/word_lists.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ bool addSection(const std::string& section, const std::vector<REDOPostRank_t>& c
         if (storedDocument)
             printed += ToConsole(c.Key) + " ";
         else
-            std::cout << "sec:" << section << " " << ToConsole(c.Key) << std::endl;
+            DiagText(DiagStream::Out) << "sec:" << section << " " << ToConsole(c.Key) << std::endl;
     }
-    if (storedDocument) std::cout << "[" << printed << "]" << std::endl;
+    if (storedDocument) DiagText(DiagStream::Out) << "[" << printed << "]" << std::endl;
     if (node.Terms.empty()) return false;
     nodes.push_back(std::move(node));
     highs.push_back(std::move(high));
@@ -92,10 +93,10 @@ int indexSection(Redo& redo, const std::vector<std::string>& tables, const secti
         const int rc = failed != 0 ? failed : indexes.df(term, df);
         if (rc != 0) {
             if (rules.storedDocument)
-                std::cout << "WARNING: " << rc << " TBL:" << (tables.empty() ? "" : tables.front())
+                DiagText(DiagStream::Out) << "WARNING: " << rc << " TBL:" << (tables.empty() ? "" : tables.front())
                           << " SEC:" << sec.secName << " " << ToConsole(term) << std::endl;
             else
-                std::cout << "Get Term Df error:" << rc << std::endl;
+                DiagText(DiagStream::Out) << "Get Term Df error:" << rc << std::endl;
             continue;
         }
         const double w = df == 0 ? 0.0 : post.TermFreq * std::log(static_cast<double>(documents / df) + 1.0);
@@ -136,7 +137,7 @@ int Redo::IndexingDocument(const short& tid, const q_rec_t& did, const std::vect
         std::string idxType;
         bool stem = false, hanja = false, bigram = false;
         if ((rc = FindTableInfo(tid, sec.secName, idxType, stem, hanja, bigram)) != 0) {
-            std::cout << "Find Table Info error:" << rc << std::endl;
+            DiagText(DiagStream::Out) << "Find Table Info error:" << rc << std::endl;
             return rc;
         }
         // A section without terms is skipped.

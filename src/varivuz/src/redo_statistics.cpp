@@ -6,6 +6,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int Redo::StatisticalSectionManager(const std::vector<std::string>& tables, cons
             revo_result_t result;
             rc = rm->REVO_Aggregation_Function(nullptr, table, schema, section, revo_function_t(code), result);
             if (rc != 0) {
-                std::cout << rm->err_msg(rc) << std::endl;
+                DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
                 return rc;
             }
             values.push_back(result.value);

@@ -8,6 +8,7 @@
 #include "reru/reru.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 int SectionIndexes::find(const std::vector<std::string>& names, bool counts) {
     close();
@@ -25,7 +26,7 @@ int SectionIndexes::open(const std::string& section) {
     for (Table& t : tables) {
         const int rc = rm->OpenIndex(t.table, t.schema, section, bt_compare_t(0), t.idx);
         if (rc != 0) {
-            std::cout << "OpenIndex:" << rm->err_msg(rc) << std::endl;
+            DiagText(DiagStream::Out) << "OpenIndex:" << rm->err_msg(rc) << std::endl;
             close();
             return rc;
         }
@@ -41,7 +42,7 @@ int SectionIndexes::close() {
         t.open = false;
         const int rc = rm->CloseIndex(t.idx);
         if (rc != 0) {
-            std::cout << rm->err_msg(rc) << std::endl;
+            DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
             if (first == 0) first = rc;
         }
     }
@@ -55,7 +56,7 @@ int SectionIndexes::header(std::size_t i, const std::string& term, postsize_t& p
         ps = postsize_t();
         return 0;
     }
-    if (rc != 0) std::cout << "Exact_Result:" << rm->err_msg(rc) << std::endl;
+    if (rc != 0) DiagText(DiagStream::Out) << "Exact_Result:" << rm->err_msg(rc) << std::endl;
     return rc;
 }
 
@@ -80,6 +81,6 @@ int SectionIndexes::postings(std::size_t i, const std::string& term, const posts
         return -2907;
     }
     const int rc = rm->Exact_Result(tables[i].idx, term, ps, reinterpret_cast<char*>(out.data()));
-    if (rc != 0) std::cout << rm->err_msg(rc) << std::endl;
+    if (rc != 0) DiagText(DiagStream::Out) << rm->err_msg(rc) << std::endl;
     return rc;
 }

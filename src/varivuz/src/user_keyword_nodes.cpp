@@ -7,6 +7,7 @@
 #include "varivuz/VectorBoolean.h"
 #include "varivuz/VectorHash.h"
 #include "varivuz/engine_state.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void keywordNodes(const std::vector<std::string>& tables, bool vectorMode, Appen
     Q_TABLE_SCHEMA schema;
     int rc = tablesInfo->CheckingTableList(tables, schema);
     if (rc != 0) {
-        std::cout << "error:" << rc << '\n';
+        DiagText(DiagStream::Out) << "error:" << rc << '\n';
         return;
     }
     for (const auto& [key, kw] : tablesInfo->m_userKeywordWeight) {
@@ -45,7 +46,7 @@ void keywordNodes(const std::vector<std::string>& tables, bool vectorMode, Appen
             if (parser.ParseQuery(kw.Sec + ":" + kw.Key, true) != 0) return;
             append(parser.queryNotation, kw.Weight);
         } catch (...) {
-            std::cout << "QP error:" << 0 << '\n';
+            DiagText(DiagStream::Out) << "QP error:" << 0 << '\n';
             return;
         }
     }

@@ -7,13 +7,14 @@
 #include "share/console_text.h"
 #include "share/string_util.h"
 #include "varivuz/VadeZuvido.h"
+#include "share/diagnostics.h"
 
 namespace {
 const std::string kDashes(54, '-');
 }
 
 int VadeZuvido::SetUserKeywordWeight(const std::vector<Ckeyword_weight_t>& keywords, const bool& add) {
-    std::cout << kDashes << std::endl << "building... user similarity cnt:" << keywords.size() << std::endl;
+    DiagText(DiagStream::Out) << kDashes << std::endl << "building... user similarity cnt:" << keywords.size() << std::endl;
     if (!add) m_userKeywordWeight.clear();
 
     // Equal section + keyword (ASCII letters folded) merge into one entry
@@ -48,7 +49,7 @@ int VadeZuvido::SetUserKeywordWeight(const std::vector<Ckeyword_weight_t>& keywo
             // ones included; a section whose weights sum to 0 gives shares
             // of 0 rather than NaN.
             const double share = group.totalTF == 0.0 ? 0.0 : rank.Weight / group.totalTF;
-            std::cout << "key:" << ToConsole(rank.Key) << " tf:" << rank.Weight << " weight:" << share << std::endl;
+            DiagText(DiagStream::Out) << "key:" << ToConsole(rank.Key) << " tf:" << rank.Weight << " weight:" << share << std::endl;
             const std::string key = rank.Sec + rank.Key;
             auto it = m_userKeywordWeight.find(key);
             if (it == m_userKeywordWeight.end()) {
@@ -61,9 +62,9 @@ int VadeZuvido::SetUserKeywordWeight(const std::vector<Ckeyword_weight_t>& keywo
         }
     }
 
-    std::cout << "U Sim SIZE:" << m_userKeywordWeight.size() << std::endl << kDashes << std::endl;
+    DiagText(DiagStream::Out) << "U Sim SIZE:" << m_userKeywordWeight.size() << std::endl << kDashes << std::endl;
     for (const auto& [key, rank] : m_userKeywordWeight)
-        std::cout << "key:" << ToConsole(rank.Key) << " sec:" << rank.Sec << " w:" << rank.Weight << std::endl;
-    std::cout << kDashes << std::endl;
+        DiagText(DiagStream::Out) << "key:" << ToConsole(rank.Key) << " sec:" << rank.Sec << " w:" << rank.Weight << std::endl;
+    DiagText(DiagStream::Out) << kDashes << std::endl;
     return 0;
 }

@@ -1,0 +1,461 @@
+// Retrieval through the server, as a client sees it, beside SQLite FTS5 and
+// Xapian in process on the same documents and queries.
+//
+// Corpus: the large English corpus (bench_corpus.h; QUARVEL_BENCH_DOCS caps
+// the documents). Without it the benchmark skips.
+//
+// Not timed: the volume (table T, section B INDEX_BY_TOKEN), the FTS5 table
+// (unicode61, in memory), the Xapian database (positions, the text as the
+// document data), the server's start with 8 workers.
+//
+// An op: for the server, RETRIEVE under the vector-boolean model and
+// GET_DOCUMENTS_FROM_RESULT of the first 10 without highlighting (top-10),
+// or a Boolean RETRIEVE's total (count); for the peers, the 10 best ids with
+// their stored text, or the count. Query types: term, AND, OR, phrase,
+// NEAR (5) and a four-letter prefix. Every timed retrieval is the first of
+// its key in the run (distinct queries); the repeats of the top-10 queries
+// are reported apart. With 8 clients: ops a second over distinct term and
+// AND queries, Xapian with one database object per thread.
+//
+// The round trip of CHECK_STATUS is printed beside the codec cost of that
+// exchange (both sides, a fresh message each) and a bare loopback
+// connection whose accepted descriptor is passed to a second process.
+//
+// Goals: each type's top-10 and count median and p95 at most the better
+// peer's plus the CHECK_STATUS median; 8-client ops at least Xapian's;
+// CHECK_STATUS within 1.5x of codec + bare connection. "NOT met" otherwise.
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xapian.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_corpus.h"
+#include "bench_stats.h"
+#include "server_bench_volume.h"
+#include "dm/data_manager.h"
+#include "protocol/Message.h"
+#include "protocol/Transport.h"
+#include "support/requests.h"
+#include "support/server_fixture.h"
+
+using namespace server_test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+enum Type { TERM, AND2, OR2, PHRASE, NEAR5, PREFIX, TYPES };
+const char* const kTypeNames[TYPES] = {"term", "and", "or", "phrase", "near", "prefix"};
+using Words = std::vector<std::string>;
+
+// Distinct queries of each type drawn from the corpus.
+void pick_queries(const std::vector<std::string>& docs, const Words& mid, std::size_t n,
+                  std::vector<Words> (&out)[TYPES]) {
+    std::mt19937 rng(20261227);
+    auto any = [&](const Words& v) { return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)]; };
+    std::uniform_int_distribution<std::size_t> docPick(0, docs.size() - 1);
+    std::set<std::pair<int, Words>> seen;
+    auto add = [&](int t, const Words& w) {
+        if (seen.insert({t, w}).second) out[t].push_back(w);
+    };
+    for (std::size_t tries = 0; tries < n * 50; ++tries) {
+        for (int t : {TERM, AND2, OR2, PREFIX})
+            if (out[t].size() < n) {
+                if (t == TERM) add(t, {any(mid)});
+                if (t == AND2 || t == OR2) add(t, {any(mid), any(mid)});
+                if (t == PREFIX) add(t, {any(mid).substr(0, 4)});
+            }
+        for (int t : {PHRASE, NEAR5}) {
+            if (out[t].size() >= n) continue;
+            const Words ws = words(docs[docPick(rng)]);
+            if (ws.size() < 8) continue;
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, ws.size() - 6)(rng);
+            const std::string& a = ws[at];
+            const std::string& b = ws[at + (t == PHRASE ? 1 : 4)];
+            if (a.size() >= 3 && b.size() >= 3 && a != b) add(t, {a, b});
+        }
+    }
+}
+
+std::string server_query(int t, const Words& w) {
+    switch (t) {
+        case TERM: return "B:" + w[0];
+        case AND2: return "B:" + w[0] + " & B:" + w[1];
+        case OR2: return "B:" + w[0] + " | B:" + w[1];
+        case PHRASE: return "B:" + w[0] + " /W1 B:" + w[1];
+        case NEAR5: return "B:" + w[0] + " /N5 B:" + w[1];
+        default: return "B:" + w[0] + "*";
+    }
+}
+
+std::string fts_query(int t, const Words& w) {
+    switch (t) {
+        case TERM: return w[0];
+        case AND2: return w[0] + " AND " + w[1];
+        case OR2: return w[0] + " OR " + w[1];
+        case PHRASE: return "\"" + w[0] + " " + w[1] + "\"";
+        case NEAR5: return "NEAR(" + w[0] + " " + w[1] + ", 4)";
+        default: return w[0] + "*";
+    }
+}
+
+Xapian::Query xapian_query(int t, const Words& w) {
+    const std::vector<Xapian::Query> two = {Xapian::Query(w[0]), Xapian::Query(w.size() > 1 ? w[1] : w[0])};
+    switch (t) {
+        case TERM: return Xapian::Query(w[0]);
+        case AND2: return Xapian::Query(Xapian::Query::OP_AND, two.begin(), two.end());
+        case OR2: return Xapian::Query(Xapian::Query::OP_OR, two.begin(), two.end());
+        case PHRASE: return Xapian::Query(Xapian::Query::OP_PHRASE, two.begin(), two.end(), 2);
+        case NEAR5: return Xapian::Query(Xapian::Query::OP_NEAR, two.begin(), two.end(), 6);
+        default: return Xapian::Query(Xapian::Query::OP_WILDCARD, w[0]);
+    }
+}
+
+// Seconds of one server op; false when the answer was not the response.
+bool server_top10(int port, const std::string& query, double& seconds) {
+    const auto t0 = Clock::now();
+    Cparameter_t r, a;
+    r.table_namelist = {"T"};
+    r.query = query;
+    r.method = 2;
+    if (Ask(port, "RETRIEVE", r, a) != "RETRIEVE_RESPONSE") return false;
+    if (a.total_df > 0) {
+        Cparameter_t page;
+        page.set_id = a.set_id;
+        page.counter = 10;
+        page.section_namelist = {"B"};
+        Cparameter_t got;
+        if (Ask(port, "GET_DOCUMENTS_FROM_RESULT", page, got) != "GET_DOCUMENTS_FROM_RESULT_RESPONSE") return false;
+    }
+    seconds = since(t0);
+    return true;
+}
+
+bool server_count(int port, const std::string& query, double& seconds, unsigned long long& n) {
+    const auto t0 = Clock::now();
+    Cparameter_t r, a;
+    r.table_namelist = {"T"};
+    r.query = query;
+    r.method = 0;
+    if (Ask(port, "RETRIEVE", r, a) != "RETRIEVE_RESPONSE") return false;
+    n = a.total_df;
+    seconds = since(t0);
+    return true;
+}
+
+struct Fts {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* top = nullptr;
+    sqlite3_stmt* count = nullptr;
+    bool build(const std::vector<std::string>& docs) {
+        if (sqlite3_open(":memory:", &db) != SQLITE_OK) return false;
+        sqlite3_exec(db, "CREATE VIRTUAL TABLE d USING fts5(body, tokenize='unicode61'); BEGIN", nullptr, nullptr,
+                     nullptr);
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO d(rowid, body) VALUES(?, ?)", -1, &ins, nullptr);
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            sqlite3_bind_int64(ins, 1, static_cast<sqlite3_int64>(i + 1));
+            sqlite3_bind_text(ins, 2, docs[i].c_str(), -1, SQLITE_STATIC);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "SELECT rowid, body FROM d WHERE d MATCH ? ORDER BY rank LIMIT 10", -1, &top, nullptr);
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM d WHERE d MATCH ?", -1, &count, nullptr);
+        return top && count;
+    }
+    double top10(const std::string& q) {
+        const auto t0 = Clock::now();
+        sqlite3_bind_text(top, 1, q.c_str(), -1, SQLITE_TRANSIENT);
+        std::size_t bytes = 0;
+        while (sqlite3_step(top) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(top, 1));
+        sqlite3_reset(top);
+        if (bytes == ~std::size_t(0)) std::printf("-");
+        return since(t0);
+    }
+    double counted(const std::string& q) {
+        const auto t0 = Clock::now();
+        sqlite3_bind_text(count, 1, q.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(count);
+        sqlite3_reset(count);
+        return since(t0);
+    }
+    ~Fts() {
+        sqlite3_finalize(top);
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+    }
+};
+
+double xapian_top10(Xapian::Database& db, const Xapian::Query& q) {
+    const auto t0 = Clock::now();
+    Xapian::Enquire e(db);
+    e.set_query(q);
+    Xapian::MSet m = e.get_mset(0, 10);
+    std::size_t bytes = 0;
+    for (Xapian::MSetIterator it = m.begin(); it != m.end(); ++it) bytes += it.get_document().get_data().size();
+    if (bytes == ~std::size_t(0)) std::printf("-");
+    return since(t0);
+}
+
+double xapian_count(Xapian::Database& db, const Xapian::Query& q) {
+    const auto t0 = Clock::now();
+    Xapian::Enquire e(db);
+    e.set_query(q);
+    e.set_weighting_scheme(Xapian::BoolWeight());
+    Xapian::MSet m = e.get_mset(0, 0, db.get_doccount());
+    if (m.get_matches_estimated() == ~Xapian::doccount(0)) std::printf("-");
+    return since(t0);
+}
+
+// The codec of one CHECK_STATUS exchange: request and answer, each
+// assembled and parsed by a fresh message.
+double codec_check_status() {
+    std::vector<double> t;
+    for (int i = 0; i < 2000; ++i) {
+        const auto t0 = Clock::now();
+        for (const char* name : {"CHECK_STATUS", "CHECK_STATUS_RESPONSE"}) {
+            Message w;
+            w.body.process = name;
+            w.AssembleMessage(Cparameter_t());
+            char* text = nullptr;
+            w.GetOutdata(text);
+            Message r;
+            r.ParseMessage(text, "XML_BUFFER");
+            Cparameter_t p;
+            r.GetParameter(p);
+            std::free(text);
+        }
+        t.push_back(since(t0));
+    }
+    return percentile(t, 0.5);
+}
+
+// A bare loopback connection: connect, accept, the accepted descriptor
+// passed over a socket pair to a second process, which answers one byte
+// and closes; the client reads the byte.
+double bare_connection() {
+    const int ls = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(ls, 64) != 0 ||
+        getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 0;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pair[0]);
+        for (;;) {
+            char b;
+            int fd = -1;
+            if (Read_fd(pair[1], &b, 1, &fd) <= 0 || fd < 0) _exit(0);
+            const char one = 1;
+            if (write(fd, &one, 1) != 1) _exit(1);
+            close(fd);
+            if (write(pair[1], &one, 1) != 1) _exit(1);
+        }
+    }
+    close(pair[1]);
+    std::vector<double> t;
+    for (int i = 0; i < 2000; ++i) {
+        const auto t0 = Clock::now();
+        const int c = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) break;
+        const int s = accept(ls, nullptr, nullptr);
+        char b = 0;
+        Write_fd(pair[0], &b, 1, s);
+        close(s);
+        if (read(c, &b, 1) != 1) break;
+        close(c);
+        if (read(pair[0], &b, 1) != 1) break;  // the second process idle again
+        t.push_back(since(t0));
+    }
+    close(pair[0]);
+    waitpid(child, nullptr, 0);
+    close(ls);
+    return t.empty() ? 0 : percentile(t, 0.5);
+}
+
+struct Figures {
+    double med = 0, p95 = 0;
+};
+Figures figures(std::vector<double> v) { return {percentile(v, 0.5) * 1e3, percentile(v, 0.95) * 1e3}; }
+
+}  // namespace
+
+int main() {
+    std::vector<std::string> docs;
+    if (!LoadEnglishCorpus(docs)) {
+        std::printf(
+            "server_peer_bench: no corpus (set QUARVEL_BENCH_CORPUS, see scripts/bench-corpus-en.sh); skipped\n");
+        return 0;
+    }
+    const std::size_t perType = 40;
+    Volume v(8);
+    auto t0 = Clock::now();
+    if (int rc = LoadServerBenchVolume(v, docs)) {
+        std::fprintf(stderr, "volume load failed: %d\n", rc);
+        return 1;
+    }
+    const double loadSeconds = since(t0);
+    Fts fts;
+    if (!fts.build(docs)) {
+        std::fprintf(stderr, "fts5 build failed\n");
+        return 1;
+    }
+    TempDir xdir;
+    {
+        Xapian::WritableDatabase w(xdir.file("xapian"), Xapian::DB_CREATE_OR_OVERWRITE);
+        Xapian::TermGenerator tg;
+        for (const std::string& text : docs) {
+            Xapian::Document d;
+            d.set_data(text);
+            tg.set_document(d);
+            tg.index_text(text);
+            w.add_document(d);
+        }
+        w.commit();
+    }
+    Xapian::Database xdb(xdir.file("xapian"));
+    std::printf("%zu documents; server volume loaded in %.1f s\n", docs.size(), loadSeconds);
+
+    const Words mid = MidFrequencyWords(docs);
+    std::vector<Words> queries[TYPES];
+    pick_queries(docs, mid, perType, queries);
+    // Distinct term and AND queries for the 8-client runs.
+    std::vector<std::string> many;
+    std::vector<Xapian::Query> manyX;
+    {
+        std::set<std::string> seen;
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<std::size_t> pick(0, mid.size() - 1);
+        while (many.size() < 4000 && seen.size() < mid.size() * mid.size()) {
+            Words w = {mid[pick(rng)], mid[pick(rng)]};
+            const int t = many.size() % 2 ? AND2 : TERM;
+            const std::string q = server_query(t, w);
+            if (!seen.insert(q).second) continue;
+            many.push_back(q);
+            manyX.push_back(xapian_query(t, w));
+        }
+    }
+
+    Server s(v);
+    if (!s.WaitReady()) {
+        std::fprintf(stderr, "server did not start:\n%s\n", s.Drain().c_str());
+        return 1;
+    }
+    // CHECK_STATUS round trips.
+    std::vector<double> rtt;
+    for (int i = 0; i < 300; ++i) {
+        const auto c0 = Clock::now();
+        Cparameter_t r, a;
+        if (Ask(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") rtt.push_back(since(c0));
+    }
+    const double checkMs = percentile(rtt, 0.5) * 1e3;
+
+    std::vector<double> top[3][TYPES], cnt[3][TYPES], repeats;
+    unsigned failed = 0;
+    for (int t = 0; t < TYPES; ++t) {
+        for (const Words& w : queries[t]) {
+            double sec = 0;
+            unsigned long long n = 0;
+            if (server_top10(v.port, server_query(t, w), sec)) top[0][t].push_back(sec); else ++failed;
+            if (server_top10(v.port, server_query(t, w), sec)) repeats.push_back(sec);
+            if (server_count(v.port, server_query(t, w), sec, n)) cnt[0][t].push_back(sec); else ++failed;
+            top[1][t].push_back(fts.top10(fts_query(t, w)));
+            cnt[1][t].push_back(fts.counted(fts_query(t, w)));
+            const Xapian::Query xq = xapian_query(t, w);
+            top[2][t].push_back(xapian_top10(xdb, xq));
+            cnt[2][t].push_back(xapian_count(xdb, xq));
+        }
+    }
+
+    // 8 clients: each takes the next distinct query (top-10 ops).
+    const int clients = 8;
+    const double seconds = 5;
+    std::atomic<std::size_t> next{0};
+    std::atomic<unsigned> served{0};
+    auto runFor = [&](auto op) {
+        next = 0;
+        served = 0;
+        const auto began = Clock::now();
+        const Clock::time_point end =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                op(c, end);
+            });
+        for (std::thread& th : threads) th.join();
+        // The server's clients stop early when the distinct queries run out.
+        return served / since(began);
+    };
+    const double serverRate = runFor([&](int, Clock::time_point end) {
+        while (Clock::now() < end) {
+            const std::size_t i = next++;
+            if (i >= many.size()) return;
+            double sec = 0;
+            if (server_top10(v.port, many[i], sec)) ++served;
+        }
+    });
+    const double xapianRate = runFor([&](int, Clock::time_point end) {
+        Xapian::Database own(xdir.file("xapian"));
+        while (Clock::now() < end) {
+            const std::size_t i = next++ % manyX.size();
+            xapian_top10(own, manyX[i]);
+            ++served;
+        }
+    });
+    s.Stop(SIGUSR1);
+
+    const double codecMs = codec_check_status() * 1e3;
+    const double bareMs = bare_connection() * 1e3;
+
+    std::printf("CHECK_STATUS round trip median %.3f ms; codec of the exchange %.3f ms, bare connection with the "
+                "descriptor passed %.3f ms: ratio %.2f (goal <= 1.5): %s\n",
+                checkMs, codecMs, bareMs, checkMs / (codecMs + bareMs),
+                checkMs <= 1.5 * (codecMs + bareMs) ? "met" : "NOT met");
+    bool all = true;
+    for (int kind = 0; kind < 2; ++kind) {
+        std::printf("\n%s (ms)   %-8s %9s %9s %9s %9s %9s %9s  ratio  goal: median and p95 <= better peer's + %.3f\n",
+                    kind == 0 ? "top-10" : "count ", "type", "ours med", "ours p95", "fts5 med", "fts5 p95",
+                    "xap med", "xap p95", checkMs);
+        for (int t = 0; t < TYPES; ++t) {
+            auto& set = kind == 0 ? top : cnt;
+            const Figures o = figures(set[0][t]), f = figures(set[1][t]), x = figures(set[2][t]);
+            const double bestMed = std::min(f.med, x.med), bestP95 = std::min(f.p95, x.p95);
+            const bool met = o.med <= bestMed + checkMs && o.p95 <= bestP95 + checkMs;
+            all = all && met;
+            std::printf("           %-8s %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f  %5.2f  %s\n", kTypeNames[t], o.med, o.p95,
+                        f.med, f.p95, x.med, x.p95, o.med / bestMed, met ? "met" : "NOT met");
+        }
+    }
+    const Figures r = figures(repeats);
+    std::printf("\nrepeated top-10 (served from the set store): median %.3f ms, p95 %.3f ms\n", r.med, r.p95);
+    std::printf("8 clients, 8 workers, top-10 of distinct queries: ours %.0f ops/s, xapian (8 threads) %.0f ops/s: "
+                "ratio %.2f (goal >= 1): %s\n",
+                serverRate, xapianRate, serverRate / xapianRate, serverRate >= xapianRate ? "met" : "NOT met");
+    std::printf("failed server ops: %u\ngoal: every type within the better peer plus a round trip: %s\n", failed,
+                all ? "met" : "NOT met");
+    RemoveSegments();
+    return 0;
+}

@@ -1,0 +1,90 @@
+// A worker's console texts gathered per request and written at once: a
+// request's trace lines cost one write instead of one per line, and none
+// in daemon mode, where they would go to /dev/null.
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+#include <string>
+
+#include "server_state.h"
+#include "share/diagnostics.h"
+
+namespace {
+
+std::mutex gLock;
+std::string gOut;  // standard output's texts not yet written
+bool gDiscard = false;
+// Written at once past this size, so that a long verbose trace does not
+// grow the buffer without bound.
+constexpr std::size_t kFlushAt = 1 << 20;
+
+void writeAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // the console is gone: the texts are lost, the request is not
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void flushLocked() {
+    writeAll(STDOUT_FILENO, gOut.data(), gOut.size());
+    gOut.clear();
+}
+
+void take(DiagStream stream, std::string_view text) {
+    if (gDiscard) return;
+    std::lock_guard<std::mutex> hold(gLock);
+    if (stream == DiagStream::Err) {
+        flushLocked();
+        writeAll(STDERR_FILENO, text.data(), text.size());
+        return;
+    }
+    gOut.append(text);
+    if (gOut.size() >= kFlushAt) flushLocked();
+}
+
+// std::cout and std::cerr of the worker feed the same buffer; a flush
+// (std::endl) writes nothing by itself.
+class Gathering : public std::streambuf {
+public:
+    explicit Gathering(DiagStream stream) : stream_(stream) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        take(stream_, std::string_view(&ch, 1));
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        take(stream_, std::string_view(s, static_cast<std::size_t>(n)));
+        return n;
+    }
+
+private:
+    DiagStream stream_;
+};
+
+Gathering gCout(DiagStream::Out);
+Gathering gCerr(DiagStream::Err);
+
+}  // namespace
+
+void console_buffer_install(bool discard) {
+    std::cout.flush();
+    std::cerr.flush();
+    gDiscard = discard;
+    std::cout.rdbuf(&gCout);
+    std::cerr.rdbuf(&gCerr);
+    SetDiagnosticsSink(&take);
+}
+
+void console_buffer_flush() {
+    std::lock_guard<std::mutex> hold(gLock);
+    flushLocked();
+}
