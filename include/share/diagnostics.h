@@ -27,6 +27,9 @@ void Diagnose(DiagStream stream, std::string_view text);
 // One line: the text followed by a line end.
 void DiagnoseLine(DiagStream stream, std::string_view text);
 
+// A text formatted as printf formats it, handed to Diagnose whole.
+void DiagnoseFormat(DiagStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // A text built with stream insertions and handed to Diagnose as one text
 // when the statement that made it ends:
 //     DiagText(DiagStream::Out) << "size:" << n << std::endl;

@@ -1,8 +1,7 @@
 // The volume version check.
 #include "share/version_file.h"
 
-#include <iostream>
-
+#include "share/diagnostics.h"
 #include "share/file_util.h"
 #include "share/string_util.h"
 
@@ -11,7 +10,7 @@ int checkVersionFile(const std::string& dir) {
     std::string text;
     FileUtil files;
     if (int rc = files.ReadFile2(path, text); rc < 0) {
-        std::cout << "WARNING : Failed in reading QUARVEL VERSION file(" << path << ")\n"
+        DiagText(DiagStream::Out) << "WARNING : Failed in reading QUARVEL VERSION file(" << path << ")\n"
                   << "if you use QUARVEL version 3.1.x, retry after create file" << path << ")\n"
                   << std::flush;
         return rc;
@@ -20,7 +19,7 @@ int checkVersionFile(const std::string& dir) {
     const std::string own = QUARVEL_PROGRAM_VERSION;
     const size_t p = own.rfind('.');
     if (own.compare(0, p, text, 0, p) == 0 && text.size() >= p) return 0;
-    std::cout << "ERROR : this version(" << own << ") is not compatable with built versin(" << text << ")\n"
+    DiagText(DiagStream::Out) << "ERROR : this version(" << own << ") is not compatable with built versin(" << text << ")\n"
               << std::flush;
     return -1;
 }
@@ -29,11 +28,11 @@ int createVersionFile(const std::string& dir) {
     const std::string path = dir + "/VERSION";
     FileUtil files;
     if (files.CreateFile(path) != 0) {
-        std::cout << "ERROR : Failed in creating QUARVEL VERSION file(" << path << ")" << std::endl;
+        DiagText(DiagStream::Out) << "ERROR : Failed in creating QUARVEL VERSION file(" << path << ")" << std::endl;
         return -1;
     }
     if (files.WriteFile(path, QUARVEL_PROGRAM_VERSION) != 0) {
-        std::cout << "ERROR : Failed in writing QUARVEL VERSION file(" << path << ")" << std::endl;
+        DiagText(DiagStream::Out) << "ERROR : Failed in writing QUARVEL VERSION file(" << path << ")" << std::endl;
         return -1;
     }
     return 0;

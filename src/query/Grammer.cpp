@@ -8,6 +8,7 @@
 #include "query/GrammerOptimiser.h"
 #include "query/MetaReru.h"
 #include "share/Conversion.h"
+#include "share/diagnostics.h"
 
 bool isOperand(const NToken& t) { return t.tokenType == TY_SECTION || t.tokenType == TY_SET; }
 
@@ -84,9 +85,9 @@ std::string get_string_type(ST_STRINGTYPE t) {
 void PrintNTokenVector(const std::vector<NToken>& v) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         const NToken& t = v[i];
-        std::printf("[%zu] %s %s [%s]", i, get_token_type(t.tokenType).c_str(), get_string_type(t.stringType).c_str(),
+        DiagnoseFormat(DiagStream::Out, "[%zu] %s %s [%s]", i, get_token_type(t.tokenType).c_str(), get_string_type(t.stringType).c_str(),
                     isOperand(t) ? get_node_string(t).c_str() : t.tokenValue.c_str());
-        std::printf("\n");
+        DiagnoseFormat(DiagStream::Out, "\n");
     }
 }
 
@@ -255,7 +256,7 @@ int Grammer::TraverseRPN(std::string& text) const {
         PToken right = std::move(stack.back());
         stack.pop_back();
         if (stack.empty()) {
-            std::printf(" check 2\n");
+            DiagnoseFormat(DiagStream::Out, " check 2\n");
             return -3405;
         }
         PToken left = std::move(stack.back());
@@ -273,5 +274,5 @@ void Grammer::printInfix() const { PrintNTokenVector(mInfix); }
 void Grammer::printRPN() const { PrintNTokenVector(mPostfix); }
 void Grammer::printMRPN() const { PrintNTokenVector(mModifiedPostfix); }
 void Grammer::printError() const {
-    std::printf("[Grammer] error %d at %d: %s\n", mErrorCode, mErrorPos, mErrorMsg.c_str());
+    DiagnoseFormat(DiagStream::Out, "[Grammer] error %d at %d: %s\n", mErrorCode, mErrorPos, mErrorMsg.c_str());
 }

@@ -8,6 +8,7 @@
 #include "query/MetaReru.h"
 #include "query/query_settings.h"
 #include "share/Conversion.h"
+#include "share/diagnostics.h"
 #include "share/string_util.h"
 
 int ProximityDistanceOffset = 0;
@@ -31,7 +32,7 @@ struct SectionLookup {
 
     SectionLookup(MetaReru* m, const std::string& name) {
         found = m != nullptr && m->GetMetaSection(name, meta) == 0;
-        if (!found) std::printf("[GrammerExpand] GetMetaSection failed: %s\n", name.c_str());
+        if (!found) DiagnoseFormat(DiagStream::Out, "[GrammerExpand] GetMetaSection failed: %s\n", name.c_str());
         MakeSectionIndexOptions(meta, opts);
     }
     SectionLookup(const SectionLookup&) = delete;
@@ -273,7 +274,7 @@ int GrammerExpand::ExpandMultipleSections(std::vector<NToken>& infix) {
         if (t.tokenType != TY_SECTION || t.sectionNames.size() < 2) continue;
         std::size_t s = 0, e = 0;
         if (find_group(infix, i, s, e) != 0) return -3105;
-        std::printf("[GrammerExpand] sections of group %d: tokens %zu to %zu\n", t.sectionNameId, s, e);
+        DiagnoseFormat(DiagStream::Out, "[GrammerExpand] sections of group %d: tokens %zu to %zu\n", t.sectionNameId, s, e);
         for (std::size_t j = next; j < s; ++j) out.push_back(infix[j]);
         const std::vector<std::string> names = t.sectionNames;
         AddLeftMost(out);

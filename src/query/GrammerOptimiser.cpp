@@ -8,6 +8,7 @@
 #include <new>
 
 #include "query/MetaReru.h"
+#include "share/diagnostics.h"
 
 namespace {
 
@@ -262,14 +263,14 @@ int GrammerOptimiser::OptimiseNotation(std::vector<NToken>& postfix) {
 
 void GrammerOptimiser::PrintBoolTree(const bool_tree_node* root) const {
     static const char* labels[] = {"", "NULL", "TERM", "AND", "OR", "NOT", "WITHIN", "NEAR"};
-    std::printf("================================\n");
+    DiagnoseFormat(DiagStream::Out, "================================\n");
     std::vector<std::pair<const bool_tree_node*, int>> stack;
     if (root != nullptr) stack.emplace_back(root, 0);
     while (!stack.empty()) {
         auto [n, depth] = stack.back();
         stack.pop_back();
-        std::printf("%*s%s %s\n", depth * 2, "", labels[n->nodeTag], n->nodeCode.c_str());
+        DiagnoseFormat(DiagStream::Out, "%*s%s %s\n", depth * 2, "", labels[n->nodeTag], n->nodeCode.c_str());
         for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.emplace_back(*it, depth + 1);
     }
-    std::printf("================================\n");
+    DiagnoseFormat(DiagStream::Out, "================================\n");
 }

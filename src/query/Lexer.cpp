@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "share/Conversion.h"
+#include "share/diagnostics.h"
 #include "share/quarvel_error.h"
 #include "share/string_util.h"
 
@@ -380,16 +381,16 @@ const char* typeName(TY_TOKENTYPE t) {
 void Lexer::PrintOut() const {
     for (std::size_t i = 0; i < mTokens.size(); ++i) {
         const NToken& t = mTokens[i];
-        std::printf("[%zu] type=%s str=%d value=[%s] sw=%d qt=%d qual=[%s] group=%d pos=%d names=", i,
+        DiagnoseFormat(DiagStream::Out, "[%zu] type=%s str=%d value=[%s] sw=%d qt=%d qual=[%s] group=%d pos=%d names=", i,
                     typeName(t.tokenType), t.stringType, t.tokenValue.c_str(), t.swordType, t.quoteType,
                     t.qualifier.c_str(), t.sectionNameId, t.tokenPos);
-        for (const std::string& n : t.sectionNames) std::printf("%s,", n.c_str());
-        std::printf(" values=");
-        for (const NTokenValue& v : t.sectionValues) std::printf("[%s/%d/%d]", v.value.c_str(), v.sw_type, v.qt_type);
-        std::printf("\n");
+        for (const std::string& n : t.sectionNames) DiagnoseFormat(DiagStream::Out, "%s,", n.c_str());
+        DiagnoseFormat(DiagStream::Out, " values=");
+        for (const NTokenValue& v : t.sectionValues) DiagnoseFormat(DiagStream::Out, "[%s/%d/%d]", v.value.c_str(), v.sw_type, v.qt_type);
+        DiagnoseFormat(DiagStream::Out, "\n");
     }
 }
 
 void Lexer::PrintError(const std::string& stage) const {
-    std::printf("[Lexer] %s : error %d at %d\n", stage.c_str(), mErrorCode, mErrorPos);
+    DiagnoseFormat(DiagStream::Out, "[Lexer] %s : error %d at %d\n", stage.c_str(), mErrorCode, mErrorPos);
 }

@@ -1,5 +1,6 @@
 // Section metadata for the query parser.
 #include "query/MetaReru.h"
+#include "share/diagnostics.h"
 
 #include <cstdio>
 #include <cstring>
@@ -63,7 +64,7 @@ int MetaReru::GetMetaSection(const std::string& name, MetaSection& out) const {
 bool MetaReru::IsStopword(const std::string& section, const std::string& word) const {
     MetaSection meta;
     if (GetMetaSection(section, meta) != 0) {
-        std::printf("ERROR: can't found GetMetaSection\n");
+        DiagnoseFormat(DiagStream::Out, "ERROR: can't found GetMetaSection\n");
         return true;
     }
     if (!meta.stopword) return false;
@@ -83,18 +84,18 @@ int MetaReru::str2IndexerType(const std::string& text, unsigned char& code) {
 }
 
 void MetaReru::PrintSchema(const Q_TABLE_SCHEMA& schema) {
-    for (const Basic_Section& b : schema.BS) std::printf("[basic] %s %s %s\n", b.secName, b.dataType, b.idxType);
+    for (const Basic_Section& b : schema.BS) DiagnoseFormat(DiagStream::Out, "[basic] %s %s %s\n", b.secName, b.dataType, b.idxType);
     for (const Virtual_Section& v : schema.VS) {
-        std::printf("[virtual] %s %s :", v.virsecName, v.idxType);
-        for (const std::string& s : v.secList) std::printf(" %s", s.c_str());
-        std::printf("\n");
+        DiagnoseFormat(DiagStream::Out, "[virtual] %s %s :", v.virsecName, v.idxType);
+        for (const std::string& s : v.secList) DiagnoseFormat(DiagStream::Out, " %s", s.c_str());
+        DiagnoseFormat(DiagStream::Out, "\n");
     }
     for (const Union_Section& u : schema.US) {
-        std::printf("[union] %s :", u.unisecName);
-        for (const std::string& s : u.secList) std::printf(" %s", s.c_str());
-        std::printf("\n");
+        DiagnoseFormat(DiagStream::Out, "[union] %s :", u.unisecName);
+        for (const std::string& s : u.secList) DiagnoseFormat(DiagStream::Out, " %s", s.c_str());
+        DiagnoseFormat(DiagStream::Out, "\n");
     }
-    std::printf("[primary key]");
-    for (const std::string& k : schema.PK) std::printf(" %s", k.c_str());
-    std::printf("\n[stop words] %zu\n", schema.SW.size());
+    DiagnoseFormat(DiagStream::Out, "[primary key]");
+    for (const std::string& k : schema.PK) DiagnoseFormat(DiagStream::Out, " %s", k.c_str());
+    DiagnoseFormat(DiagStream::Out, "\n[stop words] %zu\n", schema.SW.size());
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "share/diagnostics.h"
 #include "share/string_util.h"
 
 namespace {
@@ -143,7 +144,7 @@ int QToken::makeToLowerCase() {
 }
 
 void QToken::PrintOut() const {
-    for (std::size_t i = 0; i < tokens_.size(); ++i) std::printf("[%zu] %s\n", i, tokens_[i].c_str());
+    for (std::size_t i = 0; i < tokens_.size(); ++i) DiagnoseFormat(DiagStream::Out, "[%zu] %s\n", i, tokens_[i].c_str());
 }
 
-void QToken::PrintError() const { std::printf("[%s]\n", error_.c_str()); }
+void QToken::PrintError() const { DiagnoseFormat(DiagStream::Out, "[%s]\n", error_.c_str()); }

@@ -10,6 +10,7 @@
 #include "query/QueryThesaurus.h"
 #include "query/token_nodes.h"
 #include "share/Conversion.h"
+#include "share/diagnostics.h"
 #include "share/string_util.h"
 
 QueryParser::QueryParser(const std::string& root) {
@@ -116,7 +117,7 @@ int QueryParser::preLexingThesaurus(const std::vector<int>& levels, std::string&
                         } else if (!booleanMode()) {
                             text += " ";
                         } else {
-                            std::printf("QF=%s\n", space_operator_text(mTmOperatorMatchToSpace).c_str());
+                            DiagnoseFormat(DiagStream::Out, "QF=%s\n", space_operator_text(mTmOperatorMatchToSpace).c_str());
                             text += space_operator_text(mTmOperatorMatchToSpace);
                         }
                     }
@@ -137,9 +138,9 @@ int QueryParser::preLexingThesaurus(const std::vector<int>& levels, std::string&
 }
 
 int QueryParser::postConversionThesaurus(const std::vector<int>& levels, Grammer& main) {
-    std::printf("[QueryParser] Query Thesaurus Levels to Expand=");
-    for (int l : levels) std::printf("%d ", l);
-    std::printf("\n");
+    DiagnoseFormat(DiagStream::Out, "[QueryParser] Query Thesaurus Levels to Expand=");
+    for (int l : levels) DiagnoseFormat(DiagStream::Out, "%d ", l);
+    DiagnoseFormat(DiagStream::Out, "\n");
     int rc = LoadThesaurus(thesaurus_source_files);
     if (rc != 0) return rc;
     expand_values(main.postfix(), levels, booleanMode(), true);
@@ -371,7 +372,7 @@ int QueryParser::getAllWords(const std::vector<NToken>& infix) {
         const std::string& s = t.sectionNames[0];
         MetaSection ms;
         if (mMetaReru == nullptr || mMetaReru->GetMetaSection(s, ms) != 0)
-            std::printf("[QueryParser] getAllWords: GetMetaSection failed: %s\n", s.c_str());
+            DiagnoseFormat(DiagStream::Out, "[QueryParser] getAllWords: GetMetaSection failed: %s\n", s.c_str());
         STRUCT_OPTION_IDX opt{};
         opt.stem = ms.stemming ? 1 : 0;
         opt.hj_hg = ms.hanja ? 1 : 0;

@@ -104,7 +104,7 @@ int LoadThesaurus(const std::string& fileList) {
     ThesaurusPool& pool = gThesaurusPool();
     pool.clear();  // a load after a failed one starts afresh
     const std::vector<std::string> names = split_list(fileList);
-    for (const std::string& n : names) std::printf("[thesaurus] %s\n", n.c_str());
+    for (const std::string& n : names) DiagnoseFormat(DiagStream::Out, "[thesaurus] %s\n", n.c_str());
     for (const std::string& n : names) {
         std::ifstream in(n, std::ios::binary);
         std::stringstream bytes;

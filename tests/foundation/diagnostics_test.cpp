@@ -60,3 +60,19 @@ TEST(Diagnostics, RemovingTheSinkRestoresTheConsole) {
     ASSERT_EQ(gTexts.size(), 1u);
     EXPECT_EQ(gTexts[0].second, "to the sink\n");
 }
+
+// Each statement's text reaches the sink as one text, however it was built:
+// formatted like printf (longer than any small buffer, empty dropped) or
+// streamed with manipulators.
+TEST(Diagnostics, FormattedAndStreamedTextsArriveWhole) {
+    SinkGuard guard;
+    const std::string longWord(600, 'x');
+    DiagnoseFormat(DiagStream::Out, "[%zu] %s %d\n", std::size_t{3}, longWord.c_str(), -7);
+    DiagnoseFormat(DiagStream::Err, "%s", "");
+    DiagText(DiagStream::Err) << "size:" << 42 << std::endl;
+    ASSERT_EQ(gTexts.size(), 2u);
+    EXPECT_EQ(gTexts[0].first, DiagStream::Out);
+    EXPECT_EQ(gTexts[0].second, "[3] " + longWord + " -7\n");
+    EXPECT_EQ(gTexts[1].first, DiagStream::Err);
+    EXPECT_EQ(gTexts[1].second, "size:42\n");
+}
