@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "qsm/qsm_define.h"
 
@@ -38,7 +41,41 @@ struct Rank_Loc_Index {
     std::int32_t loc_end = -1;
 };
 
-typedef std::map<std::string, Rank_Loc_Index> index_map;
+// The term map of a section pass: each distinct term with its chains. Terms
+// are found by hash and their bytes kept in large blocks, so recording a
+// posting allocates nothing per term; the ascending unsigned byte order
+// that the store and the spill files need is made once, by sorted(), when
+// the map is written.
+class index_map {
+public:
+    struct Entry {
+        std::string_view term;
+        Rank_Loc_Index chains;
+    };
+
+    index_map() = default;
+    index_map(const index_map&) = delete;
+    index_map& operator=(const index_map&) = delete;
+
+    // The entry of term, added with empty chains when new (added set).
+    Rank_Loc_Index& find_or_add(std::string_view term, bool& added);
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear();
+    // The entries in ascending unsigned byte order of their terms, valid
+    // until the next change of the map.
+    const std::vector<const Entry*>& sorted();
+
+private:
+    void rehash(std::size_t slots);
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;  // entry index + 1, 0 for a free slot
+    std::vector<std::uint64_t> hashes_;  // per entry
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t block_used_ = 0, block_size_ = 0;
+    std::vector<const Entry*> sorted_;
+    bool sorted_valid_ = false;
+};
 
 // Initial capacities, which are also the growth steps.
 constexpr std::uint32_t kBulkRankSlots = 24000000;

@@ -21,9 +21,15 @@ void chain(const Rank_Loc_Index& e, const BulkPostings& p, bool withLoc, std::ve
 // Calls fn(term, ranks, locs, ttf) for every term of the map in order with
 // its chains gathered, drawing the per-cent counter `progress` (0, every
 // hundredth term, 100); stops at fn's first non-zero result.
-int walk(const index_map& map, const BulkPostings& p, bool withLoc, void (*progress)(int, int),
+int walk(index_map& map, const BulkPostings& p, bool withLoc, void (*progress)(int, int),
          const std::function<int(const std::string&, const std::vector<rankinfo_t>&, const std::vector<locinfo_t>&,
                                  std::uint32_t)>& fn);
+
+// The bulk build around the writes of one store (qsm_m::BeginBulkBuild,
+// EndBulkBuild); a failure is printed with its text and returned. End is
+// called on every way out once begin succeeded.
+int begin_build(qsm_m& q, const Q_IDXHandler& idx);
+int end_build(qsm_m& q);
 
 // BuildIndex of one term; a failure is printed with its text and returned.
 int write_term(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, const std::vector<rankinfo_t>& ranks,

@@ -169,7 +169,9 @@ int DataManager::mergeBulkIndicesFromTempFiles(const std::string& secname, index
         DiagnoseLine(DiagStream::Out, "-- [dm_merge_index:367]storeIndex");
         return kOpenIndexError;
     }
+    bool building = false;
     auto fail = [&](int rc) {
+        if (building) bulk_records::end_build(*rm);
         rm->CloseIndex(idx);
         return rc;
     };
@@ -182,21 +184,26 @@ int DataManager::mergeBulkIndicesFromTempFiles(const std::string& secname, index
             return fail(rc);
         }
     }
+    if (int rc = bulk_records::begin_build(*rm, idx); rc != 0) return fail(rc);
+    building = true;
     const std::size_t total = map.size() == 0 ? 1 : map.size();
     std::size_t written = 0;
     auto progress = [&] {
         if (++written % 100 == 0) print_count4(static_cast<int>(written * 100 / total), 8);
     };
     print_count4(0, 8);
-    auto mem = map.begin();
+    const std::vector<const index_map::Entry*>& sorted = map.sorted();
+    auto mem = sorted.begin();
     std::vector<rankinfo_t> ranks;
     std::vector<locinfo_t> locs;
+    std::string memTerm;
     auto write_memory_term = [&]() {
         ranks.clear();
         locs.clear();
         std::uint32_t ttf = 0;
-        bulk_records::chain(mem->second, p, loc_info, ranks, locs, ttf);
-        return bulk_records::write_term(*rm, idx, mem->first, ranks, locs, ttf, loc_info);
+        bulk_records::chain((*mem)->chains, p, loc_info, ranks, locs, ttf);
+        memTerm.assign((*mem)->term);
+        return bulk_records::write_term(*rm, idx, memTerm, ranks, locs, ttf, loc_info);
     };
     for (;;) {
         const std::string* smallest = nullptr;
@@ -209,7 +216,7 @@ int DataManager::mergeBulkIndicesFromTempFiles(const std::string& secname, index
         }
         if (smallest == nullptr) break;
         const std::string term = *smallest;
-        while (mem != map.end() && mem->first < term) {
+        while (mem != sorted.end() && (*mem)->term < term) {
             if (int rc = write_memory_term(); rc != 0) return fail(rc);
             ++mem;
             progress();
@@ -224,18 +231,20 @@ int DataManager::mergeBulkIndicesFromTempFiles(const std::string& secname, index
             ttf += f->ttf;
             f->consume();
         }
-        const bool joined = mem != map.end() && mem->first == term;
-        if (joined) bulk_records::chain(mem->second, p, loc_info, ranks, locs, ttf);
+        const bool joined = mem != sorted.end() && (*mem)->term == term;
+        if (joined) bulk_records::chain((*mem)->chains, p, loc_info, ranks, locs, ttf);
         if (int rc = bulk_records::write_term(*rm, idx, term, ranks, locs, ttf, loc_info); rc != 0) return fail(rc);
         if (joined) {
             ++mem;
             progress();
         }
     }
-    for (; mem != map.end(); ++mem) {
+    for (; mem != sorted.end(); ++mem) {
         if (int rc = write_memory_term(); rc != 0) return fail(rc);
         progress();
     }
+    building = false;
+    if (int rc = bulk_records::end_build(*rm); rc != 0) return fail(-1);
     files.clear();
     for (const std::string& name : gFileNames)
         if (::unlink(name.c_str()) != 0) DiagnoseLine(DiagStream::Out, "IDX cache file deletion error: -1");
