@@ -19,14 +19,21 @@
 
 #include "qsm/qsm_define.h"
 
+// A posting slot. `next` holds the number of the slot's term in the term
+// map (index_map::find_or_add): the postings of a term are gathered by one
+// pass over the slots when the map is written, rather than by following a
+// chain from slot to slot.
 struct RankInfoData {
     q_rec_t DID;
     std::uint32_t tf;
     std::uint32_t stf;
-    std::int32_t next;  // next slot of the term, -1 for the last
+    std::int32_t next;
 };
 static_assert(sizeof(RankInfoData) == 16, "rank slots are 16 bytes");
 
+// An occurrence slot. The occurrences of one posting are consecutive, and
+// the postings' occurrences follow one another in slot order, so the slots
+// need no link (`next` is the following slot, -1 after a posting's last).
 struct LocInfoData {
     std::int16_t passNum;
     std::int16_t wordNum;
@@ -50,15 +57,20 @@ class index_map {
 public:
     struct Entry {
         std::string_view term;
-        Rank_Loc_Index chains;
+        Rank_Loc_Index chains;    // first and last slot of the term in each array
+        std::uint32_t df = 0;     // postings recorded
+        std::uint32_t ttf = 0;    // their tf sum
     };
 
     index_map() = default;
     index_map(const index_map&) = delete;
     index_map& operator=(const index_map&) = delete;
 
-    // The entry of term, added with empty chains when new (added set).
-    Rank_Loc_Index& find_or_add(std::string_view term, bool& added);
+    // The number of term's entry, added with empty chains when new (added
+    // set). Numbers count from 0 in the order the terms were added.
+    std::uint32_t find_or_add(std::string_view term, bool& added);
+    Entry& entry(std::uint32_t n) { return entries_[n]; }
+    std::uint32_t number_of(const Entry* e) const { return static_cast<std::uint32_t>(e - entries_.data()); }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear();

@@ -194,10 +194,9 @@ int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc)
     for (const Basic_Section& b : schema.BS) {
         if (b._static_section && b._type == QTYPE_QDATE &&
             (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
-            std::string now;
-            int rc = get_time_string(now);
-            if (rc != 0) return rc;
-            doc.emplace_back(b.secName, b._size, now);
+            // The marker packs as the present second without a round trip
+            // through the local-time text (mktime reads the zone file each time).
+            doc.emplace_back(b.secName, b._size, QSM_NOW_MARKER);
         } else if (b._static_section) {
             doc.emplace_back(b.secName, b._size, b.defValue);
         } else {

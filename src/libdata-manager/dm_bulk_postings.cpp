@@ -42,7 +42,7 @@ constexpr std::size_t kTermBlock = 1 << 20;
 
 }  // namespace
 
-Rank_Loc_Index& index_map::find_or_add(std::string_view term, bool& added) {
+std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1 << 16 : slots_.size() * 2);
     const std::uint64_t h = std::hash<std::string_view>()(term);
     const std::size_t mask = slots_.size() - 1;
@@ -53,7 +53,7 @@ Rank_Loc_Index& index_map::find_or_add(std::string_view term, bool& added) {
         Entry& e = entries_[s - 1];
         if (hashes_[s - 1] == h && e.term == term) {
             added = false;
-            return e.chains;
+            return s - 1;
         }
     }
     // Terms are at most a key field long; a block always holds one.
@@ -70,7 +70,7 @@ Rank_Loc_Index& index_map::find_or_add(std::string_view term, bool& added) {
     slots_[at] = static_cast<std::uint32_t>(entries_.size());
     sorted_valid_ = false;
     added = true;
-    return entries_.back().chains;
+    return static_cast<std::uint32_t>(entries_.size() - 1);
 }
 
 void index_map::rehash(std::size_t slots) {
@@ -167,33 +167,88 @@ BulkCapacity bulk_capacity(std::int64_t budget, std::uint32_t termCnt, std::uint
 
 namespace bulk_records {
 
-void chain(const Rank_Loc_Index& e, const BulkPostings& p, bool withLoc, std::vector<rankinfo_t>& ranks,
-           std::vector<locinfo_t>& locs, std::uint32_t& ttf) {
-    for (std::int32_t r = e.rank_start; r != -1; r = p.rank[r].next) {
-        ranks.emplace_back(p.rank[r].DID, p.rank[r].tf, p.rank[r].stf);
-        ttf += p.rank[r].tf;
+namespace {
+
+// Bytes of gathered postings held at once while a map is written.
+constexpr std::uint64_t kGatherBytes = 256u << 20;
+
+}  // namespace
+
+SortedPostings::SortedPostings(index_map& map, const BulkPostings& p, bool withLoc)
+    : order_(map.sorted()), p_(p), withLoc_(withLoc) {
+    pos_.resize(order_.size());
+    for (std::size_t k = 0; k < order_.size(); ++k) pos_[map.number_of(order_[k])] = static_cast<std::uint32_t>(k);
+}
+
+void SortedPostings::fill(std::size_t from) {
+    // The terms from `from` on whose postings fit the gather bytes (one at least).
+    std::size_t to = from;
+    std::uint64_t bytes = 0, nr = 0, nl = 0;
+    while (to < order_.size()) {
+        const index_map::Entry& e = *order_[to];
+        const std::uint64_t b = 12ull * e.df + (withLoc_ ? 4ull * e.ttf : 0);
+        if (to > from && bytes + b > kGatherBytes) break;
+        bytes += b;
+        nr += e.df;
+        nl += withLoc_ ? e.ttf : 0;
+        ++to;
     }
-    if (!withLoc) return;
-    for (std::int32_t l = e.loc_start; l != -1; l = p.loc[l].next)
-        locs.emplace_back(p.loc[l].passNum, p.loc[l].wordNum);
+    first_ = from;
+    last_ = to;
+    rankAt_.assign(to - from + 1, 0);
+    locAt_.assign(to - from + 1, 0);
+    for (std::size_t k = from; k < to; ++k) {
+        rankAt_[k - from + 1] = rankAt_[k - from] + order_[k]->df;
+        locAt_[k - from + 1] = locAt_[k - from] + (withLoc_ ? order_[k]->ttf : 0);
+    }
+    ranks_.resize(nr);
+    locs_.resize(nl);
+    std::vector<std::uint64_t> r(rankAt_.begin(), rankAt_.end() - 1), l(locAt_.begin(), locAt_.end() - 1);
+    // Slots in order keep each term's postings ascending by document; a
+    // posting's occurrences are the tf slots after the previous posting's.
+    std::uint64_t loc = 0;
+    for (std::uint32_t s = 0; s < p_.rank_index; ++s) {
+        const RankInfoData& slot = p_.rank[s];
+        const std::size_t k = pos_[static_cast<std::uint32_t>(slot.next)];
+        if (k >= from && k < to) {
+            ranks_[r[k - from]++] = rankinfo_t(slot.DID, slot.tf, slot.stf);
+            if (withLoc_) {
+                std::uint64_t& at = l[k - from];
+                for (std::uint32_t i = 0; i < slot.tf; ++i)
+                    locs_[at++] = locinfo_t(p_.loc[loc + i].passNum, p_.loc[loc + i].wordNum);
+            }
+        }
+        if (withLoc_) loc += slot.tf;
+    }
+}
+
+void SortedPostings::get(std::size_t k, std::string_view& term, const rankinfo_t*& ranks, std::uint32_t& df,
+                         const locinfo_t*& locs, std::uint32_t& ttf) {
+    if (k < first_ || k >= last_) fill(k);
+    const std::size_t i = k - first_;
+    term = order_[k]->term;
+    ranks = ranks_.data() + rankAt_[i];
+    df = static_cast<std::uint32_t>(rankAt_[i + 1] - rankAt_[i]);
+    locs = locs_.data() + locAt_[i];
+    ttf = order_[k]->ttf;
 }
 
 int walk(index_map& map, const BulkPostings& p, bool withLoc, void (*progress)(int, int),
-         const std::function<int(const std::string&, const std::vector<rankinfo_t>&, const std::vector<locinfo_t>&,
+         const std::function<int(const std::string&, const rankinfo_t*, std::uint32_t, const locinfo_t*,
                                  std::uint32_t)>& fn) {
     progress(0, 8);
     const std::size_t total = map.size();
     std::size_t n = 1;
-    std::vector<rankinfo_t> ranks;
-    std::vector<locinfo_t> locs;
+    SortedPostings sorted(map, p, withLoc);
     std::string term;
-    for (const index_map::Entry* e : map.sorted()) {
-        ranks.clear();
-        locs.clear();
-        std::uint32_t ttf = 0;
-        chain(e->chains, p, withLoc, ranks, locs, ttf);
-        term.assign(e->term);
-        if (int rc = fn(term, ranks, locs, ttf); rc != 0) return rc;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        std::string_view t;
+        const rankinfo_t* ranks = nullptr;
+        const locinfo_t* locs = nullptr;
+        std::uint32_t df = 0, ttf = 0;
+        sorted.get(k, t, ranks, df, locs, ttf);
+        term.assign(t);
+        if (int rc = fn(term, ranks, df, locs, ttf); rc != 0) return rc;
         if (++n % 100 == 0) progress(static_cast<int>(n * 100 / total), 8);
     }
     progress(100, 8);
@@ -212,11 +267,10 @@ int end_build(qsm_m& q) {
     return rc;
 }
 
-int write_term(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, const std::vector<rankinfo_t>& ranks,
-               const std::vector<locinfo_t>& locs, std::uint32_t ttf, bool withLoc) {
-    int rc =
-        q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(ranks.size()), ttf,
-                     reinterpret_cast<const char*>(ranks.data()), reinterpret_cast<const char*>(locs.data()), withLoc);
+int write_term(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, const rankinfo_t* ranks, std::uint32_t df,
+               const locinfo_t* locs, std::uint32_t ttf, bool withLoc) {
+    int rc = q.BuildIndex(nullptr, idx, term, df, ttf, reinterpret_cast<const char*>(ranks),
+                          reinterpret_cast<const char*>(locs), withLoc);
     if (rc != 0) DiagnoseLine(DiagStream::Out, "Appending Index error .. :" + std::string(db_strerror(rc)));
     return rc;
 }
@@ -280,8 +334,12 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
     for (std::size_t i = 0; i < occ.size();) {
         std::size_t j = i + 1;
         while (j < occ.size() && occ[j].term == occ[i].term) ++j;
+        bool added = false;
+        const std::uint32_t number = map.find_or_add(occ[i].term, added);
+        index_map::Entry& entry = map.entry(number);
+        const std::uint32_t tf = static_cast<std::uint32_t>(j - i);
         const std::int32_t r = static_cast<std::int32_t>(p.rank_index++);
-        p.rank[r] = RankInfoData{docid, static_cast<std::uint32_t>(j - i), stf, -1};
+        p.rank[r] = RankInfoData{docid, tf, stf, static_cast<std::int32_t>(number)};
         std::int32_t firstLoc = -1, lastLoc = -1;
         if (loc_info) {
             for (std::size_t k = i; k < j; ++k) {
@@ -294,22 +352,15 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
             }
             p.loc[lastLoc].next = -1;
         }
-        bool added = false;
-        Rank_Loc_Index& e = map.find_or_add(occ[i].term, added);
+        Rank_Loc_Index& e = entry.chains;
         if (added) {
             e.rank_start = r;
             e.loc_start = firstLoc;
-        } else {
-            p.rank[e.rank_end].next = r;
-            if (loc_info) {
-                if (e.loc_end != -1)
-                    p.loc[e.loc_end].next = firstLoc;
-                else
-                    e.loc_start = firstLoc;
-            }
         }
         e.rank_end = r;
         if (lastLoc != -1) e.loc_end = lastLoc;
+        ++entry.df;
+        entry.ttf += tf;
         i = j;
     }
     return 0;
@@ -342,8 +393,8 @@ int DataManager::storeBulkIndices(const std::string& secname, index_map& map, bo
     if (rc == 0)
         rc = bulk_records::walk(
             map, p, loc_info, print_count2,
-            [&](const std::string& term, const std::vector<rankinfo_t>& ranks, const std::vector<locinfo_t>& locs,
-                std::uint32_t ttf) { return bulk_records::write_term(*rm, idx, term, ranks, locs, ttf, loc_info); });
+            [&](const std::string& term, const rankinfo_t* ranks, std::uint32_t df, const locinfo_t* locs,
+                std::uint32_t ttf) { return bulk_records::write_term(*rm, idx, term, ranks, df, locs, ttf, loc_info); });
     if (int end = bulk_records::end_build(*rm); rc == 0) rc = end;
     if (rc != 0) {
         rm->CloseIndex(idx);
