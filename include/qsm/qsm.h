@@ -214,6 +214,10 @@ public:
     int PrevPKList(const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
                    std::vector<std::string>& keys, std::vector<pkentity_t>& entities);
     int SetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
+    // The same for keys in the key order of the store, through one cursor
+    // that steps from a key to the next: 0, or -4128 at the first key that
+    // cannot be marked (the keys before it stay marked).
+    int SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::vector<std::string>& keys);
     int UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
     int genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::string& key);
     // False (and the section's name in *section) when a table with several

@@ -160,9 +160,7 @@ int DataManager::gatherDocuments(const std::function<bool(bool)>& take, std::set
 }
 
 int DataManager::setPrimaryKeyToIndexed(const std::vector<std::string>& pkeys) {
-    for (const std::string& key : pkeys)
-        if (rm->SetIndexedPKey(nullptr, m_table_handler, key) != 0) return kSetIndexed;
-    return 0;
+    return rm->SetIndexedPKeys(nullptr, m_table_handler, pkeys) == 0 ? 0 : kSetIndexed;
 }
 
 int DataManager::bulkIndexTablePart(const std::vector<q_rec_t>& docids, const std::string& _tblname) {
