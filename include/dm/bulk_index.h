@@ -81,8 +81,7 @@ public:
 private:
     void rehash(std::size_t slots);
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;  // entry index + 1, 0 for a free slot
-    std::vector<std::uint64_t> hashes_;  // per entry
+    std::vector<std::uint64_t> slots_;  // hash tag | entry number + 1; 0 for a free slot
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t block_used_ = 0, block_size_ = 0;
     std::vector<const Entry*> sorted_;

@@ -45,15 +45,19 @@ constexpr std::size_t kTermBlock = 1 << 20;
 std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1 << 16 : slots_.size() * 2);
     const std::uint64_t h = std::hash<std::string_view>()(term);
+    // A slot holds the entry number + 1 and the hash's upper half, which
+    // tells most other terms apart without reading their entry.
+    const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>(h) & mask;
     for (;; at = (at + 1) & mask) {
-        const std::uint32_t s = slots_[at];
+        const std::uint64_t s = slots_[at];
         if (s == 0) break;
-        Entry& e = entries_[s - 1];
-        if (hashes_[s - 1] == h && e.term == term) {
+        if ((s & 0xFFFFFFFF00000000ull) != tag) continue;
+        const std::uint32_t n = static_cast<std::uint32_t>(s) - 1;
+        if (entries_[n].term == term) {
             added = false;
-            return s - 1;
+            return n;
         }
     }
     // Terms are at most a key field long; a block always holds one.
@@ -66,8 +70,7 @@ std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
     if (!term.empty()) std::memcpy(bytes, term.data(), term.size());
     block_used_ += term.size();
     entries_.push_back(Entry{std::string_view(bytes, term.size()), Rank_Loc_Index{}});
-    hashes_.push_back(h);
-    slots_[at] = static_cast<std::uint32_t>(entries_.size());
+    slots_[at] = tag | entries_.size();
     sorted_valid_ = false;
     added = true;
     return static_cast<std::uint32_t>(entries_.size() - 1);
@@ -77,15 +80,15 @@ void index_map::rehash(std::size_t slots) {
     slots_.assign(slots, 0);
     const std::size_t mask = slots - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::size_t at = static_cast<std::size_t>(hashes_[i]) & mask;
+        const std::uint64_t h = std::hash<std::string_view>()(entries_[i].term);
+        std::size_t at = static_cast<std::size_t>(h) & mask;
         while (slots_[at] != 0) at = (at + 1) & mask;
-        slots_[at] = static_cast<std::uint32_t>(i + 1);
+        slots_[at] = (h & 0xFFFFFFFF00000000ull) | (i + 1);
     }
 }
 
 void index_map::clear() {
     entries_.clear();
-    hashes_.clear();
     slots_.clear();
     blocks_.clear();
     block_used_ = block_size_ = 0;
