@@ -12,18 +12,28 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "qsm/qsm_define.h"
 
+// A posting slot. `next` holds the number of the slot's term in the term
+// map (index_map::find_or_add): the postings of a term are gathered by one
+// pass over the slots when the map is written, rather than by following a
+// chain from slot to slot.
 struct RankInfoData {
     q_rec_t DID;
     std::uint32_t tf;
     std::uint32_t stf;
-    std::int32_t next;  // next slot of the term, -1 for the last
+    std::int32_t next;
 };
 static_assert(sizeof(RankInfoData) == 16, "rank slots are 16 bytes");
 
+// An occurrence slot. The occurrences of one posting are consecutive, and
+// the postings' occurrences follow one another in slot order, so the slots
+// need no link (`next` is the following slot, -1 after a posting's last).
 struct LocInfoData {
     std::int16_t passNum;
     std::int16_t wordNum;
@@ -38,7 +48,45 @@ struct Rank_Loc_Index {
     std::int32_t loc_end = -1;
 };
 
-typedef std::map<std::string, Rank_Loc_Index> index_map;
+// The term map of a section pass: each distinct term with its chains. Terms
+// are found by hash and their bytes kept in large blocks, so recording a
+// posting allocates nothing per term; the ascending unsigned byte order
+// that the store and the spill files need is made once, by sorted(), when
+// the map is written.
+class index_map {
+public:
+    struct Entry {
+        std::string_view term;
+        Rank_Loc_Index chains;    // first and last slot of the term in each array
+        std::uint32_t df = 0;     // postings recorded
+        std::uint32_t ttf = 0;    // their tf sum
+    };
+
+    index_map() = default;
+    index_map(const index_map&) = delete;
+    index_map& operator=(const index_map&) = delete;
+
+    // The number of term's entry, added with empty chains when new (added
+    // set). Numbers count from 0 in the order the terms were added.
+    std::uint32_t find_or_add(std::string_view term, bool& added);
+    Entry& entry(std::uint32_t n) { return entries_[n]; }
+    std::uint32_t number_of(const Entry* e) const { return static_cast<std::uint32_t>(e - entries_.data()); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear();
+    // The entries in ascending unsigned byte order of their terms, valid
+    // until the next change of the map.
+    const std::vector<const Entry*>& sorted();
+
+private:
+    void rehash(std::size_t slots);
+    std::vector<Entry> entries_;
+    std::vector<std::uint64_t> slots_;  // hash tag | entry number + 1; 0 for a free slot
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t block_used_ = 0, block_size_ = 0;
+    std::vector<const Entry*> sorted_;
+    bool sorted_valid_ = false;
+};
 
 // Initial capacities, which are also the growth steps.
 constexpr std::uint32_t kBulkRankSlots = 24000000;

@@ -265,7 +265,7 @@ private:
     int GetDocumentByCursor(q_rec_t& docid, std::vector<section_t>& doc, bool& indexed);
     int GetSectionByCursor(const std::string& secname, q_rec_t& docid, section_t& section, bool& indexed);
     // Bulk indexing internals (dm_bulk_*.cpp).
-    int recordBulkTerms(q_rec_t docid, const mapContainer& doc, const std::string& secname, const std::string& tblname,
+    int recordBulkTerms(q_rec_t docid, int termCnt, const std::string& secname, const std::string& tblname,
                         bool basic, index_map& map, BulkPostings& p, bool loc_info);
     int bulkSectionPass(bool basic, std::size_t i, const std::vector<q_rec_t>& docids, const std::string& tbl,
                         BulkPostings& p, bool shared_job);

@@ -34,6 +34,10 @@ int IndexSection(q_rec_t docid, const section_t& section, unsigned char code, ST
                  mapContainer& index_map);
 int IndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option,
                  mapContainer& index_map);
+// Bulk forms: the records stay in dm_term_array(); their number (0 for an
+// empty value), or -5301.
+int ExtractTerms(const section_t& section, unsigned char code, STRUCT_OPTION_IDX& option);
+int ExtractTerms(const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option);
 // Term-file forms: the extracted records go to doc_map.add.
 int IndexSection(const section_t& section, unsigned char code, STRUCT_OPTION_IDX& option, document_map& doc_map);
 int IndexSection(const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option,

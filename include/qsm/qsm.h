@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@
 #include "qsm/bt_compare_t.h"
 #include "qsm/map_container.h"
 #include "qsm/btree_compare_fnc.h"
+
+namespace qsm_internal {
+struct BulkBuild;
+}
 
 class qsm_m {
 public:
@@ -209,6 +214,10 @@ public:
     int PrevPKList(const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
                    std::vector<std::string>& keys, std::vector<pkentity_t>& entities);
     int SetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
+    // The same for keys in the key order of the store, through one cursor
+    // that steps from a key to the next: 0, or -4128 at the first key that
+    // cannot be marked (the keys before it stay marked).
+    int SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::vector<std::string>& keys);
     int UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
     int genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::string& key);
     // False (and the section's name in *section) when a table with several
@@ -374,6 +383,15 @@ public:
     // code of the failed write; writes before a failure stay.
     int BuildIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
                    std::uint32_t ttf, const char* rankInfo, const char* locInfo, bool loc_flag);
+    // A bulk build of one section index without a transaction: between the
+    // two calls, BuildIndex on that index writes its new records in large
+    // ordered batches, with the record numbers and contents that separate
+    // writes give; terms should come in strictly ascending order (a term out
+    // of order costs a write of what is pending). Nothing else writes the
+    // index meanwhile. EndBulkBuild writes what is pending: 0 or the code of
+    // the failed write. Begin: 0, or -4200 when the index cannot be read.
+    int BeginBulkBuild(const Q_IDXHandler& secIDX);
+    int EndBulkBuild();
 
     // One document's terms added, removed or replaced (qsm_index_maint.cpp).
     // In logging mode every record step commits in its own child transaction
@@ -493,6 +511,9 @@ private:
     // This open raised the count in "__db.stat" (a process that only reads
     // does not, qsm/reading_process.h); its close lowers it only then.
     bool open_counted_ = false;
+    // The open bulk build (qsm_index_build.cpp), or null.
+    std::shared_ptr<qsm_internal::BulkBuild> bulk_build_;
+    qsm_internal::BulkBuild* bulk_build_for(const Q_IDXHandler& secIDX) const;
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;
     // generate_table_id under a transaction (CreateTable's own).

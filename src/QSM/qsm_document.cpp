@@ -23,9 +23,12 @@
 // shorter than its length prefix and a count that is not 8 bytes are
 // damaged: reads answer kDamaged for them (qsm_codes.h), in place of the
 // operation's own code.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
+#include "qsm/document_walk.h"
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 #include "share/date_text.h"
@@ -134,18 +137,22 @@ static int unpack_static(qsm_m& q, const Basic_Section& b, const unsigned char* 
 // The value of variable record `r`: 0, Berkeley DB's code, kBadArgument or
 // kDamaged. The length prefix is checked against the record actually stored
 // before it sizes anything.
-static int read_variable(DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
-    if (db == nullptr) return kBadArgument;
-    DBT k = dbt(&r, sizeof r), d = bdb::dbt_malloc();
-    int rc = db->get(db, txn, &k, &d, 0);
-    if (rc != 0) return rc;
-    std::string rec(static_cast<char*>(d.data), d.size);
-    std::free(d.data);
+static int variable_value(std::string_view rec, std::string& v) {
     if (rec.size() < 4) return kDamaged;
     std::uint32_t len = get_u32(reinterpret_cast<const unsigned char*>(rec.data()));
     if (len > rec.size() - 4) return kDamaged;
     v.assign(rec.data() + 4, len);
     return 0;
+}
+
+static int read_variable(DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
+    if (db == nullptr) return kBadArgument;
+    DBT k = dbt(&r, sizeof r), d = bdb::dbt_malloc();
+    int rc = db->get(db, txn, &k, &d, 0);
+    if (rc != 0) return rc;
+    rc = variable_value(std::string_view(static_cast<char*>(d.data), d.size), v);
+    std::free(d.data);
+    return rc;
 }
 
 static std::string variable_image(const section_t& s) {
@@ -196,10 +203,9 @@ int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc)
     for (const Basic_Section& b : schema.BS) {
         if (b._static_section && b._type == QTYPE_QDATE &&
             (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
-            std::string now;
-            int rc = get_time_string(now);
-            if (rc != 0) return rc;
-            doc.emplace_back(b.secName, b._size, now);
+            // The marker packs as the present second without a round trip
+            // through the local-time text (mktime reads the zone file each time).
+            doc.emplace_back(b.secName, b._size, QSM_NOW_MARKER);
         } else if (b._static_section) {
             doc.emplace_back(b.secName, b._size, b.defValue);
         } else {
@@ -274,21 +280,25 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
     return IncreaseDocumentCount(txn, table);
 }
 
-int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
-                        std::vector<section_t>& doc) {
-    int len = 0;
+// The decoding of a document, or of one of its sections, from its fixed
+// record (read by fixed(std::string&), exactly the schema's fixed length
+// plus one byte) and its variable records (read by variable(q_rec_t,
+// std::string&)); both give 0 or the store's code. Shared by the single
+// reads and the walks.
+template <class Fixed, class Variable>
+static int decode_document(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of, Variable variable_of,
+                           std::vector<section_t>& doc) {
     std::string fixed;
-    if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4104);
+    if (int rc = fixed_of(fixed); rc != 0) return damaged_or(rc, -4104);
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     int p = 0;
     for (const Basic_Section& b : schema.BS) {
         std::string v;
         if (b._static_section) {
-            if (unpack_static(*this, b, rec + p, v) != 0) return -4103;
+            if (unpack_static(q, b, rec + p, v) != 0) return -4103;
         } else {
             q_rec_t r = get_u32(rec + p);
-            if (int rc = r != 0 ? read_variable(txn, table.VARIABLE_SEC_DB, r, v) : 0; rc != 0)
-                return damaged_or(rc, -4103);
+            if (int rc = r != 0 ? variable_of(r, v) : 0; rc != 0) return damaged_or(rc, -4103);
         }
         doc.emplace_back(b.secName, v);
         p += fixed_width(b);
@@ -296,11 +306,11 @@ int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_
     return 0;
 }
 
-int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
-                       const std::string& secName, section_t& section) {
-    int len = 0;
+template <class Fixed, class Variable>
+static int decode_section(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of, Variable variable_of,
+                          const std::string& secName, section_t& section) {
     std::string fixed;
-    if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4111);
+    if (int rc = fixed_of(fixed); rc != 0) return damaged_or(rc, -4111);
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     section.secName = secName;
     const Basic_Section* b = nullptr;
@@ -308,15 +318,37 @@ int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_S
     if (locate_section(schema, secName, b, p) != 0 || b == nullptr) return -4111;
     std::string v;
     if (b->_static_section) {
-        unpack_static(*this, *b, rec + p, v);
+        unpack_static(q, *b, rec + p, v);
     } else {
         q_rec_t r = get_u32(rec + p);
-        if (int rc = r != 0 ? read_variable(txn, table.VARIABLE_SEC_DB, r, v) : 0; rc != 0)
-            return damaged_or(rc, -4111);
+        if (int rc = r != 0 ? variable_of(r, v) : 0; rc != 0) return damaged_or(rc, -4111);
     }
     section.secVal = v;
     section.secLen = static_cast<std::int32_t>(v.size());
     return 0;
+}
+
+int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                        std::vector<section_t>& doc) {
+    return decode_document(
+        *this, schema,
+        [&](std::string& fixed) {
+            int len = 0;
+            return read_fixed(*this, txn, table, schema, did, fixed, len);
+        },
+        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, doc);
+}
+
+int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                       const std::string& secName, section_t& section) {
+    return decode_section(
+        *this, schema,
+        [&](std::string& fixed) {
+            int len = 0;
+            return read_fixed(*this, txn, table, schema, did, fixed, len);
+        },
+        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, secName,
+        section);
 }
 
 // Compared in stored form: the texts a read gives back (floats with six
@@ -515,4 +547,115 @@ int qsm_m::SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned l
     // A damaged count is replaced whole.
     if (rc != 0 && rc != DB_NOTFOUND && rc != kDamaged) return -4109;
     return write_count(table.STATS_DB, txn, count) == 0 ? 0 : -4109;
+}
+
+// ---- document walks (qsm/document_walk.h)
+
+namespace {
+
+constexpr std::size_t kRunBytes = 64u << 10;
+
+}  // namespace
+
+void RecordWalk::close() {
+    if (cur_ != nullptr) cur_->close(cur_);
+    cur_ = nullptr;
+    db_ = nullptr;
+    for (Run& r : runs_) r.items.clear();
+}
+
+int RecordWalk::fetch(q_rec_t recno, Run& run) {
+    run.items.clear();
+    if (run.mem.empty()) run.mem.resize(kRunBytes / sizeof(std::uint32_t));
+    db_recno_t r = recno;
+    DBT key = bdb::dbt_recno(r);
+    DBT data = bdb::dbt_user(run.mem.data(), run.mem.size() * sizeof(std::uint32_t));
+    int rc = cur_->get(cur_, &key, &data, DB_SET | DB_MULTIPLE_KEY);
+    if (rc != 0) return rc;
+    void* p = nullptr;
+    DB_MULTIPLE_INIT(p, &data);
+    for (;;) {
+        db_recno_t n = 0;
+        void* d = nullptr;
+        u_int32_t len = 0;
+        DB_MULTIPLE_RECNO_NEXT(p, &data, n, d, len);
+        if (p == nullptr) break;
+        run.items.emplace_back(n, std::string_view(static_cast<const char*>(d), len));
+    }
+    run.used = ++clock_;
+    return 0;
+}
+
+int RecordWalk::get(DB* db, q_rec_t recno, std::string_view& data) {
+    if (db == nullptr) return kBadArgument;
+    if (db != db_) {
+        close();
+        if (int rc = db->cursor(db, nullptr, &cur_, 0); rc != 0) {
+            cur_ = nullptr;
+            return rc;
+        }
+        db_ = db;
+    }
+    auto find = [&](Run& run) {
+        if (run.items.empty() || recno < run.items.front().first || recno > run.items.back().first) return 1;
+        auto it = std::lower_bound(run.items.begin(), run.items.end(), recno,
+                                   [](const auto& item, q_rec_t n) { return item.first < n; });
+        run.used = ++clock_;
+        if (it == run.items.end() || it->first != recno) return static_cast<int>(DB_NOTFOUND);
+        data = it->second;
+        return 0;
+    };
+    for (Run& run : runs_)
+        if (int rc = find(run); rc != 1) return rc;
+    Run* oldest = &runs_[0];
+    for (Run& run : runs_)
+        if (run.used < oldest->used) oldest = &run;
+    int rc = fetch(recno, *oldest);
+    if (rc == DB_BUFFER_SMALL) {
+        // One record larger than a run: read alone.
+        db_recno_t r = recno;
+        DBT key = bdb::dbt_recno(r), d = bdb::dbt_malloc();
+        if ((rc = cur_->get(cur_, &key, &d, DB_SET)) != 0) return rc;
+        big_.assign(static_cast<const char*>(d.data), d.size);
+        std::free(d.data);
+        data = big_;
+        return 0;
+    }
+    if (rc != 0) return rc;
+    rc = find(*oldest);
+    return rc == 1 ? static_cast<int>(DB_NOTFOUND) : rc;
+}
+
+void DocumentWalk::Close() {
+    fixed_.close();
+    variable_.close();
+}
+
+int DocumentWalk::readFixed(q_rec_t did, std::string& fixed) {
+    int len = 0;
+    q_.fixRecordLen(schema_, len);
+    std::string_view rec;
+    if (int rc = fixed_.get(table_.STATIC_SEC_DB, did, rec); rc != 0) return rc;
+    if (rec.size() > static_cast<std::size_t>(len)) return kDamaged;
+    fixed.assign(static_cast<std::size_t>(len) + 1, '\0');
+    fixed.replace(0, rec.size(), rec);
+    return 0;
+}
+
+int DocumentWalk::readVariable(q_rec_t r, std::string& v) {
+    std::string_view rec;
+    if (int rc = variable_.get(table_.VARIABLE_SEC_DB, r, rec); rc != 0) return rc;
+    return variable_value(rec, v);
+}
+
+int DocumentWalk::ReadDocument(q_rec_t did, std::vector<section_t>& doc) {
+    return decode_document(
+        q_, schema_, [&](std::string& fixed) { return readFixed(did, fixed); },
+        [&](q_rec_t r, std::string& v) { return readVariable(r, v); }, doc);
+}
+
+int DocumentWalk::ReadSection(q_rec_t did, const std::string& secName, section_t& section) {
+    return decode_section(
+        q_, schema_, [&](std::string& fixed) { return readFixed(did, fixed); },
+        [&](q_rec_t r, std::string& v) { return readVariable(r, v); }, secName, section);
 }

@@ -2,7 +2,18 @@
 // documents, appended to its links (format in qsm/postsize_t.h). The header
 // is read once and written once per call; blocks are appended or extended
 // in place, one write per link and block kind.
+//
+// Inside a bulk build (BeginBulkBuild .. EndBulkBuild) the new records are
+// not written one call at a time: the blocks get the record numbers that
+// appending them one after another would give (the first append is a real
+// one and tells where the store ends), the headers of the ascending terms
+// follow one another, and both go to their stores in large ordered batches
+// (Berkeley DB's bulk put). Extensions of stored blocks and replaced
+// headers of stored terms are written at once, as outside a build. Nothing
+// else may write the index while a build is open.
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "qsm/qsm.h"
 #include "qsm_post_io.h"
@@ -40,22 +51,142 @@ int extend_block(DB* db, DB_TXN* tid, q_rec_t id, const char* data, std::uint32_
     return qsm_post::spliceBlock(db, tid, id, have, 0, data, size);
 }
 
-int write_header(DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, bool exists) {
-    if (!exists) return qsm_post::createHeader(db, tid, nullptr, term, ps);
+// Records waiting for one bulk put: record-number keys for the posting
+// store, term keys for the dictionary.
+class Batch {
+public:
+    explicit Batch(bool recno) : recno_(recno), mem_(kBytes / sizeof(std::uint32_t)) { reset(); }
+    // False when the record does not fit beside the pending ones.
+    bool add(q_rec_t id, const void* key, std::uint32_t klen, const void* data, std::uint32_t dlen) {
+        void* saved = ptr_;
+        if (recno_)
+            DB_MULTIPLE_RECNO_WRITE_NEXT(ptr_, &dbt_, id, data, dlen);
+        else
+            DB_MULTIPLE_KEY_WRITE_NEXT(ptr_, &dbt_, key, klen, data, dlen);
+        if (ptr_ == nullptr) {
+            ptr_ = saved;
+            return false;
+        }
+        ++count_;
+        return true;
+    }
+    int flush(DB* db, DB_TXN* tid) {
+        if (count_ == 0) return 0;
+        DBT none = bdb::dbt_out();
+        const int rc = db->put(db, tid, &dbt_, &none, DB_MULTIPLE_KEY);
+        reset();
+        return rc;
+    }
+
+private:
+    static constexpr std::size_t kBytes = 8u << 20;
+    void reset() {
+        dbt_ = bdb::dbt_user(mem_.data(), mem_.size() * sizeof(std::uint32_t));
+        if (recno_)
+            DB_MULTIPLE_RECNO_WRITE_INIT(ptr_, &dbt_);
+        else
+            DB_MULTIPLE_WRITE_INIT(ptr_, &dbt_);
+        count_ = 0;
+    }
+    bool recno_;
+    std::vector<std::uint32_t> mem_;  // 4-byte aligned, as the bulk format needs
+    DBT dbt_;
+    void* ptr_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+namespace qsm_internal {
+
+struct BulkBuild {
+    DB* idx = nullptr;
+    DB* post = nullptr;
+    bool idx_empty = false;  // no term was stored when the build began
+    q_rec_t next = 0;        // record number of the next block, 0 until the first append
+    Batch blocks{true}, headers{false};
+    std::string last;  // the previous term
+    bool any = false;
+
+    // A new block: its record number in id.
+    int append(DB_TXN* tid, const char* data, std::uint32_t size, q_rec_t& id) {
+        if (next == 0) {
+            const int rc = qsm_post::appendBlock(post, tid, data, size, id);
+            if (rc == 0) next = id + 1;
+            return rc;
+        }
+        id = next;
+        if (!blocks.add(id, nullptr, 0, data, size)) {
+            if (int rc = blocks.flush(post, tid)) return rc;
+            if (!blocks.add(id, nullptr, 0, data, size)) {
+                DBT key = bdb::dbt_recno(id), val = bdb::dbt(data, size);
+                if (int rc = post->put(post, tid, &key, &val, 0)) return rc;
+            }
+        }
+        ++next;
+        return 0;
+    }
+    int header(DB_TXN* tid, const std::string& term, const std::string& bytes) {
+        if (headers.add(0, term.data(), static_cast<std::uint32_t>(term.size()), bytes.data(),
+                        static_cast<std::uint32_t>(bytes.size())))
+            return 0;
+        if (int rc = headers.flush(idx, tid)) return rc;
+        if (headers.add(0, term.data(), static_cast<std::uint32_t>(term.size()), bytes.data(),
+                        static_cast<std::uint32_t>(bytes.size())))
+            return 0;
+        DBT key = bdb::dbt(term), val = bdb::dbt(bytes);
+        return idx->put(idx, tid, &key, &val, 0);
+    }
+    int flush(DB_TXN* tid) {
+        int rc = blocks.flush(post, tid);
+        const int hrc = headers.flush(idx, tid);
+        return rc != 0 ? rc : hrc;
+    }
+};
+
+}  // namespace qsm_internal
+
+namespace {
+
+using qsm_internal::BulkBuild;
+
+int append_block(BulkBuild* b, DB* db, DB_TXN* tid, const char* data, std::uint32_t size, q_rec_t& id) {
+    return b != nullptr ? b->append(tid, data, size, id) : qsm_post::appendBlock(db, tid, data, size, id);
+}
+
+int write_header(BulkBuild* b, DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, bool exists) {
+    if (!exists && b == nullptr) return qsm_post::createHeader(db, tid, nullptr, term, ps);
+    if (!exists && (ps.linkList.empty() || static_cast<std::size_t>(ps.lf) != ps.linkList.size()))
+        return kInsertLinkError;
     std::string bytes = ps.pack();
+    if (!exists) return b->header(tid, term, bytes) == 0 ? 0 : kInsertLinkError;
     DBT key = bdb::dbt(term), val = bdb::dbt(bytes);
     return db->put(db, tid, &key, &val, 0) == 0 ? 0 : kInsertLinkError;
 }
 
-int build(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const std::string& term, std::uint32_t df, std::uint32_t ttf,
-          const char* rank, const char* loc, bool withLoc) {
+int build(qsm_m& q, BulkBuild* b, DB_TXN* tid, const Q_IDXHandler& idx, const std::string& term, std::uint32_t df,
+          std::uint32_t ttf, const char* rank, const char* loc, bool withLoc) {
     if (df == 0) return 0;
+    // The batches hold each term once: a term that does not follow the
+    // previous one is written after what is pending, and looked up.
+    bool lookup = b == nullptr || !b->idx_empty;
+    if (b != nullptr) {
+        if (b->any && !(b->last < term)) {
+            if (int rc = b->flush(tid)) return rc;
+            b->idx_empty = false;
+            lookup = true;
+        }
+        b->last = term;
+        b->any = true;
+    }
     bool exists = false;
-    if (q.existPostSize(tid, idx, term, exists) != 0) return kCannotAppend;
     postsize_t ps;
-    if (exists) {
-        bool found = false;
-        if (q.getPostSize(tid, idx, term, ps, found) != 0 || !found || ps.linkList.empty()) return kCannotAppend;
+    if (lookup) {
+        if (q.existPostSize(tid, idx, term, exists) != 0) return kCannotAppend;
+        if (exists) {
+            bool found = false;
+            if (q.getPostSize(tid, idx, term, ps, found) != 0 || !found || ps.linkList.empty()) return kCannotAppend;
+        }
     }
     const std::uint32_t S = idx.df_in_segment == 0 ? 1 : idx.df_in_segment;
     std::uint32_t rest = df, rankPos = 0, locPos = 0;  // positions in entries
@@ -82,11 +213,11 @@ int build(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const std::string& ter
         const char* r = rank + std::size_t(rankPos) * kRankBytes;
         const std::uint32_t linkTtf = (rankPos == 0 && n == df) ? ttf : tf_sum(r, n);
         linksize_t link;
-        int rc = qsm_post::appendBlock(idx.POST_DB, tid, r, n * kRankBytes, link.rank_id);
+        int rc = append_block(b, idx.POST_DB, tid, r, n * kRankBytes, link.rank_id);
         if (rc != 0) return rc;
         if (withLoc) {
-            rc = qsm_post::appendBlock(idx.POST_DB, tid, loc + std::size_t(locPos) * kLocBytes, linkTtf * kLocBytes,
-                                       link.loc_id);
+            rc = append_block(b, idx.POST_DB, tid, loc + std::size_t(locPos) * kLocBytes, linkTtf * kLocBytes,
+                              link.loc_id);
             if (rc != 0) return rc;
         }
         link.df = n;
@@ -101,7 +232,7 @@ int build(qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, const std::string& ter
     ps.ttf += ttf;
     if (ps.linkList.size() > static_cast<std::size_t>(postsize_t::kMaxLinks)) return kInsertLinkError;
     ps.lf = static_cast<std::int16_t>(ps.linkList.size());
-    return write_header(idx.IDX_DB, tid, term, ps, exists);
+    return write_header(b, idx.IDX_DB, tid, term, ps, exists);
 }
 
 }  // namespace
@@ -112,12 +243,39 @@ int qsm_m::BuildIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string
                     : buildIndexWithOutLocation(tid, secIDX, term, df, ttf, rankInfo);
 }
 
+BulkBuild* qsm_m::bulk_build_for(const Q_IDXHandler& secIDX) const {
+    BulkBuild* b = bulk_build_.get();
+    return b != nullptr && b->idx == secIDX.IDX_DB && b->post == secIDX.POST_DB ? b : nullptr;
+}
+
 int qsm_m::buildIndexWithLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
                                   std::uint32_t ttf, const char* rankInfo, const char* locInfo) {
-    return build(*this, tid, secIDX, term, df, ttf, rankInfo, locInfo, true);
+    return build(*this, bulk_build_for(secIDX), tid, secIDX, term, df, ttf, rankInfo, locInfo, true);
 }
 
 int qsm_m::buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
                                      std::uint32_t ttf, const char* rankInfo) {
-    return build(*this, tid, secIDX, term, df, ttf, rankInfo, nullptr, false);
+    return build(*this, bulk_build_for(secIDX), tid, secIDX, term, df, ttf, rankInfo, nullptr, false);
+}
+
+int qsm_m::BeginBulkBuild(const Q_IDXHandler& secIDX) {
+    bulk_build_.reset();
+    if (secIDX.IDX_DB == nullptr || secIDX.POST_DB == nullptr) return kCannotAppend;
+    auto b = std::make_shared<BulkBuild>();
+    b->idx = secIDX.IDX_DB;
+    b->post = secIDX.POST_DB;
+    DBC* cur = nullptr;
+    if (b->idx->cursor(b->idx, nullptr, &cur, 0) != 0) return kCannotAppend;
+    DBT key = bdb::dbt_out(), val = bdb::dbt_none();
+    const int rc = cur->get(cur, &key, &val, DB_FIRST);
+    cur->close(cur);
+    if (rc != 0 && rc != DB_NOTFOUND) return kCannotAppend;
+    b->idx_empty = rc == DB_NOTFOUND;
+    bulk_build_ = std::move(b);
+    return 0;
+}
+
+int qsm_m::EndBulkBuild() {
+    std::shared_ptr<BulkBuild> b = std::move(bulk_build_);
+    return b != nullptr ? b->flush(nullptr) : 0;
 }

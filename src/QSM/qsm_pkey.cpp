@@ -17,6 +17,7 @@
 // confirms with HoldsPKeyValues (qsm_document.cpp) that the document found
 // holds the values asked for.
 #include <algorithm>
+#include <cstring>
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
@@ -181,6 +182,43 @@ int set_indexed(const Q_TABLEHandler& table, DB_TXN* txn, const std::string& key
 
 int qsm_m::SetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key) {
     return set_indexed(table, txn, key, true, -4128);
+}
+
+int qsm_m::SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::vector<std::string>& keys) {
+    if (keys.empty()) return 0;
+    if (table.PK_DB == nullptr) return -4128;
+    if (QDBH.logging) {
+        for (const std::string& key : keys)
+            if (int rc = SetIndexedPKey(txn, table, key); rc != 0) return rc;
+        return 0;
+    }
+    DBC* c = nullptr;
+    if (table.PK_DB->cursor(table.PK_DB, txn, &c, DB_WRITECURSOR) != 0) return -4128;
+    int result = 0;
+    bool placed = false;
+    const unsigned char on = 1;
+    for (const std::string& key : keys) {
+        // Keys that follow one another in the store are met by stepping on;
+        // any other is looked up. Only a stored key is marked.
+        bool found = false;
+        if (placed) {
+            DBT k = bdb::dbt_out(), v = bdb::dbt_none();
+            found = c->get(c, &k, &v, DB_NEXT) == 0 && k.size == key.size() &&
+                    (key.empty() || std::memcmp(k.data, key.data(), key.size()) == 0);
+        }
+        if (!found) {
+            DBT k = dbt(key), v = bdb::dbt_none();
+            found = c->get(c, &k, &v, DB_SET) == 0;
+        }
+        placed = found;
+        DBT k = dbt(key), v = bdb::dbt_partial(&on, 1, 4, 1);
+        if (!found || c->put(c, &k, &v, DB_CURRENT) != 0) {
+            result = -4128;
+            break;
+        }
+    }
+    if (c->close(c) != 0 && result == 0) result = -4128;
+    return result;
 }
 
 int qsm_m::UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key) {

@@ -9,12 +9,24 @@
 namespace {
 
 std::string format_local(std::time_t t) {
+    // The documents of a load share a few seconds of stored times: the last
+    // text is kept for its second and the zone in effect (tzset changes both
+    // globals named here).
+    thread_local std::time_t last = 0;
+    thread_local long last_zone = 0;
+    thread_local const char* last_name = nullptr;
+    thread_local std::string last_text;
+    if (!last_text.empty() && t == last && last_zone == timezone && last_name == tzname[0]) return last_text;
     struct tm tmv;
     if (::localtime_r(&t, &tmv) == nullptr) return std::string();
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday,
                   tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
-    return buf;
+    last = t;
+    last_zone = timezone;
+    last_name = tzname[0];
+    last_text = buf;
+    return last_text;
 }
 
 }  // namespace

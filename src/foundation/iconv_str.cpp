@@ -2,6 +2,7 @@
 #include "share/iconv_str.h"
 #include "share/diagnostics.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,57 @@ struct Converter {
 
 }  // namespace
 
+namespace {
+
+bool names_utf8(const std::string& code) {
+    if (code.size() != 5 && code.size() != 4) return false;
+    std::string up;
+    for (char c : code) up.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return up == "UTF-8" || up == "UTF8";
+}
+
+// Well-formed UTF-8 (no overlong form, no surrogate, nothing above
+// U+10FFFF): text that a UTF-8 to UTF-8 conversion gives back unchanged.
+bool well_formed_utf8(const std::string& text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else
+            return false;
+        if (end - p <= n) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (int i = 2; i <= n; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 int IconvString(const std::string& fromcode, const std::string& tocode, const std::string& input, std::string& output) {
+    // The common UTF-8 to UTF-8 pass over sound text changes nothing.
+    if (names_utf8(fromcode) && names_utf8(tocode) && well_formed_utf8(input)) {
+        output = input;
+        return 0;
+    }
     Converter conv(iconv_open(tocode.c_str(), fromcode.c_str()));
     if (conv.cd == (iconv_t)-1) {
         DiagnoseLine(DiagStream::Err, "iconv_open error..!! " + fromcode + " to " + tocode);

@@ -60,11 +60,20 @@ int CheckDoc::Check(const std::vector<section_t>& doc) {
     if (rc != 0) return rc;
     m_errmsg.clear();
     for (const section_t& s : doc) {
-        m_errmsg = "section name = " + s.secName + ", section value = " + s.secVal;
         int id = 0;
-        if (GetDataType(s.secName, id) != 0) return kUnknownSection;
-        if (id == QTYPE_QDATE && checkDate(s.secName, s.secVal, id) != 0) return kBadDate;
-        if (id == QTYPE_OTHER) return kBadType;
+        rc = 0;
+        if (GetDataType(s.secName, id) != 0)
+            rc = kUnknownSection;
+        else if (id == QTYPE_QDATE && checkDate(s.secName, s.secVal, id) != 0)
+            rc = kBadDate;
+        else if (id == QTYPE_OTHER)
+            rc = kBadType;
+        // The text names the section checked last, made once per document.
+        if (rc != 0) {
+            m_errmsg = "section name = " + s.secName + ", section value = " + s.secVal;
+            return rc;
+        }
     }
+    m_errmsg = "section name = " + doc.back().secName + ", section value = " + doc.back().secVal;
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "dm/data_manager.h"
 #include "dm_kill_point.h"
 #include "dm_stopword_scope.h"
+#include "qsm/document_walk.h"
 #include "share/diagnostics.h"
 #include "share/print_count.h"
 #include "share/stopwatch.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int kNoBuffers = -5314;
+constexpr int kReadSection = -5202;
 constexpr int kSetIndexed = -5400;
 
 void make_cache_dir(const std::string& volume) { ::mkdir((volume + "/idx_cache/").c_str(), 0755); }
@@ -76,12 +78,18 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
     UserTime timer;
     timer.StartTime();
     int n = 0;
+    // The documents come in ascending id order: one walk of the table's
+    // stores reads them, and ends before the index store is written.
+    DocumentWalk walk(*rm, m_table_handler, m_table_schema);
+    auto read = [&](const std::string& name, q_rec_t did, section_t& value) {
+        return walk.ReadSection(did, name, value) == 0 ? 0 : kReadSection;
+    };
     for (q_rec_t did : docids) {
         ++n;
         int rc = 0;
         if (basic) {
             section_t value;
-            if ((rc = ReadSection(s.name, did, value)) != 0) return rc;
+            if ((rc = read(s.name, did, value)) != 0) return rc;
             if (s.removeTag) removeXmlElementTag(value);
             if (value.secLen <= 0) {
                 // The shared job counts an empty value; the re-indexing does not.
@@ -91,13 +99,18 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
             rc = BulkIndexSection(did, value, code, opt, s.name, tbl, map, p, loc_info);
         } else {
             std::vector<section_t> values;
-            if ((rc = ReadSections(*s.sources, did, values)) != 0) return rc;
+            for (const std::string& name : *s.sources) {
+                section_t value;
+                if ((rc = read(name, did, value)) != 0) return rc;
+                values.push_back(std::move(value));
+            }
             if (s.removeTag) removeXmlElementTag(values);
             rc = BulkIndexSection(did, values, code, opt, s.name, tbl, map, p, loc_info);
         }
         if (rc != 0) return rc;
         print_count(n, 8);
     }
+    walk.Close();
     timer.StopTime();
     std::string elapsed;
     timer.GetTime(elapsed);
@@ -164,10 +177,8 @@ int DataManager::gatherDocuments(const std::function<bool(bool)>& take, std::set
 }
 
 int DataManager::setPrimaryKeyToIndexed(const std::vector<std::string>& pkeys) {
-    for (const std::string& key : pkeys) {
-        if (rm->SetIndexedPKey(nullptr, m_table_handler, key) != 0) return kSetIndexed;
-        dm_kill_point::at("mark");
-    }
+    if (rm->SetIndexedPKeys(nullptr, m_table_handler, pkeys) != 0) return kSetIndexed;
+    dm_kill_point::at("mark");
     // The marks reach the file before the job's status file goes: in
     // concurrent-store mode a process killed later leaves its unwritten
     // pages in the region files, which db_env_init removes, and the next run

@@ -4,7 +4,9 @@
 // section's index.
 #include "dm/bulk_index.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "dm_bulk_records.h"
 #include "dm/data_manager.h"
@@ -33,6 +35,77 @@ double map_allowance(std::uint32_t termCnt) { return termCnt * 0.0673846 + 307.6
 std::int64_t units(double bytes) { return static_cast<std::int64_t>(bytes) / 1000; }
 
 }  // namespace
+
+namespace {
+
+constexpr std::size_t kTermBlock = 1 << 20;
+
+}  // namespace
+
+std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1 << 16 : slots_.size() * 2);
+    const std::uint64_t h = std::hash<std::string_view>()(term);
+    // A slot holds the entry number + 1 and the hash's upper half, which
+    // tells most other terms apart without reading their entry.
+    const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(h) & mask;
+    for (;; at = (at + 1) & mask) {
+        const std::uint64_t s = slots_[at];
+        if (s == 0) break;
+        if ((s & 0xFFFFFFFF00000000ull) != tag) continue;
+        const std::uint32_t n = static_cast<std::uint32_t>(s) - 1;
+        if (entries_[n].term == term) {
+            added = false;
+            return n;
+        }
+    }
+    // Terms are at most a key field long; a block always holds one.
+    if (block_used_ + term.size() > block_size_) {
+        block_size_ = term.size() > kTermBlock ? term.size() : kTermBlock;
+        blocks_.push_back(std::make_unique<char[]>(block_size_));
+        block_used_ = 0;
+    }
+    char* bytes = blocks_.back().get() + block_used_;
+    if (!term.empty()) std::memcpy(bytes, term.data(), term.size());
+    block_used_ += term.size();
+    entries_.push_back(Entry{std::string_view(bytes, term.size()), Rank_Loc_Index{}});
+    slots_[at] = tag | entries_.size();
+    sorted_valid_ = false;
+    added = true;
+    return static_cast<std::uint32_t>(entries_.size() - 1);
+}
+
+void index_map::rehash(std::size_t slots) {
+    slots_.assign(slots, 0);
+    const std::size_t mask = slots - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::uint64_t h = std::hash<std::string_view>()(entries_[i].term);
+        std::size_t at = static_cast<std::size_t>(h) & mask;
+        while (slots_[at] != 0) at = (at + 1) & mask;
+        slots_[at] = (h & 0xFFFFFFFF00000000ull) | (i + 1);
+    }
+}
+
+void index_map::clear() {
+    entries_.clear();
+    slots_.clear();
+    blocks_.clear();
+    block_used_ = block_size_ = 0;
+    sorted_.clear();
+    sorted_valid_ = false;
+}
+
+const std::vector<const index_map::Entry*>& index_map::sorted() {
+    if (sorted_valid_) return sorted_;
+    sorted_.clear();
+    sorted_.reserve(entries_.size());
+    for (const Entry& e : entries_) sorted_.push_back(&e);
+    // string_view compares bytes as unsigned char, a proper prefix first.
+    std::sort(sorted_.begin(), sorted_.end(), [](const Entry* a, const Entry* b) { return a->term < b->term; });
+    sorted_valid_ = true;
+    return sorted_;
+}
 
 BulkPostings::~BulkPostings() {
     std::free(rank);
@@ -97,42 +170,110 @@ BulkCapacity bulk_capacity(std::int64_t budget, std::uint32_t termCnt, std::uint
 
 namespace bulk_records {
 
-void chain(const Rank_Loc_Index& e, const BulkPostings& p, bool withLoc, std::vector<rankinfo_t>& ranks,
-           std::vector<locinfo_t>& locs, std::uint32_t& ttf) {
-    for (std::int32_t r = e.rank_start; r != -1; r = p.rank[r].next) {
-        ranks.emplace_back(p.rank[r].DID, p.rank[r].tf, p.rank[r].stf);
-        ttf += p.rank[r].tf;
-    }
-    if (!withLoc) return;
-    for (std::int32_t l = e.loc_start; l != -1; l = p.loc[l].next)
-        locs.emplace_back(p.loc[l].passNum, p.loc[l].wordNum);
+namespace {
+
+// Bytes of gathered postings held at once while a map is written.
+constexpr std::uint64_t kGatherBytes = 256u << 20;
+
+}  // namespace
+
+SortedPostings::SortedPostings(index_map& map, const BulkPostings& p, bool withLoc)
+    : order_(map.sorted()), p_(p), withLoc_(withLoc) {
+    pos_.resize(order_.size());
+    for (std::size_t k = 0; k < order_.size(); ++k) pos_[map.number_of(order_[k])] = static_cast<std::uint32_t>(k);
 }
 
-int walk(const index_map& map, const BulkPostings& p, bool withLoc, void (*progress)(int, int),
-         const std::function<int(const std::string&, const std::vector<rankinfo_t>&, const std::vector<locinfo_t>&,
+void SortedPostings::fill(std::size_t from) {
+    // The terms from `from` on whose postings fit the gather bytes (one at least).
+    std::size_t to = from;
+    std::uint64_t bytes = 0, nr = 0, nl = 0;
+    while (to < order_.size()) {
+        const index_map::Entry& e = *order_[to];
+        const std::uint64_t b = 12ull * e.df + (withLoc_ ? 4ull * e.ttf : 0);
+        if (to > from && bytes + b > kGatherBytes) break;
+        bytes += b;
+        nr += e.df;
+        nl += withLoc_ ? e.ttf : 0;
+        ++to;
+    }
+    first_ = from;
+    last_ = to;
+    rankAt_.assign(to - from + 1, 0);
+    locAt_.assign(to - from + 1, 0);
+    for (std::size_t k = from; k < to; ++k) {
+        rankAt_[k - from + 1] = rankAt_[k - from] + order_[k]->df;
+        locAt_[k - from + 1] = locAt_[k - from] + (withLoc_ ? order_[k]->ttf : 0);
+    }
+    ranks_.resize(nr);
+    locs_.resize(nl);
+    std::vector<std::uint64_t> r(rankAt_.begin(), rankAt_.end() - 1), l(locAt_.begin(), locAt_.end() - 1);
+    // Slots in order keep each term's postings ascending by document; a
+    // posting's occurrences are the tf slots after the previous posting's.
+    std::uint64_t loc = 0;
+    for (std::uint32_t s = 0; s < p_.rank_index; ++s) {
+        const RankInfoData& slot = p_.rank[s];
+        const std::size_t k = pos_[static_cast<std::uint32_t>(slot.next)];
+        if (k >= from && k < to) {
+            ranks_[r[k - from]++] = rankinfo_t(slot.DID, slot.tf, slot.stf);
+            if (withLoc_) {
+                std::uint64_t& at = l[k - from];
+                for (std::uint32_t i = 0; i < slot.tf; ++i)
+                    locs_[at++] = locinfo_t(p_.loc[loc + i].passNum, p_.loc[loc + i].wordNum);
+            }
+        }
+        if (withLoc_) loc += slot.tf;
+    }
+}
+
+void SortedPostings::get(std::size_t k, std::string_view& term, const rankinfo_t*& ranks, std::uint32_t& df,
+                         const locinfo_t*& locs, std::uint32_t& ttf) {
+    if (k < first_ || k >= last_) fill(k);
+    const std::size_t i = k - first_;
+    term = order_[k]->term;
+    ranks = ranks_.data() + rankAt_[i];
+    df = static_cast<std::uint32_t>(rankAt_[i + 1] - rankAt_[i]);
+    locs = locs_.data() + locAt_[i];
+    ttf = order_[k]->ttf;
+}
+
+int walk(index_map& map, const BulkPostings& p, bool withLoc, void (*progress)(int, int),
+         const std::function<int(const std::string&, const rankinfo_t*, std::uint32_t, const locinfo_t*,
                                  std::uint32_t)>& fn) {
     progress(0, 8);
     const std::size_t total = map.size();
     std::size_t n = 1;
-    std::vector<rankinfo_t> ranks;
-    std::vector<locinfo_t> locs;
-    for (const auto& [term, e] : map) {
-        ranks.clear();
-        locs.clear();
-        std::uint32_t ttf = 0;
-        chain(e, p, withLoc, ranks, locs, ttf);
-        if (int rc = fn(term, ranks, locs, ttf); rc != 0) return rc;
+    SortedPostings sorted(map, p, withLoc);
+    std::string term;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        std::string_view t;
+        const rankinfo_t* ranks = nullptr;
+        const locinfo_t* locs = nullptr;
+        std::uint32_t df = 0, ttf = 0;
+        sorted.get(k, t, ranks, df, locs, ttf);
+        term.assign(t);
+        if (int rc = fn(term, ranks, df, locs, ttf); rc != 0) return rc;
         if (++n % 100 == 0) progress(static_cast<int>(n * 100 / total), 8);
     }
     progress(100, 8);
     return 0;
 }
 
-int write_term(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, const std::vector<rankinfo_t>& ranks,
-               const std::vector<locinfo_t>& locs, std::uint32_t ttf, bool withLoc) {
-    int rc =
-        q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(ranks.size()), ttf,
-                     reinterpret_cast<const char*>(ranks.data()), reinterpret_cast<const char*>(locs.data()), withLoc);
+int begin_build(qsm_m& q, const Q_IDXHandler& idx) {
+    const int rc = q.BeginBulkBuild(idx);
+    if (rc != 0) DiagnoseLine(DiagStream::Out, "Appending Index error .. :" + qsm_m::err_msg(rc));
+    return rc;
+}
+
+int end_build(qsm_m& q) {
+    const int rc = q.EndBulkBuild();
+    if (rc != 0) DiagnoseLine(DiagStream::Out, "Appending Index error .. :" + qsm_m::err_msg(rc));
+    return rc;
+}
+
+int write_term(qsm_m& q, const Q_IDXHandler& idx, const std::string& term, const rankinfo_t* ranks, std::uint32_t df,
+               const locinfo_t* locs, std::uint32_t ttf, bool withLoc) {
+    int rc = q.BuildIndex(nullptr, idx, term, df, ttf, reinterpret_cast<const char*>(ranks),
+                          reinterpret_cast<const char*>(locs), withLoc);
     if (rc != 0) DiagnoseLine(DiagStream::Out, "Appending Index error .. :" + qsm_m::err_msg(rc));
     return rc;
 }
@@ -144,12 +285,37 @@ int DataManager::SetMaxBulkMemory(const std::int64_t& size) {
     return 0;
 }
 
-int DataManager::recordBulkTerms(q_rec_t docid, const mapContainer& doc, const std::string& secname,
-                                 const std::string& tblname, bool basic, index_map& map, BulkPostings& p,
-                                 bool loc_info) {
-    const std::uint32_t termCnt = doc.stf;
-    if (termCnt == 0 || doc.locMap.empty()) return 0;
-    const BulkCapacity c = bulk_capacity(m_max_bulk_memory, termCnt, termCnt, loc_info, p);
+namespace {
+
+// One extracted occurrence, for grouping a document's terms by sorting.
+struct Occurrence {
+    std::string_view term;
+    std::uint32_t order;  // extraction order, kept within a term
+};
+
+// The document's occurrences grouped by term: sorted by term bytes, then in
+// extraction order. The vector is reused from document to document.
+void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ) {
+    occ.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        occ[i] = Occurrence{std::string_view(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE)),
+                            static_cast<std::uint32_t>(i)};
+    std::sort(occ.begin(), occ.end(), [](const Occurrence& a, const Occurrence& b) {
+        const int c = a.term.compare(b.term);
+        return c != 0 ? c < 0 : a.order < b.order;
+    });
+}
+
+}  // namespace
+
+int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& secname, const std::string& tblname,
+                                 bool basic, index_map& map, BulkPostings& p, bool loc_info) {
+    if (termCnt <= 0) return 0;
+    const POSTINFO* terms = dm_term_array();
+    static thread_local std::vector<Occurrence> occ;
+    group_terms(terms, termCnt, occ);
+    const std::uint32_t stf = static_cast<std::uint32_t>(termCnt);
+    const BulkCapacity c = bulk_capacity(m_max_bulk_memory, stf, stf, loc_info, p);
     bool full = c.full;
     // A failed growth is no error: the array counts as full.
     if (c.growRank && !p.growRank()) full = true;
@@ -168,35 +334,37 @@ int DataManager::recordBulkTerms(q_rec_t docid, const mapContainer& doc, const s
         p.rank_index = 0;
         p.loc_index = 0;
     }
-    for (const auto& [term, where] : doc.locMap) {
+    for (std::size_t i = 0; i < occ.size();) {
+        std::size_t j = i + 1;
+        while (j < occ.size() && occ[j].term == occ[i].term) ++j;
+        bool added = false;
+        const std::uint32_t number = map.find_or_add(occ[i].term, added);
+        index_map::Entry& entry = map.entry(number);
+        const std::uint32_t tf = static_cast<std::uint32_t>(j - i);
         const std::int32_t r = static_cast<std::int32_t>(p.rank_index++);
-        p.rank[r] = RankInfoData{docid, static_cast<std::uint32_t>(where.size()), termCnt, -1};
+        p.rank[r] = RankInfoData{docid, tf, stf, static_cast<std::int32_t>(number)};
         std::int32_t firstLoc = -1, lastLoc = -1;
         if (loc_info) {
-            for (const locinfo_t& l : where) {
+            for (std::size_t k = i; k < j; ++k) {
+                const POSTINFO& t = terms[occ[k].order];
+                const locinfo_t l = locinfo_t::fromTerm(t.psgNum, t.wordNum);
                 const std::int32_t at = static_cast<std::int32_t>(p.loc_index++);
                 p.loc[at] = LocInfoData{l.psgNum, l.wordNum, at + 1};
                 if (firstLoc == -1) firstLoc = at;
                 lastLoc = at;
             }
-            if (lastLoc != -1) p.loc[lastLoc].next = -1;
+            p.loc[lastLoc].next = -1;
         }
-        auto [it, added] = map.try_emplace(term);
-        Rank_Loc_Index& e = it->second;
+        Rank_Loc_Index& e = entry.chains;
         if (added) {
             e.rank_start = r;
             e.loc_start = firstLoc;
-        } else {
-            p.rank[e.rank_end].next = r;
-            if (loc_info && lastLoc != -1) {
-                if (e.loc_end != -1)
-                    p.loc[e.loc_end].next = firstLoc;
-                else
-                    e.loc_start = firstLoc;
-            }
         }
         e.rank_end = r;
         if (lastLoc != -1) e.loc_end = lastLoc;
+        ++entry.df;
+        entry.ttf += tf;
+        i = j;
     }
     return 0;
 }
@@ -205,19 +373,17 @@ int DataManager::BulkIndexSection(q_rec_t docid, const section_t& section, unsig
                                   STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
                                   index_map& map, BulkPostings& p, bool loc_info) {
     if (section.secLen < 1) return 0;
-    mapContainer doc;
-    int rc = IndexSection(docid, section, index_type, option, doc);
-    if (rc != 0) return rc;
-    return recordBulkTerms(docid, doc, secname, tblname, true, map, p, loc_info);
+    const int n = ExtractTerms(section, index_type, option);
+    if (n < 0) return n;
+    return recordBulkTerms(docid, n, secname, tblname, true, map, p, loc_info);
 }
 
 int DataManager::BulkIndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char index_type,
                                   STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
                                   index_map& map, BulkPostings& p, bool loc_info) {
-    mapContainer doc;
-    int rc = IndexSection(docid, sections, index_type, option, doc);
-    if (rc != 0) return rc;
-    return recordBulkTerms(docid, doc, secname, tblname, false, map, p, loc_info);
+    const int n = ExtractTerms(sections, index_type, option);
+    if (n < 0) return n;
+    return recordBulkTerms(docid, n, secname, tblname, false, map, p, loc_info);
 }
 
 int DataManager::storeBulkIndices(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p) {
@@ -226,10 +392,13 @@ int DataManager::storeBulkIndices(const std::string& secname, index_map& map, bo
         DiagnoseLine(DiagStream::Out, "-- [dm_bulk_index_opr:82]storeIndex");
         return kOpenIndexError;
     }
-    const int rc = bulk_records::walk(
-        map, p, loc_info, print_count2,
-        [&](const std::string& term, const std::vector<rankinfo_t>& ranks, const std::vector<locinfo_t>& locs,
-            std::uint32_t ttf) { return bulk_records::write_term(*rm, idx, term, ranks, locs, ttf, loc_info); });
+    int rc = bulk_records::begin_build(*rm, idx);
+    if (rc == 0)
+        rc = bulk_records::walk(
+            map, p, loc_info, print_count2,
+            [&](const std::string& term, const rankinfo_t* ranks, std::uint32_t df, const locinfo_t* locs,
+                std::uint32_t ttf) { return bulk_records::write_term(*rm, idx, term, ranks, df, locs, ttf, loc_info); });
+    if (int end = bulk_records::end_build(*rm); rc == 0) rc = end;
     if (rc != 0) {
         rm->CloseIndex(idx);
         return rc;

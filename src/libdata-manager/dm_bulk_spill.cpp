@@ -27,21 +27,32 @@ void put(std::string& out, T v) {
 
 }  // namespace
 
+namespace {
+
+void spill_record_into(std::string& out, const std::string& term, const rankinfo_t* ranks, std::uint32_t df,
+                       const locinfo_t* locs, std::uint32_t nlocs, std::uint32_t ttf, bool withLoc) {
+    out.clear();
+    out.reserve(24 + term.size() + std::size_t(df) * sizeof(rankinfo_t) + std::size_t(nlocs) * sizeof(locinfo_t));
+    put<std::int32_t>(out, static_cast<std::int32_t>(term.size()));
+    out += term;
+    put<std::uint32_t>(out, df);
+    put<std::uint32_t>(out, ttf);
+    put<std::uint32_t>(out, static_cast<std::uint32_t>(df * sizeof(rankinfo_t)));
+    out.append(reinterpret_cast<const char*>(ranks), std::size_t(df) * sizeof(rankinfo_t));
+    put<std::int32_t>(out, withLoc ? 1 : 0);
+    if (withLoc) {
+        put<std::uint32_t>(out, static_cast<std::uint32_t>(nlocs * sizeof(locinfo_t)));
+        out.append(reinterpret_cast<const char*>(locs), std::size_t(nlocs) * sizeof(locinfo_t));
+    }
+}
+
+}  // namespace
+
 std::string spill_record(const std::string& term, const std::vector<rankinfo_t>& ranks,
                          const std::vector<locinfo_t>& locs, std::uint32_t ttf, bool withLoc) {
     std::string out;
-    out.reserve(24 + term.size() + ranks.size() * sizeof(rankinfo_t) + locs.size() * sizeof(locinfo_t));
-    put<std::int32_t>(out, static_cast<std::int32_t>(term.size()));
-    out += term;
-    put<std::uint32_t>(out, static_cast<std::uint32_t>(ranks.size()));
-    put<std::uint32_t>(out, ttf);
-    put<std::uint32_t>(out, static_cast<std::uint32_t>(ranks.size() * sizeof(rankinfo_t)));
-    out.append(reinterpret_cast<const char*>(ranks.data()), ranks.size() * sizeof(rankinfo_t));
-    put<std::int32_t>(out, withLoc ? 1 : 0);
-    if (withLoc) {
-        put<std::uint32_t>(out, static_cast<std::uint32_t>(locs.size() * sizeof(locinfo_t)));
-        out.append(reinterpret_cast<const char*>(locs.data()), locs.size() * sizeof(locinfo_t));
-    }
+    spill_record_into(out, term, ranks.data(), static_cast<std::uint32_t>(ranks.size()), locs.data(),
+                      static_cast<std::uint32_t>(locs.size()), ttf, withLoc);
     return out;
 }
 
@@ -135,11 +146,12 @@ int DataManager::storeBulkIndices2TempFile(const std::string& secname, const std
         return -1;
     }
     gzbuffer(gz, 1 << 17);
+    std::string rec;
     int rc = bulk_records::walk(
         map, p, loc_info, print_count3,
-        [&](const std::string& term, const std::vector<rankinfo_t>& ranks, const std::vector<locinfo_t>& locs,
+        [&](const std::string& term, const rankinfo_t* ranks, std::uint32_t df, const locinfo_t* locs,
             std::uint32_t ttf) {
-            const std::string rec = spill_record(term, ranks, locs, ttf, loc_info);
+            spill_record_into(rec, term, ranks, df, locs, loc_info ? ttf : 0, ttf, loc_info);
             if (gzwrite(gz, rec.data(), static_cast<unsigned>(rec.size())) == static_cast<int>(rec.size())) return 0;
             DiagnoseLine(DiagStream::Out, "disk quota is not enough ");
             return -1;
@@ -169,7 +181,9 @@ int DataManager::mergeBulkIndicesFromTempFiles(const std::string& secname, index
         DiagnoseLine(DiagStream::Out, "-- [dm_merge_index:367]storeIndex");
         return kOpenIndexError;
     }
+    bool building = false;
     auto fail = [&](int rc) {
+        if (building) bulk_records::end_build(*rm);
         rm->CloseIndex(idx);
         return rc;
     };
@@ -182,21 +196,33 @@ int DataManager::mergeBulkIndicesFromTempFiles(const std::string& secname, index
             return fail(rc);
         }
     }
+    if (int rc = bulk_records::begin_build(*rm, idx); rc != 0) return fail(rc);
+    building = true;
     const std::size_t total = map.size() == 0 ? 1 : map.size();
     std::size_t written = 0;
     auto progress = [&] {
         if (++written % 100 == 0) print_count4(static_cast<int>(written * 100 / total), 8);
     };
     print_count4(0, 8);
-    auto mem = map.begin();
+    bulk_records::SortedPostings sorted(map, p, loc_info);
+    std::size_t mem = 0;
+    // The memory term at `mem`, gathered when first asked for.
+    std::string_view memTerm;
+    const rankinfo_t* memRanks = nullptr;
+    const locinfo_t* memLocs = nullptr;
+    std::uint32_t memDf = 0, memTtf = 0;
+    std::size_t gathered = ~std::size_t(0);
+    auto memory_term = [&]() {
+        if (gathered != mem) sorted.get(mem, memTerm, memRanks, memDf, memLocs, memTtf);
+        gathered = mem;
+        return memTerm;
+    };
     std::vector<rankinfo_t> ranks;
     std::vector<locinfo_t> locs;
+    std::string termText;
     auto write_memory_term = [&]() {
-        ranks.clear();
-        locs.clear();
-        std::uint32_t ttf = 0;
-        bulk_records::chain(mem->second, p, loc_info, ranks, locs, ttf);
-        return bulk_records::write_term(*rm, idx, mem->first, ranks, locs, ttf, loc_info);
+        termText.assign(memory_term());
+        return bulk_records::write_term(*rm, idx, termText, memRanks, memDf, memLocs, memTtf, loc_info);
     };
     for (;;) {
         const std::string* smallest = nullptr;
@@ -209,7 +235,7 @@ int DataManager::mergeBulkIndicesFromTempFiles(const std::string& secname, index
         }
         if (smallest == nullptr) break;
         const std::string term = *smallest;
-        while (mem != map.end() && mem->first < term) {
+        while (mem < sorted.size() && memory_term() < term) {
             if (int rc = write_memory_term(); rc != 0) return fail(rc);
             ++mem;
             progress();
@@ -224,18 +250,27 @@ int DataManager::mergeBulkIndicesFromTempFiles(const std::string& secname, index
             ttf += f->ttf;
             f->consume();
         }
-        const bool joined = mem != map.end() && mem->first == term;
-        if (joined) bulk_records::chain(mem->second, p, loc_info, ranks, locs, ttf);
-        if (int rc = bulk_records::write_term(*rm, idx, term, ranks, locs, ttf, loc_info); rc != 0) return fail(rc);
+        const bool joined = mem < sorted.size() && memory_term() == term;
+        if (joined) {
+            ranks.insert(ranks.end(), memRanks, memRanks + memDf);
+            if (loc_info) locs.insert(locs.end(), memLocs, memLocs + memTtf);
+            ttf += memTtf;
+        }
+        if (int rc = bulk_records::write_term(*rm, idx, term, ranks.data(), static_cast<std::uint32_t>(ranks.size()),
+                                              locs.data(), ttf, loc_info);
+            rc != 0)
+            return fail(rc);
         if (joined) {
             ++mem;
             progress();
         }
     }
-    for (; mem != map.end(); ++mem) {
+    for (; mem < sorted.size(); ++mem) {
         if (int rc = write_memory_term(); rc != 0) return fail(rc);
         progress();
     }
+    building = false;
+    if (int rc = bulk_records::end_build(*rm); rc != 0) return fail(-1);
     files.clear();
     for (const std::string& name : gFileNames)
         if (::unlink(name.c_str()) != 0) DiagnoseLine(DiagStream::Out, "IDX cache file deletion error: -1");

@@ -97,6 +97,15 @@ int IndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned
     return fill_container(docid, n, index_map);
 }
 
+int ExtractTerms(const section_t& section, unsigned char code, STRUCT_OPTION_IDX& option) {
+    return section.secLen < 1 ? 0 : run_indexer(section.secVal, code, option);
+}
+
+int ExtractTerms(const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option) {
+    const std::string value = joined_value(sections, option);
+    return value.empty() ? 0 : run_indexer(value, code, option);
+}
+
 int IndexSection(const section_t& section, unsigned char code, STRUCT_OPTION_IDX& option, document_map& doc_map) {
     if (section.secLen <= 0) return 0;
     int n = run_indexer(section.secVal, code, option);

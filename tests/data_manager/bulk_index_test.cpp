@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "common/test_files.h"
+#include "common/test_programs.h"
 #include "dm/bulk_spill.h"
 #include "share/file_util.h"
 #include "support/bulk_fixture.h"
@@ -111,6 +112,31 @@ TEST_F(BulkIndex, LaterDocumentsAreAppendedBehindIndexedOnes) {
     ASSERT_EQ(bulk.BulkIndex(1000000), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(bulk_test::Describe(online.Dump(), bulk.Dump()), "");
+}
+
+// The files of a volume indexed in bulk, once through spills and a merge and
+// once more appending to the stored terms, are sound Berkeley DB files.
+TEST_F(BulkIndex, BulkIndexedFilesPassBerkeleyDbVerification) {
+    if (!ProgramOnPath("db5.3_verify")) GTEST_SKIP() << "db5.3-util not installed";
+    const auto docs = MixedDocs(80);
+    BulkVolume bulk(kMixed, true);
+    ASSERT_EQ(bulk.Store({docs.begin(), docs.begin() + 50}, false), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(bulk.BulkIndex(2), 0);
+    ASSERT_EQ(bulk.Store({docs.begin() + 50, docs.end()}, false), 0);
+    ASSERT_EQ(bulk.BulkIndex(1000000), 0);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> files;
+    FileUtil().ListDirectory(bulk.dir() + "/data", files);
+    int stores = 0;
+    for (const std::string& f : files) {
+        const std::string path = bulk.dir() + "/data/" + f;
+        std::string out;
+        EXPECT_EQ(RunProgram({"db5.3_verify", "-q", path}, out), 0) << f << ": " << out;
+        if (f.size() > 5 && (f.compare(f.size() - 4, 4, ".IDX") == 0 || f.compare(f.size() - 5, 5, ".POST") == 0))
+            ++stores;
+    }
+    EXPECT_EQ(stores, 12) << "six sections, two files each";
 }
 
 // Three processes on one table give the index one process gives.

@@ -41,6 +41,29 @@ TEST(Iconv, UndecodableBytesBecomeQuestionMarks) {
     EXPECT_EQ(out, "a??");
 }
 
+// UTF-8 to UTF-8 gives sound text back unchanged and marks the bytes the
+// converter refuses (it lets code points above U+10FFFF through).
+TEST(Iconv, Utf8ToUtf8KeepsSoundTextAndMarksTheRest) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"plain ascii", "plain ascii"},
+        {"\xED\x95\x9C\xEA\xB8\x80 \xF0\x9F\x98\x80", "\xED\x95\x9C\xEA\xB8\x80 \xF0\x9F\x98\x80"},
+        {"a\xC0\xAFz", "a??z"},          // overlong '/'
+        {"a\xED\xA0\x80z", "a???z"},     // surrogate
+        {"a\xF4\x90\x80\x80z", "a\xF4\x90\x80\x80z"},  // above U+10FFFF
+        {"a\xE2\x82", "a??"},             // cut short
+        {"\xFFx", "?x"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        ASSERT_EQ(IconvString("UTF-8", "utf8", c.in, out), 0) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
 TEST(Iconv, Ucs2IsBigEndianTwoBytesPerCharacter) {
     std::string out;
     UTF8_TO_UCS2("한", out);

@@ -134,3 +134,55 @@ TEST_F(IndexBuild, WithoutLocationsNoLocationBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bulk build writes the records, record numbers included, that separate
+// BuildIndex calls write: new terms around stored ones, a term out of order,
+// and a block larger than one batch of writes.
+TEST(IndexBulkBuild, WritesWhatSeparateCallsWrite) {
+    IndexVolume v{false}, w{false};
+    ASSERT_EQ(v.status(), 0);
+    ASSERT_EQ(w.status(), 0);
+    Q_IDXHandler plain, bulk;
+    ASSERT_EQ(v.open("TEXT", 3, 1000000, plain), 0);
+    ASSERT_EQ(w.open("TEXT", 3, 1000000, bulk), 0);
+    auto build = [&](const Q_IDXHandler& idx, const std::string& term, const Bulk& b) {
+        qsm_m& q = &idx == &plain ? v.q : w.q;
+        return q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(b.ranks.size()), b.ttf,
+                            reinterpret_cast<const char*>(b.ranks.data()),
+                            reinterpret_cast<const char*>(b.locs.data()), true);
+    };
+    const Bulk huge = postings(1, 800000);  // 9.6 MB of rank entries in one link
+    struct Step {
+        std::string term;
+        Bulk b;
+    };
+    const std::vector<Step> before = {{"kim", postings(1, 400)}, {"park", postings(1, 1000)}};
+    const std::vector<Step> during = {{"ahn", postings(3, 5)},      {"kim", postings(500, 800)},
+                                      {"lee", huge},                {"park", postings(2000, 10)},
+                                      {"choi", postings(7, 3)},     {"zoo", postings(9, 2500)}};
+    for (const Q_IDXHandler* idx : {&plain, &bulk})
+        for (const Step& s : before) ASSERT_EQ(build(*idx, s.term, s.b), 0) << s.term;
+    for (const Step& s : during) ASSERT_EQ(build(plain, s.term, s.b), 0) << s.term;
+    ASSERT_EQ(w.q.BeginBulkBuild(bulk), 0);
+    for (const Step& s : during) ASSERT_EQ(build(bulk, s.term, s.b), 0) << s.term;
+    ASSERT_EQ(w.q.EndBulkBuild(), 0);
+
+    ASSERT_EQ(v.keys(plain), w.keys(bulk));
+    for (const std::string& term : v.keys(plain)) {
+        std::string a, b;
+        ASSERT_EQ(v.rawHeader(plain, term, a), 0);
+        ASSERT_EQ(w.rawHeader(bulk, term, b), 0);
+        EXPECT_EQ(a, b) << term;
+    }
+    for (q_rec_t id = 1;; ++id) {
+        std::string a, b;
+        const int ra = v.rawBlock(plain, id, a), rb = w.rawBlock(bulk, id, b);
+        ASSERT_EQ(ra, rb) << id;
+        if (ra != 0) break;
+        EXPECT_EQ(a, b) << id;
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "dump/dump_m.h"
 #include "dump_frame.h"
 #include "qsm/bdb_dbt.h"
+#include "qsm/document_walk.h"
 
 namespace {
 
@@ -39,11 +40,13 @@ int dump_m::document() {
     }
     if (out.open(f_flag, output, ".doc") != 0) return o.fail();
     DBT k = bdb::dbt_out(), d = bdb::dbt_out();
+    DocumentWalk walk(*rm_, o.tbl, o.schema);
     while ((rc = bdb::next_unless_stopped(o.cursor, &k, &d)) == 0) {
         pkentity_t e;
         if (d.size < sizeof e.DID) break;
         std::memcpy(&e.DID, d.data, sizeof e.DID);
-        if ((rc = rm_->ReadDocument(nullptr, o.tbl, o.schema, e.DID, doc)) != 0) {
+        if ((rc = walk.ReadDocument(e.DID, doc)) != 0) {
+            walk.Close();
             dump_frame::report(*rm_, rc);
             return o.fail();
         }
@@ -51,6 +54,7 @@ int dump_m::document() {
         sections(out, doc);
         doc.clear();
     }
+    walk.Close();
     if (rc != 0 && rc != DB_NOTFOUND) {
         dump_frame::report_db(rc);
         return o.fail();

@@ -17,6 +17,7 @@
 #include "export_steps.h"
 #include "export_text.h"
 #include "qsm/bdb_dbt.h"
+#include "qsm/document_walk.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
 #include "share/string_util.h"
@@ -279,8 +280,11 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
         rm.CloseTable(handle);
         return db.report(rc);
     }
+    // The documents' reads, ended before the table closes.
+    DocumentWalk walk(rm, handle, schema);
     // Closes the cursor and the table; the first failure's code.
     auto close_all = [&]() {
+        walk.Close();
         int first = 0;
         if (cursor != nullptr) {
             const int rc = rm.CloseCursor(cursor);
@@ -316,7 +320,7 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
             break;
         }
         doc.clear();
-        if (int rc = rm.ReadDocument(nullptr, handle, schema, did, doc); rc != 0) {
+        if (int rc = walk.ReadDocument(did, doc); rc != 0) {
             std::cout << "\n";
             db.report(rc);
             close_all();

@@ -7,6 +7,7 @@
 
 int TableScan::failed(int code) {
     std::cout << storage().err_msg(code) << std::endl;
+    walk_.reset();
     close_all();
     return code;
 }
@@ -45,7 +46,8 @@ int TableScan::next_entry(q_rec_t& did) {
 
 int TableScan::read(q_rec_t did, std::vector<section_t>& doc) {
     doc.clear();
-    const int rc = storage().ReadDocument(nullptr, tbl, schema, did, doc);
+    if (walk_ == nullptr) walk_ = std::make_unique<DocumentWalk>(storage(), tbl, schema);
+    const int rc = walk_->ReadDocument(did, doc);
     if (rc != 0) std::cout << storage().err_msg(rc) << std::endl;
     return rc;
 }
@@ -57,5 +59,6 @@ int TableScan::next(std::vector<section_t>& doc) {
 }
 
 int TableScan::close() {
+    walk_.reset();
     return close_all([this](int rc) { std::cout << storage().err_msg(rc) << std::endl; });
 }

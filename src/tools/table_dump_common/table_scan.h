@@ -12,10 +12,12 @@
 
 #include <db.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "open_stores.h"
+#include "qsm/document_walk.h"
 #include "qsm/qsm.h"
 
 class TableScan : public OpenStores {
@@ -58,4 +60,7 @@ public:
 private:
     // The failure printed, everything closed: the code.
     int failed(int code);
+    // The reads of the documents, made when the first is read and ended
+    // before the table closes.
+    std::unique_ptr<DocumentWalk> walk_;
 };

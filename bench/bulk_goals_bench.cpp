@@ -1,0 +1,298 @@
+// The bulk road end to end beside SQLite FTS5 and Xapian, in one run: the
+// tagged-text load (-l) plus the bulk index (-i) of the administration tool
+// over the large English corpus and the Korean help pages, then the export
+// (quarvel_export -f csv) and the table dump (quarvel_dump_table_csv) of the
+// volume beside FTS5's rows written as CSV and `sqlite3 -csv`.
+//
+// Table: ID (QSTRING, the primary key, not indexed), BODY (QSTRING,
+// INDEX_BY_TOKEN; INDEX_BY_MA is run on the Korean pages and reported
+// apart). One corpus line is one document. Every Quarvel build runs in a
+// child process (its peak resident size is its own) with the budget the
+// administration tool computes for this machine; making the empty volume
+// is not timed. FTS5: fts5(id UNINDEXED, body; unicode61), every row in one
+// transaction; Xapian: positions, one commit.
+//
+// Printed per corpus: seconds (load, index), peak RSS beside the budget,
+// the data/ directory and the whole volume beside FTS5's file, and the
+// goals with "NOT met" where one falls short: load plus index at least
+// FTS5's speed, peak RSS at most the budget, data/ at most 1.5x FTS5's file,
+// export and dump at least 0.5x FTS5's CSV output.
+//
+// Corpora: QUARVEL_BENCH_CORPUS (scripts/bench-corpus.sh, bench-corpus-en.sh).
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xapian.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "admin/admin_guard.h"
+#include "admin/index_commands.h"
+#include "admin/load_commands.h"
+#include "admin/schema_commands.h"
+#include "bench_corpus.h"
+#include "bench_dictionaries.h"
+#include "common/test_files.h"
+#include "common/test_programs.h"
+#include "load_bench_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using load_bench::Quiet;
+using load_bench::seconds_since;
+using load_bench::write;
+
+long long sizeBelow(const std::string& path) {
+    static long long total;
+    total = 0;
+    ::nftw(
+        path.c_str(),
+        [](const char*, const struct stat* st, int type, struct FTW*) {
+            if (type == FTW_F) total += st->st_size;
+            return 0;
+        },
+        16, FTW_PHYS);
+    return total;
+}
+
+std::string volumeSchema(const std::string& vol, const char* type) {
+    return "<DatabaseSchema><CreateDatabase database-name=\"bench\" volume-dir=\"" + vol +
+           "\"/><CreateTableSchema name=\"doc\" use-aux-db=\"no\"><PrimaryKey sections=\"ID\"/>"
+           "<BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
+           "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"" +
+           type + "\"/></CreateTableSchema><CreateTable table-name=\"docs\" with-schema=\"doc\"/></DatabaseSchema>";
+}
+
+std::string loaderSchema(const std::string& vol, const std::string& data, const std::string& root) {
+    return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
+           "\" quarvel-root=\"" + root +
+           "\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
+           "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
+           "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" +
+           data + "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
+}
+
+struct Build {
+    bool ok = false;
+    double load = 0, index = 0, rss_mb = 0;
+    long long data_bytes = 0, volume_bytes = 0;
+};
+
+// Load plus bulk index in a child; the volume stays in `dir` for the reads.
+Build quarvelBuild(const std::vector<std::string>& docs, const std::string& dir, const char* type, long budget) {
+    Build b;
+    const std::string vol = dir + "/vol", data = dir + "/docs.txt", schema = dir + "/load.xml";
+    {
+        std::string text;
+        for (std::size_t i = 0; i < docs.size(); ++i)
+            text += "@DOCUMENT\n#ID=" + std::to_string(i + 1) + "\n#BODY=" + docs[i] + "\n";
+        write(data, text);
+    }
+    write(schema, loaderSchema(vol, data, BenchInstallRoot()));
+    {
+        Quiet q;
+        if (ProcessDatabaseSchemaBuffer(volumeSchema(vol, type)) != 0) return b;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) return b;
+    std::fflush(stdout);
+    const int base = 0x46000000 + (getpid() % 0x7FFF) * 0x200;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::setenv("QUARVEL_SHM_KEY_BASE", std::to_string(base).c_str(), 1);
+        double t[2] = {-1, -1};
+        {
+            Quiet q;
+            std::string desc;
+            auto start = Clock::now();
+            if (ProcessLoaderSchema(schema, true, desc) == 0) {
+                t[0] = seconds_since(start);
+                start = Clock::now();
+                if (ProcessIndexSchema(schema, budget, desc, 0) == 0) t[1] = seconds_since(start);
+            }
+        }
+        RemoveBenchDicSegments(base);
+        (void)!::write(fds[1], t, sizeof t);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    double t[2] = {-1, -1};
+    (void)!::read(fds[0], t, sizeof t);
+    ::close(fds[0]);
+    int status = 0;
+    struct rusage ru {};
+    if (::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || t[0] < 0 || t[1] < 0) return b;
+    b.ok = true;
+    b.load = t[0];
+    b.index = t[1];
+    b.rss_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    b.data_bytes = sizeBelow(vol + "/data");
+    b.volume_bytes = sizeBelow(vol);
+    return b;
+}
+
+double fts5Build(const std::vector<std::string>& docs, const std::string& file) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    const auto start = Clock::now();
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return -1;
+    sqlite3_exec(db, "CREATE VIRTUAL TABLE docs USING fts5(id UNINDEXED, body, tokenize='unicode61'); BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &st, nullptr);
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        const std::string id = std::to_string(i + 1);
+        sqlite3_bind_text(st, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, docs[i].data(), static_cast<int>(docs[i].size()), SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok ? seconds_since(start) : -1;
+}
+
+double xapianBuild(const std::vector<std::string>& docs, const std::string& dir) {
+    const auto start = Clock::now();
+    try {
+        Xapian::WritableDatabase db(dir, Xapian::DB_CREATE_OR_OVERWRITE);
+        Xapian::TermGenerator tg;
+        for (const std::string& text : docs) {
+            Xapian::Document doc;
+            tg.set_document(doc);
+            tg.index_text(text);
+            db.add_document(doc);
+        }
+        db.commit();
+    } catch (const Xapian::Error&) {
+        return -1;
+    }
+    return seconds_since(start);
+}
+
+// FTS5's rows written as CSV, every value quoted (the sqlite3 shell's form).
+double fts5Csv(const std::string& file, const std::string& out_file) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    const auto start = Clock::now();
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return -1;
+    FILE* out = std::fopen(out_file.c_str(), "w");
+    sqlite3_prepare_v2(db, "SELECT id, body FROM docs", -1, &st, nullptr);
+    std::string line;
+    while (out != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+        line.clear();
+        for (int c = 0; c < 2; ++c) {
+            const char* v = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            line += c == 0 ? "\"" : ",\"";
+            for (const char* p = v != nullptr ? v : ""; *p != '\0'; ++p) {
+                if (*p == '"') line += '"';
+                line += *p;
+            }
+            line += '"';
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (out == nullptr || std::fclose(out) != 0) return -1;
+    return seconds_since(start);
+}
+
+double program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd = "") {
+    std::string out;
+    const auto start = Clock::now();
+    const int rc = RunProgramAt(path, args, out, "", cwd);
+    return rc == 0 ? seconds_since(start) : -1;
+}
+
+bool g_all_met = true;
+
+void goal(const char* what, double value, double target, bool at_least) {
+    const bool met = value >= 0 && (at_least ? value >= target : value <= target);
+    if (!met) g_all_met = false;
+    std::printf("  goal %-46s %7.2f (%s %.2f)%s\n", what, value, at_least ? "at least" : "at most", target,
+                met ? "" : "  NOT met");
+}
+
+void corpusRun(const char* title, const std::vector<std::string>& docs, long budget, bool with_ma) {
+    std::size_t bytes = 0;
+    for (const std::string& d : docs) bytes += d.size();
+    std::printf("\n%s: %zu documents, %.1f MB of text\n", title, docs.size(), bytes / 1e6);
+    TempDir dir;
+    const std::string fts = dir.file("fts.db");
+    const double f = fts5Build(docs, fts);
+    const long long fts_bytes = sizeBelow(fts);
+    const double x = xapianBuild(docs, dir.file("xapian"));
+    const long long x_bytes = sizeBelow(dir.file("xapian"));
+    const std::string qdir = dir.file("q");
+    ::mkdir(qdir.c_str(), 0755);
+    const Build q = quarvelBuild(docs, qdir, "INDEX_BY_TOKEN", budget);
+    if (!q.ok || f <= 0) {
+        std::printf("  build failed (quarvel %s, fts5 %.2f)\n", q.ok ? "ok" : "failed", f);
+        g_all_met = false;
+        return;
+    }
+    const double ours = q.load + q.index;
+    std::printf("  %-28s %7.2f s (load %.2f, index %.2f), peak RSS %7.1f MB, data/ %7.1f MB, volume %7.1f MB\n",
+                "quarvel INDEX_BY_TOKEN", ours, q.load, q.index, q.rss_mb, q.data_bytes / 1e6, q.volume_bytes / 1e6);
+    std::printf("  %-28s %7.2f s, file %7.1f MB\n", "sqlite fts5", f, fts_bytes / 1e6);
+    if (x > 0) std::printf("  %-28s %7.2f s, directory %7.1f MB\n", "xapian", x, x_bytes / 1e6);
+    if (with_ma) {
+        const std::string mdir = dir.file("ma");
+        ::mkdir(mdir.c_str(), 0755);
+        const Build m = quarvelBuild(docs, mdir, "INDEX_BY_MA", budget);
+        if (m.ok)
+            std::printf("  %-28s %7.2f s (load %.2f, index %.2f), peak RSS %7.1f MB, data/ %7.1f MB (%.2fx FTS5)\n",
+                        "quarvel INDEX_BY_MA", m.load + m.index, m.load, m.index, m.rss_mb, m.data_bytes / 1e6,
+                        static_cast<double>(m.data_bytes) / static_cast<double>(fts_bytes));
+        else
+            std::printf("  quarvel INDEX_BY_MA failed\n");
+    }
+    const std::string vol = qdir + "/vol", out = dir.file("out");
+    ::mkdir(out.c_str(), 0755);
+    const std::string tools = QUARVEL_BUILD_DIR "/src/tools/";
+    const double fcsv = fts5Csv(fts, dir.file("fts.csv"));
+    const double scsv = program("/usr/bin/sqlite3", {"-csv", fts, "SELECT id, body FROM docs"});
+    const double exp = program(tools + "quarvel_export/quarvel_export", {"-v", vol, "-b", out, "-f", "csv", "-u"});
+    const double dump =
+        program(tools + "quarvel_dump_table_csv/quarvel_dump_table_csv", {"-v", vol, "-d", "bench", "-t", "docs"});
+    std::printf("  %-28s %7.2f s; FTS5 rows as CSV %.2f s; quarvel_dump_table_csv %.2f s; sqlite3 -csv %.2f s\n",
+                "quarvel_export -f csv", exp, fcsv, dump, scsv);
+    goal("load + index speed vs FTS5 (x)", f / ours, 1.0, true);
+    if (x > 0) std::printf("  (load + index speed vs Xapian: %.2fx)\n", x / ours);
+    goal("peak RSS (MB) vs the admin tool's budget", q.rss_mb, budget / 1000.0, false);
+    goal("data/ size vs FTS5's file (x)", static_cast<double>(q.data_bytes) / static_cast<double>(fts_bytes), 1.5,
+         false);
+    goal("export speed vs FTS5's CSV output (x)", exp > 0 ? fcsv / exp : -1, 0.5, true);
+    goal("table dump speed vs sqlite3 -csv (x)", dump > 0 ? scsv / dump : -1, 0.5, true);
+}
+
+}  // namespace
+
+int main() {
+    std::vector<std::string> en, ko;
+    const bool have_en = LoadEnglishCorpus(en);
+    const bool have_ko = LoadCorpusLines("ko.txt", ~std::size_t(0) >> 1, 1, ko);
+    if (!have_en && !have_ko) {
+        std::printf("bulk_goals_bench: no corpus (set QUARVEL_BENCH_CORPUS, see scripts/bench-corpus*.sh); skipped\n");
+        return 0;
+    }
+    // The budget the administration tool takes without -m, in its units.
+    const int total = GetSystemMemory();
+    const long budget = static_cast<long>(total > 0 ? usable_memory_kb(total) / 1024 : 1892352 / 1024) * 1000;
+    std::printf("bulk index budget: %ld MB (the administration tool's, from /proc/meminfo)\n", budget / 1000);
+    if (have_en) corpusRun("English corpus", en, budget, false);
+    if (have_ko) corpusRun("Korean help pages", ko, budget, true);
+    std::printf("\n%s\n", g_all_met ? "every goal met" : "some goals NOT met");
+    return 0;
+}

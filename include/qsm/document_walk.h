@@ -1,0 +1,73 @@
+// Document reads for readers that go through many documents of one table
+// (the bulk index builder, the export and the dumps): the same results as
+// qsm_m::ReadDocument and qsm_m::ReadSection, with fewer store calls.
+//
+// Each of the table's two record stores is read through one cursor that
+// fetches a run of consecutive records at once (Berkeley DB's bulk get) and
+// keeps the last few runs; a document whose records lie in a kept run costs
+// no store call. The runs only serve as a cache: what is read, and in which
+// order, is the caller's.
+//
+// A walk holds read cursors on the table's stores while it lives, so the
+// process that owns it must not write that table meanwhile (in the
+// concurrent-store mode a write would wait for the cursors). Kept runs are
+// not refreshed: a walk is for a table nobody changes while it is read.
+// One thread; not copyable.
+#pragma once
+
+#include <db.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qsm/qsm.h"
+
+// Records of one record-number store, read through one cursor.
+class RecordWalk {
+public:
+    RecordWalk() = default;
+    ~RecordWalk() { close(); }
+    RecordWalk(const RecordWalk&) = delete;
+    RecordWalk& operator=(const RecordWalk&) = delete;
+
+    // Record `recno`: 0 with its bytes in `data` (valid until the next
+    // call), or Berkeley DB's code (DB_NOTFOUND or DB_KEYEMPTY when there is
+    // no such record).
+    int get(DB* db, q_rec_t recno, std::string_view& data);
+    void close();
+
+private:
+    struct Run {
+        std::vector<std::uint32_t> mem;  // the bulk buffer, 4-byte aligned
+        std::vector<std::pair<q_rec_t, std::string_view>> items;
+        unsigned used = 0;  // for replacing the least recently used run
+    };
+    static constexpr int kRuns = 4;
+    int fetch(q_rec_t recno, Run& run);
+    DB* db_ = nullptr;
+    DBC* cur_ = nullptr;
+    Run runs_[kRuns];
+    unsigned clock_ = 0;
+    std::string big_;  // a record larger than a run's buffer
+};
+
+class DocumentWalk {
+public:
+    DocumentWalk(qsm_m& q, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema)
+        : q_(q), table_(table), schema_(schema) {}
+    // As qsm_m::ReadDocument and qsm_m::ReadSection without a transaction.
+    int ReadDocument(q_rec_t did, std::vector<section_t>& doc);
+    int ReadSection(q_rec_t did, const std::string& secName, section_t& section);
+    // Releases the cursors (also done by the destructor).
+    void Close();
+
+private:
+    int readFixed(q_rec_t did, std::string& fixed);
+    int readVariable(q_rec_t r, std::string& v);
+    qsm_m& q_;
+    const Q_TABLEHandler& table_;
+    const Q_TABLE_SCHEMA& schema_;
+    RecordWalk fixed_, variable_;
+};
