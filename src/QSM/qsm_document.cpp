@@ -139,13 +139,20 @@ static int read_variable(DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
     DBT k = dbt(&r, sizeof r), d = bdb::dbt_malloc();
     int rc = db->get(db, txn, &k, &d, 0);
     if (rc != 0) return rc;
-    std::string rec(static_cast<char*>(d.data), d.size);
+    // The value is taken straight from Berkeley DB's buffer: a document's
+    // text is copied once on its way to the page.
+    const char* rec = static_cast<const char*>(d.data);
+    const std::size_t size = d.size;
+    int result = kDamaged;
+    if (size >= 4) {
+        const std::uint32_t len = get_u32(reinterpret_cast<const unsigned char*>(rec));
+        if (len <= size - 4) {
+            v.assign(rec + 4, len);
+            result = 0;
+        }
+    }
     std::free(d.data);
-    if (rec.size() < 4) return kDamaged;
-    std::uint32_t len = get_u32(reinterpret_cast<const unsigned char*>(rec.data()));
-    if (len > rec.size() - 4) return kDamaged;
-    v.assign(rec.data() + 4, len);
-    return 0;
+    return result;
 }
 
 static std::string variable_image(const section_t& s) {
@@ -290,7 +297,10 @@ int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_
             if (int rc = r != 0 ? read_variable(txn, table.VARIABLE_SEC_DB, r, v) : 0; rc != 0)
                 return damaged_or(rc, -4103);
         }
-        doc.emplace_back(b.secName, v);
+        section_t& read = doc.emplace_back();
+        read.secName = b.secName;
+        read.secLen = static_cast<std::int32_t>(v.size());
+        read.secVal = std::move(v);
         p += fixed_width(b);
     }
     return 0;
