@@ -123,3 +123,33 @@ TEST_F(SetStoreTest, DumpListsTheFiveTables) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"QUERY_TABLE", "SETNUM_TABLE", "SETPOST_TABLE", "TS_TABLE", "WORK_TABLE"}));
 }
+
+// The owner's identity is read once per process: a child forked after this
+// process made a claim records its own, so its live claim is not taken over.
+TEST_F(SetStoreTest, ClaimOfAChildForkedAfterAClaimRecordsTheChild) {
+    int state = 9;
+    ASSERT_EQ(store.Set_start("parent", state), 0);
+    ASSERT_EQ(state, 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = ForkWithStore(vol.path(), [&](set_m& s) {
+        int st = 9;
+        const char c = (s.Set_start("child", st) == 0 && st == 0) ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        return 0;
+    });
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(c, 'y');
+    ASSERT_EQ(store.Set_start("child", state), 0);
+    EXPECT_EQ(state, 1);  // held by the living child
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_EQ(store.Set_start("child", state), 0);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(store.Set_finish("child", 0), 0);
+    EXPECT_EQ(store.Set_finish("parent", 0), 0);
+}
