@@ -300,7 +300,10 @@ static int decode_document(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_o
             q_rec_t r = get_u32(rec + p);
             if (int rc = r != 0 ? variable_of(r, v) : 0; rc != 0) return damaged_or(rc, -4103);
         }
-        doc.emplace_back(b.secName, v);
+        section_t& read = doc.emplace_back();
+        read.secName = b.secName;
+        read.secLen = static_cast<std::int32_t>(v.size());
+        read.secVal = std::move(v);
         p += fixed_width(b);
     }
     return 0;

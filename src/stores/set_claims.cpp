@@ -88,12 +88,31 @@ std::uint64_t boot_tag() {
     return tag;
 }
 
+// This process's own start time and boot: they cannot change while it
+// lives, so they are read once per process (again in a forked child, whose
+// pid differs) instead of from /proc at every claim. A read that failed is
+// tried again the next time, as it was before.
+struct OwnIdentity {
+    pid_t pid = 0;
+    std::uint64_t start = 0;  // 0: not read yet or unreadable
+    std::uint64_t boot = 0;
+};
+
+const OwnIdentity& own_identity() {
+    thread_local OwnIdentity own;  // per thread: no lock between the request threads
+    const pid_t self = getpid();
+    if (own.pid != self) own = OwnIdentity{self, 0, 0};
+    if (own.start == 0) own.start = identity_of(self).start;
+    if (own.boot == 0) own.boot = boot_tag();
+    return own;
+}
+
 int put_owner(DB* work, const std::string& setKey) {
     unsigned char rec[kOwnerSize];
-    const pid_t self = getpid();
-    stores::put_le32(rec, static_cast<std::uint32_t>(self));
-    stores::put_le64(rec + 4, identity_of(self).start);
-    stores::put_le64(rec + 12, boot_tag());
+    const OwnIdentity& own = own_identity();
+    stores::put_le32(rec, static_cast<std::uint32_t>(own.pid));
+    stores::put_le64(rec + 4, own.start);
+    stores::put_le64(rec + 12, own.boot);
     const std::string k = owner_key(setKey);
     DBT key = bdb::dbt(k);
     DBT data = bdb::dbt(rec, sizeof rec);

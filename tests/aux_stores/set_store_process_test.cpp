@@ -28,6 +28,29 @@ pid_t ForkWithStore(const std::string& volume, Body body) {
     _exit(status);
 }
 
+// A child that claims `key` and then evaluates for ever, until killed; its
+// pid once the claim is made, -1 when the claim failed.
+pid_t ForkClaimHolder(const std::string& volume, const std::string& key) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t holder = ForkWithStore(volume, [&](set_m& s) {
+        int state = 9;
+        const int rc = s.Set_start(key, state);
+        const char c = (rc == 0 && state == 0) ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        return 0;
+    });
+    char c = 0;
+    const bool claimed = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    close(ready[1]);
+    if (claimed) return holder;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    return -1;
+}
+
 int ExitStatus(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
@@ -58,21 +81,8 @@ TEST_F(SetStoreTest, EightProcessesGetDistinctSetNumbers) {
 }
 
 TEST_F(SetStoreTest, ClaimOfAKilledProcessDoesNotBlock) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = ForkWithStore(vol.path(), [&](set_m& s) {
-        int state = 9;
-        const int rc = s.Set_start("busy", state);
-        const char c = (rc == 0 && state == 0) ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        pause();  // evaluating for ever, until killed
-        return 0;
-    });
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
-    ASSERT_EQ(c, 'y');
+    const pid_t holder = ForkClaimHolder(vol.path(), "busy");
+    ASSERT_GT(holder, 0);
 
     int state = 9;
     ASSERT_EQ(store.Set_start("busy", state), 0);
@@ -122,4 +132,22 @@ TEST_F(SetStoreTest, DumpListsTheFiveTables) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
               (std::vector<std::string>{"QUERY_TABLE", "SETNUM_TABLE", "SETPOST_TABLE", "TS_TABLE", "WORK_TABLE"}));
+}
+
+// The owner's identity is read once per process: a child forked after this
+// process made a claim records its own, so its live claim is not taken over.
+TEST_F(SetStoreTest, ClaimOfAChildForkedAfterAClaimRecordsTheChild) {
+    int state = 9;
+    ASSERT_EQ(store.Set_start("parent", state), 0);
+    ASSERT_EQ(state, 0);
+    const pid_t holder = ForkClaimHolder(vol.path(), "child");
+    ASSERT_GT(holder, 0);
+    ASSERT_EQ(store.Set_start("child", state), 0);
+    EXPECT_EQ(state, 1);  // held by the living child
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_EQ(store.Set_start("child", state), 0);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(store.Set_finish("child", 0), 0);
+    EXPECT_EQ(store.Set_finish("parent", 0), 0);
 }

@@ -21,7 +21,7 @@ int QRedo::Q_DocumentList(const q_rec_t& setNum, const std::uint32_t& start, con
     if (rc != 0) return rc;
     std::vector<Document_t> read;
     rc = DocumentList(setNum, start, count, sections, sys, read);
-    C_Document(read, docs);
+    C_Document(std::move(read), docs);
     return rc;
 }
 

@@ -45,7 +45,12 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
             DiagText(DiagStream::Out) << "WARNING:(" << rc << "): Reading Document" << std::endl;
             continue;
         }
-        docs.emplace_back(hit.TID, hit.DID, hit.Weight, pk, doc);
+        Document_t& read = docs.emplace_back();
+        read.TID = hit.TID;
+        read.DID = hit.DID;
+        read.Weight = hit.Weight;
+        read.PK = std::move(pk);
+        read.sections = std::move(doc);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     DiagText(DiagStream::Out) << "Reading doc Time:" << seconds << " total doc:" << count << std::endl;

@@ -3,10 +3,15 @@
 #include "varivuz/index_type_names.h"
 
 void C_Section(const std::vector<section_t>& in, std::vector<Csection_t>& out) {
-    for (const section_t& s : in) {
+    C_Section(std::vector<section_t>(in), out);
+}
+
+void C_Section(std::vector<section_t>&& in, std::vector<Csection_t>& out) {
+    out.reserve(out.size() + in.size());
+    for (section_t& s : in) {
         Csection_t c;
-        c.section_name = s.secName;
-        c.section_value = s.secVal;
+        c.section_name = std::move(s.secName);
+        c.section_value = std::move(s.secVal);
         out.push_back(std::move(c));
     }
 }
@@ -27,13 +32,18 @@ void C_BackSection(const std::vector<Csection_t>& in, std::vector<section_t>& ou
 }
 
 void C_Document(const std::vector<Document_t>& in, std::vector<Cdocument_t>& out) {
-    for (const Document_t& d : in) {
+    C_Document(std::vector<Document_t>(in), out);
+}
+
+void C_Document(std::vector<Document_t>&& in, std::vector<Cdocument_t>& out) {
+    out.reserve(out.size() + in.size());
+    for (Document_t& d : in) {
         Cdocument_t c;
         c.document_id = d.DID;
         c.table_id = d.TID;
         c.weight = static_cast<float>(d.Weight);
-        c.primary_key = d.PK;
-        C_Section(d.sections, c.sections);
+        c.primary_key = std::move(d.PK);
+        C_Section(std::move(d.sections), c.sections);
         out.push_back(std::move(c));
     }
 }
