@@ -39,6 +39,8 @@
 #include "admin/schema_commands.h"
 #include "bench_corpus.h"
 #include "bench_dictionaries.h"
+#include "bench_files.h"
+#include "fts5_csv.h"
 #include "common/test_files.h"
 #include "common/test_programs.h"
 #include "load_bench_support.h"
@@ -50,34 +52,12 @@ using load_bench::Quiet;
 using load_bench::seconds_since;
 using load_bench::write;
 
-long long sizeBelow(const std::string& path) {
-    static long long total;
-    total = 0;
-    ::nftw(
-        path.c_str(),
-        [](const char*, const struct stat* st, int type, struct FTW*) {
-            if (type == FTW_F) total += st->st_size;
-            return 0;
-        },
-        16, FTW_PHYS);
-    return total;
-}
-
 std::string volumeSchema(const std::string& vol, const char* type) {
     return "<DatabaseSchema><CreateDatabase database-name=\"bench\" volume-dir=\"" + vol +
            "\"/><CreateTableSchema name=\"doc\" use-aux-db=\"no\"><PrimaryKey sections=\"ID\"/>"
            "<BasicSection name=\"ID\" data-type=\"QSTRING\" index-type=\"DO_NOT_INDEX\"/>"
            "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"" +
            type + "\"/></CreateTableSchema><CreateTable table-name=\"docs\" with-schema=\"doc\"/></DatabaseSchema>";
-}
-
-std::string loaderSchema(const std::string& vol, const std::string& data, const std::string& root) {
-    return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
-           "\" quarvel-root=\"" + root +
-           "\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
-           "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
-           "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" +
-           data + "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
 }
 
 struct Build {
@@ -96,7 +76,7 @@ Build quarvelBuild(const std::vector<std::string>& docs, const std::string& dir,
             text += "@DOCUMENT\n#ID=" + std::to_string(i + 1) + "\n#BODY=" + docs[i] + "\n";
         write(data, text);
     }
-    write(schema, loaderSchema(vol, data, BenchInstallRoot()));
+    write(schema, load_bench::docsLoaderSchema(vol, data, BenchInstallRoot()));
     {
         Quiet q;
         if (ProcessDatabaseSchemaBuffer(volumeSchema(vol, type)) != 0) return b;
@@ -179,35 +159,6 @@ double xapianBuild(const std::vector<std::string>& docs, const std::string& dir)
     return seconds_since(start);
 }
 
-// FTS5's rows written as CSV, every value quoted (the sqlite3 shell's form).
-double fts5Csv(const std::string& file, const std::string& out_file) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
-    const auto start = Clock::now();
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return -1;
-    FILE* out = std::fopen(out_file.c_str(), "w");
-    sqlite3_prepare_v2(db, "SELECT id, body FROM docs", -1, &st, nullptr);
-    std::string line;
-    while (out != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-        line.clear();
-        for (int c = 0; c < 2; ++c) {
-            const char* v = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            line += c == 0 ? "\"" : ",\"";
-            for (const char* p = v != nullptr ? v : ""; *p != '\0'; ++p) {
-                if (*p == '"') line += '"';
-                line += *p;
-            }
-            line += '"';
-        }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    if (out == nullptr || std::fclose(out) != 0) return -1;
-    return seconds_since(start);
-}
-
 double program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd = "") {
     std::string out;
     const auto start = Clock::now();
@@ -261,7 +212,7 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
     const std::string vol = qdir + "/vol", out = dir.file("out");
     ::mkdir(out.c_str(), 0755);
     const std::string tools = QUARVEL_BUILD_DIR "/src/tools/";
-    const double fcsv = fts5Csv(fts, dir.file("fts.csv"));
+    const double fcsv = fts5CsvSeconds(fts, dir.file("fts.csv"));
     const double scsv = program("/usr/bin/sqlite3", {"-csv", fts, "SELECT id, body FROM docs"});
     const double exp = program(tools + "quarvel_export/quarvel_export", {"-v", vol, "-b", out, "-f", "csv", "-u"});
     const double dump =

@@ -46,6 +46,7 @@
 #endif
 
 #include "bench_dictionaries.h"
+#include "bench_files.h"
 #include "dm/data_manager.h"
 #include "schema/database_schema.h"
 
@@ -114,19 +115,6 @@ struct TempDir {
     }
     std::string path;
 };
-
-long long sizeBelow(const std::string& path) {
-    static long long total;
-    total = 0;
-    ::nftw(
-        path.c_str(),
-        [](const char*, const struct stat* st, int type, struct FTW*) {
-            if (type == FTW_F) total += st->st_size;
-            return 0;
-        },
-        16, FTW_PHYS);
-    return total;
-}
 
 class DiscardBuf : public std::streambuf {
 protected:

@@ -29,6 +29,8 @@
 
 #ifdef EXPORT_BENCH_FTS5
 #include <sqlite3.h>
+
+#include "fts5_csv.h"
 #endif
 
 #include "bench_corpus.h"
@@ -138,35 +140,6 @@ bool fts5_fill(const std::vector<std::string>& docs, const std::string& dir) {
     return ok;
 }
 
-// SQLite's seconds to write every row of the FTS5 table to a CSV file;
-// negative after a failure.
-double fts5_csv_seconds(const std::string& dir) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    if (sqlite3_open((dir + "/fts.db").c_str(), &db) != SQLITE_OK) return -1;
-    FILE* out = std::fopen((dir + "/fts.csv").c_str(), "w");
-    sqlite3_prepare_v2(db, "SELECT id, body FROM docs", -1, &st, nullptr);
-    std::string line;
-    while (out != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-        line.clear();
-        for (int c = 0; c < 2; ++c) {
-            const char* v = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            line += c == 0 ? "\"" : ",\"";
-            for (const char* p = v != nullptr ? v : ""; *p != '\0'; ++p) {
-                if (*p == '"') line += '"';
-                line += *p;
-            }
-            line += '"';
-        }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    if (out == nullptr || std::fclose(out) != 0) return -1;
-    return seconds_since(start);
-}
 #endif
 
 void export_corpus(benchmark::State& state, const char* format) {
@@ -204,7 +177,7 @@ void export_corpus(benchmark::State& state, const char* format) {
         }
 #ifdef EXPORT_BENCH_FTS5
         state.PauseTiming();
-        theirs += fts5_csv_seconds(fts.path);
+        theirs += fts5CsvSeconds(fts.path + "/fts.db", fts.path + "/fts.csv");
         state.ResumeTiming();
 #endif
     }

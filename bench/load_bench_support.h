@@ -63,6 +63,18 @@ inline std::string docsVolumeSchema(const std::string& vol) {
            "</CreateTableSchema><CreateTable table-name=\"docs\" with-schema=\"doc\"/></DatabaseSchema>";
 }
 
+// The loader schema that reads the tagged-text file `data` ("@DOCUMENT"
+// borders, "#ID=" and "#BODY=" tags, UTF-8) into table "docs" of database
+// "bench" on volume `vol`, with the installation root `root`.
+inline std::string docsLoaderSchema(const std::string& vol, const std::string& data, const std::string& root) {
+    return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
+           "\" quarvel-root=\"" + root +
+           "\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
+           "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
+           "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" +
+           data + "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
+}
+
 #ifdef LOAD_BENCH_SQLITE
 // SQLite's seconds to store the bodies, ids 1, 2, ..., into the table
 // "docs" that `create` makes, in one transaction, the close included;

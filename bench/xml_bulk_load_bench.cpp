@@ -164,12 +164,7 @@ void BM_XmlBulkLoadAndIndexKoreanHelpPages(benchmark::State& state) {
         const double l = timedOnFreshVolume(
             "docs.txt", tagged,
             [&](const std::string& vol, const std::string& data) {
-                return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"bench\" volume-dir=\"" + vol +
-                       "\" quarvel-root=\"" + root +
-                       "\">\n<DocStructure name=\"d\" border-string=\"@DOCUMENT\">"
-                       "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
-                       "</DocStructure>\n<LoaderMap table=\"docs\" doc-structure=\"d\" file=\"" +
-                       data + "\" encoding=\"UTF-8\"/>\n</LoaderSchema>\n";
+                return load_bench::docsLoaderSchema(vol, data, root);
             },
             [](const std::string& schema) {
                 std::string desc;
