@@ -36,6 +36,7 @@
 
 #include "bench_corpus.h"
 #include "bench_dictionaries.h"
+#include "bench_ma_terms.h"
 #include "bench_stats.h"
 #include "bench_volume.h"
 #include "common/test_files.h"
@@ -90,13 +91,8 @@ int buildEngine(World& w) {
 void buildXapian(World& w) {
     w.xdb = std::make_unique<Xapian::WritableDatabase>(w.dir->file("xapian"), Xapian::DB_CREATE_OR_OVERWRITE);
     for (std::size_t i = 0; i < w.docs.size(); ++i) {
-        STRUCT_OPTION_IDX opt{};
-        mapContainer terms;
         Xapian::Document doc;
-        if (IndexSection(static_cast<q_rec_t>(i + 1), section_t("B", w.docs[i]), IDX_INDEX_BY_MA, opt, terms) == 0)
-            for (const auto& [term, places] : terms.locMap)
-                if (!term.empty() && term.size() <= 240)
-                    doc.add_term(term, static_cast<Xapian::termcount>(places.size()));
+        for (const MaTerm& t : MaIndexTerms(w.docs[i])) doc.add_term(t.text);
         w.xdb->replace_document(static_cast<Xapian::docid>(i + 1), doc);
     }
     w.xdb->commit();

@@ -59,6 +59,23 @@ TEST(IdxTokenizer, TokensOfTheListedValues) {
     for (const TokCase& c : cases) EXPECT_EQ(Tokens(c.value, c.opt, c.dels), c.want) << c.name;
 }
 
+TEST(IdxTokenizer, LongerValuesAfterShortOnesAndTheCodePointLimit) {
+    // The value buffer grows with the values; each value is read whole and
+    // only its own code points, and a value stays cut after IDX_VALUE_MAX
+    // code points.
+    const std::string longer = std::string(5000, ' ') + "한국어 text";
+    const std::string capped = std::string(IDX_VALUE_MAX - 2, ' ') + "abcd";
+    const std::vector<TokCase> cases = {
+        {"short first", "ab", 0, nullptr, {{55, "ab"}}},
+        {"longer next", longer, 0, nullptr, {{91, ""}, {39, "한국어"}, {91, ""}, {55, "text"}}},
+        {"short again", "x", 0, nullptr, {{55, "x"}}},
+        {"cut at the limit", capped, 0, nullptr, {{91, ""}, {55, "ab"}}},
+        {"short after the limit", "cd", 0, nullptr, {{55, "cd"}}},
+        {"empty", "", 0, nullptr, {}},
+    };
+    for (const TokCase& c : cases) EXPECT_EQ(Tokens(c.value, c.opt, c.dels), c.want) << c.name;
+}
+
 TEST(IdxTokenizer, PrevTokenLooksBackAtMostAsFarAsRecorded) {
     InitTokenizer("ab cd", nullptr);
     std::vector<UTF32> tok(IDX_TOKEN_MAX);

@@ -1,6 +1,7 @@
 // Tokenizer and character classes (see idx_tokenizer.h).
 #include "idx_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -170,7 +171,7 @@ struct Collapse {
 const Collapse kCollapse;
 
 // Tokenizer state: one value at a time.
-std::vector<UTF32> g_val;  // reserved once to IDX_VALUE_MAX
+std::vector<UTF32> g_val;  // grown to the longest value so far, at most IDX_VALUE_MAX
 int g_len = 0;
 UTF32 g_dels[IDX_DELS_MAX];
 int g_dlen = 0;
@@ -261,15 +262,21 @@ bool is_TPX_SpecialChar(UTF32 c) {
 }
 
 void InitTokenizer(const char* value, const char* dels) {
-    if (g_val.size() < static_cast<size_t>(IDX_VALUE_MAX)) g_val.resize(IDX_VALUE_MAX);
     g_len = 0;
     g_pos = 0;
     g_histIdx = -1;
     g_histNum = 0;
     if (value) {
+        // A code point takes at least one byte, so the value's length bounds
+        // its code points: the buffer grows to what the values need (at most
+        // IDX_VALUE_MAX) instead of being filled to its full size at the
+        // first short query word of a process.
+        const size_t bytes = std::strlen(value);
+        const size_t room = std::min(bytes, static_cast<size_t>(IDX_VALUE_MAX));
+        if (g_val.size() < room) g_val.resize(room);
         const UTF8* s = reinterpret_cast<const UTF8*>(value);
         UTF32* d = g_val.data();
-        ConvertUTF8toUTF32(&s, s + std::strlen(value), &d, d + IDX_VALUE_MAX, strictConversion, &g_len);
+        ConvertUTF8toUTF32(&s, s + bytes, &d, d + room, strictConversion, &g_len);
     }
     g_dlen = 0;
     if (dels && *dels) g_dlen = IDX_UTF8toUTF32(dels, g_dels, IDX_DELS_MAX);
