@@ -272,6 +272,8 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
     if (schema.type) {
         rm.CloseTable(handle);
         if (int rc = db.close(); rc != 0) return rc;
+        // The data manager opens the volume through its own handle.
+        if (int rc = HeldDatabase::release(); rc != 0) return rc;
         return do_export_table_xml(table, info);
     }
     DBC* cursor = nullptr;
