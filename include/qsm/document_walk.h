@@ -53,6 +53,28 @@ private:
     std::string big_;  // a record larger than a run's buffer
 };
 
+// The entries of a primary-key store in key order through a cursor the
+// caller opened and closes: each store call fetches a run of consecutive
+// entries (Berkeley DB's bulk get), handed out one at a time. As the
+// tools' DB_NEXT walks (bdb::next_unless_stopped), the walk ends as at the
+// end of the store once a stop signal arrived. One thread; not copyable.
+class KeyWalk {
+public:
+    KeyWalk() = default;
+    KeyWalk(const KeyWalk&) = delete;
+    KeyWalk& operator=(const KeyWalk&) = delete;
+
+    // The next entry: 0 with its key (valid until the next call) and the
+    // document id it holds; DB_NOTFOUND after the last, or the cursor's code.
+    int next(DBC* cursor, std::string_view& key, q_rec_t& did);
+
+private:
+    std::vector<std::uint32_t> mem_;  // the bulk buffer, 4-byte aligned
+    DBT data_{};
+    void* at_ = nullptr;  // the next entry of the buffer; nullptr: fetch
+    bool end_ = false;
+};
+
 class DocumentWalk {
 public:
     DocumentWalk(qsm_m& q, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema)

@@ -629,6 +629,35 @@ int RecordWalk::get(DB* db, q_rec_t recno, std::string_view& data) {
     return rc == 1 ? static_cast<int>(DB_NOTFOUND) : rc;
 }
 
+int KeyWalk::next(DBC* cursor, std::string_view& key, q_rec_t& did) {
+    if (tool_stop::Requested() || end_) return DB_NOTFOUND;
+    if (cursor == nullptr) return kBadArgument;
+    void* k = nullptr;
+    void* d = nullptr;
+    u_int32_t klen = 0, dlen = 0;
+    if (at_ != nullptr) DB_MULTIPLE_KEY_NEXT(at_, &data_, k, klen, d, dlen);
+    while (at_ == nullptr) {
+        if (mem_.empty()) mem_.resize(kRunBytes / sizeof(std::uint32_t));
+        DBT key_out = bdb::dbt_out();
+        data_ = bdb::dbt_user(mem_.data(), mem_.size() * sizeof(std::uint32_t));
+        const int rc = cursor->get(cursor, &key_out, &data_, DB_NEXT | DB_MULTIPLE_KEY);
+        if (rc == DB_BUFFER_SMALL) {
+            // One entry larger than the buffer: room for it, and again.
+            mem_.resize((data_.size + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t) + 1024);
+            continue;
+        }
+        if (rc == DB_NOTFOUND) end_ = true;
+        if (rc != 0) return rc;
+        DB_MULTIPLE_INIT(at_, &data_);
+        if (at_ != nullptr) DB_MULTIPLE_KEY_NEXT(at_, &data_, k, klen, d, dlen);
+    }
+    key = std::string_view(static_cast<const char*>(k), klen);
+    pkentity_t e{};
+    std::memcpy(&e.DID, d, dlen < sizeof e.DID ? dlen : sizeof e.DID);
+    did = e.DID;
+    return 0;
+}
+
 void DocumentWalk::Close() {
     fixed_.close();
     variable_.close();
