@@ -37,39 +37,6 @@ bool names_utf8(const std::string& code) {
     return up == "UTF-8" || up == "UTF8";
 }
 
-// Well-formed UTF-8 (no overlong form, no surrogate, nothing above
-// U+10FFFF): text that a UTF-8 to UTF-8 conversion gives back unchanged.
-bool well_formed_utf8(const std::string& text) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int n = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else
-            return false;
-        if (end - p <= n) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (int i = 2; i <= n; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        p += n + 1;
-    }
-    return true;
-}
 
 bool names_euckr(const std::string& code) {
     if (code.size() != 6 && code.size() != 5) return false;
@@ -108,6 +75,20 @@ std::size_t utf8_character(const unsigned char* p, std::size_t left, unsigned& c
         cp = (cp << 6) | (p[i] & 0x3Fu);
     }
     return n;
+}
+
+// Well-formed UTF-8 (no overlong form, no surrogate, nothing above
+// U+10FFFF): text that a UTF-8 to UTF-8 conversion gives back unchanged.
+bool well_formed_utf8(const std::string& text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    unsigned cp = 0;
+    while (p < end) {
+        const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
+        if (n == 0) return false;
+        p += n;
+    }
+    return true;
 }
 
 std::size_t utf8_bytes(unsigned cp, char* b) {
