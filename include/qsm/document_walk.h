@@ -81,6 +81,10 @@ public:
         : q_(q), table_(table), schema_(schema) {}
     // As qsm_m::ReadDocument and qsm_m::ReadSection without a transaction.
     int ReadDocument(q_rec_t did, std::vector<section_t>& doc);
+    // As ReadDocument into `doc` from its start: the sections a reader had
+    // from the previous document are overwritten, their texts' storage
+    // reused; `doc` ends after the last section read.
+    int ReadDocumentOver(q_rec_t did, std::vector<section_t>& doc);
     int ReadSection(q_rec_t did, const std::string& secName, section_t& section);
     // Releases the cursors (also done by the destructor).
     void Close();
@@ -92,4 +96,5 @@ private:
     const Q_TABLEHandler& table_;
     const Q_TABLE_SCHEMA& schema_;
     RecordWalk fixed_, variable_;
+    std::string fixed_text_;  // the last fixed record read
 };

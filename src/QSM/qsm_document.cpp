@@ -282,30 +282,42 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
 
 // The decoding of a document, or of one of its sections, from its fixed
 // record (read by fixed(std::string&), exactly the schema's fixed length
-// plus one byte) and its variable records (read by variable(q_rec_t,
-// std::string&)); both give 0 or the store's code. Shared by the single
-// reads and the walks.
+// plus one byte, into `fixed`) and its variable records (read by
+// variable(q_rec_t, std::string&)); both give 0 or the store's code. Shared
+// by the single reads and the walks. The sections go to doc[at], doc[at +
+// 1], ...: elements already there are overwritten (their texts' storage
+// reused), the vector ends after the last section decoded.
 template <class Fixed, class Variable>
 static int decode_document(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of, Variable variable_of,
-                           std::vector<section_t>& doc) {
-    std::string fixed;
-    if (int rc = fixed_of(fixed); rc != 0) return damaged_or(rc, -4104);
+                           std::vector<section_t>& doc, std::size_t at, std::string& fixed) {
+    if (int rc = fixed_of(fixed); rc != 0) {
+        doc.resize(at);
+        return damaged_or(rc, -4104);
+    }
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     int p = 0;
     for (const Basic_Section& b : schema.BS) {
-        std::string v;
+        if (doc.size() <= at) doc.emplace_back();
+        section_t& read = doc[at];
+        std::string& v = read.secVal;
+        v.clear();
+        int rc = 0;
         if (b._static_section) {
-            if (unpack_static(q, b, rec + p, v) != 0) return -4103;
+            if (unpack_static(q, b, rec + p, v) != 0) rc = -4103;
         } else {
             q_rec_t r = get_u32(rec + p);
-            if (int rc = r != 0 ? variable_of(r, v) : 0; rc != 0) return damaged_or(rc, -4103);
+            if (int vrc = r != 0 ? variable_of(r, v) : 0; vrc != 0) rc = damaged_or(vrc, -4103);
         }
-        section_t& read = doc.emplace_back();
+        if (rc != 0) {
+            doc.resize(at);
+            return rc;
+        }
         read.secName = b.secName;
         read.secLen = static_cast<std::int32_t>(v.size());
-        read.secVal = std::move(v);
+        ++at;
         p += fixed_width(b);
     }
+    doc.resize(at);
     return 0;
 }
 
@@ -333,13 +345,15 @@ static int decode_section(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of
 
 int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                         std::vector<section_t>& doc) {
+    std::string fixed;
     return decode_document(
         *this, schema,
-        [&](std::string& fixed) {
+        [&](std::string& f) {
             int len = 0;
-            return read_fixed(*this, txn, table, schema, did, fixed, len);
+            return read_fixed(*this, txn, table, schema, did, f, len);
         },
-        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, doc);
+        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, doc, doc.size(),
+        fixed);
 }
 
 int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
@@ -683,7 +697,13 @@ int DocumentWalk::readVariable(q_rec_t r, std::string& v) {
 int DocumentWalk::ReadDocument(q_rec_t did, std::vector<section_t>& doc) {
     return decode_document(
         q_, schema_, [&](std::string& fixed) { return readFixed(did, fixed); },
-        [&](q_rec_t r, std::string& v) { return readVariable(r, v); }, doc);
+        [&](q_rec_t r, std::string& v) { return readVariable(r, v); }, doc, doc.size(), fixed_text_);
+}
+
+int DocumentWalk::ReadDocumentOver(q_rec_t did, std::vector<section_t>& doc) {
+    return decode_document(
+        q_, schema_, [&](std::string& fixed) { return readFixed(did, fixed); },
+        [&](q_rec_t r, std::string& v) { return readVariable(r, v); }, doc, 0, fixed_text_);
 }
 
 int DocumentWalk::ReadSection(q_rec_t did, const std::string& secName, section_t& section) {

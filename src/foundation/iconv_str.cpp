@@ -49,7 +49,7 @@ bool names_euckr(const std::string& code) {
 // or 0 when the bytes are no character (an overlong form, a surrogate,
 // above U+10FFFF, cut short). Only the shortest form of a code point is
 // one: the form iconv reads.
-std::size_t utf8_character(const unsigned char* p, std::size_t left, unsigned& cp) {
+inline std::size_t utf8_character(const unsigned char* p, std::size_t left, unsigned& cp) {
     const unsigned char c = p[0];
     std::size_t n;
     unsigned char lo = 0x80, hi = 0xBF;
@@ -175,50 +175,64 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
     iconv_t wide = (iconv_t)-1;  // for characters beyond the basic plane
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
     const unsigned char* const end = p + in.size();
+    // Written through a pointer: no character takes more EUC-KR bytes than
+    // UTF-8 bytes, so the input's length is room enough; a lacking
+    // character's replacement is appended with the text cut to its length.
+    std::size_t at = start;
+    out.resize(start + in.size());
+    auto fail = [&]() {
+        out.resize(start);
+        if (wide != (iconv_t)-1) iconv_close(wide);
+        return -1;
+    };
     while (p < end) {
-        const unsigned char* run = p;
-        while (p < end && *p < 0x80 && g_euckr[*p] == *p) ++p;
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (p == end) break;
+        const unsigned char c = *p;
+        if (c < 0x80 && g_euckr[c] == c) {
+            out[at++] = static_cast<char>(c);
+            ++p;
+            continue;
+        }
         unsigned cp = 0;
         const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
-        bool converted = false;
+        char b[8];
+        std::size_t m = 0;
         if (n != 0 && cp < 0x10000) {
-            if (!euckr_block(cp >> 8)) {
-                out.resize(start);
-                if (wide != (iconv_t)-1) iconv_close(wide);
-                return -1;
-            }
+            const unsigned block = cp >> 8;
+            if (g_euckr_block[block].load(std::memory_order_acquire) != kFilled && !euckr_block(block)) return fail();
             const std::uint16_t e = g_euckr[cp];
-            if (e != kLacks) {
-                if (e >= 0x100) out.push_back(static_cast<char>(e >> 8));
-                out.push_back(static_cast<char>(e & 0xFF));
-                converted = true;
+            if (e >= 0x100 && e != kLacks) {
+                b[0] = static_cast<char>(e >> 8);
+                b[1] = static_cast<char>(e & 0xFF);
+                m = 2;
+            } else if (e < 0x100) {
+                b[0] = static_cast<char>(e);
+                m = 1;
             }
         } else if (n != 0) {
             if (wide == (iconv_t)-1) wide = iconv_open("EUC-KR", "UTF-8");
-            char b[8];
-            std::size_t m = 0;
-            if (wide != (iconv_t)-1 && euckr_by_iconv(wide, cp, b, m)) {
-                out.append(b, m);
-                converted = true;
-            }
+            if (wide == (iconv_t)-1 || !euckr_by_iconv(wide, cp, b, m) || m > n) m = 0;
         }
-        if (converted) {
+        if (m != 0) {
+            std::memcpy(&out[at], b, m);
+            at += m;
             p += n;
             continue;
         }
         whole = false;
         if (n != 0 && lacking) {
+            out.resize(at);
             lacking(cp, out);
+            at = out.size();
             p += n;
+            out.resize(at + static_cast<std::size_t>(end - p));
         } else {
             // iconv stops at the character's first byte: one '?' for it, and
             // its other bytes, no character alone, one each after it.
-            out.push_back('?');
+            out[at++] = '?';
             ++p;
         }
     }
+    out.resize(at);
     if (wide != (iconv_t)-1) iconv_close(wide);
     return whole ? 1 : 0;
 }

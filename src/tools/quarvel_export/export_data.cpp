@@ -346,8 +346,7 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
             result = crc;
             break;
         }
-        doc.clear();
-        if (int rc = walk.ReadDocument(did, doc); rc != 0) {
+        if (int rc = walk.ReadDocumentOver(did, doc); rc != 0) {
             std::cout << "\n";
             db.report(rc);
             close_all();

@@ -63,7 +63,9 @@ bool encoding_argument(int argc, char** argv, int at, bool& euckr) {
 }
 
 void buffer_standard_output() {
-    if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, nullptr, _IOFBF, 1u << 20);
+    // glibc takes the size only with the caller's buffer.
+    static char buffer[1u << 20];
+    if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
 int dump_exit(int rc) {

@@ -44,9 +44,8 @@ int TableScan::next_entry(q_rec_t& did) {
 }
 
 int TableScan::read(q_rec_t did, std::vector<section_t>& doc) {
-    doc.clear();
     if (walk_ == nullptr) walk_ = std::make_unique<DocumentWalk>(storage(), tbl, schema);
-    const int rc = walk_->ReadDocument(did, doc);
+    const int rc = walk_->ReadDocumentOver(did, doc);
     if (rc != 0) std::cout << storage().err_msg(rc) << std::endl;
     return rc;
 }
