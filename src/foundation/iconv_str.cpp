@@ -180,6 +180,7 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
     // character's replacement is appended with the text cut to its length.
     std::size_t at = start;
     out.resize(start + in.size());
+    unsigned ready_block = 0;  // filled (checked above); runs of one script stay in a block
     auto fail = [&]() {
         out.resize(start);
         if (wide != (iconv_t)-1) iconv_close(wide);
@@ -198,7 +199,11 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
         std::size_t m = 0;
         if (n != 0 && cp < 0x10000) {
             const unsigned block = cp >> 8;
-            if (g_euckr_block[block].load(std::memory_order_acquire) != kFilled && !euckr_block(block)) return fail();
+            if (block != ready_block) {
+                if (g_euckr_block[block].load(std::memory_order_acquire) != kFilled && !euckr_block(block))
+                    return fail();
+                ready_block = block;
+            }
             const std::uint16_t e = g_euckr[cp];
             if (e >= 0x100 && e != kLacks) {
                 b[0] = static_cast<char>(e >> 8);
