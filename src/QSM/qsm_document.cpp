@@ -615,8 +615,12 @@ int RecordWalk::get(DB* db, q_rec_t recno, std::string_view& data) {
     }
     auto find = [&](Run& run) {
         if (run.items.empty() || recno < run.items.front().first || recno > run.items.back().first) return 1;
-        auto it = std::lower_bound(run.items.begin(), run.items.end(), recno,
-                                   [](const auto& item, q_rec_t n) { return item.first < n; });
+        // A run of consecutive record numbers is indexed by the number.
+        const std::size_t guess = recno - run.items.front().first;
+        auto it = guess < run.items.size() && run.items[guess].first == recno
+                      ? run.items.begin() + static_cast<std::ptrdiff_t>(guess)
+                      : std::lower_bound(run.items.begin(), run.items.end(), recno,
+                                         [](const auto& item, q_rec_t n) { return item.first < n; });
         run.used = ++clock_;
         if (it == run.items.end() || it->first != recno) return static_cast<int>(DB_NOTFOUND);
         data = it->second;
