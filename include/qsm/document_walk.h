@@ -6,7 +6,8 @@
 // fetches a run of consecutive records at once (Berkeley DB's bulk get) and
 // keeps the last few runs; a document whose records lie in a kept run costs
 // no store call. The runs only serve as a cache: what is read, and in which
-// order, is the caller's.
+// order, is the caller's. The primary keys that give the export and the
+// dumps their order are read in runs the same way (KeyWalk).
 //
 // A walk holds read cursors on the table's stores while it lives, so the
 // process that owns it must not write that table meanwhile (in the
