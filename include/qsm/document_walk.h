@@ -6,7 +6,8 @@
 // fetches a run of consecutive records at once (Berkeley DB's bulk get) and
 // keeps the last few runs; a document whose records lie in a kept run costs
 // no store call. The runs only serve as a cache: what is read, and in which
-// order, is the caller's.
+// order, is the caller's. The primary keys that give the export and the
+// dumps their order are read in runs the same way (KeyWalk).
 //
 // A walk holds read cursors on the table's stores while it lives, so the
 // process that owns it must not write that table meanwhile (in the
@@ -53,12 +54,38 @@ private:
     std::string big_;  // a record larger than a run's buffer
 };
 
+// The entries of a primary-key store in key order through a cursor the
+// caller opened and closes: each store call fetches a run of consecutive
+// entries (Berkeley DB's bulk get), handed out one at a time. As the
+// tools' DB_NEXT walks (bdb::next_unless_stopped), the walk ends as at the
+// end of the store once a stop signal arrived. One thread; not copyable.
+class KeyWalk {
+public:
+    KeyWalk() = default;
+    KeyWalk(const KeyWalk&) = delete;
+    KeyWalk& operator=(const KeyWalk&) = delete;
+
+    // The next entry: 0 with its key (valid until the next call) and the
+    // document id it holds; DB_NOTFOUND after the last, or the cursor's code.
+    int next(DBC* cursor, std::string_view& key, q_rec_t& did);
+
+private:
+    std::vector<std::uint32_t> mem_;  // the bulk buffer, 4-byte aligned
+    DBT data_{};
+    void* at_ = nullptr;  // the next entry of the buffer; nullptr: fetch
+    bool end_ = false;
+};
+
 class DocumentWalk {
 public:
     DocumentWalk(qsm_m& q, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema)
         : q_(q), table_(table), schema_(schema) {}
     // As qsm_m::ReadDocument and qsm_m::ReadSection without a transaction.
     int ReadDocument(q_rec_t did, std::vector<section_t>& doc);
+    // As ReadDocument into `doc` from its start: the sections a reader had
+    // from the previous document are overwritten, their texts' storage
+    // reused; `doc` ends after the last section read.
+    int ReadDocumentOver(q_rec_t did, std::vector<section_t>& doc);
     int ReadSection(q_rec_t did, const std::string& secName, section_t& section);
     // Releases the cursors (also done by the destructor).
     void Close();
@@ -70,4 +97,5 @@ private:
     const Q_TABLEHandler& table_;
     const Q_TABLE_SCHEMA& schema_;
     RecordWalk fixed_, variable_;
+    std::string fixed_text_;  // the last fixed record read
 };

@@ -2,13 +2,17 @@
 // per character, most significant first, no byte-order mark), any pair that
 // iconv knows, and the EUC-KR definition-file rewrite.
 //
-// Every call opens and closes its own converter: no shared state, callers may
-// run in parallel. Results are returned in caller-owned strings, except the
-// block of iconv_string, which the caller frees with free().
+// Every call opens and closes its own converter, except UTF-8 to EUC-KR,
+// which looks characters up in a table filled from iconv (shared by every
+// thread, filled under a lock): callers may run in parallel. Results are
+// returned in caller-owned strings, except the block of iconv_string,
+// which the caller frees with free().
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 // Converts the whole input; each byte that cannot be decoded becomes '?' and
 // conversion goes on. 0 after a conversion, 1 (with a line on the diagnostics
@@ -18,6 +22,16 @@ int IconvString(const std::string& fromcode, const std::string& tocode, const st
 
 // iconv_string over the whole input; 0, or -1 after the line "iconv_string: <reason>".
 int IconvString2(const std::string& input, const std::string& fromcode, std::string& output, const std::string& tocode);
+
+// UTF-8 to EUC-KR appended to `out`, byte for byte as iconv gives it:
+// each byte that is no part of a UTF-8 character becomes '?'; a character
+// EUC-KR lacks is handed to `lacking` (its code point; it appends what
+// stands for the character) or, without one, becomes a '?' for each of its
+// bytes (IconvString's way). 1 when every character was converted, 0 when
+// some were not, -1 (nothing appended) when iconv has no such converter.
+// Each block of 256 code points is looked up in iconv once per process.
+int AppendUtf8AsEucKr(std::string_view in, std::string& out,
+                      const std::function<void(unsigned, std::string&)>& lacking = nullptr);
 
 int EUCKR_TO_UTF8(const std::string& input, std::string& output);
 int UTF8_TO_EUCKR(const std::string& input, std::string& output);

@@ -282,30 +282,42 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
 
 // The decoding of a document, or of one of its sections, from its fixed
 // record (read by fixed(std::string&), exactly the schema's fixed length
-// plus one byte) and its variable records (read by variable(q_rec_t,
-// std::string&)); both give 0 or the store's code. Shared by the single
-// reads and the walks.
+// plus one byte, into `fixed`) and its variable records (read by
+// variable(q_rec_t, std::string&)); both give 0 or the store's code. Shared
+// by the single reads and the walks. The sections go to doc[at], doc[at +
+// 1], ...: elements already there are overwritten (their texts' storage
+// reused), the vector ends after the last section decoded.
 template <class Fixed, class Variable>
 static int decode_document(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of, Variable variable_of,
-                           std::vector<section_t>& doc) {
-    std::string fixed;
-    if (int rc = fixed_of(fixed); rc != 0) return damaged_or(rc, -4104);
+                           std::vector<section_t>& doc, std::size_t at, std::string& fixed) {
+    if (int rc = fixed_of(fixed); rc != 0) {
+        doc.resize(at);
+        return damaged_or(rc, -4104);
+    }
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     int p = 0;
     for (const Basic_Section& b : schema.BS) {
-        std::string v;
+        if (doc.size() <= at) doc.emplace_back();
+        section_t& read = doc[at];
+        std::string& v = read.secVal;
+        v.clear();
+        int rc = 0;
         if (b._static_section) {
-            if (unpack_static(q, b, rec + p, v) != 0) return -4103;
+            if (unpack_static(q, b, rec + p, v) != 0) rc = -4103;
         } else {
             q_rec_t r = get_u32(rec + p);
-            if (int rc = r != 0 ? variable_of(r, v) : 0; rc != 0) return damaged_or(rc, -4103);
+            if (int vrc = r != 0 ? variable_of(r, v) : 0; vrc != 0) rc = damaged_or(vrc, -4103);
         }
-        section_t& read = doc.emplace_back();
+        if (rc != 0) {
+            doc.resize(at);
+            return rc;
+        }
         read.secName = b.secName;
         read.secLen = static_cast<std::int32_t>(v.size());
-        read.secVal = std::move(v);
+        ++at;
         p += fixed_width(b);
     }
+    doc.resize(at);
     return 0;
 }
 
@@ -333,13 +345,15 @@ static int decode_section(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of
 
 int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                         std::vector<section_t>& doc) {
+    std::string fixed;
     return decode_document(
         *this, schema,
-        [&](std::string& fixed) {
+        [&](std::string& f) {
             int len = 0;
-            return read_fixed(*this, txn, table, schema, did, fixed, len);
+            return read_fixed(*this, txn, table, schema, did, f, len);
         },
-        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, doc);
+        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, doc, doc.size(),
+        fixed);
 }
 
 int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
@@ -601,8 +615,12 @@ int RecordWalk::get(DB* db, q_rec_t recno, std::string_view& data) {
     }
     auto find = [&](Run& run) {
         if (run.items.empty() || recno < run.items.front().first || recno > run.items.back().first) return 1;
-        auto it = std::lower_bound(run.items.begin(), run.items.end(), recno,
-                                   [](const auto& item, q_rec_t n) { return item.first < n; });
+        // A run of consecutive record numbers is indexed by the number.
+        const std::size_t guess = recno - run.items.front().first;
+        auto it = guess < run.items.size() && run.items[guess].first == recno
+                      ? run.items.begin() + static_cast<std::ptrdiff_t>(guess)
+                      : std::lower_bound(run.items.begin(), run.items.end(), recno,
+                                         [](const auto& item, q_rec_t n) { return item.first < n; });
         run.used = ++clock_;
         if (it == run.items.end() || it->first != recno) return static_cast<int>(DB_NOTFOUND);
         data = it->second;
@@ -627,6 +645,35 @@ int RecordWalk::get(DB* db, q_rec_t recno, std::string_view& data) {
     if (rc != 0) return rc;
     rc = find(*oldest);
     return rc == 1 ? static_cast<int>(DB_NOTFOUND) : rc;
+}
+
+int KeyWalk::next(DBC* cursor, std::string_view& key, q_rec_t& did) {
+    if (tool_stop::Requested() || end_) return DB_NOTFOUND;
+    if (cursor == nullptr) return kBadArgument;
+    void* k = nullptr;
+    void* d = nullptr;
+    u_int32_t klen = 0, dlen = 0;
+    if (at_ != nullptr) DB_MULTIPLE_KEY_NEXT(at_, &data_, k, klen, d, dlen);
+    while (at_ == nullptr) {
+        if (mem_.empty()) mem_.resize(kRunBytes / sizeof(std::uint32_t));
+        DBT key_out = bdb::dbt_out();
+        data_ = bdb::dbt_user(mem_.data(), mem_.size() * sizeof(std::uint32_t));
+        const int rc = cursor->get(cursor, &key_out, &data_, DB_NEXT | DB_MULTIPLE_KEY);
+        if (rc == DB_BUFFER_SMALL) {
+            // One entry larger than the buffer: room for it, and again.
+            mem_.resize((data_.size + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t) + 1024);
+            continue;
+        }
+        if (rc == DB_NOTFOUND) end_ = true;
+        if (rc != 0) return rc;
+        DB_MULTIPLE_INIT(at_, &data_);
+        if (at_ != nullptr) DB_MULTIPLE_KEY_NEXT(at_, &data_, k, klen, d, dlen);
+    }
+    key = std::string_view(static_cast<const char*>(k), klen);
+    pkentity_t e{};
+    std::memcpy(&e.DID, d, dlen < sizeof e.DID ? dlen : sizeof e.DID);
+    did = e.DID;
+    return 0;
 }
 
 void DocumentWalk::Close() {
@@ -654,7 +701,13 @@ int DocumentWalk::readVariable(q_rec_t r, std::string& v) {
 int DocumentWalk::ReadDocument(q_rec_t did, std::vector<section_t>& doc) {
     return decode_document(
         q_, schema_, [&](std::string& fixed) { return readFixed(did, fixed); },
-        [&](q_rec_t r, std::string& v) { return readVariable(r, v); }, doc);
+        [&](q_rec_t r, std::string& v) { return readVariable(r, v); }, doc, doc.size(), fixed_text_);
+}
+
+int DocumentWalk::ReadDocumentOver(q_rec_t did, std::vector<section_t>& doc) {
+    return decode_document(
+        q_, schema_, [&](std::string& fixed) { return readFixed(did, fixed); },
+        [&](q_rec_t r, std::string& v) { return readVariable(r, v); }, doc, 0, fixed_text_);
 }
 
 int DocumentWalk::ReadSection(q_rec_t did, const std::string& secName, section_t& section) {

@@ -2,12 +2,15 @@
 #include "share/iconv_str.h"
 #include "share/diagnostics.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -34,47 +37,223 @@ bool names_utf8(const std::string& code) {
     return up == "UTF-8" || up == "UTF8";
 }
 
+
+bool names_euckr(const std::string& code) {
+    if (code.size() != 6 && code.size() != 5) return false;
+    std::string up;
+    for (char c : code) up.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return up == "EUC-KR" || up == "EUCKR";
+}
+
+// The UTF-8 character at p (`left` bytes on): its length and code point,
+// or 0 when the bytes are no character (an overlong form, a surrogate,
+// above U+10FFFF, cut short). Only the shortest form of a code point is
+// one: the form iconv reads.
+inline std::size_t utf8_character(const unsigned char* p, std::size_t left, unsigned& cp) {
+    const unsigned char c = p[0];
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, cp = c & 0x0Fu;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, cp = c & 0x07u;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < n || p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (i > 1 && (p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3Fu);
+    }
+    return n;
+}
+
 // Well-formed UTF-8 (no overlong form, no surrogate, nothing above
 // U+10FFFF): text that a UTF-8 to UTF-8 conversion gives back unchanged.
 bool well_formed_utf8(const std::string& text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
+    unsigned cp = 0;
     while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int n = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else
-            return false;
-        if (end - p <= n) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (int i = 2; i <= n; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        p += n + 1;
+        const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
+        if (n == 0) return false;
+        p += n;
     }
     return true;
 }
 
+std::size_t utf8_bytes(unsigned cp, char* b) {
+    if (cp < 0x80) {
+        b[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        b[0] = static_cast<char>(0xC0 | (cp >> 6));
+        b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        b[0] = static_cast<char>(0xE0 | (cp >> 12));
+        b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// One character through iconv alone: its EUC-KR bytes in b (n of them),
+// false when the converter refuses it.
+bool euckr_by_iconv(iconv_t cd, unsigned cp, char* b, std::size_t& n) {
+    char in[4];
+    char* ip = in;
+    std::size_t inleft = utf8_bytes(cp, in);
+    char* op = b;
+    std::size_t opleft = 8;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &inleft, &op, &opleft) == (size_t)-1 || inleft != 0) return false;
+    n = 8 - opleft;
+    return true;
+}
+
+// The EUC-KR form of every code point of the basic plane: one byte (the
+// value), two (lead << 8 | trail, lead 0x80 and up) or none (kLacks).
+// Filled from iconv a block of 256 code points at a time; a block whose
+// answers do not fit the table marks the table unusable.
+constexpr std::uint16_t kLacks = 0xFFFF;
+std::uint16_t g_euckr[0x10000];
+enum : unsigned char { kUnfilled = 0, kFilled = 1, kUnusable = 2 };
+std::atomic<unsigned char> g_euckr_block[0x100];
+std::mutex g_euckr_fill;
+
+bool euckr_block(unsigned block) {
+    const unsigned char state = g_euckr_block[block].load(std::memory_order_acquire);
+    if (state != kUnfilled) return state == kFilled;
+    std::lock_guard<std::mutex> hold(g_euckr_fill);
+    if (g_euckr_block[block].load(std::memory_order_relaxed) == kUnfilled) {
+        Converter conv(iconv_open("EUC-KR", "UTF-8"));
+        bool fits = conv.cd != (iconv_t)-1;
+        for (unsigned cp = block << 8; fits && cp < ((block + 1) << 8); ++cp) {
+            char b[8];
+            std::size_t n = 0;
+            if ((cp >= 0xD800 && cp <= 0xDFFF) || !euckr_by_iconv(conv.cd, cp, b, n)) {
+                g_euckr[cp] = kLacks;
+                continue;
+            }
+            const unsigned char b0 = static_cast<unsigned char>(b[0]), b1 = static_cast<unsigned char>(b[1]);
+            if (n == 1)
+                g_euckr[cp] = b0;
+            else if (n == 2 && b0 >= 0x80 && !(b0 == 0xFF && b1 == 0xFF))
+                g_euckr[cp] = static_cast<std::uint16_t>(b0 << 8 | b1);
+            else
+                fits = false;
+        }
+        g_euckr_block[block].store(fits ? kFilled : kUnusable, std::memory_order_release);
+    }
+    return g_euckr_block[block].load(std::memory_order_relaxed) == kFilled;
+}
+
 }  // namespace
+
+int AppendUtf8AsEucKr(std::string_view in, std::string& out,
+                      const std::function<void(unsigned, std::string&)>& lacking) {
+    if (!euckr_block(0)) return -1;
+    const std::size_t start = out.size();
+    bool whole = true;
+    iconv_t wide = (iconv_t)-1;  // for characters beyond the basic plane
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+    const unsigned char* const end = p + in.size();
+    // Written through a pointer: no character takes more EUC-KR bytes than
+    // UTF-8 bytes, so the input's length is room enough; a lacking
+    // character's replacement is appended with the text cut to its length.
+    std::size_t at = start;
+    out.resize(start + in.size());
+    unsigned ready_block = 0;  // filled (checked above); runs of one script stay in a block
+    auto fail = [&]() {
+        out.resize(start);
+        if (wide != (iconv_t)-1) iconv_close(wide);
+        return -1;
+    };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80 && g_euckr[c] == c) {
+            out[at++] = static_cast<char>(c);
+            ++p;
+            continue;
+        }
+        unsigned cp = 0;
+        const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
+        char b[8];
+        std::size_t m = 0;
+        if (n != 0 && cp < 0x10000) {
+            const unsigned block = cp >> 8;
+            if (block != ready_block) {
+                if (g_euckr_block[block].load(std::memory_order_acquire) != kFilled && !euckr_block(block))
+                    return fail();
+                ready_block = block;
+            }
+            const std::uint16_t e = g_euckr[cp];
+            if (e >= 0x100 && e != kLacks) {
+                b[0] = static_cast<char>(e >> 8);
+                b[1] = static_cast<char>(e & 0xFF);
+                m = 2;
+            } else if (e < 0x100) {
+                b[0] = static_cast<char>(e);
+                m = 1;
+            }
+        } else if (n != 0) {
+            if (wide == (iconv_t)-1) wide = iconv_open("EUC-KR", "UTF-8");
+            if (wide == (iconv_t)-1 || !euckr_by_iconv(wide, cp, b, m) || m > n) m = 0;
+        }
+        if (m != 0) {
+            std::memcpy(&out[at], b, m);
+            at += m;
+            p += n;
+            continue;
+        }
+        whole = false;
+        if (n != 0 && lacking) {
+            out.resize(at);
+            lacking(cp, out);
+            at = out.size();
+            p += n;
+            out.resize(at + static_cast<std::size_t>(end - p));
+        } else {
+            // iconv stops at the character's first byte: one '?' for it, and
+            // its other bytes, no character alone, one each after it.
+            out[at++] = '?';
+            ++p;
+        }
+    }
+    out.resize(at);
+    if (wide != (iconv_t)-1) iconv_close(wide);
+    return whole ? 1 : 0;
+}
 
 int IconvString(const std::string& fromcode, const std::string& tocode, const std::string& input, std::string& output) {
     // The common UTF-8 to UTF-8 pass over sound text changes nothing.
     if (names_utf8(fromcode) && names_utf8(tocode) && well_formed_utf8(input)) {
         output = input;
         return 0;
+    }
+    if (names_utf8(fromcode) && names_euckr(tocode)) {
+        std::string converted;
+        if (AppendUtf8AsEucKr(input, converted) >= 0) {
+            output.swap(converted);
+            return 0;
+        }
     }
     Converter conv(iconv_open(tocode.c_str(), fromcode.c_str()));
     if (conv.cd == (iconv_t)-1) {

@@ -142,12 +142,16 @@ void StringUtil::ReplaceValue(std::string& text, const std::string& element, con
 }
 
 void convert_csv_format(std::string& value) {
-    if (value.find('"') == std::string::npos) return;
+    std::size_t q = value.find('"');
+    if (q == std::string::npos) return;
     std::string out;
     out.reserve(value.size() + 8);
-    for (const char c : value) {
-        out += c;
-        if (c == '"') out += '"';
+    std::size_t from = 0;
+    // Up to and with each quote, then the quote again.
+    for (; q != std::string::npos; q = value.find('"', from)) {
+        out.append(value, from, q + 1 - from).push_back('"');
+        from = q + 1;
     }
+    out.append(value, from, std::string::npos);
     value.swap(out);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "share/iconv_str.h"
 
@@ -62,6 +65,94 @@ TEST(Iconv, Utf8ToUtf8KeepsSoundTextAndMarksTheRest) {
         ASSERT_EQ(IconvString("UTF-8", "utf8", c.in, out), 0) << c.in;
         EXPECT_EQ(out, c.out) << c.in;
     }
+}
+
+namespace {
+
+// iconv's own answer through `cd`, one '?' for each byte where it stops.
+std::string euckr_by_iconv(iconv_t cd, const std::string& in) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::vector<char> buf(in.size() * 4 + 16);
+    char* ip = const_cast<char*>(in.data());
+    std::size_t inleft = in.size(), used = 0;
+    while (inleft > 0) {
+        char* op = buf.data() + used;
+        std::size_t opleft = buf.size() - used;
+        const std::size_t rc = iconv(cd, &ip, &inleft, &op, &opleft);
+        used = buf.size() - opleft;
+        if (rc != (std::size_t)-1) break;
+        buf[used++] = '?';
+        ++ip;
+        --inleft;
+    }
+    return std::string(buf.data(), used);
+}
+
+std::string utf8_of(unsigned cp) {
+    std::string b;
+    if (cp < 0x80) {
+        b += char(cp);
+    } else if (cp < 0x800) {
+        b += char(0xC0 | (cp >> 6));
+        b += char(0x80 | (cp & 0x3F));
+    } else {
+        b += char(0xE0 | (cp >> 12));
+        b += char(0x80 | ((cp >> 6) & 0x3F));
+        b += char(0x80 | (cp & 0x3F));
+    }
+    return b;
+}
+
+}  // namespace
+
+// The table-driven UTF-8 to EUC-KR conversion gives iconv's bytes: every
+// code point of the basic plane, and the byte sequences iconv stops at.
+TEST(Iconv, Utf8ToEucKrGivesIconvsBytes) {
+    iconv_t cd = iconv_open("EUC-KR", "UTF-8");
+    ASSERT_NE(cd, (iconv_t)-1);
+    std::string out;
+    int differ = 0;
+    for (unsigned cp = 0; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const std::string in = "a" + utf8_of(cp) + "b";
+        ASSERT_EQ(UTF8_TO_EUCKR(in, out), 0);
+        if (out != euckr_by_iconv(cd, in) && ++differ <= 5) ADD_FAILURE() << "U+" << std::hex << cp;
+    }
+    EXPECT_EQ(differ, 0);
+
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"\xED\x95\x9C\xEA\xB8\x80", kHangulEuc},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"\xC2\x85", "\x85"},                                // C1 controls are single bytes
+        {"\xC2\xA0", "??"},                                  // no-break space: lacking
+        {"\xE2\x82\xA9", "\xA3\xDC"},                          // won sign
+        {"a\xC0\xAFz", "a??z"},                              // overlong '/'
+        {"a\xED\xA0\x80z", "a???z"},                         // surrogate
+        {"a\xF4\x90\x80\x80z", "a????z"},                    // above U+10FFFF
+        {"\xF0\x9F\x98\x80 \xED\x95\x9C", "???? \xC7\xD1"},  // beyond the basic plane
+        {"a\xE2\x82", "a??"},                                // cut short at the end
+        {"\xE3\x81" "A", "??A"},                             // cut short before a character
+        {"\xFF\x80x", "??x"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(UTF8_TO_EUCKR(c.in, out), 0) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+        EXPECT_EQ(out, euckr_by_iconv(cd, c.in)) << c.in;
+    }
+    iconv_close(cd);
+}
+
+TEST(Iconv, Utf8ToEucKrHandsLackingCharactersOver) {
+    auto reference = [](unsigned cp, std::string& out) { out += "&#" + std::to_string(cp) + ";"; };
+    std::string out = "kept ";
+    EXPECT_EQ(AppendUtf8AsEucKr("a\xF0\x9F\x98\x80\xC2\xA0\xED\x95\x9C\xFF" "b", out, reference), 0);
+    EXPECT_EQ(out, "kept a&#128512;&#160;\xC7\xD1?b");  // bytes that are no UTF-8 stay '?'
+    out.clear();
+    EXPECT_EQ(AppendUtf8AsEucKr("\xED\x95\x9C\xEA\xB8\x80 ok", out, reference), 1);
+    EXPECT_EQ(out, kHangulEuc + " ok");
 }
 
 TEST(Iconv, Ucs2IsBigEndianTwoBytesPerCharacter) {

@@ -93,6 +93,17 @@ TEST(StringUtil, ReplaceValue) {
     }
 }
 
+TEST(StringUtil, CsvFormatDoublesEveryQuote) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"plain", "plain"}, {"\"", "\"\""}, {"a\"b\"\"c", "a\"\"b\"\"\"\"c"}, {"end\"", "end\"\""},
+    };
+    for (const auto& [in, want] : cases) {
+        std::string v = in;
+        convert_csv_format(v);
+        EXPECT_EQ(v, want) << in;
+    }
+}
+
 TEST(StrToken, DelimitersAndEmptyTokens) {
     StrToken t;
     EXPECT_EQ(t.mDelimiter, ";");

@@ -1,6 +1,6 @@
 // quarvel_export's console: usage, refused options, the directories block,
 // an existing bundle root, a volume in use, a refused database name, a bad
-// -t name and the -i listing.
+// -t name, the -i listing and the whole console of a data run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -168,6 +168,30 @@ TEST(ExportConsole, ListingUnderTheConsoleCharacterSet) {
     EXPECT_NE(out.find("MEMOS[2] (,plain," + UECONVCODE(aux) + ",2" + UECONVCODE(items) + "memo\n"), std::string::npos)
         << out;
     EXPECT_EQ(ListFiles(v.base), std::vector<std::string>{});
+}
+
+// The whole console of a data export, byte for byte: the directories, the
+// progress line every ten documents, a warning between two of them, and the
+// closing line of the file.
+TEST(ExportConsole, WholeConsoleOfADataRun) {
+    ExportVolume v;
+    ASSERT_EQ(v.status, 0);
+    std::vector<std::vector<std::pair<std::string, std::string>>> docs;
+    for (int i = 1; i <= 23; ++i) docs.push_back({{"TEXT", i == 12 ? " twelve" : std::to_string(i)}});
+    ASSERT_EQ(v.add("MEMOS", docs), 0);
+    std::string out;
+    ASSERT_EQ(v.run({"-v", v.vol, "-t", "MEMOS", "-f", "csv", "-u"}, out), 2) << out;
+    const std::string root = v.base + "/lib", file = root + "/data/MEMOS.export.000000001.csv";
+    std::string want = "MAKING DIRECTORIES\nROOT DIRECTORY = " + root + "\nCONFIG DIRECTORY = " + root +
+                       "/config\nSCHEMA DIRECTORY = " + root + "/schema\nDATA DIRECTORY = " + root +
+                       "/data\nSTOPWORD DIRECTORY = " + root + "/stopword\nDISTRIBUTION DIRECTORY = " + root +
+                       "/distdir\n\n";
+    want += "dumping table[MEMOS] to file[" + file + "]";
+    want += "\rdumping table[MEMOS:10] to file[" + file + "]";
+    want += "\nWARNING : table[MEMOS] key[0000000012] section[TEXT] has blanks, tabs or line breaks at its ends\n";
+    want += "\rdumping table[MEMOS:20] to file[" + file + "]";
+    want += "\rtable[MEMOS:23] was dumped to file[" + file + "]\n";
+    EXPECT_EQ(out, want);
 }
 
 }  // namespace

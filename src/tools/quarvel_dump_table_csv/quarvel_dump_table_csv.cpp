@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     // refused (qsm/reading_process.h, share/tool_stop.h).
     qsm_opens_only_to_read(true);
     tool_stop::Install();
+    buffer_standard_output();
     if (argc < 4) {
         usage();
         return 1;

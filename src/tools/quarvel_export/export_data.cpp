@@ -5,12 +5,14 @@
 // stored is reported (the carry check); the file keeps it as stored.
 #include <db.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dm/data_manager.h"
@@ -92,7 +94,11 @@ const char* extension(const T_EXPORT& info) {
     }
 }
 
-// One open data file.
+// Data files are written in pieces of about this size.
+const std::size_t kWriteBytes = 1u << 20;
+
+// One open data file; its text is gathered in memory and written in large
+// pieces.
 class DataFile {
 public:
     DataFile(const T_EXPORT& info, const std::string& table) : info_(info), table_(table) {}
@@ -111,16 +117,19 @@ public:
             std::cout << "file[" << name_ << "] open failed....\n";
             return -1;
         }
-        std::string header;
-        get_file_header(info_, header);
-        out_ << header;
+        text_.clear();
+        append_file_header(info_, text_);
         return 0;
+    }
+    // The text still to be written; write_if_large() after each addition.
+    std::string& text() { return text_; }
+    void write_if_large() {
+        if (text_.size() >= kWriteBytes) write_text();
     }
     // Writes the file tail and closes: false when the file was not written whole.
     bool finish() {
-        std::string tail;
-        get_file_tail(info_, tail);
-        out_ << tail;
+        append_file_tail(info_, text_);
+        write_text();
         out_.close();
         if (!out_) {
             std::cout << "file[" << name_ << "] write failed....\n";
@@ -128,74 +137,93 @@ public:
         }
         return true;
     }
-    std::ofstream& stream() { return out_; }
     const std::string& name() const { return name_; }
 
 private:
+    void write_text() {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+    }
     const T_EXPORT& info_;
-    std::string table_, name_;
+    std::string table_, name_, text_;
     std::ofstream out_;
+};
+
+// The progress line goes to the console every ten documents; it is pushed
+// out at most ten times a second. The bytes are the same whenever they are
+// pushed, so a terminal ends showing the same last line, and every other
+// line of the run (the file lines, warnings, failures) is pushed out as
+// before.
+class ProgressPush {
+public:
+    void after_line() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        std::cout.flush();
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 bool written(const T_EXPORT& info, const std::string& name) {
     return info.reuse_date_flag != 0 || (name != "SYS.CDATE" && name != "SYS.UDATE");
 }
 
-// Writes one document; reports the values the loader would not carry.
-// `names`: the sections written, the tags of the tagged-text structure.
-void write_document(const T_EXPORT& info, const std::string& table, const std::string& key,
-                    const Q_TABLE_SCHEMA& schema, const std::set<std::string>& names, const std::vector<section_t>& doc,
-                    std::ostream& out, long& warnings) {
-    const bool euc = info.utf8_encoding_flag == 0;
+// The texts write_document reuses from one document to the next.
+struct DocumentScratch {
     std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < doc.size(); ++i)
-        if (written(info, doc[i].secName)) kept.push_back(i);
-    std::string text, piece;
-    get_document_header(info, text);
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        const section_t& s = doc[kept[k]];
-        std::string value = s.secVal, written;
-        if (info.format_flag == kFormatCsv) convert_csv_format(value);  // '"' is one byte in both encodings
-        bool whole = true;
-        if (euc)
-            whole = to_euc_kr(value, written, Lacking::Question);
-        else
-            written.swap(value);
-        std::string name = s.secName;
-        // The tagged-text loader converts whole documents, names with values.
-        if (euc && info.format_flag == kFormatPlain) name = euc_kr_text(name, Lacking::Question);
-        get_section_pair(info, name, written, k + 1 == kept.size(), piece);
-        text += piece;
+    std::string quoted, converted, name;
+};
 
-        const std::size_t at = kept[k];
-        const std::string dataType =
-            at < schema.BS.size() && s.secName == schema.BS[at].secName ? schema.BS[at].dataType : "";
+// Appends one document to `out`; reports the values the loader would not
+// carry. `names`: the sections written, the tags of the tagged-text
+// structure.
+void write_document(const T_EXPORT& info, const std::string& table, std::string_view key,
+                    const Q_TABLE_SCHEMA& schema, const std::set<std::string>& names, const std::vector<section_t>& doc,
+                    std::string& out, DocumentScratch& w, long& warnings) {
+    const bool euc = info.utf8_encoding_flag == 0;
+    w.kept.clear();
+    for (std::size_t i = 0; i < doc.size(); ++i)
+        if (written(info, doc[i].secName)) w.kept.push_back(i);
+    append_document_header(info, out);
+    for (std::size_t k = 0; k < w.kept.size(); ++k) {
+        const section_t& s = doc[w.kept[k]];
+        const std::string* value = &s.secVal;
+        if (info.format_flag == kFormatCsv && value->find('"') != std::string::npos) {
+            w.quoted = *value;
+            convert_csv_format(w.quoted);  // '"' is one byte in both encodings
+            value = &w.quoted;
+        }
+        bool whole = true;
+        if (euc) {
+            whole = to_euc_kr(*value, w.converted, Lacking::Question);
+            value = &w.converted;
+        }
+        const std::string* name = &s.secName;
+        // The tagged-text loader converts whole documents, names with values.
+        if (euc && info.format_flag == kFormatPlain) {
+            to_euc_kr(s.secName, w.name, Lacking::Question);
+            name = &w.name;
+        }
+        append_section_pair(info, *name, *value, k + 1 == w.kept.size(), out);
+
+        const std::size_t at = w.kept[k];
+        static const std::string kNoType;
+        const std::string& dataType =
+            at < schema.BS.size() && s.secName == schema.BS[at].secName ? schema.BS[at].dataType : kNoType;
         std::vector<std::string> why = carry_problems(info, s, dataType, names);
         if (!whole) why.insert(why.begin(), "holds a character EUC-KR lacks");
         if (!why.empty()) {
             std::string reasons;
-            for (const std::string& w : why) reasons += (reasons.empty() ? "" : "; ") + w;
+            for (const std::string& r : why) reasons += (reasons.empty() ? "" : "; ") + r;
             std::cout << "\nWARNING : table[" << table << "] key[" << key << "] section[" << s.secName << "] "
                       << reasons << "\n";
             ++warnings;
         }
     }
-    get_document_tail(info, piece);
-    text += piece;
-    out << text;
-}
-
-// The next key of the primary-key cursor with its document id: 0,
-// DB_NOTFOUND after the last, or the cursor's error.
-int next_key(DBC* cursor, std::string& key, q_rec_t& did) {
-    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
-    const int rc = bdb::next_unless_stopped(cursor, &k, &d);
-    if (rc != 0) return rc;
-    key.assign(static_cast<const char*>(k.data), k.size);
-    pkentity_t e{};
-    std::memcpy(&e.DID, d.data, d.size < sizeof e.DID ? d.size : sizeof e.DID);
-    did = e.DID;
-    return 0;
+    append_document_tail(info, out);
 }
 
 }  // namespace
@@ -206,41 +234,35 @@ void set_filename(const T_EXPORT& info, int n, std::string& name) {
     name = info.data_dir + "/" + info.table_name + number + extension(info);
 }
 
-int get_file_header(const T_EXPORT& info, std::string& out) {
-    out.clear();
+void append_file_header(const T_EXPORT& info, std::string& out) {
     if (info.format_flag == kFormatXml)
-        out = std::string("<?xml version=\"1.0\" encoding=\"") + (info.utf8_encoding_flag != 0 ? "utf-8" : "euc-kr") +
-              "\"?>\n\n<DOCGRP>\n\n\n";
-    return 0;
+        out += std::string("<?xml version=\"1.0\" encoding=\"") + (info.utf8_encoding_flag != 0 ? "utf-8" : "euc-kr") +
+               "\"?>\n\n<DOCGRP>\n\n\n";
 }
 
-int get_file_tail(const T_EXPORT& info, std::string& out) {
-    out = info.format_flag == kFormatXml ? "</DOCGRP>\n\n" : "";
-    return 0;
+void append_file_tail(const T_EXPORT& info, std::string& out) {
+    if (info.format_flag == kFormatXml) out += "</DOCGRP>\n\n";
 }
 
-int get_document_header(const T_EXPORT& info, std::string& out) {
+void append_document_header(const T_EXPORT& info, std::string& out) {
     switch (info.format_flag) {
-        case kFormatPlain: out = "@DOCUMENT\n"; break;
-        case kFormatXml: out = "<DOCUMENT action=\"insert\" table=\"" + info.table_name + "\">\n"; break;
-        default: out.clear();
+        case kFormatPlain: out += "@DOCUMENT\n"; break;
+        case kFormatXml: out.append("<DOCUMENT action=\"insert\" table=\"").append(info.table_name).append("\">\n"); break;
+        default: break;
     }
-    return 0;
 }
 
-int get_document_tail(const T_EXPORT& info, std::string& out) {
-    out = info.format_flag == kFormatXml ? "</DOCUMENT>\n" : "\n";
-    return 0;
+void append_document_tail(const T_EXPORT& info, std::string& out) {
+    out += info.format_flag == kFormatXml ? "</DOCUMENT>\n" : "\n";
 }
 
-int get_section_pair(const T_EXPORT& info, const std::string& name, const std::string& value, bool last,
-                     std::string& out) {
+void append_section_pair(const T_EXPORT& info, const std::string& name, const std::string& value, bool last,
+                         std::string& out) {
     switch (info.format_flag) {
-        case kFormatPlain: out = "#" + name + "=" + value + "\n"; break;
-        case kFormatXml: out = "<" + name + ">" + value + "</" + name + ">\n"; break;
-        default: out = "\"" + value + (last ? "\"" : "\",");
+        case kFormatPlain: out.append("#").append(name).append("=").append(value).append("\n"); break;
+        case kFormatXml: out.append("<").append(name).append(">").append(value).append("</").append(name).append(">\n"); break;
+        default: out.append("\"").append(value).append(last ? "\"" : "\",");
     }
-    return 0;
 }
 
 int do_export_table_xml(const std::string& table, const T_EXPORT& info) {
@@ -272,6 +294,8 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
     if (schema.type) {
         rm.CloseTable(handle);
         if (int rc = db.close(); rc != 0) return rc;
+        // The data manager opens the volume through its own handle.
+        if (int rc = HeldDatabase::release(); rc != 0) return rc;
         return do_export_table_xml(table, info);
     }
     DBC* cursor = nullptr;
@@ -308,26 +332,30 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
     std::cout << "dumping table[" << table << "] to file[" << file.name() << "]" << std::flush;
     long i = 0;
     int result = 0;
-    std::string key;
+    KeyWalk keys;
+    std::string_view key;
     std::vector<section_t> doc;
+    DocumentScratch scratch;
+    ProgressPush progress;
     for (;;) {
         q_rec_t did = 0;
-        const int crc = next_key(cursor, key, did);
+        const int crc = keys.next(cursor, key, did);
         if (crc == DB_NOTFOUND) break;
         if (crc != 0) {
             std::cout << "\n" << qsm_m::err_msg(crc) << std::endl;
             result = crc;
             break;
         }
-        doc.clear();
-        if (int rc = walk.ReadDocument(did, doc); rc != 0) {
+        if (int rc = walk.ReadDocumentOver(did, doc); rc != 0) {
             std::cout << "\n";
             db.report(rc);
             close_all();
             return rc;
         }
-        if (i > 0 && i % 10 == 0)
-            std::cout << "\rdumping table[" << table << ":" << i << "] to file[" << file.name() << "]" << std::flush;
+        if (i > 0 && i % 10 == 0) {
+            std::cout << "\rdumping table[" << table << ":" << i << "] to file[" << file.name() << "]";
+            progress.after_line();
+        }
         if (i > 0 && i % kDocumentsPerFile == 0) {
             if (!file.finish()) result = -1;
             std::cout << "\rtable[" << table << ":" << i << "] was dumped to file[" << file.name() << "]";
@@ -337,7 +365,8 @@ int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info_in,
             }
             std::cout << "\ndumping table[" << table << "] to file[" << file.name() << "]" << std::flush;
         }
-        write_document(info, table, key, schema, names, doc, file.stream(), warnings);
+        write_document(info, table, key, schema, names, doc, file.text(), scratch, warnings);
+        file.write_if_large();
         ++i;
         if (info.document_count > 0 && i >= info.document_count) break;
     }

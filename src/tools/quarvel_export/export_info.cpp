@@ -70,11 +70,9 @@ int make_export_info(rm_m& rm, const std::string& volume, const std::string& bas
     info.config_dir = info.root_dir + "/config";
     info.dist_dir = info.root_dir + "/distdir";
 
-    int rc = rm.OpenDatabase(info.db_name, info.db_dir, false);
-    if (rc != 0) {
-        std::cout << rm.err_msg(rc) << std::endl;
-        return 1;
-    }
+    ExportSession db(rm, info);
+    if (db.open() != 0) return 1;
+    int rc = 0;
     int result = 0;
     // Adds the table and its schema; names the bundle cannot carry are
     // left out with a message.
@@ -122,15 +120,15 @@ int make_export_info(rm_m& rm, const std::string& volume, const std::string& bas
         }
         select(t, e.schema, e.xml);
     }
-    if ((rc = rm.CloseDatabase(info.db_dir)) != 0) {
-        std::cout << rm.err_msg(rc) << std::endl;
-        return 1;
-    }
+    if (db.close() != 0) return 1;
     return result;
 }
 
 int check_running_mode(rm_m& rm, const T_EXPORT& info) {
-    const int rc = rm.OpenDatabase(info.db_name, info.db_dir, false);
+    ExportSession db(rm, info);
+    // An open held by the run answers for the mode: no process can open the
+    // volume in log mode while this one is attached.
+    const int rc = db.open_quietly();
     if (rc == kInUseByLogMode) {
         std::cout << "WARNING!!: database being used by other process(quarveld)..\n"
                   << "First, end the process.\n\n";
@@ -140,10 +138,7 @@ int check_running_mode(rm_m& rm, const T_EXPORT& info) {
         std::cout << rm.err_msg(rc) << std::endl;
         return -2;
     }
-    if (const int crc = rm.CloseDatabase(info.db_dir); crc != 0) {
-        std::cout << rm.err_msg(crc) << std::endl;
-        return 1;
-    }
+    if (db.close() != 0) return 1;
     return 0;
 }
 
@@ -181,19 +176,55 @@ int ExportSession::report(int code) {
     return code;
 }
 
+namespace {
+
+HeldDatabase* g_held = nullptr;
+
+}  // namespace
+
+HeldDatabase::HeldDatabase(rm_m& rm) : rm_(rm) { g_held = this; }
+
+HeldDatabase::~HeldDatabase() {
+    if (open_) rm_.CloseDatabase(dir_);
+    g_held = nullptr;
+}
+
+int HeldDatabase::release() {
+    if (g_held == nullptr || !g_held->open_) return 0;
+    g_held->open_ = false;
+    const int rc = g_held->rm_.CloseDatabase(g_held->dir_);
+    if (rc != 0) std::cout << g_held->rm_.err_msg(rc) << std::endl;
+    return rc;
+}
+
+int ExportSession::open_quietly() {
+    HeldDatabase* held = g_held != nullptr && &g_held->rm_ == &rm_ ? g_held : nullptr;
+    if (held != nullptr && held->open_ && held->dir_ == dir_) {
+        open_ = held_ = true;
+        return 0;
+    }
+    if (const int rc = rm_.OpenDatabase(name_, dir_, false); rc != 0) return rc;
+    open_ = true;
+    if (held != nullptr && !held->open_) {
+        held->open_ = held_ = true;
+        held->dir_ = dir_;
+    }
+    return 0;
+}
+
 int ExportSession::open(const std::string& before) {
-    const int rc = rm_.OpenDatabase(name_, dir_, false);
+    const int rc = open_quietly();
     if (rc != 0) {
         std::cout << before;
         return report(rc);
     }
-    open_ = true;
     return 0;
 }
 
 int ExportSession::close() {
     if (!open_) return 0;
     open_ = false;
+    if (held_) return 0;
     const int rc = rm_.CloseDatabase(dir_);
     return rc != 0 ? report(rc) : 0;
 }

@@ -5,8 +5,10 @@
 //
 // Every storage-manager call goes through the run's one `rm_m`, which the
 // caller owns; each step opens the database in concurrent-store mode and
-// closes it again before it returns, on its failure paths too. Single
-// process, single thread: nothing here is shared.
+// closes it again before it returns, on its failure paths too. While the
+// run's `HeldDatabase` lives, the first successful open stays open for the
+// later steps and their closes leave it open. Single process, single
+// thread: nothing here is shared.
 #pragma once
 
 #include <set>
@@ -68,18 +70,45 @@ int check_running_mode(rm_m& rm, const T_EXPORT& info);
 // made); -1 when a directory cannot be made. Messages on standard output.
 int make_directory(const T_EXPORT& info);
 
-// The database opened for one step and closed when the step ends.
+// The database held open across the steps of one run: an open rebuilds
+// the volume's environment when no other process is attached, which costs
+// more than most steps, so the run opens once. One per run, made by main
+// before the first step; the destructor closes what is held, unreported.
+class HeldDatabase {
+public:
+    explicit HeldDatabase(rm_m& rm);
+    ~HeldDatabase();
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+    // Closes the held open, for a step that opens the volume through
+    // another handle of this process (or at the end of the run); a later
+    // step opens and holds it again. 0, or the close's code (its message
+    // printed).
+    static int release();
+
+private:
+    friend class ExportSession;
+    rm_m& rm_;
+    std::string dir_;
+    bool open_ = false;
+};
+
+// The database opened for one step and closed when the step ends (left
+// open for the later steps while a HeldDatabase lives).
 class ExportSession {
 public:
     ExportSession(rm_m& rm, const T_EXPORT& info) : rm_(rm), dir_(info.db_dir), name_(info.db_name) {}
     ~ExportSession() {
-        if (open_) rm_.CloseDatabase(dir_);
+        if (open_ && !held_) rm_.CloseDatabase(dir_);
     }
     ExportSession(const ExportSession&) = delete;
     ExportSession& operator=(const ExportSession&) = delete;
 
     // 0, or the storage manager's code (`before` and its message printed).
     int open(const std::string& before = "");
+    // As open, nothing printed.
+    int open_quietly();
     // 0, or the code of the close (its message printed).
     int close();
     // Prints the message of a failed call and gives back its code.
@@ -89,6 +118,7 @@ private:
     rm_m& rm_;
     std::string dir_, name_;
     bool open_ = false;
+    bool held_ = false;  // the open belongs to the run's HeldDatabase
 };
 
 // Creates (truncating) a bundle file with the whole text: 0, or 1 after

@@ -46,13 +46,13 @@ int make_misc_file(T_EXPORT& info);
 int do_export_table(rm_m& rm, const std::string& table, const T_EXPORT& info, long& warnings);
 int do_export_table_xml(const std::string& table, const T_EXPORT& info);
 
-// The pieces of a data file in the run's format.
+// The pieces of a data file in the run's format, appended to `out`.
 void set_filename(const T_EXPORT& info, int n, std::string& name);
-int get_file_header(const T_EXPORT& info, std::string& out);
-int get_file_tail(const T_EXPORT& info, std::string& out);
-int get_document_header(const T_EXPORT& info, std::string& out);
-int get_document_tail(const T_EXPORT& info, std::string& out);
+void append_file_header(const T_EXPORT& info, std::string& out);
+void append_file_tail(const T_EXPORT& info, std::string& out);
+void append_document_header(const T_EXPORT& info, std::string& out);
+void append_document_tail(const T_EXPORT& info, std::string& out);
 // One section, its value already in the file's encoding; `last` for the
 // document's last section (no CSV separator after it).
-int get_section_pair(const T_EXPORT& info, const std::string& name, const std::string& value, bool last,
-                     std::string& out);
+void append_section_pair(const T_EXPORT& info, const std::string& name, const std::string& value, bool last,
+                         std::string& out);

@@ -3,8 +3,7 @@
 // XML files, as "?" in data), XML attribute values, and words of the
 // generated scripts and Makefile.
 //
-// The converter keeps one iconv descriptor for the process (the tool is
-// single-threaded); the other helpers are stateless.
+// Stateless (the conversion's table is the foundation's, share/iconv_str.h).
 #pragma once
 
 #include <string>

@@ -99,13 +99,18 @@ int main(int argc, char** argv) {
     }
 
     rm_m rm;
+    HeldDatabase held(rm);
     bool failed = false;
     if (make_export_info(rm, volume, base, info.utf8_encoding_flag, info.reuse_date_flag, schemas, tables, info) != 0)
         failed = true;
     const int mode = check_running_mode(rm, info);
     if (mode < 0) return 1;
     if (mode != 0) failed = true;
-    if (listing) return show_database_info(info.db_dir, false, true) != 0 || failed ? 1 : 0;
+    if (listing) {
+        // The listing opens the volume through its own handle.
+        if (HeldDatabase::release() != 0) failed = true;
+        return show_database_info(info.db_dir, false, true) != 0 || failed ? 1 : 0;
+    }
 
     if (const std::string why = database_name_problem(info.db_name); !why.empty()) {
         std::cout << "ERROR : database name[" << info.db_name << "] cannot be exported: " << why << "\n";
@@ -130,6 +135,7 @@ int main(int argc, char** argv) {
     if (info.document_count != 0)
         for (const std::string& t : info.table_names)
             if (tool_stop::Requested() || do_export_table(rm, t, info, warnings) != 0) failed = true;
+    if (HeldDatabase::release() != 0) failed = true;
     std::cout.flush();
     if (failed || !std::cout) return 1;
     return warnings != 0 ? 2 : 0;

@@ -4,7 +4,7 @@
 // and document groups (XML elements named after the sections, values as
 // stored, unescaped). Values may hold line breaks; none is changed.
 //
-// Stateless; writes to the stream it is given.
+// Stateless; each document is handed whole to the stream it is given.
 #pragma once
 
 #include <ostream>

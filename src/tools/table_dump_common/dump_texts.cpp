@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <iostream>
 
 bool normalise_encoding(std::string& name) {
@@ -59,6 +60,12 @@ bool encoding_argument(int argc, char** argv, int at, bool& euckr) {
     }
     euckr = enc == "euckr";
     return true;
+}
+
+void buffer_standard_output() {
+    // glibc takes the size only with the caller's buffer.
+    static char buffer[1u << 20];
+    if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
 int dump_exit(int rc) {

@@ -1,6 +1,6 @@
 // Texts and names the table dump programs share: the version line of their
 // usage texts, the encoding names they accept, and the frame of their
-// option-style command lines.
+// option-style command lines, and the buffering of their standard output.
 //
 // Stateless.
 #pragma once
@@ -37,6 +37,11 @@ int refuse_parameters(const std::function<void()>& print_values, void (*usage)()
 // read when it is the last: "euckr" or "utf8" (exactly) sets `euckr`; any
 // other prints "check encoding type..." and gives false.
 bool encoding_argument(int argc, char** argv, int at, bool& euckr);
+
+// Standard output, when it is a file or a pipe, written in pieces of a
+// megabyte rather than of a page (a terminal keeps its line buffering).
+// Called before the first output.
+void buffer_standard_output();
 
 // The exit status of a dump to standard output: after a failure (`rc` not
 // 0) "QUARVEL Table Dump error..." and 1; else 0 when standard output took

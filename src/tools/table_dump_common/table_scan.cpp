@@ -1,13 +1,12 @@
 #include "table_scan.h"
 
-#include <cstring>
 #include <iostream>
-
-#include "qsm/bdb_dbt.h"
+#include <string_view>
 
 int TableScan::failed(int code) {
     std::cout << storage().err_msg(code) << std::endl;
     walk_.reset();
+    keys_.reset();
     close_all();
     return code;
 }
@@ -22,7 +21,9 @@ int TableScan::open(const std::string& db, const std::string& name) {
     int rc = open_table(db, name);
     if (rc != 0) return rc;
     rc = open_key_cursor();
-    return rc == 0 ? 0 : failed(rc);
+    if (rc != 0) return failed(rc);
+    keys_ = std::make_unique<KeyWalk>();
+    return 0;
 }
 
 int TableScan::open_index(const std::string& sec, int selector) {
@@ -31,23 +32,20 @@ int TableScan::open_index(const std::string& sec, int selector) {
 }
 
 int TableScan::next_entry(q_rec_t& did) {
-    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
-    const int rc = bdb::next_unless_stopped(cursor, &k, &d);
+    if (keys_ == nullptr) keys_ = std::make_unique<KeyWalk>();
+    std::string_view key;
+    const int rc = keys_->next(cursor, key, did);
     if (rc == DB_NOTFOUND) return rc;
     if (rc != 0) {
         std::cout << qsm_m::err_msg(rc) << std::endl;
         return rc;
     }
-    pkentity_t e;
-    std::memcpy(&e.DID, d.data, d.size < sizeof e.DID ? d.size : sizeof e.DID);
-    did = e.DID;
     return 0;
 }
 
 int TableScan::read(q_rec_t did, std::vector<section_t>& doc) {
-    doc.clear();
     if (walk_ == nullptr) walk_ = std::make_unique<DocumentWalk>(storage(), tbl, schema);
-    const int rc = walk_->ReadDocument(did, doc);
+    const int rc = walk_->ReadDocumentOver(did, doc);
     if (rc != 0) std::cout << storage().err_msg(rc) << std::endl;
     return rc;
 }
@@ -60,5 +58,6 @@ int TableScan::next(std::vector<section_t>& doc) {
 
 int TableScan::close() {
     walk_.reset();
+    keys_.reset();
     return close_all([this](int rc) { std::cout << storage().err_msg(rc) << std::endl; });
 }

@@ -63,4 +63,6 @@ private:
     // The reads of the documents, made when the first is read and ended
     // before the table closes.
     std::unique_ptr<DocumentWalk> walk_;
+    // The key cursor's entries, read in runs; made with the cursor.
+    std::unique_ptr<KeyWalk> keys_;
 };
