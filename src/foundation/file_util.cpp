@@ -233,6 +233,35 @@ int FileUtil::UnLock(int fd) {
     return rc == 0 ? 0 : -1;
 }
 
+int KeptLockFile::Lock(const std::string& path, bool exclusive) {
+    const pid_t self = getpid();
+    if (fd_ < 0 || pid_ != self || path_ != path) {
+        Forget();
+        if (path.size() <= kMaxPath) fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        path_ = path;
+        pid_ = self;
+    }
+    if (fd_ >= 0 &&
+        (exclusive ? quarvel_writew_lock(fd_, 0, SEEK_SET, 0) : quarvel_readw_lock(fd_, 0, SEEK_SET, 0)) == 0)
+        return fd_;
+    FileUtil files;
+    return exclusive ? files.GetWriteLockUntilSuccess(path) : files.GetReadLockUntilSuccess(path);
+}
+
+int KeptLockFile::Unlock(int fd) {
+    if (fd < 0) return -1;
+    if (fd != fd_) return FileUtil().UnLock(fd);
+    return quarvel_un_lock(fd, 0, SEEK_SET, 0) == 0 ? 0 : -1;
+}
+
+void KeptLockFile::Forget() {
+    // A descriptor inherited from the parent is closed too: it holds none
+    // of this process's locks.
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
 int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t len) {
     struct flock lock {};
     lock.l_type = static_cast<short>(type);
