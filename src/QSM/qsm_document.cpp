@@ -285,6 +285,23 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
 // plus one byte) and its variable records (read by variable(q_rec_t,
 // std::string&)); both give 0 or the store's code. Shared by the single
 // reads and the walks.
+template <class Variable>
+static int decode_into(qsm_m& q, const Basic_Section& b, const unsigned char* at, Variable variable_of,
+                       std::vector<section_t>& doc) {
+    std::string v;
+    if (b._static_section) {
+        if (unpack_static(q, b, at, v) != 0) return -4103;
+    } else {
+        q_rec_t r = get_u32(at);
+        if (int rc = r != 0 ? variable_of(r, v) : 0; rc != 0) return damaged_or(rc, -4103);
+    }
+    section_t& read = doc.emplace_back();
+    read.secName = b.secName;
+    read.secLen = static_cast<std::int32_t>(v.size());
+    read.secVal = std::move(v);
+    return 0;
+}
+
 template <class Fixed, class Variable>
 static int decode_document(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of, Variable variable_of,
                            std::vector<section_t>& doc) {
@@ -293,18 +310,26 @@ static int decode_document(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_o
     const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
     int p = 0;
     for (const Basic_Section& b : schema.BS) {
-        std::string v;
-        if (b._static_section) {
-            if (unpack_static(q, b, rec + p, v) != 0) return -4103;
-        } else {
-            q_rec_t r = get_u32(rec + p);
-            if (int rc = r != 0 ? variable_of(r, v) : 0; rc != 0) return damaged_or(rc, -4103);
-        }
-        section_t& read = doc.emplace_back();
-        read.secName = b.secName;
-        read.secLen = static_cast<std::int32_t>(v.size());
-        read.secVal = std::move(v);
+        if (int rc = decode_into(q, b, rec + p, variable_of, doc); rc != 0) return rc;
         p += fixed_width(b);
+    }
+    return 0;
+}
+
+// decode_document's sections that bear the names, in the names' order.
+template <class Fixed, class Variable>
+static int decode_named(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of, Variable variable_of,
+                        const std::vector<std::string>& names, std::vector<section_t>& doc) {
+    std::string fixed;
+    if (int rc = fixed_of(fixed); rc != 0) return damaged_or(rc, -4104);
+    const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
+    for (const std::string& name : names) {
+        int p = 0;
+        for (const Basic_Section& b : schema.BS) {
+            if (name == b.secName)
+                if (int rc = decode_into(q, b, rec + p, variable_of, doc); rc != 0) return rc;
+            p += fixed_width(b);
+        }
     }
     return 0;
 }
@@ -331,26 +356,38 @@ static int decode_section(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of
     return 0;
 }
 
+// The record readers of the single reads, for the decoders above.
+static auto fixed_reader(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                         const q_rec_t& did) {
+    return [&q, txn, &table, &schema, &did](std::string& fixed) {
+        int len = 0;
+        return read_fixed(q, txn, table, schema, did, fixed, len);
+    };
+}
+
+static auto variable_reader(DB_TXN* txn, const Q_TABLEHandler& table) {
+    return [txn, &table](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); };
+}
+
 int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                         std::vector<section_t>& doc) {
     return decode_document(
         *this, schema,
-        [&](std::string& fixed) {
-            int len = 0;
-            return read_fixed(*this, txn, table, schema, did, fixed, len);
-        },
-        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, doc);
+        fixed_reader(*this, txn, table, schema, did), variable_reader(txn, table), doc);
+}
+
+int qsm_m::ReadSections(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                        const std::vector<std::string>& names, std::vector<section_t>& doc) {
+    return decode_named(
+        *this, schema,
+        fixed_reader(*this, txn, table, schema, did), variable_reader(txn, table), names, doc);
 }
 
 int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                        const std::string& secName, section_t& section) {
     return decode_section(
         *this, schema,
-        [&](std::string& fixed) {
-            int len = 0;
-            return read_fixed(*this, txn, table, schema, did, fixed, len);
-        },
-        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, secName,
+        fixed_reader(*this, txn, table, schema, did), variable_reader(txn, table), secName,
         section);
 }
 
