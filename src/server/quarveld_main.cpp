@@ -403,11 +403,15 @@ void parent_loop() {
             } else {
                 if (verbose_flag) say(" Accept ...: ");
                 const int i = first_idle_worker();
+                // The connection goes over first and its trace lines after, in
+                // their order: the worker starts while the parent writes them.
+                const char byte = 0;
+                const bool passed = Write_fd(cptr[i].fd, &byte, 1, connfd) >= 0;
+                const int passError = errno;
                 if (i == busy_checker) say("Busy Check.. ");
                 say("write:" + std::to_string(cptr[i].fd) + " conn:" + std::to_string(connfd));
-                const char byte = 0;
-                if (Write_fd(cptr[i].fd, &byte, 1, connfd) < 0) {
-                    say("Write_fd error.. (err no : " + std::to_string(errno) + ")");
+                if (!passed) {
+                    say("Write_fd error.. (err no : " + std::to_string(passError) + ")");
                     close(connfd);
                     stop_for_failure();
                     break;
