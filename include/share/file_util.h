@@ -79,6 +79,10 @@ public:
     static std::vector<std::string> ms_filenameContainer;
 };
 
+// The calling process's id, asked of the kernel once per process (and again
+// in a child made by fork).
+pid_t OwnProcessId();
+
 // Whole-file fcntl locks on one lock file, taken and released many times
 // by a process: the file stays open between them, so that each costs the
 // lock and the unlock, not an open and a close besides. fcntl locks belong
