@@ -9,7 +9,10 @@
 // with no blanks between tags and no attributes. Every text value travels
 // Base64-encoded, so a message is plain ASCII; which elements a name
 // carries is fixed per name (AssembleObjectRecursion). Element names are
-// compared upper-cased on reading, so any letter case is accepted.
+// compared upper-cased on reading, so any letter case is accepted. A text
+// in that form is read in one pass without the DOM parser; any other text
+// is the parser's (MessageTree.cpp), and the readers walk the same nodes
+// either way.
 //
 // A Message is made for one exchange and belongs to one thread. Texts handed
 // out by GetOutdata are the caller's (free them). Diagnostics of the readers
