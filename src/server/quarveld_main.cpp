@@ -31,6 +31,7 @@
 #include "protocol/Transport.h"
 #include "server_state.h"
 #include "share/base64.h"
+#include "share/file_util.h"
 #include "share/quarvel_error.h"
 
 ServerConfig* config = nullptr;
@@ -87,7 +88,7 @@ int wait_descriptor(const char* who, int channel) {
     char byte;
     int fd = -1;
     const ssize_t n = Read_fd(channel, &byte, 1, &fd);
-    const std::string pid = std::to_string(getpid());
+    const std::string pid = std::to_string(OwnProcessId());
     // A stop (the parent's SIGUSR2, then its end of the channel closed)
     // ends the loop quietly.
     if (n < 0 || (n == 0 && !sigchild_go)) {
