@@ -9,7 +9,10 @@
 // with no blanks between tags and no attributes. Every text value travels
 // Base64-encoded, so a message is plain ASCII; which elements a name
 // carries is fixed per name (AssembleObjectRecursion). Element names are
-// compared upper-cased on reading, so any letter case is accepted.
+// compared upper-cased on reading, so any letter case is accepted. A text
+// in that form is read in one pass without the DOM parser; any other text
+// is the parser's (MessageTree.cpp), and the readers walk the same nodes
+// either way.
 //
 // A Message is made for one exchange and belongs to one thread. Texts handed
 // out by GetOutdata are the caller's (free them). Diagnostics of the readers
@@ -18,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "protocol/ObjectClasses.h"
@@ -48,6 +52,20 @@ extern std::atomic<bool> IntegrateReaderSkipsLimitedGroupCounter;
 // element list per name. Fixed for the life of the object.
 enum class MessageForm { Protocol, Log };
 
+// A node of a parsed message: what the readers look at of the XML
+// document, with the DOM's type codes (1 element, 3 text, 8 comment, 9 the
+// document, ...), the name as written and the value in UTF-8 (empty for an
+// element). Owned by the Message that parsed it, until its next parse.
+struct MessageNode {
+    int type = 0;
+    std::string name;
+    std::string value;
+    MessageNode* first = nullptr;  // first child
+    MessageNode* next = nullptr;   // next sibling
+    MessageNode* getFirstChild() const { return first; }
+    MessageNode* getNextSibling() const { return next; }
+};
+
 struct body_t {
     std::string process;  // request or answer name
 };
@@ -76,12 +94,12 @@ public:
     int GetOutdata(char*& text);
     int printTabstring(const std::string& text);
 
-    int processMessage(xercesc::DOMNode* node);
-    int processHeader(xercesc::DOMNode* node);
-    int processBody(xercesc::DOMNode* node);
+    int processMessage(MessageNode* node);
+    int processHeader(MessageNode* node);
+    int processBody(MessageNode* node);
     // Reads the children of <Object> into parameter: 0, or 1 at a child
     // that is not an element.
-    int processParameter(xercesc::DOMNode* node);
+    int processParameter(MessageNode* node);
     // Writes the elements body.process carries; 1 (nothing written) for a
     // name the protocol does not know.
     int AssembleObjectRecursion(const Cparameter_t& record);
@@ -98,15 +116,15 @@ public:
     int printAtom(const std::string& name, const uint64_t& value);
     // 1 with the target unchanged for an empty element; a text atom also
     // gives 1 when it decodes to nothing; else 0.
-    int processAtom(xercesc::DOMNode* node, std::string& value);
-    int processAtom(xercesc::DOMNode* node, bool& value);
-    int processAtom(xercesc::DOMNode* node, int64_t& value);
-    int processAtom(xercesc::DOMNode* node, int32_t& value);
-    int processAtom(xercesc::DOMNode* node, uint32_t& value);
-    int processAtom(xercesc::DOMNode* node, int16_t& value);
-    int processAtom(xercesc::DOMNode* node, double& value);
-    int processAtom(xercesc::DOMNode* node, float& value);
-    int processAtom(xercesc::DOMNode* node, uint64_t& value);
+    int processAtom(MessageNode* node, std::string& value);
+    int processAtom(MessageNode* node, bool& value);
+    int processAtom(MessageNode* node, int64_t& value);
+    int processAtom(MessageNode* node, int32_t& value);
+    int processAtom(MessageNode* node, uint32_t& value);
+    int processAtom(MessageNode* node, int16_t& value);
+    int processAtom(MessageNode* node, double& value);
+    int processAtom(MessageNode* node, float& value);
+    int processAtom(MessageNode* node, uint64_t& value);
 
     // Element writers and readers of the object classes. Readers skip
     // unknown children after a diagnostic line and give 0, but for the two
@@ -130,23 +148,33 @@ public:
     int printPrimarySection(const Cprimary_section_t& section);
     int printSchemaInfo(const Cschema_info_t& schema);
 
-    int processSection(xercesc::DOMNode* node, Csection_t& section);
-    int processDocument(xercesc::DOMNode* node, Cdocument_t& document);
-    int processDocumentGroup(xercesc::DOMNode* node, Cdocument_group_t& group);
-    int processXMLSystemSection(xercesc::DOMNode* node, CXML_system_section_t& system_section);
-    int processXMLNode(xercesc::DOMNode* node, CXML_node_t& xml_node);
-    int processKnowledgeDocument(xercesc::DOMNode* node, Cknowledge_document_t& document);
-    int processKeywordWeight(xercesc::DOMNode* node, Ckeyword_weight_t& keyword_weight);
-    int processDisplay(xercesc::DOMNode* node, Cdisplay_t& display);
-    int processIntegrate(xercesc::DOMNode* node, Cintegrate_retrieve_t& integrate);
-    int processSequence(xercesc::DOMNode* node, Csequence_t& sequence);
-    int processSequenceGroup(xercesc::DOMNode* node, Csequence_group_t& group);
-    int processTableInfo(xercesc::DOMNode* node, Ctable_info_t& table);
-    int processBasicSection(xercesc::DOMNode* node, Cbasic_section_t& section);
-    int processVirtualSection(xercesc::DOMNode* node, Cvirtual_section_t& section);
-    int processUnionSection(xercesc::DOMNode* node, Cunion_section_t& section);
-    int processPrimarySection(xercesc::DOMNode* node, Cprimary_section_t& section);
-    int processSchemaInfo(xercesc::DOMNode* node, Cschema_info_t& schema);
+    int processSection(MessageNode* node, Csection_t& section);
+    int processDocument(MessageNode* node, Cdocument_t& document);
+    int processDocumentGroup(MessageNode* node, Cdocument_group_t& group);
+    int processXMLSystemSection(MessageNode* node, CXML_system_section_t& system_section);
+    int processXMLNode(MessageNode* node, CXML_node_t& xml_node);
+    int processKnowledgeDocument(MessageNode* node, Cknowledge_document_t& document);
+    int processKeywordWeight(MessageNode* node, Ckeyword_weight_t& keyword_weight);
+    int processDisplay(MessageNode* node, Cdisplay_t& display);
+    int processIntegrate(MessageNode* node, Cintegrate_retrieve_t& integrate);
+    int processSequence(MessageNode* node, Csequence_t& sequence);
+    int processSequenceGroup(MessageNode* node, Csequence_group_t& group);
+    int processTableInfo(MessageNode* node, Ctable_info_t& table);
+    int processBasicSection(MessageNode* node, Cbasic_section_t& section);
+    int processVirtualSection(MessageNode* node, Cvirtual_section_t& section);
+    int processUnionSection(MessageNode* node, Cunion_section_t& section);
+    int processPrimarySection(MessageNode* node, Cprimary_section_t& section);
+    int processSchemaInfo(MessageNode* node, Cschema_info_t& schema);
+
+    // The parsed document (nullptr before a parse succeeded).
+    MessageNode* Document() { return document_; }
+    using QuarvelDomParser::GetNodeName;
+    using QuarvelDomParser::GetNodeType;
+    using QuarvelDomParser::GetNodeValue;
+    // As the parser's: the type code, the upper-cased name, the value.
+    int GetNodeType(const MessageNode* node) { return node ? node->type : 0; }
+    std::string GetNodeName(const MessageNode* node);
+    std::string GetNodeValue(const MessageNode* node) { return node ? node->value : std::string(); }
 
     const MessageForm form = MessageForm::Protocol;
     Cparameter_t parameter;
@@ -157,7 +185,16 @@ public:
     body_t body;
 
 private:
+    // Builds the nodes of a text in the form this system writes (see
+    // MessageTree.cpp); false, with nothing built, for any other text.
+    bool scanPlain(const char* text, size_t length);
+    // The nodes of the document the DOM parser has built.
+    void copyDocument();
+    MessageNode* addNode(int type, MessageNode* parent, MessageNode*& last);
+    std::deque<MessageNode> nodes_;
+    MessageNode* document_ = nullptr;
+
     void openTag(const std::string& name);
     void closeTag(const std::string& name);
-    std::string firstChildValue(xercesc::DOMNode* node, bool& present);
+    std::string firstChildValue(MessageNode* node, bool& present);
 };

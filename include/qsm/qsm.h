@@ -180,6 +180,12 @@ public:
     int DeleteDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did);
     int ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                     const std::string& secName, section_t& section);
+    // The sections of ReadDocument's answer that bear the names, appended in
+    // the order of the names (a name of no section adds none), with one
+    // read of the fixed record and only the named sections' variable
+    // records; the codes of ReadDocument.
+    int ReadSections(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                     const std::vector<std::string>& names, std::vector<section_t>& doc);
     int DocumentCount(const Q_TABLEHandler& table, unsigned long& count);
     int IncreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table);
     int DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table);

@@ -33,9 +33,11 @@ void DiagnoseFormat(DiagStream stream, const char* format, ...) __attribute__((f
 // A text built with stream insertions and handed to Diagnose as one text
 // when the statement that made it ends:
 //     DiagText(DiagStream::Out) << "size:" << n << std::endl;
+// Its stream is one the thread has used for an earlier text (made again
+// with the default format), as making a stream costs more than most texts.
 class DiagText {
 public:
-    explicit DiagText(DiagStream stream) : stream_(stream) {}
+    explicit DiagText(DiagStream stream);
     ~DiagText();
     DiagText(const DiagText&) = delete;
     DiagText& operator=(const DiagText&) = delete;
@@ -53,5 +55,5 @@ public:
 
 private:
     DiagStream stream_;
-    std::ostringstream text_;
+    std::ostringstream& text_;
 };

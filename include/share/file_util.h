@@ -79,6 +79,39 @@ public:
     static std::vector<std::string> ms_filenameContainer;
 };
 
+// The calling process's id, asked of the kernel once per process (and again
+// in a child made by fork).
+pid_t OwnProcessId();
+
+// Whole-file fcntl locks on one lock file, taken and released many times
+// by a process: the file stays open between them, so that each costs the
+// lock and the unlock, not an open and a close besides. fcntl locks belong
+// to the process, so a kept descriptor excludes exactly as one opened for
+// each lock did. The descriptor is reopened after a fork (a child holds
+// none of its parent's locks) and for another path; when the file cannot
+// be opened for writing each lock opens and closes its own descriptor, as
+// FileUtil's record locks do. One thread; a process keeps one per file.
+class KeptLockFile {
+public:
+    KeptLockFile() = default;
+    ~KeptLockFile() { Forget(); }
+    KeptLockFile(const KeptLockFile&) = delete;
+    KeptLockFile& operator=(const KeptLockFile&) = delete;
+
+    // Waiting shared / exclusive lock: a descriptor for Unlock, or -1.
+    int Lock(const std::string& path, bool exclusive);
+    // Releases what Lock gave: 0 or -1.
+    int Unlock(int fd);
+    // Closes the kept descriptor, for a lock file made anew. Only while the
+    // process holds no lock on the file: any close drops them all.
+    void Forget();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    pid_t pid_ = 0;
+};
+
 // fcntl record locks; each returns fcntl's result (0, or -1 with errno).
 int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t len);
 int quarvel_read_lock(int fd, off_t offset, int whence, off_t len);    // F_SETLK  F_RDLCK

@@ -284,9 +284,26 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
 // record (read by fixed(std::string&), exactly the schema's fixed length
 // plus one byte, into `fixed`) and its variable records (read by
 // variable(q_rec_t, std::string&)); both give 0 or the store's code. Shared
-// by the single reads and the walks. The sections go to doc[at], doc[at +
-// 1], ...: elements already there are overwritten (their texts' storage
-// reused), the vector ends after the last section decoded.
+// by the single reads and the walks. A section is decoded into `read`, its
+// text's storage reused.
+template <class Variable>
+static int decode_into(qsm_m& q, const Basic_Section& b, const unsigned char* at, Variable variable_of,
+                       section_t& read) {
+    std::string& v = read.secVal;
+    v.clear();
+    if (b._static_section) {
+        if (unpack_static(q, b, at, v) != 0) return -4103;
+    } else {
+        q_rec_t r = get_u32(at);
+        if (int rc = r != 0 ? variable_of(r, v) : 0; rc != 0) return damaged_or(rc, -4103);
+    }
+    read.secName = b.secName;
+    read.secLen = static_cast<std::int32_t>(v.size());
+    return 0;
+}
+
+// The whole document goes to doc[at], doc[at + 1], ...: elements already
+// there are overwritten, the vector ends after the last section decoded.
 template <class Fixed, class Variable>
 static int decode_document(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of, Variable variable_of,
                            std::vector<section_t>& doc, std::size_t at, std::string& fixed) {
@@ -298,26 +315,37 @@ static int decode_document(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_o
     int p = 0;
     for (const Basic_Section& b : schema.BS) {
         if (doc.size() <= at) doc.emplace_back();
-        section_t& read = doc[at];
-        std::string& v = read.secVal;
-        v.clear();
-        int rc = 0;
-        if (b._static_section) {
-            if (unpack_static(q, b, rec + p, v) != 0) rc = -4103;
-        } else {
-            q_rec_t r = get_u32(rec + p);
-            if (int vrc = r != 0 ? variable_of(r, v) : 0; vrc != 0) rc = damaged_or(vrc, -4103);
-        }
-        if (rc != 0) {
+        if (int rc = decode_into(q, b, rec + p, variable_of, doc[at]); rc != 0) {
             doc.resize(at);
             return rc;
         }
-        read.secName = b.secName;
-        read.secLen = static_cast<std::int32_t>(v.size());
         ++at;
         p += fixed_width(b);
     }
     doc.resize(at);
+    return 0;
+}
+
+// decode_document's sections that bear the names, in the names' order,
+// appended to doc.
+template <class Fixed, class Variable>
+static int decode_named(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of, Variable variable_of,
+                        const std::vector<std::string>& names, std::vector<section_t>& doc) {
+    std::string fixed;
+    if (int rc = fixed_of(fixed); rc != 0) return damaged_or(rc, -4104);
+    const unsigned char* rec = reinterpret_cast<const unsigned char*>(fixed.data());
+    for (const std::string& name : names) {
+        int p = 0;
+        for (const Basic_Section& b : schema.BS) {
+            if (name == b.secName) {
+                if (int rc = decode_into(q, b, rec + p, variable_of, doc.emplace_back()); rc != 0) {
+                    doc.pop_back();
+                    return rc;
+                }
+            }
+            p += fixed_width(b);
+        }
+    }
     return 0;
 }
 
@@ -343,28 +371,39 @@ static int decode_section(qsm_m& q, const Q_TABLE_SCHEMA& schema, Fixed fixed_of
     return 0;
 }
 
+// The record readers of the single reads, for the decoders above.
+static auto fixed_reader(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
+                         const q_rec_t& did) {
+    return [&q, txn, &table, &schema, &did](std::string& fixed) {
+        int len = 0;
+        return read_fixed(q, txn, table, schema, did, fixed, len);
+    };
+}
+
+static auto variable_reader(DB_TXN* txn, const Q_TABLEHandler& table) {
+    return [txn, &table](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); };
+}
+
 int qsm_m::ReadDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                         std::vector<section_t>& doc) {
     std::string fixed;
     return decode_document(
         *this, schema,
-        [&](std::string& f) {
-            int len = 0;
-            return read_fixed(*this, txn, table, schema, did, f, len);
-        },
-        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, doc, doc.size(),
-        fixed);
+        fixed_reader(*this, txn, table, schema, did), variable_reader(txn, table), doc, doc.size(), fixed);
+}
+
+int qsm_m::ReadSections(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
+                        const std::vector<std::string>& names, std::vector<section_t>& doc) {
+    return decode_named(
+        *this, schema,
+        fixed_reader(*this, txn, table, schema, did), variable_reader(txn, table), names, doc);
 }
 
 int qsm_m::ReadSection(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did,
                        const std::string& secName, section_t& section) {
     return decode_section(
         *this, schema,
-        [&](std::string& fixed) {
-            int len = 0;
-            return read_fixed(*this, txn, table, schema, did, fixed, len);
-        },
-        [&](q_rec_t r, std::string& v) { return read_variable(txn, table.VARIABLE_SEC_DB, r, v); }, secName,
+        fixed_reader(*this, txn, table, schema, did), variable_reader(txn, table), secName,
         section);
 }
 

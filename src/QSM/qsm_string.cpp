@@ -4,8 +4,10 @@
 // with a number, the nearest limit of the type for a number out of its
 // range). Output writes with default stream formatting (floats as %g with 6
 // significant digits).
+#include <charconv>
 #include <locale>
 #include <sstream>
+#include <type_traits>
 
 #include "qsm/qsm.h"
 #include "share/Conversion.h"
@@ -19,10 +21,17 @@ T read_number(const std::string& s) {
 
 template <typename T>
 std::string write_number(const T& v) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << v;
-    return out.str();
+    if constexpr (std::is_integral_v<T>) {
+        // The digits the classic stream writes, without making a stream
+        // (documents' numbers and keys are written per section read).
+        char buf[24];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    } else {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << v;
+        return out.str();
+    }
 }
 
 }  // namespace

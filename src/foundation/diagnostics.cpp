@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +48,54 @@ void DiagnoseFormat(DiagStream stream, const char* format, ...) {
     va_end(again);
 }
 
+namespace {
+
+// The streams of a thread's finished texts; a few are kept.
+constexpr std::size_t kIdleStreams = 8;
+
+struct IdleStreams {
+    std::vector<std::ostringstream*> streams;
+    ~IdleStreams();
+};
+
+// Trivially destructible, so a text written after the thread's list is gone
+// (a static object's destructor) can still tell.
+thread_local bool tIdleGone = false;
+thread_local IdleStreams tIdle;
+
+IdleStreams::~IdleStreams() {
+    tIdleGone = true;
+    for (std::ostringstream* s : streams) delete s;
+}
+
+std::ostringstream& takeStream() {
+    if (tIdleGone || tIdle.streams.empty()) return *new std::ostringstream;
+    std::ostringstream* s = tIdle.streams.back();
+    tIdle.streams.pop_back();
+    return *s;
+}
+
+void giveBack(std::ostringstream& s) {
+    if (tIdleGone || tIdle.streams.size() == kIdleStreams) {
+        delete &s;
+        return;
+    }
+    // As a new stream is: empty, no error, the default format.
+    s.str(std::string());
+    s.clear();
+    s.flags(std::ios_base::skipws | std::ios_base::dec);
+    s.precision(6);
+    s.width(0);
+    s.fill(s.widen(' '));
+    tIdle.streams.push_back(&s);
+}
+
+}  // namespace
+
+DiagText::DiagText(DiagStream stream) : stream_(stream), text_(takeStream()) {}
+
 DiagText::~DiagText() {
     const std::string text = text_.str();
+    giveBack(text_);
     if (!text.empty()) Diagnose(stream_, text);
 }

@@ -2,6 +2,7 @@
 #include "share/file_util.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -9,6 +10,8 @@
 #include <fnmatch.h>
 #include <fstream>
 #include <ftw.h>
+#include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -231,6 +234,53 @@ int FileUtil::UnLock(int fd) {
     const int rc = quarvel_un_lock(fd, 0, SEEK_SET, 0);
     close(fd);
     return rc == 0 ? 0 : -1;
+}
+
+namespace {
+
+std::atomic<pid_t> gOwnPid{0};  // 0: not asked yet in this process
+std::once_flag gForgetAtFork;
+
+}  // namespace
+
+pid_t OwnProcessId() {
+    std::call_once(gForgetAtFork,
+                   [] { pthread_atfork(nullptr, nullptr, [] { gOwnPid.store(0, std::memory_order_relaxed); }); });
+    pid_t pid = gOwnPid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = getpid();
+        gOwnPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
+int KeptLockFile::Lock(const std::string& path, bool exclusive) {
+    const pid_t self = OwnProcessId();
+    if (fd_ < 0 || pid_ != self || path_ != path) {
+        Forget();
+        if (path.size() <= kMaxPath) fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        path_ = path;
+        pid_ = self;
+    }
+    if (fd_ >= 0 &&
+        (exclusive ? quarvel_writew_lock(fd_, 0, SEEK_SET, 0) : quarvel_readw_lock(fd_, 0, SEEK_SET, 0)) == 0)
+        return fd_;
+    FileUtil files;
+    return exclusive ? files.GetWriteLockUntilSuccess(path) : files.GetReadLockUntilSuccess(path);
+}
+
+int KeptLockFile::Unlock(int fd) {
+    if (fd < 0) return -1;
+    if (fd != fd_) return FileUtil().UnLock(fd);
+    return quarvel_un_lock(fd, 0, SEEK_SET, 0) == 0 ? 0 : -1;
+}
+
+void KeptLockFile::Forget() {
+    // A descriptor inherited from the parent is closed too: it holds none
+    // of this process's locks.
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 int quarvel_lock_reg(int fd, int cmd, int type, off_t offset, int whence, off_t len) {

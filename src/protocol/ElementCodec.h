@@ -15,7 +15,6 @@
 
 namespace protocol_codec {
 
-using xercesc::DOMNode;
 
 template <class T>
 struct Child {
@@ -23,7 +22,7 @@ struct Child {
     std::string key;   // upper-cased, as compared on reading
     void (*write)(Message&, const char* name, const T&);
     // 0, or 1 when the enclosing reader must stop.
-    int (*read)(Message&, DOMNode*, T&);
+    int (*read)(Message&, MessageNode*, T&);
     // Known to the log form too; a child the log form does not know is
     // neither written nor read there (read as an unknown child).
     bool in_log = true;
@@ -49,7 +48,7 @@ std::string Upper(const char* name);
 // buffer; a name that is not (set gives false) cannot match any of them.
 class NameKey {
 public:
-    bool set(const XMLCh* name);
+    bool set(const std::string& name);
     std::string_view view() const { return {buf_, len_}; }
 
 private:
@@ -89,30 +88,30 @@ void WriteElement(Message&, const char* element, const Cunion_section_t&);
 void WriteElement(Message&, const char* element, const Cprimary_section_t&);
 void WriteElement(Message&, const char* element, const Cschema_info_t&);
 
-int ReadElement(Message&, DOMNode*, Csection_t&);
-int ReadElement(Message&, DOMNode*, Cdocument_t&);
-int ReadElement(Message&, DOMNode*, Cdocument_group_t&);
-int ReadElement(Message&, DOMNode*, CXML_system_section_t&);
-int ReadElement(Message&, DOMNode*, CXML_node_t&);
-int ReadElement(Message&, DOMNode*, Cknowledge_document_t&);
-int ReadElement(Message&, DOMNode*, Ckeyword_weight_t&);
-int ReadElement(Message&, DOMNode*, Cdisplay_t&);
-int ReadElement(Message&, DOMNode*, Cintegrate_retrieve_t&);
-int ReadElement(Message&, DOMNode*, Csequence_t&);
-int ReadElement(Message&, DOMNode*, Csequence_group_t&);
-int ReadElement(Message&, DOMNode*, Ctable_info_t&);
-int ReadElement(Message&, DOMNode*, Cbasic_section_t&);
-int ReadElement(Message&, DOMNode*, Cvirtual_section_t&);
-int ReadElement(Message&, DOMNode*, Cunion_section_t&);
-int ReadElement(Message&, DOMNode*, Cprimary_section_t&);
-int ReadElement(Message&, DOMNode*, Cschema_info_t&);
+int ReadElement(Message&, MessageNode*, Csection_t&);
+int ReadElement(Message&, MessageNode*, Cdocument_t&);
+int ReadElement(Message&, MessageNode*, Cdocument_group_t&);
+int ReadElement(Message&, MessageNode*, CXML_system_section_t&);
+int ReadElement(Message&, MessageNode*, CXML_node_t&);
+int ReadElement(Message&, MessageNode*, Cknowledge_document_t&);
+int ReadElement(Message&, MessageNode*, Ckeyword_weight_t&);
+int ReadElement(Message&, MessageNode*, Cdisplay_t&);
+int ReadElement(Message&, MessageNode*, Cintegrate_retrieve_t&);
+int ReadElement(Message&, MessageNode*, Csequence_t&);
+int ReadElement(Message&, MessageNode*, Csequence_group_t&);
+int ReadElement(Message&, MessageNode*, Ctable_info_t&);
+int ReadElement(Message&, MessageNode*, Cbasic_section_t&);
+int ReadElement(Message&, MessageNode*, Cvirtual_section_t&);
+int ReadElement(Message&, MessageNode*, Cunion_section_t&);
+int ReadElement(Message&, MessageNode*, Cprimary_section_t&);
+int ReadElement(Message&, MessageNode*, Cschema_info_t&);
 
 // A member written once, always, as one atom.
 template <auto M>
 Child<ClassOf<M>> Atom(const char* name) {
     using C = ClassOf<M>;
     return {name, Upper(name), [](Message& m, const char* n, const C& o) { m.printAtom(n, o.*M); },
-            [](Message& m, DOMNode* d, C& o) {
+            [](Message& m, MessageNode* d, C& o) {
                 m.processAtom(d, o.*M);
                 return 0;
             }};
@@ -129,7 +128,7 @@ Child<ClassOf<M>> AtomList(const char* name) {
                     m.printAtom(n, v);
                 }
             },
-            [](Message& m, DOMNode* d, C& o) {
+            [](Message& m, MessageNode* d, C& o) {
                 V v{};
                 m.processAtom(d, v);
                 (o.*M).push_back(v);
@@ -150,7 +149,7 @@ Child<ClassOf<M>> ObjectList(const char* name) {
                     WriteElement(m, n, e);
                 }
             },
-            [](Message& m, DOMNode* d, C& o) {
+            [](Message& m, MessageNode* d, C& o) {
                 E e;
                 if (ReadElement(m, d, e) != 0 && Stopping) {
                     return 1;
@@ -166,7 +165,7 @@ template <auto M>
 Child<ClassOf<M>> ObjectInPlace(const char* name) {
     using C = ClassOf<M>;
     return {name, Upper(name), [](Message& m, const char* n, const C& o) { WriteElement(m, n, o.*M); },
-            [](Message& m, DOMNode* d, C& o) {
+            [](Message& m, MessageNode* d, C& o) {
                 ReadElement(m, d, o.*M);
                 return 0;
             }};

@@ -21,16 +21,15 @@
 #include "share/Conversion.h"
 #include "share/base64.h"
 
-using xercesc::DOMNode;
 
 std::atomic<bool> LogAnalyzer{false};
 std::atomic<bool> IntegrateReaderSkipsLimitedGroupCounter{false};
 
 namespace {
 
-constexpr int kElementNode = DOMNode::ELEMENT_NODE;
-constexpr int kTextNode = DOMNode::TEXT_NODE;
-constexpr int kCommentNode = DOMNode::COMMENT_NODE;
+constexpr int kElementNode = xercesc::DOMNode::ELEMENT_NODE;
+constexpr int kTextNode = xercesc::DOMNode::TEXT_NODE;
+constexpr int kCommentNode = xercesc::DOMNode::COMMENT_NODE;
 
 void printLine(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -53,19 +52,30 @@ Message::Message(const bool& distributed) : version(QUARVEL_PROTOCOL_VERSION) {
 
 int Message::ParseMessage(const char* text, std::string kind) {
     parsed = false;
-    // A text in memory comes from a peer; a file is the operator's.
-    const int rc = kind == "XML_BUFFER" ? (text != nullptr ? ParseClientBuffer(text, std::strlen(text)) : -1)
-                                        : CallXercesXMLParser(text, std::move(kind));
+    // A text in memory comes from a peer; a file is the operator's. A text
+    // in the system's own form needs no parser (MessageTree.cpp).
+    int rc = 0;
+    if (kind != "XML_BUFFER") {
+        rc = CallXercesXMLParser(text, std::move(kind));
+        if (rc == 0) copyDocument();
+    } else if (text == nullptr) {
+        rc = -1;
+    } else if (const size_t length = std::strlen(text); !scanPlain(text, length)) {
+        rc = ParseClientBuffer(text, length);
+        if (rc == 0) copyDocument();
+    }
     if (rc != 0) {
+        nodes_.clear();
+        document_ = nullptr;
         printLine("DOM Parser Error!!");
         return rc;
     }
-    xercesc::DOMDocument* document = GetDocument();
+    MessageNode* document = document_;
     if (document == nullptr) {
         printLine("DOM Parser Error!!");
         return 1;
     }
-    for (DOMNode* child = document->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    for (MessageNode* child = document->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
         const int type = GetNodeType(child);
         if (type == kCommentNode) {
             continue;
@@ -91,8 +101,8 @@ namespace {
 // Hands every child but text and comment nodes to visit(child, is_element,
 // upper-cased name) in document order; stops at the first non-zero result.
 template <class Visit>
-int eachChild(QuarvelDomParser& dom, DOMNode* node, Visit visit) {
-    for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+int eachChild(Message& dom, MessageNode* node, Visit visit) {
+    for (MessageNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
         const int type = dom.GetNodeType(child);
         if (type == kTextNode || type == kCommentNode) {
             continue;
@@ -107,8 +117,8 @@ int eachChild(QuarvelDomParser& dom, DOMNode* node, Visit visit) {
 
 }  // namespace
 
-int Message::processMessage(DOMNode* node) {
-    return eachChild(*this, node, [this](DOMNode* child, bool element, const std::string& name) {
+int Message::processMessage(MessageNode* node) {
+    return eachChild(*this, node, [this](MessageNode* child, bool element, const std::string& name) {
         if (element && name == "HEADER") {
             return processHeader(child);
         }
@@ -120,9 +130,9 @@ int Message::processMessage(DOMNode* node) {
     });
 }
 
-int Message::processHeader(DOMNode* node) {
+int Message::processHeader(MessageNode* node) {
     bool accepted = false;  // a distributed version ends the checks
-    return eachChild(*this, node, [&](DOMNode* child, bool element, const std::string& name) {
+    return eachChild(*this, node, [&](MessageNode* child, bool element, const std::string& name) {
         if (accepted) {
             return 0;
         }
@@ -130,7 +140,7 @@ int Message::processHeader(DOMNode* node) {
             badElement(name);
             return 1;
         }
-        DOMNode* text = child->getFirstChild();
+        MessageNode* text = child->getFirstChild();
         if (text == nullptr || GetNodeType(text) != kTextNode) {
             badElement("VERSION");
             return 1;
@@ -158,11 +168,11 @@ int Message::processHeader(DOMNode* node) {
     });
 }
 
-int Message::processBody(DOMNode* node) {
+int Message::processBody(MessageNode* node) {
     bool seen_process = false;
-    return eachChild(*this, node, [&](DOMNode* child, bool element, const std::string& name) {
+    return eachChild(*this, node, [&](MessageNode* child, bool element, const std::string& name) {
         if (element && name == "PROCESS") {
-            DOMNode* text = child->getFirstChild();
+            MessageNode* text = child->getFirstChild();
             if (text == nullptr) {
                 printLine("Null Value Detect");
                 return 1;
@@ -307,13 +317,13 @@ QUARVEL_NUMBER_PRINT(uint64_t, appendInteger(out, value))
 
 #undef QUARVEL_NUMBER_PRINT
 
-std::string Message::firstChildValue(DOMNode* node, bool& present) {
-    DOMNode* first = node == nullptr ? nullptr : node->getFirstChild();
+std::string Message::firstChildValue(MessageNode* node, bool& present) {
+    MessageNode* first = node == nullptr ? nullptr : node->getFirstChild();
     present = first != nullptr;
     return present ? GetNodeValue(first) : std::string();
 }
 
-int Message::processAtom(DOMNode* node, std::string& value) {
+int Message::processAtom(MessageNode* node, std::string& value) {
     bool present = false;
     const std::string text = firstChildValue(node, present);
     if (!present) {
@@ -323,7 +333,7 @@ int Message::processAtom(DOMNode* node, std::string& value) {
     return value.empty() ? 1 : 0;
 }
 
-int Message::processAtom(DOMNode* node, bool& value) {
+int Message::processAtom(MessageNode* node, bool& value) {
     bool present = false;
     const std::string text = firstChildValue(node, present);
     if (!present) {
@@ -335,7 +345,7 @@ int Message::processAtom(DOMNode* node, bool& value) {
 
 // One reader per number type, all alike: an empty element leaves the target.
 #define QUARVEL_NUMBER_ATOM(TYPE, READER)                               \
-    int Message::processAtom(DOMNode* node, TYPE& value) {              \
+    int Message::processAtom(MessageNode* node, TYPE& value) {              \
         bool present = false;                                           \
         std::string text = firstChildValue(node, present);              \
         if (!present) {                                                 \

@@ -21,17 +21,14 @@ std::string Upper(const char* name) {
     return s;
 }
 
-bool NameKey::set(const XMLCh* name) {
+bool NameKey::set(const std::string& name) {
     len_ = 0;
-    if (name == nullptr) {
-        return true;
-    }
-    for (const XMLCh* p = name; *p != 0; ++p) {
-        if (*p >= 0x80 || len_ == sizeof buf_) {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80 || len_ == sizeof buf_) {
             return false;
         }
         // The byte-wise upper-casing GetNodeName applies.
-        buf_[len_++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        buf_[len_++] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return true;
 }
@@ -61,15 +58,15 @@ void writeObject(Message& m, const char* element, const T& object, const ClassCo
 }
 
 template <class T>
-int readObject(Message& m, DOMNode* node, T& object, const ClassCodec<T>& codec) {
-    for (DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-        if (codec.strict && m.GetNodeType(c) != DOMNode::ELEMENT_NODE) {
+int readObject(Message& m, MessageNode* node, T& object, const ClassCodec<T>& codec) {
+    for (MessageNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        if (codec.strict && m.GetNodeType(c) != xercesc::DOMNode::ELEMENT_NODE) {
             std::puts(codec.error);
             return 1;
         }
         NameKey name;
         const Child<T>* found = nullptr;
-        if (name.set(c->getNodeName())) {
+        if (name.set(c->name)) {
             for (const Child<T>& child : codec.children) {
                 if (child.key == name.view()) {
                     found = Carries(m, child) ? &child : nullptr;
@@ -155,7 +152,7 @@ const ClassCodec<W>& keywordWeightCodec() {
     static const ClassCodec<W> codec = [] {
         // The section name is echoed for the operator as it is read.
         Child<W> section = Atom<&W::section_name>("SIMILAR_SECTION_NAME");
-        section.read = [](Message& m, DOMNode* d, W& o) {
+        section.read = [](Message& m, MessageNode* d, W& o) {
             m.processAtom(d, o.section_name);
             std::printf("=====> CHECK_POINT : %s\n", o.section_name.c_str());
             return 0;
@@ -185,7 +182,7 @@ const ClassCodec<I>& integrateCodec() {
     static const ClassCodec<I> codec = [] {
         // Some client builds do not know the limit child: they skip it as unknown.
         Child<I> limit = Atom<&I::limited_group_counter>("Limited_Group_Counter");
-        limit.read = [](Message& m, DOMNode* d, I& o) {
+        limit.read = [](Message& m, MessageNode* d, I& o) {
             if (IntegrateReaderSkipsLimitedGroupCounter) {
                 std::puts("processIntegrateError");
             } else {
@@ -286,7 +283,7 @@ const ClassCodec<H>& schemaInfoCodec() {
 
 #define QUARVEL_ELEMENT_CODEC(TYPE, CODEC)                                                                     \
     void WriteElement(Message& m, const char* element, const TYPE& o) { writeObject(m, element, o, CODEC()); } \
-    int ReadElement(Message& m, DOMNode* node, TYPE& o) { return readObject(m, node, o, CODEC()); }
+    int ReadElement(Message& m, MessageNode* node, TYPE& o) { return readObject(m, node, o, CODEC()); }
 
 QUARVEL_ELEMENT_CODEC(Csection_t, sectionCodec)
 QUARVEL_ELEMENT_CODEC(Cdocument_t, documentCodec)
@@ -312,7 +309,6 @@ QUARVEL_ELEMENT_CODEC(Cschema_info_t, schemaInfoCodec)
 
 using protocol_codec::ReadElement;
 using protocol_codec::WriteElement;
-using xercesc::DOMNode;
 
 int Message::printSection(const Csection_t& s, const std::string& element) {
     WriteElement(*this, element.c_str(), s);
@@ -387,20 +383,20 @@ int Message::printSchemaInfo(const Cschema_info_t& o) {
     return 0;
 }
 
-int Message::processSection(DOMNode* n, Csection_t& o) { return ReadElement(*this, n, o); }
-int Message::processDocument(DOMNode* n, Cdocument_t& o) { return ReadElement(*this, n, o); }
-int Message::processDocumentGroup(DOMNode* n, Cdocument_group_t& o) { return ReadElement(*this, n, o); }
-int Message::processXMLSystemSection(DOMNode* n, CXML_system_section_t& o) { return ReadElement(*this, n, o); }
-int Message::processXMLNode(DOMNode* n, CXML_node_t& o) { return ReadElement(*this, n, o); }
-int Message::processKnowledgeDocument(DOMNode* n, Cknowledge_document_t& o) { return ReadElement(*this, n, o); }
-int Message::processKeywordWeight(DOMNode* n, Ckeyword_weight_t& o) { return ReadElement(*this, n, o); }
-int Message::processDisplay(DOMNode* n, Cdisplay_t& o) { return ReadElement(*this, n, o); }
-int Message::processIntegrate(DOMNode* n, Cintegrate_retrieve_t& o) { return ReadElement(*this, n, o); }
-int Message::processSequence(DOMNode* n, Csequence_t& o) { return ReadElement(*this, n, o); }
-int Message::processSequenceGroup(DOMNode* n, Csequence_group_t& o) { return ReadElement(*this, n, o); }
-int Message::processTableInfo(DOMNode* n, Ctable_info_t& o) { return ReadElement(*this, n, o); }
-int Message::processBasicSection(DOMNode* n, Cbasic_section_t& o) { return ReadElement(*this, n, o); }
-int Message::processVirtualSection(DOMNode* n, Cvirtual_section_t& o) { return ReadElement(*this, n, o); }
-int Message::processUnionSection(DOMNode* n, Cunion_section_t& o) { return ReadElement(*this, n, o); }
-int Message::processPrimarySection(DOMNode* n, Cprimary_section_t& o) { return ReadElement(*this, n, o); }
-int Message::processSchemaInfo(DOMNode* n, Cschema_info_t& o) { return ReadElement(*this, n, o); }
+int Message::processSection(MessageNode* n, Csection_t& o) { return ReadElement(*this, n, o); }
+int Message::processDocument(MessageNode* n, Cdocument_t& o) { return ReadElement(*this, n, o); }
+int Message::processDocumentGroup(MessageNode* n, Cdocument_group_t& o) { return ReadElement(*this, n, o); }
+int Message::processXMLSystemSection(MessageNode* n, CXML_system_section_t& o) { return ReadElement(*this, n, o); }
+int Message::processXMLNode(MessageNode* n, CXML_node_t& o) { return ReadElement(*this, n, o); }
+int Message::processKnowledgeDocument(MessageNode* n, Cknowledge_document_t& o) { return ReadElement(*this, n, o); }
+int Message::processKeywordWeight(MessageNode* n, Ckeyword_weight_t& o) { return ReadElement(*this, n, o); }
+int Message::processDisplay(MessageNode* n, Cdisplay_t& o) { return ReadElement(*this, n, o); }
+int Message::processIntegrate(MessageNode* n, Cintegrate_retrieve_t& o) { return ReadElement(*this, n, o); }
+int Message::processSequence(MessageNode* n, Csequence_t& o) { return ReadElement(*this, n, o); }
+int Message::processSequenceGroup(MessageNode* n, Csequence_group_t& o) { return ReadElement(*this, n, o); }
+int Message::processTableInfo(MessageNode* n, Ctable_info_t& o) { return ReadElement(*this, n, o); }
+int Message::processBasicSection(MessageNode* n, Cbasic_section_t& o) { return ReadElement(*this, n, o); }
+int Message::processVirtualSection(MessageNode* n, Cvirtual_section_t& o) { return ReadElement(*this, n, o); }
+int Message::processUnionSection(MessageNode* n, Cunion_section_t& o) { return ReadElement(*this, n, o); }
+int Message::processPrimarySection(MessageNode* n, Cprimary_section_t& o) { return ReadElement(*this, n, o); }
+int Message::processSchemaInfo(MessageNode* n, Cschema_info_t& o) { return ReadElement(*this, n, o); }

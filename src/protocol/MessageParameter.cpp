@@ -16,7 +16,7 @@ const std::vector<Child<Cparameter_t>>& TopLevelElements() {
     static const std::vector<Child<C>> elements = [] {
         // Group counts travel unsigned but are read with the signed atom.
         Child<C> group_count = AtomList<&C::group_counts>("Group_Count");
-        group_count.read = [](Message& m, DOMNode* d, C& o) {
+        group_count.read = [](Message& m, MessageNode* d, C& o) {
             int32_t v = 0;
             m.processAtom(d, v);
             o.group_counts.push_back(static_cast<uint32_t>(v));
@@ -96,7 +96,7 @@ const std::vector<Child<Cparameter_t>>& TopLevelElements() {
 
 }  // namespace protocol_codec
 
-int Message::processParameter(xercesc::DOMNode* node) {
+int Message::processParameter(MessageNode* node) {
     using protocol_codec::Child;
     // Looked up by a string_view of the name, with no string made.
     struct KeyHash {
@@ -111,13 +111,13 @@ int Message::processParameter(xercesc::DOMNode* node) {
         }
         return map;
     }();
-    for (xercesc::DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+    for (MessageNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
         if (GetNodeType(c) != xercesc::DOMNode::ELEMENT_NODE) {
             std::puts("processParameterError");
             return 1;
         }
         protocol_codec::NameKey key;
-        const auto found = key.set(c->getNodeName()) ? by_key.find(key.view()) : by_key.end();
+        const auto found = key.set(c->name) ? by_key.find(key.view()) : by_key.end();
         if (found == by_key.end() || !protocol_codec::Carries(*this, *found->second)) {
             std::printf("processParameterError : %s\n", GetNodeName(c).c_str());
             continue;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,8 @@ ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* dea
     if (rate != nullptr) {
         open_window();
     }
+    bool wait = false;      // the last try found nothing to read
+    bool is_socket = true;  // until a try says otherwise
     while (got < n) {
         if (deadline != nullptr) {
             const Clock::time_point now = Clock::now();
@@ -66,6 +69,28 @@ ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* dea
             if (now >= *deadline) {
                 return -2;
             }
+            // Bytes already there are taken without a wait; a descriptor
+            // that is not a socket goes to the wait (and then the read).
+            if (!wait && is_socket) {
+                const ssize_t k = recv(fd, buffer + got, n - got, MSG_DONTWAIT);
+                if (k > 0) {
+                    got += static_cast<size_t>(k);
+                    window_got += static_cast<size_t>(k);
+                    continue;
+                }
+                if (k == 0) {
+                    break;
+                }
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (errno == ENOTSOCK) {
+                    is_socket = false;
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    return -1;
+                }
+                wait = true;
+            }
             // Both ends lie ahead of now, so the wait is at least 1 ms.
             const Clock::time_point until = rate != nullptr ? std::min(*deadline, window_end) : *deadline;
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
@@ -77,6 +102,7 @@ ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* dea
             if (ready <= 0) {
                 continue;  // interrupted, or a deadline reached: judged above
             }
+            wait = false;
         }
         const ssize_t k = read(fd, buffer + got, n - got);
         if (k < 0) {
@@ -188,24 +214,28 @@ std::string GetPeerIP() {
     return peerIP;
 }
 
-ssize_t readn(int fd, void* buffer, size_t n) {
-    if (n == 0) {
-        return 0;
-    }
-    return readExactly(fd, static_cast<char*>(buffer), n, nullptr);
-}
+namespace {
 
-ssize_t writen(int fd, const void* buffer, size_t n) {
-    if (n == 0) {
-        return 0;
+// The parts written whole, in order, with as few calls as the socket
+// takes: the count, or -1.
+ssize_t writevAll(int fd, iovec* parts, int count) {
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        total += parts[i].iov_len;
     }
-    const char* p = static_cast<const char*>(buffer);
-    size_t left = n;
-    while (left > 0) {
-        // send() so that a peer gone away gives EPIPE, not a fatal SIGPIPE.
-        ssize_t k = send(fd, p, left, MSG_NOSIGNAL);
+    while (count > 0) {
+        if (parts[0].iov_len == 0) {
+            ++parts;
+            --count;
+            continue;
+        }
+        msghdr m{};
+        m.msg_iov = parts;
+        m.msg_iovlen = static_cast<size_t>(count);
+        // sendmsg() so that a peer gone away gives EPIPE, not a fatal SIGPIPE.
+        ssize_t k = sendmsg(fd, &m, MSG_NOSIGNAL);
         if (k < 0 && errno == ENOTSOCK) {
-            k = write(fd, p, left);
+            k = writev(fd, parts, count);
         }
         if (k <= 0) {
             if (k == 0) {
@@ -219,10 +249,32 @@ ssize_t writen(int fd, const void* buffer, size_t n) {
             }
             return -1;
         }
-        left -= static_cast<size_t>(k);
-        p += k;
+        for (size_t done = static_cast<size_t>(k); done > 0 && count > 0;) {
+            const size_t step = std::min(done, parts[0].iov_len);
+            parts[0].iov_base = static_cast<char*>(parts[0].iov_base) + step;
+            parts[0].iov_len -= step;
+            done -= step;
+            if (parts[0].iov_len == 0) {
+                ++parts;
+                --count;
+            }
+        }
     }
-    return static_cast<ssize_t>(n);
+    return static_cast<ssize_t>(total);
+}
+
+}  // namespace
+
+ssize_t readn(int fd, void* buffer, size_t n) {
+    if (n == 0) {
+        return 0;
+    }
+    return readExactly(fd, static_cast<char*>(buffer), n, nullptr);
+}
+
+ssize_t writen(int fd, const void* buffer, size_t n) {
+    iovec whole{const_cast<void*>(buffer), n};
+    return writevAll(fd, &whole, 1);
 }
 
 namespace {
@@ -261,10 +313,10 @@ int Send_Message(const char* text, int sock) {
     }
     char header[QUARVEL_FRAME_HEADER_SIZE] = {0};
     std::snprintf(header, sizeof header, "%zu", length);
-    if (writen(sock, header, sizeof header) == -1) {
-        return -1;
-    }
-    if (writen(sock, text, length) == -1) {
+    // Header and body in one call, so that a short message leaves as one
+    // segment; the bytes are those of two writes.
+    iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(text), length}};
+    if (writevAll(sock, parts, 2) == -1) {
         return -1;
     }
     return static_cast<int>(length);

@@ -140,6 +140,13 @@ int read_set_terms(uint32_t set_id, Cparameter_t& info) {
     return engine.Q_MetaInfo(set_id, info.query, info.extended_query, info.stopwords, info.terms, space);
 }
 
+int read_set_terms_for(const Cparameter_t& request, Cparameter_t& info) {
+    const bool marks = std::any_of(request.displays.begin(), request.displays.end(), [](const Cdisplay_t& d) {
+        return d.highlight_method >= 1 && d.highlight_method <= 4;
+    });
+    return marks ? read_set_terms(request.set_id, info) : 0;
+}
+
 void processPlainHighlight(const Cparameter_t& request, Cparameter_t& answer, const Cparameter_t& info) {
     if (request.displays.empty()) return;
     Highlight hl;

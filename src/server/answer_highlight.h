@@ -16,6 +16,10 @@
 // The query, extended query, stop words and terms stored with a result set,
 // into the third record of the calls below: 0 or the engine's code.
 int read_set_terms(uint32_t set_id, Cparameter_t& info);
+// As read_set_terms for the request's set, when one of the request's
+// display entries marks terms (methods 1 to 4); otherwise nothing is read
+// (summaries and plain entries use no term) and the answer is 0.
+int read_set_terms_for(const Cparameter_t& request, Cparameter_t& info);
 
 // Every document of the answer's documents.
 void processPlainHighlight(const Cparameter_t& request, Cparameter_t& answer, const Cparameter_t& info);

@@ -234,11 +234,13 @@ int Process(const std::string& name, const Cparameter_t& request, Cparameter_t& 
     }
     if (access == ADMIN && VerifyAccessRight() < 1) return denied(answer);
 
-    FileUtil files;
+    // The worker keeps the pid file open across requests: it is made before
+    // the workers start and removed after they end, and the worker never
+    // closes another descriptor of it while it holds the lock.
+    static KeptLockFile pid_file;
     int fd = -1;
     if (lock != NO_LOCK) {
-        fd = lock == READ_LOCK ? files.GetReadLockUntilSuccess(config->m_pid_path)
-                               : files.GetWriteLockUntilSuccess(config->m_pid_path);
+        fd = pid_file.Lock(config->m_pid_path, lock == WRITE_LOCK);
         if (fd < 0) {
             say(lock == READ_LOCK ? "ERROR - Get read Lock  fail" : "ERROR - Get Write Lock fail");
             set_error(answer, kLockFailure);
@@ -247,7 +249,7 @@ int Process(const std::string& name, const Cparameter_t& request, Cparameter_t& 
     }
     int rc = route->handler(request, answer);
     if (rc == 0) rc = after_steps(route->after, request, answer);
-    if (fd >= 0 && files.UnLock(fd) != 0) {
+    if (fd >= 0 && pid_file.Unlock(fd) != 0) {
         say(lock == READ_LOCK ? "ERROR - UnLock  fail" : "ERROR - Unlock fail");
         if (rc == 0) rc = -1;
     }

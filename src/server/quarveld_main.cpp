@@ -31,6 +31,7 @@
 #include "protocol/Transport.h"
 #include "server_state.h"
 #include "share/base64.h"
+#include "share/file_util.h"
 #include "share/quarvel_error.h"
 
 ServerConfig* config = nullptr;
@@ -87,7 +88,7 @@ int wait_descriptor(const char* who, int channel) {
     char byte;
     int fd = -1;
     const ssize_t n = Read_fd(channel, &byte, 1, &fd);
-    const std::string pid = std::to_string(getpid());
+    const std::string pid = std::to_string(OwnProcessId());
     // A stop (the parent's SIGUSR2, then its end of the channel closed)
     // ends the loop quietly.
     if (n < 0 || (n == 0 && !sigchild_go)) {
@@ -403,11 +404,15 @@ void parent_loop() {
             } else {
                 if (verbose_flag) say(" Accept ...: ");
                 const int i = first_idle_worker();
+                // The connection goes over first and its trace lines after, in
+                // their order: the worker starts while the parent writes them.
+                const char byte = 0;
+                const bool passed = Write_fd(cptr[i].fd, &byte, 1, connfd) >= 0;
+                const int passError = errno;
                 if (i == busy_checker) say("Busy Check.. ");
                 say("write:" + std::to_string(cptr[i].fd) + " conn:" + std::to_string(connfd));
-                const char byte = 0;
-                if (Write_fd(cptr[i].fd, &byte, 1, connfd) < 0) {
-                    say("Write_fd error.. (err no : " + std::to_string(errno) + ")");
+                if (!passed) {
+                    say("Write_fd error.. (err no : " + std::to_string(passError) + ")");
                     close(connfd);
                     stop_for_failure();
                     break;

@@ -27,7 +27,7 @@ namespace {
 // Highlighting of the answered documents of a stored set.
 int highlight_set_documents(const Cparameter_t& request, Cparameter_t& answer) {
     Cparameter_t info;
-    if (int rc = read_set_terms(request.set_id, info); rc != 0) return answer_error(answer, rc);
+    if (int rc = read_set_terms_for(request, info); rc != 0) return answer_error(answer, rc);
     processPlainHighlight(request, answer, info);
     return 0;
 }

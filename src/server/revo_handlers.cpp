@@ -102,7 +102,7 @@ int DO_DocumentsFromREVOResult(const Cparameter_t& request, Cparameter_t& answer
     }
     if (request.set_id != 0) {
         Cparameter_t info;
-        if (int rc = read_set_terms(request.set_id, info); rc != 0) return answer_error(answer, rc);
+        if (int rc = read_set_terms_for(request, info); rc != 0) return answer_error(answer, rc);
         processPlainHighlight(request, answer, info);
     }
     return 0;

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "server_state.h"
+#include "share/file_util.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ void print_current(int children, int avail, int checker, int maxfd, int listenfd
     s += " Max FD\t\t\t: " + std::to_string(maxfd) + "\t\tListen FD\t: " + std::to_string(listenfd) + "\n";
     s += kDash + "\n";
     s +=
-        " Total Work Count\t: " + std::to_string(total_work) + "\t\tParent's Pid\t: " + std::to_string(getpid()) + "\n";
+        " Total Work Count\t: " + std::to_string(total_work) + "\t\tParent's Pid\t: " + std::to_string(OwnProcessId()) + "\n";
     s += " Current Children\t: " + std::to_string(children) + "\n";
     s += " Available Children\t: " + std::to_string(avail) + "\n";
     s += kDash + "\n";

@@ -134,7 +134,7 @@ int Close() {
 }
 
 void serve_request(int connfd) {
-    const pid_t pid = getpid();
+    const pid_t pid = OwnProcessId();
     std::unique_ptr<char, decltype(&free)> in(Receive_Message(connfd, true), &free);
     if (!in) {
         say("Peer : " + GetPeerIP());

@@ -48,7 +48,7 @@ void change_values(const Cparameter_t& request, Cparameter_t& answer, bool keep_
 int highlight_set_nodes(const Cparameter_t& request, Cparameter_t& answer) {
     if (request.set_id == 0) return 0;
     Cparameter_t info;
-    if (int rc = read_set_terms(request.set_id, info); rc != 0) return answer_error(answer, rc);
+    if (int rc = read_set_terms_for(request, info); rc != 0) return answer_error(answer, rc);
     processXMLHighlight(request, answer, info);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "set_lock.h"
+#include "share/file_util.h"
 #include "stores/set_m.h"
 #include "store_common.h"
 
@@ -100,7 +101,7 @@ struct OwnIdentity {
 
 const OwnIdentity& own_identity() {
     thread_local OwnIdentity own;  // per thread: no lock between the request threads
-    const pid_t self = getpid();
+    const pid_t self = OwnProcessId();
     if (own.pid != self) own = OwnIdentity{self, 0, 0};
     if (own.start == 0) own.start = identity_of(self).start;
     if (own.boot == 0) own.boot = boot_tag();

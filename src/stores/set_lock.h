@@ -3,16 +3,9 @@
 // object is made and released by release() or, on an early return, by the
 // destructor. Private to the store's sources.
 //
-// The process keeps the lock file open between operations (one descriptor,
-// reopened after a fork and for another path), so that an operation costs
-// the lock and the unlock only. fcntl locks belong to the process, so the
-// kept descriptor locks and unlocks exactly as a descriptor opened for the
-// one operation did; when the file cannot be opened for writing the
-// operation opens and closes its own descriptor as before.
+// The process keeps the lock file open between operations (KeptLockFile),
+// so that an operation costs the lock and the unlock only.
 #pragma once
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -22,18 +15,9 @@ namespace stores {
 
 class SetFileLock {
 public:
-    SetFileLock(const std::string& path, bool exclusive) {
-        const int kept = keptDescriptor(path);
-        if (kept >= 0 &&
-            (exclusive ? quarvel_writew_lock(kept, 0, SEEK_SET, 0) : quarvel_readw_lock(kept, 0, SEEK_SET, 0)) == 0) {
-            fd_ = kept;
-            kept_ = true;
-            return;
-        }
-        fd_ = exclusive ? FileUtil().GetWriteLockUntilSuccess(path) : FileUtil().GetReadLockUntilSuccess(path);
-    }
+    SetFileLock(const std::string& path, bool exclusive) : fd_(kept().Lock(path, exclusive)) {}
     ~SetFileLock() {
-        if (fd_ >= 0) unlock(fd_);
+        if (fd_ >= 0) kept().Unlock(fd_);
     }
     SetFileLock(const SetFileLock&) = delete;
     SetFileLock& operator=(const SetFileLock&) = delete;
@@ -44,52 +28,21 @@ public:
     int release(int rc, int unlockCode) {
         const int fd = fd_;
         fd_ = -1;
-        return unlock(fd) == 0 ? rc : unlockCode;
+        return kept().Unlock(fd) == 0 ? rc : unlockCode;
     }
+
+    // Closes the kept descriptor; the store calls it where it makes, opens,
+    // closes or removes its files, so that a lock file made anew is the one
+    // locked. No lock of the process is held then.
+    static void forget() { kept().Forget(); }
 
 private:
-    int unlock(int fd) const {
-        if (!kept_) return FileUtil().UnLock(fd);
-        return quarvel_un_lock(fd, 0, SEEK_SET, 0) == 0 ? 0 : -1;
-    }
-
-    struct Kept {
-        std::string path;
-        int fd = -1;
-        pid_t pid = 0;
-    };
-    static Kept& kept() {
-        static Kept k;
+    static KeptLockFile& kept() {
+        static KeptLockFile k;
         return k;
     }
 
-    // The process's descriptor of the lock file at `path`, or -1.
-    static int keptDescriptor(const std::string& path) {
-        Kept& k = kept();
-        const pid_t self = getpid();
-        if (k.fd >= 0 && k.pid == self && k.path == path) return k.fd;
-        forget();
-        k.fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-        k.path = path;
-        k.pid = self;
-        return k.fd;
-    }
-
-public:
-    // Closes the kept descriptor; the store calls it where it makes, opens,
-    // closes or removes its files, so that a lock file made anew is the one
-    // locked. No lock of the process is held then (a descriptor inherited
-    // from the parent holds none of this process's).
-    static void forget() {
-        Kept& k = kept();
-        if (k.fd >= 0) close(k.fd);
-        k.fd = -1;
-        k.path.clear();
-    }
-
-private:
     int fd_ = -1;
-    bool kept_ = false;
 };
 
 }  // namespace stores

@@ -2,6 +2,7 @@
 // their stream, and the console comes back when the sink is removed.
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -75,4 +76,24 @@ TEST(Diagnostics, FormattedAndStreamedTextsArriveWhole) {
     EXPECT_EQ(gTexts[0].second, "[3] " + longWord + " -7\n");
     EXPECT_EQ(gTexts[1].first, DiagStream::Err);
     EXPECT_EQ(gTexts[1].second, "size:42\n");
+}
+
+// The streams behind the texts serve again: a text's format never reaches
+// the next one, and a text built while another is being built (a value
+// that writes its own) arrives whole and apart.
+TEST(Diagnostics, StreamedTextsStartFromTheDefaultFormat) {
+    SinkGuard guard;
+    DiagText(DiagStream::Out) << std::hex << std::showbase << std::boolalpha << std::setprecision(2) << std::setfill('*')
+                              << std::setw(6) << 255 << ' ' << true << ' ' << 3.14159 << std::left << std::showpos;
+    DiagText(DiagStream::Out) << std::setw(4) << 255 << ' ' << true << ' ' << 3.14159 << ' ' << 1234567.0;
+    auto inner = [] {
+        DiagText(DiagStream::Err) << "inner " << 1;
+        return 2;
+    };
+    DiagText(DiagStream::Out) << "outer " << inner() << " done";
+    ASSERT_EQ(gTexts.size(), 4u);
+    EXPECT_EQ(gTexts[0].second, "**0xff true 3.1");
+    EXPECT_EQ(gTexts[1].second, " 255 1 3.14159 1.23457e+06");
+    EXPECT_EQ(gTexts[2].second, "inner 1");
+    EXPECT_EQ(gTexts[3].second, "outer 2 done");
 }

@@ -203,6 +203,57 @@ TEST(FileUtil, WaitingLocksReturnOnlyAfterTheHolderLetsGo) {
     }
 }
 
+// A lock file kept open excludes as the per-lock descriptors do: its locks
+// are seen by other processes and gone after the unlock, a waiting lock
+// returns only after another holder lets go, and a child made by fork locks
+// through a descriptor of its own.
+TEST(FileUtil, KeptLockFileLocksAsAFreshDescriptorDoes) {
+    TempDir dir;
+    FileUtil fu;
+    const std::string path = dir.file("pid");
+    ASSERT_EQ(fu.CreateFile(path), 0);
+    KeptLockFile kept;
+    for (const bool exclusive : {false, true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        const int fd = kept.Lock(path, exclusive);
+        ASSERT_GE(fd, 0);
+        // Another process sees the lock: a writer's probe is refused.
+        LockHolder probe([&] {
+            const int p = open(path.c_str(), O_RDWR);
+            const bool refused = quarvel_write_lock(p, 0, SEEK_SET, 0) != 0;
+            close(p);
+            return refused;
+        });
+        EXPECT_GT(probe.pid, 0);
+        probe.release();
+        EXPECT_EQ(kept.Unlock(fd), 0);
+        EXPECT_FALSE(quarvel_locked_by_other(path));
+    }
+    // The holder's lock is waited for.
+    const std::string marker = dir.file("holder.done");
+    LockHolder holder([&] { return FileUtil().GetWriteLockUntilSuccess(path) >= 0; }, marker);
+    ASSERT_GT(holder.pid, 0);
+    const int fd = kept.Lock(path, false);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(fu.IsExist(marker));
+    EXPECT_EQ(kept.Unlock(fd), 0);
+    // A child locks with its own descriptor and its own id.
+    const int parentFd = kept.Lock(path, false);
+    ASSERT_GE(parentFd, 0);
+    ASSERT_EQ(kept.Unlock(parentFd), 0);
+    const pid_t parentId = OwnProcessId();
+    EXPECT_EQ(parentId, getpid());
+    LockHolder child([&] {
+        const int c = kept.Lock(path, true);
+        return OwnProcessId() == getpid() && OwnProcessId() != parentId && c >= 0;
+    });
+    EXPECT_GT(child.pid, 0);
+    EXPECT_TRUE(quarvel_locked_by_other(path));
+    child.release();
+    EXPECT_FALSE(quarvel_locked_by_other(path));
+    EXPECT_EQ(OwnProcessId(), parentId);
+}
+
 TEST(FileUtil, OverlongPathsAreRefused) {
     FileUtil fu;
     const std::string longPath = "/tmp/" + std::string(1100, 'x');

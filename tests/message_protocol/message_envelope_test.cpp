@@ -208,7 +208,7 @@ protected:
     int read(const std::string& element, T& target) {
         const std::string text = Wrap("X", element);
         EXPECT_EQ(parser.ParseMessage(text.c_str(), "XML_BUFFER"), 0);
-        xercesc::DOMNode* node = parser.GetDocument()->getDocumentElement();  // Message
+        MessageNode* node = parser.Document()->getFirstChild();  // Message
         node = node->getFirstChild()->getNextSibling();                       // Body
         node = node->getFirstChild()->getNextSibling()->getFirstChild();      // the atom
         return parser.processAtom(node, target);

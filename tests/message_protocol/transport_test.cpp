@@ -75,6 +75,54 @@ TEST_F(Frames, FrameOfAbc) {
     std::free(buffer);
 }
 
+// Header and body leave together, also when the channel takes them in
+// parts (a text past the socket's buffer) and over a pipe, which is no
+// socket: the bytes are the frame's, and the receiver reads the text whole.
+TEST(FramesOverChannels, WholeFramesOverSocketsAndPipes) {
+    struct Case {
+        const char* name;
+        bool pipe;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"socket pair, short", false, 3},
+        {"socket pair, 3 MB", false, 3u << 20},
+        {"pipe, short", true, 3},
+        {"pipe, 3 MB", true, 3u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        if (c.pipe)
+            ASSERT_EQ(pipe(fds), 0);
+        else
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        const int reader = c.pipe ? fds[0] : fds[1];
+        const int writer = c.pipe ? fds[1] : fds[0];
+        std::string text(c.length, 'x');
+        for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+        int sent = 0;
+        std::thread sender([&] { sent = Send_Message(text.c_str(), writer); });
+        char header[QUARVEL_FRAME_HEADER_SIZE] = {0};
+        EXPECT_EQ(readn(reader, header, sizeof header), static_cast<ssize_t>(sizeof header));
+        EXPECT_EQ(std::string(header), std::to_string(c.length + 1));
+        std::string body(c.length + 1, '-');
+        EXPECT_EQ(readn(reader, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+        sender.join();
+        EXPECT_EQ(sent, static_cast<int>(c.length + 1));
+        EXPECT_EQ(body, text + std::string(1, '\0'));
+
+        sender = std::thread([&] { sent = Send_Message(text.c_str(), writer); });
+        char* got = Receive_Message(reader, true);
+        sender.join();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(std::string(got), text);
+        std::free(got);
+        close(fds[0]);
+        close(fds[1]);
+    }
+}
+
 TEST_F(Frames, EmptyText) {
     EXPECT_EQ(Send_Message("", sv[0]), 1);
     EXPECT_EQ(readRaw(51), std::string("1") + std::string(50, '\0'));

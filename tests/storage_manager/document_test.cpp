@@ -232,4 +232,59 @@ TEST_P(Documents, SectionReads) {
     EXPECT_EQ(v.q.getRecord(nullptr, v.tbl.STATIC_SEC_DB, did, small, sizeof small), DB_BUFFER_SMALL);
 }
 
+// A read of named sections answers what the whole document's read answers
+// for those names, in the names' order, reading only their records.
+TEST_P(Documents, NamedSectionReads) {
+    q_rec_t did = 0;
+    ASSERT_EQ(insert({{"SYS.CDATE", "20070101000000"},
+                      {"TITLE", "hello"},
+                      {"YEAR", "-12"},
+                      {"CODE", "AB"},
+                      {"FLAG", "TRUE"},
+                      {"PRICE", "2.25"}},
+                     did),
+              0);
+    int rc;
+    const std::vector<section_t> whole = read(did, rc);
+    ASSERT_EQ(rc, 0);
+    const std::vector<std::vector<std::string>> lists = {
+        {"TITLE"},
+        {"YEAR", "TITLE", "SYS.CDATE"},
+        {"NOSUCH", "FLAG", "NOSUCH"},
+        {"TITLE", "TITLE"},
+        {"UNUM", "PRICE", "CODE", "SYS.UDATE"},
+        {},
+        {"NOSUCH"},
+    };
+    for (const std::vector<std::string>& names : lists) {
+        std::vector<section_t> expected;
+        for (const std::string& n : names)
+            for (const section_t& s : whole)
+                if (s.secName == n) expected.push_back(s);
+        std::vector<section_t> got = {section_t("KEPT", "x")};  // appended to, never cleared
+        ASSERT_EQ(v.q.ReadSections(nullptr, v.tbl, v.sc, did, names, got), 0);
+        ASSERT_EQ(got.size(), expected.size() + 1);
+        EXPECT_EQ(got[0].secName, "KEPT");
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(got[i + 1].secName, expected[i].secName);
+            EXPECT_EQ(got[i + 1].secVal, expected[i].secVal);
+            EXPECT_EQ(got[i + 1].secLen, expected[i].secLen);
+        }
+    }
+    std::vector<section_t> got;
+    EXPECT_EQ(v.q.ReadSections(nullptr, v.tbl, v.sc, 99, {"TITLE"}, got), -4104);
+    // A damaged variable record fails the reads that name its section only.
+    q_rec_t one = 1;
+    std::string bad("\xF0\xFF\xFF\x7F", 4);
+    DBT k = bdb::dbt(&one, sizeof one), d = bdb::dbt(bad.data(), bad.size());
+    ASSERT_EQ(v.tbl.VARIABLE_SEC_DB->put(v.tbl.VARIABLE_SEC_DB, nullptr, &k, &d, 0), 0);
+    got.clear();
+    EXPECT_EQ(v.q.ReadSections(nullptr, v.tbl, v.sc, did, {"YEAR", "TITLE"}, got), -4131);
+    got.clear();
+    ASSERT_EQ(v.q.ReadSections(nullptr, v.tbl, v.sc, did, {"YEAR", "CODE"}, got), 0);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].secVal, "-12");
+    EXPECT_EQ(got[1].secVal, "AB");
+}
+
 QSM_IN_BOTH_MODES(Documents);

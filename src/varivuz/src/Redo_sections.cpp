@@ -41,7 +41,9 @@ int Redo::CR(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_
         return schema.PK.empty() ? rm->sysGenPKey(did, pk) : rm->genPKey(schema, kept, pk);
     }
     std::vector<section_t> read;
-    std::vector<section_t> stored;  // the whole document, once it had to be read
+    // The stored sections asked for, then the key sections, once the
+    // document had to be read: one fixed record and the named sections.
+    std::vector<section_t> stored;
     bool haveStored = false;
     for (const std::string& name : sections) {
         std::string value;
@@ -50,19 +52,28 @@ int Redo::CR(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_
             continue;
         }
         read.clear();
-        int rc = rm->ReadDocument(nullptr, table, schema, did, stored);
+        std::vector<std::string> names = sections;
+        names.insert(names.end(), schema.PK.begin(), schema.PK.end());
+        int rc = rm->ReadSections(nullptr, table, schema, did, names, stored);
         if (rc != 0) return rc;
         haveStored = true;
+        std::size_t asked = 0;
         for (const std::string& want : sections)
-            for (const section_t& s : stored)
-                if (s.secName == want) read.push_back(s);
+            for (const Basic_Section& b : schema.BS)
+                if (want == b.secName) ++asked;
+        const auto keys = stored.begin() + static_cast<std::ptrdiff_t>(asked);
+        read.assign(std::make_move_iterator(stored.begin()), std::make_move_iterator(keys));
+        stored.erase(stored.begin(), keys);
         if (read.empty()) return -2206;
         break;
     }
-    doc.insert(doc.end(), read.begin(), read.end());
     // The key text comes from the document's stored key sections, as the
     // reader by ids builds it.
-    if (schema.PK.empty()) return rm->sysGenPKey(did, pk);
+    if (schema.PK.empty()) {
+        doc.insert(doc.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+        return rm->sysGenPKey(did, pk);
+    }
+    doc.insert(doc.end(), read.begin(), read.end());
     std::vector<section_t> keySections;
     for (const std::string& name : schema.PK) {
         bool have = false;

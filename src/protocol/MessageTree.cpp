@@ -1,0 +1,162 @@
+// The nodes of a parsed message. A text in the form this system writes
+// (elements without attributes and plain ASCII text between them, as
+// AssembleMessage makes it) is read here in one pass; any other text goes
+// to the DOM parser, whose document is copied into the same nodes, so the
+// readers see one tree whichever way it was built.
+//
+// The pass accepts a text only when the DOM parser would build the same
+// document from it without a complaint: it begins with an element; names
+// are ASCII letters, digits, '_', '.' and '-', not beginning with a digit,
+// '.' or '-'; tags are "<name>", "</name>" or "<name/>" with nothing else
+// inside; text holds tabs, line feeds and printable ASCII but no '&' (no
+// entity or character reference to expand), no carriage return (which the
+// parser would turn into a line feed) and no "]]>"; after the root only
+// blanks, tabs and line feeds. Everything else (declarations, comments,
+// CDATA sections, processing instructions, attributes, other bytes) is the
+// parser's, and so are the refusals of texts that are not well-formed.
+#include <cstring>
+#include <vector>
+
+#include "protocol/Message.h"
+#include "share/string_util.h"
+
+namespace {
+
+bool nameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+bool nameByte(unsigned char c) { return nameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+// Text bytes the pass keeps as they are.
+bool plainTextByte(unsigned char c) { return c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F && c != '&'); }
+
+// The end of the name at `at` (at itself when there is none).
+size_t nameEnd(const char* text, size_t length, size_t at) {
+    if (at >= length || !nameStart(static_cast<unsigned char>(text[at]))) return at;
+    size_t end = at + 1;
+    while (end < length && nameByte(static_cast<unsigned char>(text[end]))) ++end;
+    return end;
+}
+
+}  // namespace
+
+MessageNode* Message::addNode(int type, MessageNode* parent, MessageNode*& last) {
+    MessageNode& n = nodes_.emplace_back();
+    n.type = type;
+    if (parent != nullptr) {
+        (last != nullptr ? last->next : parent->first) = &n;
+        last = &n;
+    }
+    return &n;
+}
+
+std::string Message::GetNodeName(const MessageNode* node) {
+    if (node == nullptr) return std::string();
+    std::string name = node->name;
+    StringUtil::ToUpperCase(name);
+    return name;
+}
+
+bool Message::scanPlain(const char* text, size_t length) {
+    nodes_.clear();
+    document_ = nullptr;
+    if (length == 0 || text[0] != '<') return false;
+    MessageNode* none = nullptr;
+    MessageNode* document = addNode(xercesc::DOMNode::DOCUMENT_NODE, nullptr, none);
+    document->name = "#document";
+    struct Open {
+        MessageNode* node;
+        MessageNode* last;  // its last child so far
+    };
+    std::vector<Open> open{{document, nullptr}};
+    bool rootDone = false;
+    const auto refuse = [&] {
+        nodes_.clear();
+        return false;
+    };
+    size_t at = 0;
+    while (at < length) {
+        if (text[at] == '<') {
+            if (at + 1 < length && text[at + 1] == '/') {
+                const size_t end = nameEnd(text, length, at + 2);
+                if (open.size() == 1 || end == at + 2 || end >= length || text[end] != '>') return refuse();
+                const std::string& name = open.back().node->name;
+                if (name.size() != end - at - 2 || name.compare(0, name.size(), text + at + 2, name.size()) != 0)
+                    return refuse();
+                open.pop_back();
+                rootDone = open.size() == 1;
+                at = end + 1;
+                continue;
+            }
+            const size_t end = nameEnd(text, length, at + 1);
+            if (rootDone || end == at + 1 || end >= length) return refuse();
+            bool empty = false;
+            size_t next = end + 1;
+            if (text[end] == '/' && end + 1 < length && text[end + 1] == '>') {
+                empty = true;
+                next = end + 2;
+            } else if (text[end] != '>') {
+                return refuse();
+            }
+            Open& parent = open.back();
+            MessageNode* element = addNode(xercesc::DOMNode::ELEMENT_NODE, parent.node, parent.last);
+            element->name.assign(text + at + 1, end - at - 1);
+            if (empty)
+                rootDone = open.size() == 1;
+            else
+                open.push_back({element, nullptr});
+            at = next;
+            continue;
+        }
+        size_t end = at;
+        while (end < length && text[end] != '<') {
+            if (!plainTextByte(static_cast<unsigned char>(text[end]))) return refuse();
+            ++end;
+        }
+        if (open.size() == 1) {
+            // After the root element only white space, which makes no node.
+            for (size_t i = at; i < end; ++i)
+                if (text[i] != ' ' && text[i] != '\t' && text[i] != '\n') return refuse();
+        } else {
+            const std::string_view data(text + at, end - at);
+            if (data.find("]]>") != std::string_view::npos) return refuse();
+            Open& parent = open.back();
+            addNode(xercesc::DOMNode::TEXT_NODE, parent.node, parent.last)->value.assign(data);
+        }
+        at = end;
+    }
+    if (!rootDone || open.size() != 1) return refuse();
+    document_ = document;
+    return true;
+}
+
+void Message::copyDocument() {
+    nodes_.clear();
+    document_ = nullptr;
+    const xercesc::DOMDocument* source = GetDocument();
+    if (source == nullptr) return;
+    MessageNode* none = nullptr;
+    MessageNode* document = addNode(source->getNodeType(), nullptr, none);
+    document->name = quarvel_xml_to_utf8(source->getNodeName());
+    // Depth first without recursion: a document may nest deeper than any
+    // stack would take.
+    struct Frame {
+        const xercesc::DOMNode* next;  // the next child to copy
+        MessageNode* parent;
+        MessageNode* last;
+    };
+    std::vector<Frame> frames{{source->getFirstChild(), document, nullptr}};
+    while (!frames.empty()) {
+        Frame& f = frames.back();
+        const xercesc::DOMNode* from = f.next;
+        if (from == nullptr) {
+            frames.pop_back();
+            continue;
+        }
+        f.next = from->getNextSibling();
+        MessageNode* n = addNode(from->getNodeType(), f.parent, f.last);
+        n->name = quarvel_xml_to_utf8(from->getNodeName());
+        n->value = quarvel_xml_to_utf8(from->getNodeValue());
+        if (from->getFirstChild() != nullptr) frames.push_back({from->getFirstChild(), n, nullptr});
+    }
+    document_ = document;
+}
