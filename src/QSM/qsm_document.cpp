@@ -277,6 +277,7 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
     q_rec_t id = 0;
     if (putRecord(txn, table.STATIC_SEC_DB, len, fixed.data(), id) != 0) return -4101;
     did = id;
+    if (qsm_internal::BulkLoad* bulk = bulk_load_for(txn, table)) return bulk_count(*bulk);
     return IncreaseDocumentCount(txn, table);
 }
 
@@ -513,6 +514,8 @@ namespace {
 // (several writers of one table in concurrent-store mode); a missing count
 // is 0, and a count of 0 is not decreased. 0, kDamaged, or `code`.
 int adjust_count(qsm_m& q, DB_TXN* txn, DB* db, int delta, int code) {
+    // A bulk load's cursor would hold this write up for ever.
+    q.PauseBulkLoad();
     bool damaged = false;
     auto add = [&](const DBT* cur, std::string& next) {
         std::uint64_t n = 0;
@@ -545,6 +548,7 @@ int qsm_m::DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
 }
 
 int qsm_m::SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned long count) {
+    PauseBulkLoad();
     std::uint64_t n = 0;
     int rc = read_count(table.STATS_DB, txn, n);
     // A damaged count is replaced whole.
