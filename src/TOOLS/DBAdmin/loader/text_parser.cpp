@@ -74,6 +74,13 @@ int cut_document(Source& src, bool& first_get, std::string& document, const std:
 struct BufferSource {
     const std::string& text;
     std::int64_t& pos;
+    bool chunk(const char*& p, std::size_t& n) const {
+        if (pos >= static_cast<std::int64_t>(text.size())) return false;
+        p = text.data() + pos;
+        n = text.size() - static_cast<std::size_t>(pos);
+        return true;
+    }
+    void skip(std::size_t n) { pos += static_cast<std::int64_t>(n); }
     int get() { return pos < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[pos++]) : -1; }
     int peek() const {
         return pos < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[pos]) : -1;
@@ -89,6 +96,8 @@ TextParser::~TextParser() { CloseParser(); }
 int TextParser::InitParser(const std::string& filename, const std::string& encoding) {
     m_first_get = true;
     m_file_ended = false;
+    m_block.clear();
+    m_block_pos = 0;
     // The reader takes the stream's buffer directly, which throws on a
     // directory: such a file is refused first.
     if (FileUtil::CheckInputFile(filename, true) != 0) return -5600;
@@ -110,7 +119,7 @@ int TextParser::InitParser(const std::string& filename, const std::string& encod
 
 int TextParser::getNextDocumentFromFile(std::string& document, const std::string& border_string) {
     if (m_file_ended || !text_file) return NO_MORE_DOCUMENT;
-    loader_detail::StreamSource src{text_file->rdbuf(), m_file_ended};
+    loader_detail::StreamSource src{text_file->rdbuf(), m_file_ended, m_block, m_block_pos};
     return cut_document(src, m_first_get, document, border_string);
 }
 
