@@ -134,6 +134,9 @@ TEST(TextParser, SplitTakesValuesBetweenRecognisedTagsInDocumentOrder) {
     EXPECT_EQ(split("\n#B=x\n#BODY=y\n", structure({{"#B", "B"}, {"#BODY=", "BODY"}}), rc),
               "TAG[#B] was duplicated...");
     EXPECT_EQ(rc, 3);
+    // Two tags found at one place: the one first in the structure counts.
+    EXPECT_EQ(split("\n#BODY=y\n", structure({{"#BODY=", "BODY"}, {"#B", "B"}}), rc), "[BODY|1|y]");
+    EXPECT_EQ(split("\n#BODY=y\n", structure({{"#B", "B"}, {"#BODY=", "BODY"}}), rc), "[B|5|ODY=y]");
 }
 
 TEST(TextParser, ErrorRecordsAreAppendedInTheDataFilesEncoding) {

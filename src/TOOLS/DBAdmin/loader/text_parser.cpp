@@ -8,8 +8,10 @@
 // with the same loader map.
 #include "loader/text_parser.h"
 
+#include <algorithm>
 #include <iostream>
-#include <map>
+#include <string_view>
+#include <utility>
 
 #include "line_reader.h"
 #include "section_dump.h"
@@ -25,9 +27,12 @@ bool is_border_line(const std::string& line, const std::string& border) {
     return !line.empty() && !border.empty() && line.compare(0, border.size(), border) == 0;
 }
 
-std::string trim(std::string s) {
-    StringUtil::TrimString(s, " \t\r\n");
-    return s;
+// The text without its leading and trailing blanks (all blanks: empty).
+std::string_view trim(std::string_view s) {
+    const char* const blanks = " \t\r\n";
+    const size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 bool is_utf8_name(std::string encoding) {
@@ -133,17 +138,19 @@ int TextParser::GetNextDocument(std::string& document, const std::string& border
                                 const std::string& org_encoding, const std::string& dst_encoding) {
     document.clear();
     if (!m_read_from_file) return getNextDocumentFromBuffer(document, border_string);
-    std::string raw;
-    const int rc = getNextDocumentFromFile(raw, border_string);
+    m_raw.clear();
+    const int rc = getNextDocumentFromFile(m_raw, border_string);
     if (rc != 0) return rc;
-    if (IconvString(org_encoding, dst_encoding, raw, document) != 0) return -5065;
+    if (IconvString(org_encoding, dst_encoding, m_raw, document) != 0) return -5065;
     return 0;
 }
 
 int TextParser::SplitIntoSections(const std::string& document, const doc_struct_t& doc_struct,
                                   std::vector<section_t>& sections, std::string& err_log) {
-    // Start of each recognised tag (the character after its "\n") -> tag.
-    std::map<size_t, size_t> found;
+    // Start of each recognised tag (the character after its "\n") and the
+    // tag, in document order; of two tags found at one place the first of
+    // the structure counts.
+    std::vector<std::pair<size_t, size_t>> found;
     for (size_t i = 0; i < doc_struct.tag_list.size(); ++i) {
         const std::string needle = "\n" + doc_struct.tag_list[i].tag_name;
         const size_t first = document.find(needle);
@@ -152,8 +159,11 @@ int TextParser::SplitIntoSections(const std::string& document, const doc_struct_
             err_log = "TAG[" + doc_struct.tag_list[i].tag_name + "] was duplicated...";
             return TOO_MANY_TAGS;
         }
-        found.emplace(first + 1, i);
+        found.emplace_back(first + 1, i);
     }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                found.end());
     const size_t before = sections.size();
     for (auto it = found.begin(); it != found.end(); ++it) {
         const doc_tag_t& tag = doc_struct.tag_list[it->second];
@@ -162,11 +172,14 @@ int TextParser::SplitIntoSections(const std::string& document, const doc_struct_
         const size_t end = next == found.end() ? document.size() : next->first - 1;
         const size_t start = it->first + tag.tag_name.size();
         if (tag.do_skip) continue;
-        std::string value = start < end ? trim(document.substr(start, end - start)) : std::string();
+        std::string_view value = start < end ? trim(std::string_view(document).substr(start, end - start)) : "";
         const std::string& name = tag.mapping_section;
         if (value.empty() && (name == "SYS.DATE" || name == "SYS.CDATE" || name == "SYS.UDATE"))
             value = "_QUARVEL_DATE_";
-        sections.emplace_back(name, value);
+        section_t& section = sections.emplace_back();
+        section.secName = name;
+        section.secVal.assign(value.data(), value.size());
+        section.secLen = static_cast<std::int32_t>(value.size());
     }
     return sections.size() > before ? 0 : NO_SPLIT_RESULT;
 }
