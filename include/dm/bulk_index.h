@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,14 +68,7 @@ public:
 
     // The number of term's entry, added with empty chains when new (added
     // set). Numbers count from 0 in the order the terms were added.
-    std::uint32_t find_or_add(std::string_view term, bool& added) { return find_or_add(term, hash(term), added); }
-    // The same with the term's hash() known; prefetch(h) before it lets
-    // the slot (and the entry that a tag in it names) be read from memory
-    // while other work goes on, which is what a run of lookups gains from.
-    std::uint32_t find_or_add(std::string_view term, std::uint64_t h, bool& added);
-    static std::uint64_t hash(std::string_view term) { return std::hash<std::string_view>()(term); }
-    void prefetch_slot(std::uint64_t h) const;
-    void prefetch_entry(std::uint64_t h) const;
+    std::uint32_t find_or_add(std::string_view term, bool& added);
     Entry& entry(std::uint32_t n) { return entries_[n]; }
     std::uint32_t number_of(const Entry* e) const { return static_cast<std::uint32_t>(e - entries_.data()); }
     std::size_t size() const { return entries_.size(); }

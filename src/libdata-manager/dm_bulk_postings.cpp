@@ -42,22 +42,9 @@ constexpr std::size_t kTermBlock = 1 << 20;
 
 }  // namespace
 
-void index_map::prefetch_slot(std::uint64_t h) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::size_t>(h) & (slots_.size() - 1)]);
-}
-
-void index_map::prefetch_entry(std::uint64_t h) const {
-    if (slots_.empty()) return;
-    const std::uint64_t s = slots_[static_cast<std::size_t>(h) & (slots_.size() - 1)];
-    if (s != 0 && (s & 0xFFFFFFFF00000000ull) == (h & 0xFFFFFFFF00000000ull)) {
-        const Entry& e = entries_[static_cast<std::uint32_t>(s) - 1];
-        __builtin_prefetch(&e);
-        __builtin_prefetch(e.term.data());
-    }
-}
-
-std::uint32_t index_map::find_or_add(std::string_view term, std::uint64_t h, bool& added) {
+std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1 << 16 : slots_.size() * 2);
+    const std::uint64_t h = std::hash<std::string_view>()(term);
     // A slot holds the entry number + 1 and the hash's upper half, which
     // tells most other terms apart without reading their entry.
     const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
@@ -93,7 +80,7 @@ void index_map::rehash(std::size_t slots) {
     slots_.assign(slots, 0);
     const std::size_t mask = slots - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const std::uint64_t h = hash(entries_[i].term);
+        const std::uint64_t h = std::hash<std::string_view>()(entries_[i].term);
         std::size_t at = static_cast<std::size_t>(h) & mask;
         while (slots_[at] != 0) at = (at + 1) & mask;
         slots_[at] = (h & 0xFFFFFFFF00000000ull) | (i + 1);
@@ -347,23 +334,11 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
         p.rank_index = 0;
         p.loc_index = 0;
     }
-    // The terms' map slots, then their entries, are fetched for the whole
-    // document before the first lookup, so that the lookups' memory reads
-    // overlap instead of following one another.
-    static thread_local std::vector<std::uint64_t> hashes;
-    hashes.clear();
-    for (std::size_t i = 0; i < occ.size(); ++i) {
-        if (i > 0 && occ[i].term == occ[i - 1].term) continue;
-        hashes.push_back(index_map::hash(occ[i].term));
-        map.prefetch_slot(hashes.back());
-    }
-    for (const std::uint64_t h : hashes) map.prefetch_entry(h);
-    std::size_t group = 0;
     for (std::size_t i = 0; i < occ.size();) {
         std::size_t j = i + 1;
         while (j < occ.size() && occ[j].term == occ[i].term) ++j;
         bool added = false;
-        const std::uint32_t number = map.find_or_add(occ[i].term, hashes[group++], added);
+        const std::uint32_t number = map.find_or_add(occ[i].term, added);
         index_map::Entry& entry = map.entry(number);
         const std::uint32_t tf = static_cast<std::uint32_t>(j - i);
         const std::int32_t r = static_cast<std::int32_t>(p.rank_index++);
