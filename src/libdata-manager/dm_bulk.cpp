@@ -57,7 +57,6 @@ int DataManager::bulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& 
     docid = did;
     // Without transactions a document that cannot get its key is taken back.
     auto fail = [&](int code) {
-        rm->PauseBulkLoad();
         if (tid != nullptr)
             abortXct(tid);
         else if (!m_table_handler.Type)
