@@ -110,6 +110,14 @@ public:
                                    std::string& xmlDoc);
 
     // ---- bulk insert and tree merge (dm_bulk.cpp)
+    // A loader's run of BulkInsertDocument calls on the open table
+    // (qsm_m::BeginBulkLoad): nothing but BulkInsertDocument may write the
+    // table between Begin and End. A refused document ends the stores' hold
+    // until the next insert, as PauseBulkLoad does; CloseTable ends the run.
+    // Begin: 0 or -5124 (no open table).
+    int BeginBulkLoad();
+    void PauseBulkLoad();
+    void EndBulkLoad();
     int BulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& docid);
     int BulkMergeGetRoots(std::vector<q_rec_t>& roots);
     int BulkMergeTree(const std::vector<q_rec_t>& root_docids, const q_rec_t& docid, bool& merge_occurred);
@@ -315,6 +323,7 @@ private:
     // transaction holds the keys it wrote, and a lookup outside it would
     // wait for them forever.
     int newPrimaryKey(DB_TXN* txn, const std::vector<section_t>& doc, std::string& key);
+    int bulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& docid);
     // The checks before an append: defaults filled into `defaulted`, the
     // document as given checked, and its new key. 0 or the failing code.
     int prepareAppend(DB_TXN* txn, const std::vector<section_t>& doc, std::vector<section_t>& defaulted,

@@ -70,6 +70,11 @@ private:
     std::int64_t m_contents_pos = 0;
     std::string m_contents;
     std::unique_ptr<std::ifstream> text_file;
+    // The block of the file read last and the first byte not yet taken.
+    std::string m_block;
+    std::size_t m_block_pos = 0;
+    // The document as read, before its conversion (kept for its capacity).
+    std::string m_raw;
     // A read met the end of the file.
     bool m_file_ended = false;
 };

@@ -79,6 +79,7 @@
 
 namespace qsm_internal {
 struct BulkBuild;
+struct BulkLoad;
 }
 
 class qsm_m {
@@ -399,6 +400,22 @@ public:
     int BeginBulkBuild(const Q_IDXHandler& secIDX);
     int EndBulkBuild();
 
+    // A bulk load into one table in concurrent-store mode (qsm_bulk_load.cpp):
+    // between Begin and End, InsertDocument on that table with no
+    // transaction writes the document count through a cursor kept open from
+    // one document to the next; the count is written at every insert and
+    // the codes are those of IncreaseDocumentCount. While the cursor is open
+    // the session holds the write permission of the table's count store
+    // (STATS_TABLE): no other call of this process may write that store
+    // until PauseBulkLoad or EndBulkLoad closes it (the next insert opens it
+    // again); the count's other writes (IncreaseDocumentCount,
+    // DecreaseDocumentCount, SetDocumentCount) close it first. The
+    // table's close ends the session. Logging mode and XML tables keep the
+    // separate calls. Begin: 0.
+    int BeginBulkLoad(const Q_TABLEHandler& table);
+    void PauseBulkLoad();
+    void EndBulkLoad();
+
     // One document's terms added, removed or replaced (qsm_index_maint.cpp).
     // In logging mode every record step commits in its own child transaction
     // of tid; in concurrent-store mode the steps run without transactions.
@@ -520,6 +537,11 @@ private:
     // The open bulk build (qsm_index_build.cpp), or null.
     std::shared_ptr<qsm_internal::BulkBuild> bulk_build_;
     qsm_internal::BulkBuild* bulk_build_for(const Q_IDXHandler& secIDX) const;
+    // The open bulk load (qsm_bulk_load.cpp) when it serves `table` without
+    // a transaction, else null; its count, with IncreaseDocumentCount's codes.
+    std::shared_ptr<qsm_internal::BulkLoad> bulk_load_;
+    qsm_internal::BulkLoad* bulk_load_for(DB_TXN* txn, const Q_TABLEHandler& table) const;
+    int bulk_count(qsm_internal::BulkLoad& b);
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;
     // generate_table_id under a transaction (CreateTable's own).

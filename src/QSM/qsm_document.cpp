@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "qsm/document_walk.h"
@@ -155,13 +156,12 @@ static int read_variable(DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
     return rc;
 }
 
-static std::string variable_image(const section_t& s) {
+static void variable_image(const section_t& s, std::string& img) {
     std::size_t n = s.secLen > 0 ? static_cast<std::size_t>(s.secLen) : 0;
     if (n > s.secVal.size()) n = s.secVal.size();  // the prefix never claims bytes that are not there
-    std::string img(4, '\0');
+    img.assign(4, '\0');
     put_u32(reinterpret_cast<unsigned char*>(img.data()), static_cast<std::uint32_t>(n));
     img.append(s.secVal.data(), n);
-    return img;
 }
 
 // Reads document `did`'s fixed record (exactly the schema's fixed length)
@@ -200,6 +200,7 @@ static int locate_section(const Q_TABLE_SCHEMA& schema, const std::string& secNa
 }
 
 int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc) {
+    doc.reserve(doc.size() + schema.BS.size());
     for (const Basic_Section& b : schema.BS) {
         if (b._static_section && b._type == QTYPE_QDATE &&
             (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
@@ -229,7 +230,10 @@ int qsm_m::overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector
             break;
         }
     }
-    doc.insert(doc.end(), d.begin(), d.end());
+    if (doc.empty())
+        doc = std::move(d);
+    else
+        doc.insert(doc.end(), std::make_move_iterator(d.begin()), std::make_move_iterator(d.end()));
     return 0;
 }
 
@@ -261,12 +265,13 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
         p += fixed_width(b);
     }
     p = 0;
+    std::string img;
     for (std::size_t i = 0; i < schema.BS.size(); ++i) {
         const Basic_Section& b = schema.BS[i];
         if (!b._static_section) {
             q_rec_t r = 0;
             if (d[i].secLen > 0) {
-                std::string img = variable_image(d[i]);
+                variable_image(d[i], img);
                 if (putRecord(txn, table.VARIABLE_SEC_DB, static_cast<int>(img.size()), img.data(), r) != 0)
                     return -4101;
             }
@@ -277,6 +282,7 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
     q_rec_t id = 0;
     if (putRecord(txn, table.STATIC_SEC_DB, len, fixed.data(), id) != 0) return -4101;
     did = id;
+    if (qsm_internal::BulkLoad* bulk = bulk_load_for(txn, table)) return bulk_count(*bulk);
     return IncreaseDocumentCount(txn, table);
 }
 
@@ -469,7 +475,8 @@ int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
         for (const Basic_Section& b : schema.BS) {
             if (!b._static_section && s.secName == b.secName) {
                 q_rec_t r = get_u32(rec + p);
-                std::string img = variable_image(s);
+                std::string img;
+                variable_image(s, img);
                 int rc;
                 if (r != 0) {
                     int old = 0;
@@ -566,6 +573,8 @@ namespace {
 // (several writers of one table in concurrent-store mode); a missing count
 // is 0, and a count of 0 is not decreased. 0, kDamaged, or `code`.
 int adjust_count(qsm_m& q, DB_TXN* txn, DB* db, int delta, int code) {
+    // A bulk load's cursor would hold this write up for ever.
+    q.PauseBulkLoad();
     bool damaged = false;
     auto add = [&](const DBT* cur, std::string& next) {
         std::uint64_t n = 0;
@@ -598,6 +607,7 @@ int qsm_m::DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
 }
 
 int qsm_m::SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned long count) {
+    PauseBulkLoad();
     std::uint64_t n = 0;
     int rc = read_count(table.STATS_DB, txn, n);
     // A damaged count is replaced whole.

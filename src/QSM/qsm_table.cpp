@@ -244,6 +244,7 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
     // flushes (qsm/store_flush.h). A handle is gone after its close whatever
     // it answers, so every store is closed and the first failure returned;
     // the volume is then not counted as closed cleanly.
+    if (bulk_load_for(nullptr, table) != nullptr) EndBulkLoad();
     DB* stores[] = {table.STATIC_SEC_DB, table.VARIABLE_SEC_DB, table.PK_DB, table.SEQ_DB, table.STATS_DB};
     int first = 0;
     for (DB* d : stores) {

@@ -12,7 +12,28 @@ constexpr int kCommitXct = -5134;
 
 }  // namespace
 
+int DataManager::BeginBulkLoad() {
+    if (int rc = needTable()) return rc;
+    return rm->BeginBulkLoad(m_table_handler);
+}
+
+void DataManager::PauseBulkLoad() {
+    if (rm != nullptr) rm->PauseBulkLoad();
+}
+
+void DataManager::EndBulkLoad() {
+    if (rm != nullptr) rm->EndBulkLoad();
+}
+
 int DataManager::BulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& docid) {
+    const int rc = bulkInsertDocument(doc, docid);
+    // A refused document gives the stores back to other writers while the
+    // loader reports it (and perhaps waits for the operator).
+    if (rc != 0 && rm != nullptr) rm->PauseBulkLoad();
+    return rc;
+}
+
+int DataManager::bulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& docid) {
     m_errmsg.clear();
     if (int rc = needTable()) return rc;
     std::string key;

@@ -67,6 +67,21 @@ TEST(TextParser, DocumentsAreCutAtBorderLinesInBothReadingModes) {
         // A final lone \r is dropped.
         {"@D\nA\r", {"\nA", "rc 1"}, {"\nA", "rc 1"}},
     };
+    // Lines longer than the reader's block, and a \r\n split between two
+    // blocks (the file is read 256 KB at a time): the same documents.
+    const std::string long_line(300000, 'x');
+    const std::string to_edge(262144 - 4, 'y');
+    const Case straddling[] = {
+        {"@D\n" + long_line + "\n@D\n" + long_line, {"\n" + long_line + "\n", "\n" + long_line, "rc 1"}, {}},
+        {"@D\n" + to_edge + "\r\nB\r\n", {"\n" + to_edge + "\nB\n", "rc 1"}, {}},
+        {"@D\n" + to_edge + "\rB\r", {"\n" + to_edge + "\nB", "rc 1"}, {}},
+    };
+    for (const Case& c : straddling) {
+        const std::string path = d.file("long.txt");
+        WriteFileBytes(path, c.bytes);
+        EXPECT_EQ(read_all(path, "UTF-8", "@D"), c.by_line) << c.bytes.size();
+        EXPECT_EQ(read_all(path, "ISO-8859-1", "@D"), c.by_line) << c.bytes.size();
+    }
     for (const Case& c : cases) {
         const std::string path = d.file("in.txt");
         WriteFileBytes(path, c.bytes);
@@ -119,6 +134,9 @@ TEST(TextParser, SplitTakesValuesBetweenRecognisedTagsInDocumentOrder) {
     EXPECT_EQ(split("\n#B=x\n#BODY=y\n", structure({{"#B", "B"}, {"#BODY=", "BODY"}}), rc),
               "TAG[#B] was duplicated...");
     EXPECT_EQ(rc, 3);
+    // Two tags found at one place: the one first in the structure counts.
+    EXPECT_EQ(split("\n#BODY=y\n", structure({{"#BODY=", "BODY"}, {"#B", "B"}}), rc), "[BODY|1|y]");
+    EXPECT_EQ(split("\n#BODY=y\n", structure({{"#B", "B"}, {"#BODY=", "BODY"}}), rc), "[B|5|ODY=y]");
 }
 
 TEST(TextParser, ErrorRecordsAreAppendedInTheDataFilesEncoding) {

@@ -304,6 +304,51 @@ TEST(DocumentWritesNoKey, BulkInsertGetsSystemKeyNotIndexed) {
     EXPECT_FALSE(merged);
 }
 
+// A loader's run keeps the count's write cursor open between documents:
+// the stored count must be exact after every document, across refusals,
+// the turns it gives other writers (every 1024 documents) and other writes
+// of the count in between, and nothing else of the process may hang on it.
+TEST(DocumentWritesBulkLoad, CountIsExactAfterEveryDocumentOfTheRun) {
+    Volume v(dm_test::kKeyedBody, false);
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    auto count = [&] {
+        unsigned long n = 0;
+        EXPECT_EQ(dm.rm->DocumentCount(dm.m_table_handler, n), 0);
+        return n;
+    };
+    auto insert = [&](int i) {
+        q_rec_t did = 0;
+        return dm.BulkInsertDocument(make_doc({{"ID", "k" + std::to_string(i)}, {"BODY", "text"}}), did);
+    };
+    ASSERT_EQ(dm.BeginBulkLoad(), 0);
+    unsigned long expected = 0;
+    for (int i = 1; i <= 2100; ++i) {
+        ASSERT_EQ(insert(i), 0) << i;
+        ++expected;
+        if (i % 300 == 0 || i == 1 || i == 1024 || i == 1025) {
+            ASSERT_EQ(count(), expected) << i;
+        }
+        if (i == 500) {
+            EXPECT_EQ(insert(7), -5403);
+            EXPECT_EQ(count(), expected);
+            // Another write of the count between two documents of the run.
+            ASSERT_EQ(dm.rm->SetDocumentCount(nullptr, dm.m_table_handler, 10000), 0);
+            expected = 10000;
+        }
+        if (i == 1500) {
+            ASSERT_EQ(dm.OnlineDeleteDocument(1), 0) << dm.m_errmsg;
+            --expected;
+            EXPECT_EQ(count(), expected);
+        }
+    }
+    dm.EndBulkLoad();
+    EXPECT_EQ(count(), expected);
+    EXPECT_EQ(dm_test::all_keys(dm).size(), 2099u);
+    ASSERT_EQ(dm.rm->SetDocumentCount(nullptr, dm.m_table_handler, 2099), 0);
+    EXPECT_EQ(dm_test::check_consistency(dm), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DocumentWrites, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Logging" : "Concurrent"; });
 

@@ -113,6 +113,9 @@ int CloseLoadTable(DataManager& dm, JobLock& lock, const std::string& table, con
 // counter, `next(check)` until it answers other than 0 (1 at the end of
 // the file), and the final count, `count` as `next` left it. 0 with the
 // time taken in `elapsed`, or the failing answer (the count not printed).
+// The documents go in as one bulk load of the open table
+// (DataManager::BeginBulkLoad): `next` writes the table only through
+// BulkInsertDocument.
 template <typename Next>
 int TimedLoad(DataManager& dm, LoadProgress& progress, const std::string& file, const std::string& table,
               const int& count, std::string& elapsed, Next next);
@@ -183,9 +186,11 @@ int TimedLoad(DataManager& dm, LoadProgress& progress, const std::string& file, 
     CheckDoc check(dm.m_table_schema);
     UserTime timer;
     timer.StartTime();
-    int rc;
-    while ((rc = next(check)) == 0) {
-    }
+    int rc = dm.BeginBulkLoad();
+    if (rc == 0)
+        while ((rc = next(check)) == 0) {
+        }
+    dm.EndBulkLoad();
     if (rc != 1) return rc;
     progress.Finish(count);
     timer.StopTime();

@@ -172,6 +172,8 @@ int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_tabl
 
 int TaggedLoad::rejected(int code, const char* question) {
     if (!m_force) {
+        // No store stays held while the operator decides.
+        m_dm.PauseBulkLoad();
         std::cout << question;
         if (!ask_operator(m_force)) return code;
     }

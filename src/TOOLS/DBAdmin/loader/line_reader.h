@@ -2,31 +2,48 @@
 // files. Header-only; a source belongs to one reader.
 #pragma once
 
+#include <cstddef>
 #include <streambuf>
 #include <string>
 
 namespace loader_detail {
 
-// Bytes of a stream buffer; `ended` is set once a read meets the end.
+// Bytes of a stream read in blocks of the caller's buffer; `ended` is set
+// once a read meets the end. Besides the byte reads, chunk() shows the
+// bytes read and not yet taken (false at the end) and skip() takes them, so
+// that a line is cut out of the block at once.
 struct StreamSource {
     std::streambuf* sb;
     bool& ended;
+    std::string& block;
+    std::size_t& pos;
+
+    bool chunk(const char*& p, std::size_t& n) {
+        if (pos >= block.size() && !refill()) return false;
+        p = block.data() + pos;
+        n = block.size() - pos;
+        return true;
+    }
+    void skip(std::size_t n) { pos += n; }
     int get() {
-        const int c = sb->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            ended = true;
-            return -1;
-        }
-        return c;
+        if (pos >= block.size() && !refill()) return -1;
+        return static_cast<unsigned char>(block[pos++]);
     }
     int peek() {
-        const int c = sb->sgetc();
-        if (c == std::char_traits<char>::eof()) {
-            ended = true;
-            return -1;
-        }
-        return c;
+        if (pos >= block.size() && !refill()) return -1;
+        return static_cast<unsigned char>(block[pos]);
     }
+
+private:
+    bool refill() {
+        block.resize(kBlock);
+        const std::streamsize got = sb->sgetn(block.data(), static_cast<std::streamsize>(kBlock));
+        block.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        pos = 0;
+        if (block.empty()) ended = true;
+        return !block.empty();
+    }
+    static constexpr std::size_t kBlock = 256u << 10;
 };
 
 // One line into `line`, ending in "\n" unless the input ended first: "\n",
@@ -37,19 +54,26 @@ template <typename Source>
 bool ReadTextLine(Source& src, std::string& line) {
     line.clear();
     for (;;) {
-        const int c = src.get();
-        if (c < 0) return !line.empty();
+        const char* p = nullptr;
+        std::size_t n = 0;
+        if (!src.chunk(p, n)) return !line.empty();
+        std::size_t i = 0;
+        while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+        line.append(p, i);
+        if (i == n) {
+            src.skip(n);
+            continue;
+        }
+        const char c = p[i];
+        src.skip(i + 1);
         if (c == '\n') {
             line += '\n';
             return true;
         }
-        if (c == '\r') {
-            const int next = src.peek();
-            if (next == '\n') src.get();
-            if (next >= 0) line += '\n';
-            return true;
-        }
-        line += static_cast<char>(c);
+        const int next = src.peek();
+        if (next == '\n') src.get();
+        if (next >= 0) line += '\n';
+        return true;
     }
 }
 

@@ -8,8 +8,10 @@
 // with the same loader map.
 #include "loader/text_parser.h"
 
+#include <algorithm>
 #include <iostream>
-#include <map>
+#include <string_view>
+#include <utility>
 
 #include "line_reader.h"
 #include "section_dump.h"
@@ -25,9 +27,12 @@ bool is_border_line(const std::string& line, const std::string& border) {
     return !line.empty() && !border.empty() && line.compare(0, border.size(), border) == 0;
 }
 
-std::string trim(std::string s) {
-    StringUtil::TrimString(s, " \t\r\n");
-    return s;
+// The text without its leading and trailing blanks (all blanks: empty).
+std::string_view trim(std::string_view s) {
+    const char* const blanks = " \t\r\n";
+    const size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 bool is_utf8_name(std::string encoding) {
@@ -74,6 +79,13 @@ int cut_document(Source& src, bool& first_get, std::string& document, const std:
 struct BufferSource {
     const std::string& text;
     std::int64_t& pos;
+    bool chunk(const char*& p, std::size_t& n) const {
+        if (pos >= static_cast<std::int64_t>(text.size())) return false;
+        p = text.data() + pos;
+        n = text.size() - static_cast<std::size_t>(pos);
+        return true;
+    }
+    void skip(std::size_t n) { pos += static_cast<std::int64_t>(n); }
     int get() { return pos < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[pos++]) : -1; }
     int peek() const {
         return pos < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[pos]) : -1;
@@ -89,6 +101,8 @@ TextParser::~TextParser() { CloseParser(); }
 int TextParser::InitParser(const std::string& filename, const std::string& encoding) {
     m_first_get = true;
     m_file_ended = false;
+    m_block.clear();
+    m_block_pos = 0;
     // The reader takes the stream's buffer directly, which throws on a
     // directory: such a file is refused first.
     if (FileUtil::CheckInputFile(filename, true) != 0) return -5600;
@@ -110,7 +124,7 @@ int TextParser::InitParser(const std::string& filename, const std::string& encod
 
 int TextParser::getNextDocumentFromFile(std::string& document, const std::string& border_string) {
     if (m_file_ended || !text_file) return NO_MORE_DOCUMENT;
-    loader_detail::StreamSource src{text_file->rdbuf(), m_file_ended};
+    loader_detail::StreamSource src{text_file->rdbuf(), m_file_ended, m_block, m_block_pos};
     return cut_document(src, m_first_get, document, border_string);
 }
 
@@ -124,17 +138,19 @@ int TextParser::GetNextDocument(std::string& document, const std::string& border
                                 const std::string& org_encoding, const std::string& dst_encoding) {
     document.clear();
     if (!m_read_from_file) return getNextDocumentFromBuffer(document, border_string);
-    std::string raw;
-    const int rc = getNextDocumentFromFile(raw, border_string);
+    m_raw.clear();
+    const int rc = getNextDocumentFromFile(m_raw, border_string);
     if (rc != 0) return rc;
-    if (IconvString(org_encoding, dst_encoding, raw, document) != 0) return -5065;
+    if (IconvString(org_encoding, dst_encoding, m_raw, document) != 0) return -5065;
     return 0;
 }
 
 int TextParser::SplitIntoSections(const std::string& document, const doc_struct_t& doc_struct,
                                   std::vector<section_t>& sections, std::string& err_log) {
-    // Start of each recognised tag (the character after its "\n") -> tag.
-    std::map<size_t, size_t> found;
+    // Start of each recognised tag (the character after its "\n") and the
+    // tag, in document order; of two tags found at one place the first of
+    // the structure counts.
+    std::vector<std::pair<size_t, size_t>> found;
     for (size_t i = 0; i < doc_struct.tag_list.size(); ++i) {
         const std::string needle = "\n" + doc_struct.tag_list[i].tag_name;
         const size_t first = document.find(needle);
@@ -143,8 +159,11 @@ int TextParser::SplitIntoSections(const std::string& document, const doc_struct_
             err_log = "TAG[" + doc_struct.tag_list[i].tag_name + "] was duplicated...";
             return TOO_MANY_TAGS;
         }
-        found.emplace(first + 1, i);
+        found.emplace_back(first + 1, i);
     }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                found.end());
     const size_t before = sections.size();
     for (auto it = found.begin(); it != found.end(); ++it) {
         const doc_tag_t& tag = doc_struct.tag_list[it->second];
@@ -153,11 +172,14 @@ int TextParser::SplitIntoSections(const std::string& document, const doc_struct_
         const size_t end = next == found.end() ? document.size() : next->first - 1;
         const size_t start = it->first + tag.tag_name.size();
         if (tag.do_skip) continue;
-        std::string value = start < end ? trim(document.substr(start, end - start)) : std::string();
+        std::string_view value = start < end ? trim(std::string_view(document).substr(start, end - start)) : "";
         const std::string& name = tag.mapping_section;
         if (value.empty() && (name == "SYS.DATE" || name == "SYS.CDATE" || name == "SYS.UDATE"))
             value = "_QUARVEL_DATE_";
-        sections.emplace_back(name, value);
+        section_t& section = sections.emplace_back();
+        section.secName = name;
+        section.secVal.assign(value.data(), value.size());
+        section.secLen = static_cast<std::int32_t>(value.size());
     }
     return sections.size() > before ? 0 : NO_SPLIT_RESULT;
 }
