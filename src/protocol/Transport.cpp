@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,10 +262,36 @@ int Send_Message(const char* text, int sock) {
     }
     char header[QUARVEL_FRAME_HEADER_SIZE] = {0};
     std::snprintf(header, sizeof header, "%zu", length);
-    if (writen(sock, header, sizeof header) == -1) {
+    // Header and body leave in one call, as one segment where they fit:
+    // sent apart, the body of a fresh connection waits behind the header
+    // and the peer is woken twice. What the call did not take is written
+    // as before.
+    iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(text), length}};
+    msghdr frame{};
+    frame.msg_iov = parts;
+    frame.msg_iovlen = 2;
+    ssize_t sent;
+    for (;;) {
+        sent = sendmsg(sock, &frame, MSG_NOSIGNAL);
+        if (sent > 0 || (sent < 0 && errno == ENOTSOCK)) {
+            break;
+        }
+        if (sent == 0) {
+            return -1;
+        }
+        const int error = errno;
+        printWriteError(error);
+        if (error != EINTR) {
+            return -1;
+        }
+        printLine("##### The call was interrupted by a signal before data was written.");
+    }
+    const size_t done = sent > 0 ? static_cast<size_t>(sent) : 0;
+    if (done < sizeof header && writen(sock, header + done, sizeof header - done) == -1) {
         return -1;
     }
-    if (writen(sock, text, length) == -1) {
+    const size_t bodyDone = done > sizeof header ? done - sizeof header : 0;
+    if (writen(sock, text + bodyDone, length - bodyDone) == -1) {
         return -1;
     }
     return static_cast<int>(length);

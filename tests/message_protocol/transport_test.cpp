@@ -75,6 +75,31 @@ TEST_F(Frames, FrameOfAbc) {
     std::free(buffer);
 }
 
+// A frame is sent in one call where the socket takes it: what the call
+// leaves (a body past the socket's buffer) follows in order, and a
+// descriptor that is not a socket gets the same bytes.
+TEST_F(Frames, FrameLongerThanTheSocketBufferAndFrameOnAPipeArriveWhole) {
+    std::string body(3 << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+    int sent = 0;
+    std::thread sender([&] { sent = Send_Message(body.c_str(), sv[0]); });
+    char* buffer = Receive_Message(sv[1], false);
+    sender.join();
+    EXPECT_EQ(sent, static_cast<int>(body.size() + 1));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(buffer), body);
+    std::free(buffer);
+
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    EXPECT_EQ(Send_Message("abc", p[1]), 4);
+    std::string got(54, '\0');
+    EXPECT_EQ(readn(p[0], got.data(), got.size()), 54);
+    EXPECT_EQ(got, std::string("4") + std::string(49, '\0') + std::string("abc\0", 4));
+    close(p[0]);
+    close(p[1]);
+}
+
 TEST_F(Frames, EmptyText) {
     EXPECT_EQ(Send_Message("", sv[0]), 1);
     EXPECT_EQ(readRaw(51), std::string("1") + std::string(50, '\0'));
