@@ -213,11 +213,6 @@ int Connect(int port, const std::string& source) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     if (!source.empty()) {
-        // The port is chosen at the connect, as for an unbound socket: a
-        // bind to port 0 searches the whole port range under the kernel's
-        // bind-table lock, which serialises clients connecting at once.
-        const int one = 1;
-        setsockopt(s, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
         inet_pton(AF_INET, source.c_str(), &a.sin_addr);
         bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
