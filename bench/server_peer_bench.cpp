@@ -31,7 +31,9 @@
 //
 // The round trip of CHECK_STATUS is printed beside the codec cost of that
 // exchange (both sides, a fresh message each) and a bare loopback
-// connection whose accepted descriptor is passed to a second process.
+// connection whose accepted descriptor is passed to a second process; the
+// 8 clients' CHECK_STATUS rate beside the 8-client figure shows what the
+// exchanges alone allow.
 //
 // Goals, English: each type's top-10 and count median and p95 at most the
 // better peer's plus the CHECK_STATUS median; 8-client ops at least
@@ -531,6 +533,15 @@ bool run(Corpus& c, double codecMs, double bareMs) {
             if (server_top10(v.port, many[i], expansion, sec)) ++served;
         }
     });
+    // The same 8 clients asking CHECK_STATUS: the rate of exchanges that the
+    // connection per request and the parent's hand-over allow by
+    // themselves (a top-10 op takes two).
+    const double checkRate = runFor([&](int, Clock::time_point end) {
+        while (Clock::now() < end) {
+            Cparameter_t r, a;
+            if (Ask(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") ++served;
+        }
+    });
     const double xapianRate = runFor([&](int, Clock::time_point end) {
         Xapian::Database own(xdir.file("xapian"));
         while (Clock::now() < end) {
@@ -578,6 +589,8 @@ bool run(Corpus& c, double codecMs, double bareMs) {
                 "ratio %.2f (goal >= %g): %s\n",
                 serverRate, xapianRate, serverRate / xapianRate, rateGoal,
                 serverRate >= rateGoal * xapianRate ? "met" : "NOT met");
+    std::printf("8 clients, 8 workers, CHECK_STATUS alone: %.0f exchanges/s (%.0f top-10 ops/s at two exchanges each)\n",
+                checkRate, checkRate / 2);
     std::printf("failed server ops: %u\ngoal (%s): every type %s: %s\n", failed, c.name,
                 c.korean ? "within its multiple of the better peer" : "within the better peer plus a round trip",
                 all ? "met" : "NOT met");

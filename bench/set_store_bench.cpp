@@ -34,7 +34,7 @@ constexpr unsigned kHits = 100000;
 constexpr int kPage = 100;
 // The plain environment is made like the store's: 64 KB pages, 16 MB cache.
 constexpr u_int32_t kPageSize = 65536;
-constexpr u_int32_t kCacheBytes = 16u << 20;
+constexpr u_int32_t kCacheBytes = 64u << 20;
 const std::string kKey = "RETRIEVE|T|query text of the benchmark|0|0";
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }

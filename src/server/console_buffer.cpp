@@ -1,6 +1,7 @@
-// A worker's console texts gathered per request and written at once: a
-// request's trace lines cost one write instead of one per line, and none
-// in daemon mode, where they would go to /dev/null.
+// A worker's console texts gathered per request, and the parent's per pass
+// of its loop, and written at once: a request's trace lines cost one write
+// instead of one per line, and none in daemon mode, where they would go to
+// /dev/null.
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,15 +74,32 @@ private:
 Gathering gCout(DiagStream::Out);
 Gathering gCerr(DiagStream::Err);
 
+// What the installation replaced, for console_buffer_release.
+std::streambuf* gOldCout = nullptr;
+std::streambuf* gOldCerr = nullptr;
+DiagnosticsSink gOldSink = nullptr;
+bool gInstalled = false;
+
 }  // namespace
 
 void console_buffer_install(bool discard) {
     std::cout.flush();
     std::cerr.flush();
     gDiscard = discard;
-    std::cout.rdbuf(&gCout);
-    std::cerr.rdbuf(&gCerr);
-    SetDiagnosticsSink(&take);
+    gOldCout = std::cout.rdbuf(&gCout);
+    gOldCerr = std::cerr.rdbuf(&gCerr);
+    gOldSink = SetDiagnosticsSink(&take);
+    gInstalled = true;
+}
+
+void console_buffer_release() {
+    if (!gInstalled) return;
+    console_buffer_flush();
+    std::cout.rdbuf(gOldCout);
+    std::cerr.rdbuf(gOldCerr);
+    SetDiagnosticsSink(gOldSink);
+    gDiscard = false;
+    gInstalled = false;
 }
 
 void console_buffer_flush() {

@@ -368,11 +368,18 @@ void parent_loop() {
     waiting = original;
     sigdelset(&waiting, SIGINT);
     sigdelset(&waiting, SIGUSR1);
+    // Every connection passes through this one process: its console lines
+    // are gathered and written once a pass, just before the wait, instead
+    // of one write a line (none in daemon mode, where they go to
+    // /dev/null). Every child is forked already, so none inherits gathered
+    // lines.
+    console_buffer_install(daemon_flag != 0);
     while (sig_go) {
         if (verbose_flag) say("<Parent--> ");
         say("sig_go : 1 , all_idle : 1");
-        print_current(nchildren, navail, busy_checker, maxfd, listenfd);
+        if (!daemon_flag) print_current(nchildren, navail, busy_checker, maxfd, listenfd);
         log_write_current(nchildren, navail, busy_checker);
+        console_buffer_flush();
         fd_set rset = masterset;
         int ready = pselect(maxfd + 1, &rset, nullptr, nullptr, nullptr, &waiting);
         if (ready < 0) {
@@ -430,6 +437,7 @@ void parent_loop() {
         }
         if (verbose_flag) say("<--Parent> ");
     }
+    console_buffer_release();
     sigprocmask(SIG_SETMASK, &original, nullptr);
 }
 

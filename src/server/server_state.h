@@ -88,7 +88,8 @@ int VerifyAccessRight();
 // buffer, console_buffer.cpp).
 void say(const std::string& line);
 
-// A worker's console (console_buffer.cpp). Installed at the worker's start:
+// A worker's console, and the parent's during its loop
+// (console_buffer.cpp). Installed at the worker's start:
 // from then on its console texts (say, std::cout and std::cerr, the
 // libraries' Diagnose texts) are gathered and written by
 // console_buffer_flush, standard output's in one write, in the order they
@@ -97,3 +98,6 @@ void say(const std::string& line);
 // /dev/null) nothing is gathered or written.
 void console_buffer_install(bool discard);
 void console_buffer_flush();
+// Writes what was gathered and gives the console back as it was before
+// the installation: every text is written at once again.
+void console_buffer_release();

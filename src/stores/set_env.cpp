@@ -32,7 +32,7 @@ const TableSpec kTables[] = {
 // 100,000 hits about as cheap as the first. The page size counts when the
 // file is made, the cache when the environment is.
 constexpr u_int32_t kPageSize = 65536;
-constexpr u_int32_t kCacheBytes = 16u << 20;
+constexpr u_int32_t kCacheBytes = 64u << 20;
 
 const char kLockFileText[] = "set lock file..\n";
 const char kDbConfigText[] =

@@ -67,15 +67,37 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
                       const std::vector<set_post_t>& hits, const std::string& stopWords, const std::string& terms,
                       q_rec_t& setNumber) {
     if (distributed_set) return -8112;
+    // The records are made before the lock is taken: every other process's
+    // store operation waits while it is held.
+    const bool fits = std::uint64_t(hits.size()) * SET_POST_STORED_SIZE <= kMaxRecord;
+    const std::uint32_t n = static_cast<std::uint32_t>(hits.size());
+    std::string array;
+    if (fits) {
+        array.assign(hits.size() * SET_POST_STORED_SIZE, '\0');
+        for (std::size_t i = 0; i < hits.size(); ++i) set_post_store(hits[i], &array[i * SET_POST_STORED_SIZE]);
+    }
+    std::uint64_t metaSize = kMetaHeaderSize;
+    bool metaFits = true;
+    for (const std::string* s : {&setKey, &query, &stopWords, &terms}) {
+        metaFits = metaFits && s->size() <= kMaxRecord;
+        metaSize += s->size();
+    }
+    metaFits = metaFits && metaSize <= kMaxRecord;
+    std::string meta;
+    if (metaFits) {
+        meta.reserve(static_cast<std::size_t>(metaSize));
+        stores::append_le32(meta, n);
+        stores::append_le32(meta, estimatedDF);
+        for (const std::string* s : {&setKey, &query, &stopWords, &terms})
+            stores::append_le32(meta, static_cast<std::uint32_t>(s->size()));
+        for (const std::string* s : {&setKey, &query, &stopWords, &terms}) meta += *s;
+    }
+
     SetFileLock lock(lock_file(), true);
     if (!lock.held()) return -8110;
     auto fail = [&] { return lock.release(-8101, -8111); };
     if (SETDB.QUERY_DB == nullptr) return fail();
-
-    if (std::uint64_t(hits.size()) * SET_POST_STORED_SIZE > kMaxRecord) return fail();
-    const std::uint32_t n = static_cast<std::uint32_t>(hits.size());
-    std::string array(hits.size() * SET_POST_STORED_SIZE, '\0');
-    for (std::size_t i = 0; i < hits.size(); ++i) set_post_store(hits[i], &array[i * SET_POST_STORED_SIZE]);
+    if (!fits) return fail();
 
     unsigned cur = 0, checkPoint = 0, t = 0;
     if (get_cur_setnumber(cur) || get_check_point(checkPoint) || get_time_sequence(t)) return fail();
@@ -87,12 +109,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     DBT hitData = bdb::dbt(array);
 
     if (found == DB_NOTFOUND) {
-        std::uint64_t metaSize = kMetaHeaderSize;
-        for (const std::string* s : {&setKey, &query, &stopWords, &terms}) {
-            if (s->size() > kMaxRecord) return fail();
-            metaSize += s->size();
-        }
-        if (metaSize > kMaxRecord) return fail();
+        if (!metaFits) return fail();
 
         db_recno_t recno = 0;
         DBT rkey = bdb::dbt_recno(recno);
@@ -103,13 +120,6 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
         DBT qdata = bdb::dbt(qr);
         if (SETDB.QUERY_DB->put(SETDB.QUERY_DB, nullptr, &qkey, &qdata, DB_NOOVERWRITE)) return fail();
 
-        std::string meta;
-        meta.reserve(static_cast<std::size_t>(metaSize));
-        stores::append_le32(meta, n);
-        stores::append_le32(meta, estimatedDF);
-        for (const std::string* s : {&setKey, &query, &stopWords, &terms})
-            stores::append_le32(meta, static_cast<std::uint32_t>(s->size()));
-        for (const std::string* s : {&setKey, &query, &stopWords, &terms}) meta += *s;
         unsigned char nkey[4];
         stores::put_le32(nkey, recno);
         DBT mkey = bdb::dbt(nkey, sizeof nkey);

@@ -220,6 +220,27 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal) {
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find("[MESSAGE]:quarveld has been terminated clearly.."), std::string::npos);
     EXPECT_NE(o.out.find("################## Statistics #################\nTotal Work Count : "), std::string::npos);
+    // The parent's console lines are written a pass at a time: none is lost
+    // at the stop or written twice by a child. Every hand-over (to a worker
+    // or to the busy checker) has its "write end", and the next pass's line
+    // and status block follow it.
+    {
+        auto count = [&](const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = o.out.find(what); at != std::string::npos; at = o.out.find(what, at + 1)) ++n;
+            return n;
+        };
+        auto number_after = [&](const std::string& label) {
+            const std::size_t at = o.out.find(label);
+            return at == std::string::npos ? -1L : std::atol(o.out.c_str() + at + label.size());
+        };
+        const long handed = number_after("Total Work Count : ") + number_after("Busy_Checker  : ");
+        EXPECT_GT(handed, 10);
+        EXPECT_EQ(static_cast<long>(count("\nwrite end\n")), handed) << o.out;
+        EXPECT_EQ(count("\nwrite end\nsig_go : 1 , all_idle : 1\n" + std::string(75, '=') + "\n Listen Port\t\t: "),
+                  count("\nwrite end\n"));
+        EXPECT_GE(count("sig_go : 1 , all_idle : 1\n"), count("\nwrite end\n") + 1);
+    }
     EXPECT_NE(access((v.db + "/quarveld" + std::to_string(v.port) + ".pid").c_str(), F_OK), 0);
     const std::string log = ReadFileBytes(v.db + "/quarveld.log");
     EXPECT_NE(log.find("<Header><Version>3.1.30</Version></Header>&#13;&#10;<Body>"), std::string::npos);
