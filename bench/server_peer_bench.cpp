@@ -76,6 +76,13 @@ using namespace server_test;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The benchmark's clients leave the source port to the connect: binding to
+// 127.0.0.1 first (the fixture's default) makes the kernel search the port
+// range at every connection, a cost of the client machine, not the server's.
+std::string Request(int port, const std::string& name, const Cparameter_t& request, Cparameter_t& answer) {
+    return Ask(port, name, request, answer, "");
+}
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 enum Type { TERM, AND2, OR2, PHRASE, NEAR5, PREFIX, TYPES };
@@ -230,14 +237,14 @@ bool server_top10(int port, const std::string& query, int expansion, double& sec
     r.query = query;
     r.method = 2;
     r.term_expansion = expansion;
-    if (Ask(port, "RETRIEVE", r, a) != "RETRIEVE_RESPONSE") return false;
+    if (Request(port, "RETRIEVE", r, a) != "RETRIEVE_RESPONSE") return false;
     if (a.total_df > 0) {
         Cparameter_t page;
         page.set_id = a.set_id;
         page.counter = 10;
         page.section_namelist = {"B"};
         Cparameter_t got;
-        if (Ask(port, "GET_DOCUMENTS_FROM_RESULT", page, got) != "GET_DOCUMENTS_FROM_RESULT_RESPONSE") return false;
+        if (Request(port, "GET_DOCUMENTS_FROM_RESULT", page, got) != "GET_DOCUMENTS_FROM_RESULT_RESPONSE") return false;
     }
     seconds = since(t0);
     return true;
@@ -250,7 +257,7 @@ bool server_count(int port, const std::string& query, int expansion, double& sec
     r.query = query;
     r.method = 0;
     r.term_expansion = expansion;
-    if (Ask(port, "RETRIEVE", r, a) != "RETRIEVE_RESPONSE") return false;
+    if (Request(port, "RETRIEVE", r, a) != "RETRIEVE_RESPONSE") return false;
     n = a.total_df;
     seconds = since(t0);
     return true;
@@ -482,7 +489,7 @@ bool run(Corpus& c, double codecMs, double bareMs) {
     for (int i = 0; i < 300; ++i) {
         const auto c0 = Clock::now();
         Cparameter_t r, a;
-        if (Ask(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") rtt.push_back(since(c0));
+        if (Request(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") rtt.push_back(since(c0));
     }
     const double checkMs = percentile(rtt, 0.5) * 1e3;
 
@@ -539,7 +546,7 @@ bool run(Corpus& c, double codecMs, double bareMs) {
     const double checkRate = runFor([&](int, Clock::time_point end) {
         while (Clock::now() < end) {
             Cparameter_t r, a;
-            if (Ask(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") ++served;
+            if (Request(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") ++served;
         }
     });
     const double xapianRate = runFor([&](int, Clock::time_point end) {
