@@ -120,9 +120,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
 
         const std::string qr = query_record(n, estimatedDF, recno, t);
         DBT qdata = bdb::dbt(qr);
-        // No other process stores a key while this one holds the exclusive
-        // lock: the get above has answered what DB_NOOVERWRITE would ask.
-        if (SETDB.QUERY_DB->put(SETDB.QUERY_DB, nullptr, &qkey, &qdata, 0)) return fail();
+        if (SETDB.QUERY_DB->put(SETDB.QUERY_DB, nullptr, &qkey, &qdata, DB_NOOVERWRITE)) return fail();
 
         unsigned char nkey[4];
         stores::put_le32(nkey, recno);
