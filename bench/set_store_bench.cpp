@@ -5,6 +5,9 @@
 //                 record and the CHECK_POINT counter);
 //   SetPage       Set_page of 100 hits (1,200 bytes) from the set's start,
 //                 middle or end;
+//   SetSequence   what a first retrieval of a key does with the store:
+//                 Set_start, Set_find (not found), Set_finish and Set_insert
+//                 of a set of 100 hits under a key of its own;
 //   PlainGet      a Berkeley DB get in the same kind of environment
 //                 (Concurrent Data Store, the store's page and cache sizes)
 //                 of a 16-byte B-tree record, and of
@@ -113,6 +116,25 @@ void BM_SetFind(benchmark::State& state) {
     record(state);
 }
 
+void BM_SetSequence(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) return state.SkipWithError("cannot build the store");
+    std::vector<set_post_t> hits;
+    for (unsigned i = 1; i <= 100; ++i) hits.emplace_back(1, i, 1.0f / i);
+    static unsigned serial = 0;
+    for (auto _ : state) {
+        const std::string key = kKey + "|" + std::to_string(++serial);
+        int claimed = -1;
+        q_rec_t s = 0;
+        unsigned df = 0, est = 0;
+        if (f.store->Set_start(key, claimed) != 0 || claimed != SET_STATE_FREE ||
+            f.store->Set_find(key, s, df, est) != 0 || s != 0 || f.store->Set_finish(key, SET_STATE_FREE) != 0 ||
+            f.store->Set_insert(key, "query", 100, hits, "", "", s) != 0 || s == 0)
+            return state.SkipWithError("store sequence failed");
+    }
+    record(state);
+}
+
 void BM_PlainGet16(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ok) return state.SkipWithError("cannot build the store");
@@ -158,6 +180,7 @@ void BM_PlainGet1200(benchmark::State& state) {
 
 BENCHMARK(BM_PlainGet16);
 BENCHMARK(BM_SetFind);
+BENCHMARK(BM_SetSequence);
 BENCHMARK(BM_PlainGet1200)->ArgName("at")->DenseRange(0, 2);
 BENCHMARK(BM_SetPage)->ArgName("at")->DenseRange(0, 2);
 

@@ -133,8 +133,12 @@ public:
 
 private:
     std::string m_home;  // the store directory made absolute by OpenSetDB
+    std::string m_lockFile = "/" SET_LOCK_FILE_NAME;  // its lock file, made with m_home
 
     int get_counter(const char* name, unsigned& value);
-    int put_counter(const char* name, const unsigned& value);
-    std::string lock_file() const;
+    // whole: the record is known to be 4 bytes (read under the same
+    // exclusive lock), so a whole put writes what the partial one would,
+    // without Berkeley DB reading the record back first.
+    int put_counter(const char* name, const unsigned& value, bool whole = false);
+    const std::string& lock_file() const { return m_lockFile; }
 };

@@ -158,18 +158,21 @@ int set_m::Set_start(const std::string& setKey, int& state) {
     DB* work = SETDB.WORK_DB;
     if (work == nullptr) return fail();
 
+    // A key nobody claims is the usual case: the put that claims it tells
+    // whether a claim is there already, and only then is that one read.
     DBT key = bdb::dbt(setKey);
-    MallocDbt rec;
-    const int rc = work->get(work, nullptr, &key, &rec.d, 0);
-    if (rc == DB_NOTFOUND) {
-        unsigned char one[4];
-        stores::put_le32(one, SET_STATE_EVALUATING);
-        DBT data = bdb::dbt(one, sizeof one);
-        if (work->put(work, nullptr, &key, &data, DB_NOOVERWRITE) || put_owner(work, setKey)) return fail();
+    unsigned char one[4];
+    stores::put_le32(one, SET_STATE_EVALUATING);
+    DBT data = bdb::dbt(one, sizeof one);
+    const int put = work->put(work, nullptr, &key, &data, DB_NOOVERWRITE);
+    if (put == 0) {
+        if (put_owner(work, setKey)) return fail();
         state = SET_STATE_FREE;
         return lock.release(0, -8111);
     }
-    if (rc != 0 || rec.size() != 4) return fail();
+    if (put != DB_KEYEXIST) return fail();
+    MallocDbt rec;
+    if (work->get(work, nullptr, &key, &rec.d, 0) || rec.size() != 4) return fail();
     state = static_cast<int>(static_cast<std::int32_t>(stores::le32(rec.bytes())));
     if (state == SET_STATE_EVALUATING && claim_abandoned(work, setKey)) {
         if (put_owner(work, setKey)) return fail();
@@ -185,10 +188,12 @@ int set_m::Set_finish(const std::string& setKey, const int& state) {
     DB* work = SETDB.WORK_DB;
     if (work == nullptr) return fail();
 
+    // Releasing a claim that is not there fails: the delete says so itself
+    // (DB_NOTFOUND), so only a recorded state reads the claim first.
     DBT key = bdb::dbt(setKey);
-    MallocDbt rec;
-    if (work->get(work, nullptr, &key, &rec.d, 0)) return fail();
     if (state != SET_STATE_FREE) {
+        MallocDbt rec;
+        if (work->get(work, nullptr, &key, &rec.d, 0)) return fail();
         unsigned char b[4];
         stores::put_le32(b, static_cast<std::uint32_t>(state));
         DBT data = bdb::dbt_partial(b, sizeof b, 0, sizeof b);

@@ -154,6 +154,7 @@ int set_m::OpenSetDB() {
     }
     SETDB = opened;
     m_home = home;
+    m_lockFile = home + "/" SET_LOCK_FILE_NAME;
     return 0;
 }
 
@@ -216,12 +217,12 @@ int set_m::get_counter(const char* name, unsigned& value) {
     return 0;
 }
 
-int set_m::put_counter(const char* name, const unsigned& value) {
+int set_m::put_counter(const char* name, const unsigned& value, bool whole) {
     if (SETDB.TS_DB == nullptr) return EINVAL;
     unsigned char buf[4];
     stores::put_le32(buf, value);
     DBT key = bdb::dbt(name);
-    DBT data = bdb::dbt_partial(buf, sizeof buf, 0, sizeof buf);
+    DBT data = whole ? bdb::dbt(buf, sizeof buf) : bdb::dbt_partial(buf, sizeof buf, 0, sizeof buf);
     return SETDB.TS_DB->put(SETDB.TS_DB, nullptr, &key, &data, 0);
 }
 
@@ -231,8 +232,6 @@ int set_m::get_time_sequence(unsigned& value) { return get_counter(SET_TIME_SEQU
 int set_m::put_check_point(const unsigned& value) { return put_counter(SET_CHECK_POINT, value); }
 int set_m::put_cur_setnumber(const unsigned& value) { return put_counter(SET_CUR_SETNUMBER, value); }
 int set_m::put_time_sequence(const unsigned& value) { return put_counter(SET_TIME_SEQUENCE, value); }
-
-std::string set_m::lock_file() const { return m_home + "/" SET_LOCK_FILE_NAME; }
 
 std::string set_m::err_msg(int code) { return stores::err_text(code); }
 

@@ -99,8 +99,10 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     if (SETDB.QUERY_DB == nullptr) return fail();
     if (!fits) return fail();
 
-    unsigned cur = 0, checkPoint = 0, t = 0;
-    if (get_cur_setnumber(cur) || get_check_point(checkPoint) || get_time_sequence(t)) return fail();
+    // The check point plays no part in storing a set: it is read by the
+    // lookups only.
+    unsigned cur = 0, t = 0;
+    if (get_cur_setnumber(cur) || get_time_sequence(t)) return fail();
 
     DBT qkey = bdb::dbt(setKey);
     MallocDbt qrec;
@@ -126,7 +128,8 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
         DBT mdata = bdb::dbt(meta);
         if (SETDB.SETNUM_DB->put(SETDB.SETNUM_DB, nullptr, &mkey, &mdata, DB_NOOVERWRITE)) return fail();
 
-        if (put_cur_setnumber(cur + 1) || put_time_sequence(t + 1)) return fail();
+        if (put_counter(SET_CUR_SETNUMBER, cur + 1, true) || put_counter(SET_TIME_SEQUENCE, t + 1, true))
+            return fail();
         return lock.release(0, -8111);
     }
 
@@ -147,7 +150,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     db_recno_t recno = s;
     DBT rkey = bdb::dbt_recno(recno);
     if (SETDB.SETPOST_DB->put(SETDB.SETPOST_DB, nullptr, &rkey, &hitData, 0)) return fail();
-    if (put_time_sequence(t + 1)) return fail();
+    if (put_counter(SET_TIME_SEQUENCE, t + 1, true)) return fail();
     return lock.release(0, -8111);
 }
 
