@@ -289,18 +289,31 @@ namespace {
 
 // One extracted occurrence, for grouping a document's terms by sorting.
 struct Occurrence {
+    std::uint64_t prefix;  // the term's first 8 bytes, big-endian, zero-padded
     std::string_view term;
     std::uint32_t order;  // extraction order, kept within a term
 };
+
+// Terms hold no NUL byte, so zero padding sorts a shorter term before a
+// longer one with the same start: unequal prefixes order two terms as
+// their bytes do, and only equal prefixes need the byte comparison.
+std::uint64_t term_prefix(std::string_view term) {
+    std::uint64_t p = 0;
+    const std::size_t n = term.size() < 8 ? term.size() : 8;
+    for (std::size_t i = 0; i < n; ++i) p |= std::uint64_t(static_cast<unsigned char>(term[i])) << (56 - 8 * i);
+    return p;
+}
 
 // The document's occurrences grouped by term: sorted by term bytes, then in
 // extraction order. The vector is reused from document to document.
 void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ) {
     occ.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        occ[i] = Occurrence{std::string_view(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE)),
-                            static_cast<std::uint32_t>(i)};
+    for (int i = 0; i < n; ++i) {
+        const std::string_view term(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE));
+        occ[i] = Occurrence{term_prefix(term), term, static_cast<std::uint32_t>(i)};
+    }
     std::sort(occ.begin(), occ.end(), [](const Occurrence& a, const Occurrence& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
         const int c = a.term.compare(b.term);
         return c != 0 ? c < 0 : a.order < b.order;
     });

@@ -99,6 +99,30 @@ TEST_F(BulkIndex, PostingsEqualOnlineIndexingThroughSpills) {
     EXPECT_EQ(bulk_test::Describe(want, bulk.Dump()), "");
 }
 
+// Terms that share their first eight bytes, or differ only past them or in
+// bytes above 0x7F, are grouped per document as online indexing groups them.
+TEST_F(BulkIndex, TermsSharingLongStartsGroupAsOnline) {
+    const char* const titles[] = {
+        "information informational information informatics informational",
+        "retrieval retrieving retrieval retrieved informatics",
+        "caf\xc3\xa9s caf\xc3\xa9 cafe caf\xc3\xa9s abcdefgh abcdefg abcdefgh abcdefghi",
+    };
+    std::vector<std::vector<section_t>> docs;
+    for (int i = 0; i < 3; ++i)
+        docs.push_back(make_doc({{"ID", "p" + std::to_string(i)}, {"TITLE", titles[i]}, {"KOR", ""},
+                                 {"NUM", "1"}, {"CNT", "1"}, {"RAW", ""}}));
+    BulkVolume online(kMixed, true), bulk(kMixed, true);
+    ASSERT_EQ(online.Store(docs, true), 0);
+    ASSERT_EQ(bulk.Store(docs, false), 0);
+    testing::internal::CaptureStdout();
+    const int rc = bulk.BulkIndex(1000000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0) << out;
+    const bulk_test::IndexDump want = online.Dump();
+    EXPECT_FALSE(want.at("TITLE").empty());
+    EXPECT_EQ(bulk_test::Describe(want, bulk.Dump()), "");
+}
+
 TEST_F(BulkIndex, LaterDocumentsAreAppendedBehindIndexedOnes) {
     const auto docs = MixedDocs(30);
     const std::vector<std::vector<section_t>> first(docs.begin(), docs.begin() + 18),

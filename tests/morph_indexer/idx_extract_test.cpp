@@ -36,6 +36,12 @@ TEST_F(IdxExtract, TermsOfTheListedValues) {
         {"by char lower-cases latin only", 105, "Aб", {{"a", 0, 1}, {"б", 0, 2}}},
         {"by token", 104, "Abc123 xyz", {{"abc123", 55, 1}, {"xyz", 55, 2}}},
         {"by token keeps hangul and digits", 104, "한국 2024", {{"한국", 39, 1}, {"2024", 27, 2}}},
+        // ASCII tokens and tokens with a non-ASCII letter anywhere in them
+        // take different conversions; only A-Z are lower-cased.
+        {"by token latin beyond ascii",
+         104,
+         "ÉCOLE abcé Naïve 7é Привет",
+         {{"École", 55, 1}, {"abcé", 55, 2}, {"naïve", 55, 3}, {"7é", 27, 4}, {"Привет", 24, 5}}},
         {"dna drops non-letters", 116, "ACGT-ACGT-ACG", {{"acgtacgtacg", 0, 1}}},
         {"dna two windows", 117, "acgtacgtacgt", {{"acgtacgtacg", 0, 1}, {"cgtacgtacgt", 0, 2}}},
         {"dna too short", 116, "acgtacgtac", {}},

@@ -22,6 +22,18 @@ std::vector<UTF32>& tokenBuf() {
 // reused buffer; *len receives its byte length.
 char* toUTF8(const UTF32* cps, int n, size_t* len) {
     static std::vector<char> b(static_cast<size_t>(IDX_TOKEN_MAX) * 4 + 1);
+    // Most tokens are ASCII: their code points are their bytes, copied
+    // without the converter's per-character checks.
+    int ascii = 0;
+    while (ascii < n && cps[ascii] < 0x80) {
+        b[ascii] = static_cast<char>(cps[ascii]);
+        ++ascii;
+    }
+    if (ascii == n) {
+        b[n] = '\0';
+        *len = static_cast<size_t>(n);
+        return b.data();
+    }
     const UTF32* s = cps;
     UTF8* d = reinterpret_cast<UTF8*>(b.data());
     int written = 0;

@@ -181,7 +181,8 @@ int g_histIdx = -1;  // newest entry, -1 none
 int g_histNum = 0;
 
 void record(int type) {
-    g_histIdx = (g_histIdx + 1) % 5;
+    // A compare, not a signed modulo: this runs once per token.
+    g_histIdx = g_histIdx == 4 ? 0 : g_histIdx + 1;
     g_hist[g_histIdx] = type;
     if (g_histNum < 5) ++g_histNum;
 }

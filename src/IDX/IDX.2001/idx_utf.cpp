@@ -63,9 +63,11 @@ bool isLegalUTF8(const UTF8* source, int length) {
 ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, UTF32** dstStart, UTF32* dstEnd,
                                     ConversionFlags /*flags*/, int* written) {
     ConversionResult result = conversionOK;
+    // The count stays in a local until the end: a store through d may
+    // alias *written (int and UTF32), which would reload it per character.
     const UTF8* s = *srcStart;
     UTF32* d = *dstStart;
-    *written = 0;
+    int count = 0;
     while (s < srcEnd) {
         if (*s < 0x80) {  // ASCII needs no checks
             if (d >= dstEnd) {
@@ -73,7 +75,7 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, U
                 break;
             }
             *d++ = *s++;
-            ++*written;
+            ++count;
             continue;
         }
         int len = IDX_UTF8SeqLen(*s);
@@ -105,10 +107,11 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, U
         }
         ch -= kOffsetsFromUTF8[len - 1];
         *d++ = ch;
-        ++*written;
+        ++count;
     }
     *srcStart = s;
     *dstStart = d;
+    *written = count;
     return result;
 }
 
@@ -141,14 +144,15 @@ int IDX_PutUTF8(UTF32 c, char* out) {
 ConversionResult ConvertUTF32toUTF8(const UTF32** srcStart, const UTF32* srcEnd, UTF8** dstStart, UTF8* dstEnd,
                                     ConversionFlags flags, int* written) {
     ConversionResult result = conversionOK;
+    // Locals throughout: a byte store through d may alias anything.
     const UTF32* s = *srcStart;
     UTF8* d = *dstStart;
-    *written = 0;
+    int count = 0;
     while (s < srcEnd) {
         UTF32 ch = *s;
         if (ch < 0x80 && d < dstEnd) {
             *d++ = static_cast<UTF8>(ch);
-            ++*written;
+            ++count;
             ++s;
             continue;
         }
@@ -168,11 +172,12 @@ ConversionResult ConvertUTF32toUTF8(const UTF32** srcStart, const UTF32* srcEnd,
         }
         std::memcpy(d, tmp, n);
         d += n;
-        *written += n;
+        count += n;
         ++s;
     }
     *srcStart = s;
     *dstStart = d;
+    *written = count;
     return result;
 }
 
