@@ -44,6 +44,7 @@
 #include "common/test_files.h"
 #include "common/test_programs.h"
 #include "load_bench_support.h"
+#include "sqlite_docs.h"
 
 namespace {
 
@@ -121,24 +122,8 @@ Build quarvelBuild(const std::vector<std::string>& docs, const std::string& dir,
 }
 
 double fts5Build(const std::vector<std::string>& docs, const std::string& file) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
-    const auto start = Clock::now();
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return -1;
-    sqlite3_exec(db, "CREATE VIRTUAL TABLE docs USING fts5(id UNINDEXED, body, tokenize='unicode61'); BEGIN",
-                 nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &st, nullptr);
-    for (std::size_t i = 0; i < docs.size(); ++i) {
-        const std::string id = std::to_string(i + 1);
-        sqlite3_bind_text(st, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, docs[i].data(), static_cast<int>(docs[i].size()), SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok ? seconds_since(start) : -1;
+    return bench_sqlite::fillDocsSeconds(
+        docs, file, "CREATE VIRTUAL TABLE docs USING fts5(id UNINDEXED, body, tokenize='unicode61')");
 }
 
 double xapianBuild(const std::vector<std::string>& docs, const std::string& dir) {

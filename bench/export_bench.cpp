@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include "fts5_csv.h"
+#include "sqlite_docs.h"
 #endif
 
 #include "bench_corpus.h"
@@ -122,22 +123,7 @@ int run_export(const std::vector<std::string>& args) {
 // The FTS5 table of the documents (id, body) in dir/fts.db: false after a
 // failure.
 bool fts5_fill(const std::vector<std::string>& docs, const std::string& dir) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open((dir + "/fts.db").c_str(), &db) != SQLITE_OK) return false;
-    sqlite3_exec(db, "CREATE VIRTUAL TABLE docs USING fts5(id, body); BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &st, nullptr);
-    for (std::size_t i = 0; i < docs.size(); ++i) {
-        const std::string id = std::to_string(i + 1);
-        sqlite3_bind_text(st, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, docs[i].data(), static_cast<int>(docs[i].size()), SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    return bench_sqlite::fillDocsSeconds(docs, dir + "/fts.db", "CREATE VIRTUAL TABLE docs USING fts5(id, body)") >= 0;
 }
 
 #endif

@@ -16,7 +16,7 @@
 #include <vector>
 
 #ifdef LOAD_BENCH_SQLITE
-#include <sqlite3.h>
+#include "sqlite_docs.h"
 #endif
 
 #include "admin/schema_commands.h"
@@ -76,39 +76,15 @@ inline std::string docsLoaderSchema(const std::string& vol, const std::string& d
 }
 
 #ifdef LOAD_BENCH_SQLITE
-// SQLite's seconds to store the bodies, ids 1, 2, ..., into the table
-// "docs" that `create` makes, in one transaction, the close included;
-// negative when the file cannot be made.
-inline double sqliteSeconds(const std::vector<std::string>& bodies, const std::string& file, const char* create) {
-    sqlite3* db = nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return -1;
-    sqlite3_exec(db, create, nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?)", -1, &st, nullptr);
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        const std::string id = std::to_string(i + 1);
-        sqlite3_bind_text(st, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, bodies[i].data(), static_cast<int>(bodies[i].size()), SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return seconds_since(start);
-}
-
 // A plain table (id TEXT PRIMARY KEY, body TEXT).
 inline double sqlitePlainSeconds(const std::vector<std::string>& bodies, const std::string& dir) {
-    return sqliteSeconds(bodies, dir + "/plain.db", "CREATE TABLE docs(id TEXT PRIMARY KEY, body TEXT)");
+    return bench_sqlite::fillDocsSeconds(bodies, dir + "/plain.db", "CREATE TABLE docs(id TEXT PRIMARY KEY, body TEXT)");
 }
 
 // A full-text table: fts5(id UNINDEXED, body) with the unicode61 tokenizer.
 inline double sqliteFts5Seconds(const std::vector<std::string>& bodies, const std::string& dir) {
-    return sqliteSeconds(bodies, dir + "/fts5.db",
-                         "CREATE VIRTUAL TABLE docs USING fts5(id UNINDEXED, body, tokenize='unicode61')");
+    return bench_sqlite::fillDocsSeconds(bodies, dir + "/fts5.db",
+                                         "CREATE VIRTUAL TABLE docs USING fts5(id UNINDEXED, body, tokenize='unicode61')");
 }
 #endif
 

@@ -228,16 +228,23 @@ Xapian::Query xapian_query(int t, const Words& w) {
     }
 }
 
-// Seconds of one server op; false when the answer was not the response.
-// `expansion`: the request's term expansion (1: Korean words analysed).
-bool server_top10(int port, const std::string& query, int expansion, double& seconds) {
-    const auto t0 = Clock::now();
-    Cparameter_t r, a;
+// A RETRIEVE of the query on table T under the model `method`; false when
+// the answer was not the response. `expansion`: the request's term
+// expansion (1: Korean words analysed).
+bool retrieve(int port, const std::string& query, int method, int expansion, Cparameter_t& answer) {
+    Cparameter_t r;
     r.table_namelist = {"T"};
     r.query = query;
-    r.method = 2;
+    r.method = method;
     r.term_expansion = expansion;
-    if (Request(port, "RETRIEVE", r, a) != "RETRIEVE_RESPONSE") return false;
+    return Request(port, "RETRIEVE", r, answer) == "RETRIEVE_RESPONSE";
+}
+
+// Seconds of one server op; false when an answer was not the response.
+bool server_top10(int port, const std::string& query, int expansion, double& seconds) {
+    const auto t0 = Clock::now();
+    Cparameter_t a;
+    if (!retrieve(port, query, 2, expansion, a)) return false;
     if (a.total_df > 0) {
         Cparameter_t page;
         page.set_id = a.set_id;
@@ -252,12 +259,8 @@ bool server_top10(int port, const std::string& query, int expansion, double& sec
 
 bool server_count(int port, const std::string& query, int expansion, double& seconds, unsigned long long& n) {
     const auto t0 = Clock::now();
-    Cparameter_t r, a;
-    r.table_namelist = {"T"};
-    r.query = query;
-    r.method = 0;
-    r.term_expansion = expansion;
-    if (Request(port, "RETRIEVE", r, a) != "RETRIEVE_RESPONSE") return false;
+    Cparameter_t a;
+    if (!retrieve(port, query, 0, expansion, a)) return false;
     n = a.total_df;
     seconds = since(t0);
     return true;
