@@ -103,7 +103,9 @@ struct Corpus {
     // The prefix of a word a prefix query asks, "" when the word has none.
     std::string prefix(const std::string& w) const;
     // A word of a phrase or NEAR query.
-    bool fits(const std::string& w) const { return korean ? !w.empty() : w.size() >= 3; }
+    // English: a word the section keeps as it is (a stop word leaves the
+    // operator without an operand, which the server refuses).
+    bool fits(const std::string& w) const;
 };
 
 std::size_t utf8_chars(const std::string& w) {
@@ -140,6 +142,16 @@ Words Corpus::at(std::size_t i) const {
         if (alone && korean_query_word(t[k].text)) out[t[k].position] = t[k].text;
     }
     return out;
+}
+
+bool Corpus::fits(const std::string& w) const {
+    if (korean) return !w.empty();
+    if (w.size() < 3) return false;
+    static std::map<std::string, bool> known;
+    const auto hit = known.find(w);
+    if (hit != known.end()) return hit->second;
+    const MaTerms self = MaIndexTerms(w, IDX_INDEX_BY_TOKEN);
+    return known[w] = self.size() == 1 && self[0].text == w;
 }
 
 std::string Corpus::prefix(const std::string& w) const {
@@ -237,7 +249,11 @@ bool retrieve(int port, const std::string& query, int method, int expansion, Cpa
     r.query = query;
     r.method = method;
     r.term_expansion = expansion;
-    return Request(port, "RETRIEVE", r, answer) == "RETRIEVE_RESPONSE";
+    const std::string reply = Request(port, "RETRIEVE", r, answer);
+    if (reply == "RETRIEVE_RESPONSE") return true;
+    std::fprintf(stderr, "RETRIEVE \"%s\" (model %d): %s %d %s\n", query.c_str(), method,
+                 reply.empty() ? "no answer" : reply.c_str(), answer.errcode, answer.errmsg.c_str());
+    return false;
 }
 
 // Seconds of one server op; false when an answer was not the response.
@@ -251,7 +267,12 @@ bool server_top10(int port, const std::string& query, int expansion, double& sec
         page.counter = 10;
         page.section_namelist = {"B"};
         Cparameter_t got;
-        if (Request(port, "GET_DOCUMENTS_FROM_RESULT", page, got) != "GET_DOCUMENTS_FROM_RESULT_RESPONSE") return false;
+        const std::string reply = Request(port, "GET_DOCUMENTS_FROM_RESULT", page, got);
+        if (reply != "GET_DOCUMENTS_FROM_RESULT_RESPONSE") {
+            std::fprintf(stderr, "GET_DOCUMENTS_FROM_RESULT of \"%s\": %s %d %s\n", query.c_str(),
+                         reply.empty() ? "no answer" : reply.c_str(), got.errcode, got.errmsg.c_str());
+            return false;
+        }
     }
     seconds = since(t0);
     return true;
