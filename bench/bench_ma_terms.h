@@ -30,11 +30,11 @@ using MaTerms = std::vector<MaTerm>;  // in position order
 // Longest term a peer index takes (Xapian refuses terms over 245 bytes).
 constexpr std::size_t kMaxPeerTermBytes = 240;
 
-// The index words of one text, as a section of the index type stores them.
-inline MaTerms MaIndexTerms(const std::string& text, int indexType = IDX_INDEX_BY_MA) {
+// The index words of one text, as the section stores them.
+inline MaTerms MaIndexTerms(const std::string& text) {
     STRUCT_OPTION_IDX opt{};
     MaTerms out;
-    const int n = ExtractTerms(section_t("B", text), indexType, opt);
+    const int n = ExtractTerms(section_t("B", text), IDX_INDEX_BY_MA, opt);
     const POSTINFO* terms = dm_term_array();
     for (int i = 0; i < n; ++i) {
         std::string t = dm_term_text(terms[i]);

@@ -103,8 +103,8 @@ struct Corpus {
     // The prefix of a word a prefix query asks, "" when the word has none.
     std::string prefix(const std::string& w) const;
     // A word of a phrase or NEAR query.
-    // English: a word the section keeps as it is (a stop word leaves the
-    // operator without an operand, which the server refuses).
+    // English: not one of the query language's operator words (AND, OR and
+    // NOT in any case), which would leave the operator without an operand.
     bool fits(const std::string& w) const;
 };
 
@@ -146,12 +146,7 @@ Words Corpus::at(std::size_t i) const {
 
 bool Corpus::fits(const std::string& w) const {
     if (korean) return !w.empty();
-    if (w.size() < 3) return false;
-    static std::map<std::string, bool> known;
-    const auto hit = known.find(w);
-    if (hit != known.end()) return hit->second;
-    const MaTerms self = MaIndexTerms(w, IDX_INDEX_BY_TOKEN);
-    return known[w] = self.size() == 1 && self[0].text == w;
+    return w.size() >= 3 && w != "and" && w != "not";
 }
 
 std::string Corpus::prefix(const std::string& w) const {
