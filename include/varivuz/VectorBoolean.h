@@ -50,6 +50,8 @@ public:
     std::vector<REDOVector_t> m_lastVectorBooleanPostingInfo;
     unsigned DBSize = 0;
     std::vector<std::string> m_tableList;
+    // Positions are read: the query holds WITHIN or NEAR, or exact reads
+    // are pruned.
     bool m_bWithinNear = true;
     bool m_bPruning = false;
     bool m_bMemoryFiltering = false;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../src/varivuz/src/redo_fields.h"
 #include "varivuz/Redo.h"
 #include "varivuz/index_type_names.h"
 #include "varivuz/word_lists.h"
@@ -96,6 +99,19 @@ TEST(WordLists, CommonKoreanWordsInTheirLists) {
     for (const char* w : kNone)
         EXPECT_FALSE(is_verb(w) || is_adverb(w) || is_verbal_noun(w) || is_manual_stopword(w) || is_stem_usage(w))
             << w;
+}
+
+// The numbers of the key texts (similarity values, user keyword weights,
+// paper counts) read as a default stream writes them: stored keys of
+// earlier runs must still match.
+TEST(SetKey, NumbersAsADefaultStreamWritesThem) {
+    const double values[] = {0.0, -0.0, 0.25, 0.5, 1.0, 1.0 / 3, -2.5, 1e-5, 0.0001, 123456.0, 1234567.0, 1e6,
+                             1e300, -1e-300, 5e-324, 0.1 + 0.2, 99999.95, HUGE_VAL, -HUGE_VAL, NAN};
+    for (double v : values) {
+        std::ostringstream stream;
+        stream << v;
+        EXPECT_EQ(redo_fields::real(v), stream.str()) << stream.str();
+    }
 }
 
 TEST(SetKey, WrittenAsTheFieldListAndReadBack) {

@@ -5,6 +5,7 @@
 
 #include "support/query_nodes.h"
 #include "support/redo_fixture.h"
+#include "varivuz/VectorBoolean.h"
 
 using engine_test::RedoTest;
 
@@ -67,6 +68,37 @@ TEST_F(RedoTopN, VectorBooleanStoresAllWithTheBestFirst) {
     const std::vector<set_post_t> hits = stored(r.m_setNum);
     ASSERT_EQ(hits.size(), kDocs);
     EXPECT_TRUE(ranked(hits, 100));
+}
+
+// The stored order is that of the sort named by the model's comparison
+// (Sim_quick) over the hits in document order, ties included: a partial
+// sort when the limit is below the hits, else a whole sort. The 5,000 hits
+// have 7 weights, so nearly all of them are ties.
+void ExpectStoredOrder(const std::vector<set_post_t>& stored, std::uint32_t limit) {
+    std::vector<set_post_t> expected = stored;
+    std::sort(expected.begin(), expected.end(), [](const set_post_t& a, const set_post_t& b) { return a.DID < b.DID; });
+    bool (*byWeight)(const set_post_t&, const set_post_t&) = Sim_quick;
+    if (limit < expected.size())
+        std::partial_sort(expected.begin(), expected.begin() + limit, expected.end(), byWeight);
+    else
+        std::sort(expected.begin(), expected.end(), byWeight);
+    ASSERT_EQ(stored.size(), expected.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        ASSERT_EQ(stored[i].DID, expected[i].DID) << i;
+        ASSERT_EQ(stored[i].Weight, expected[i].Weight) << i;
+    }
+}
+
+TEST_F(RedoTopN, VectorBooleanStoredOrderUnderAPartialSort) {
+    ZEZORerevoVuri_v r;
+    ASSERT_EQ(retrieve(REDO_MODEL_VECTOR_BOOLEAN, 100, r), 0);
+    ExpectStoredOrder(stored(r.m_setNum), 100);
+}
+
+TEST_F(RedoTopN, VectorBooleanStoredOrderUnderAWholeSort) {
+    ZEZORerevoVuri_v r;
+    ASSERT_EQ(retrieve(REDO_MODEL_VECTOR_BOOLEAN, 6000, r), 0);
+    ExpectStoredOrder(stored(r.m_setNum), 6000);
 }
 
 }  // namespace

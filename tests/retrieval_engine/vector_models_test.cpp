@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "support/model_fixture.h"
 #include "varivuz/RedoHash.h"
@@ -97,6 +98,51 @@ TEST_F(VectorModels, VectorBooleanOperandsAndErrors) {
     ZEZORerevoVuri_v zero;
     ASSERT_EQ(vb({range("N", "2", "3")}, zero), 0);
     for (const auto& [d, w] : weights(zero)) EXPECT_EQ(w, 0.0f);
+}
+
+// Positions are read only for WITHIN and NEAR (or a pruned exact read,
+// which could otherwise be answered from the summary store); without them
+// every answer is what reading them gives: the same hits, order and
+// weight bits.
+TEST_F(VectorModels, VectorBooleanReadsPositionsOnlyForProximity) {
+    const struct {
+        std::vector<RureDavar> q;
+        bool positions;
+    } cases[] = {
+        {{term("B", "fish")}, false},
+        {{term("B", "cat"), term("B", "dog"), op(QOPERATOR_OR)}, false},
+        {{term("B", "cat"), term("B", "dog"), op(QOPERATOR_AND)}, false},
+        {{term("B", "cat"), term("B", "dog"), op(QOPERATOR_NOT)}, false},
+        {{term("B", "ca*", QOPERAND_CONTAIN), term("B", "fish"), op(QOPERATOR_OR)}, false},
+        {{range("N", "2", "3"), term("B", "cat"), op(QOPERATOR_OR)}, false},
+        {{term("B", "cat"), term("B", "dog"), op(QOPERATOR_NEAR, 3)}, true},
+        {{term("B", "fish"), term("B", "cat"), term("B", "dog"), op(QOPERATOR_WITHIN, 2), op(QOPERATOR_OR)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.q.size());
+        VectorBoolean plain(tables, c.q, dbSize, false), withPositions(tables, c.q, dbSize, false);
+        EXPECT_EQ(plain.m_bWithinNear, c.positions);
+        EXPECT_TRUE(VectorBoolean(tables, c.q, dbSize, true).m_bWithinNear);
+        withPositions.m_bWithinNear = true;
+        ZEZORerevoVuri_v a, b;
+        ASSERT_EQ(plain.Evaluate(), 0);
+        ASSERT_EQ(plain.Result(a, 0.0), 0);
+        ASSERT_EQ(withPositions.Evaluate(), 0);
+        ASSERT_EQ(withPositions.Result(b, 0.0), 0);
+        EXPECT_GT(a.m_totalDF, 0u);
+        EXPECT_EQ(a.m_totalDF, b.m_totalDF);
+        EXPECT_EQ(a.m_guessingTotalDF, b.m_guessingTotalDF);
+        ASSERT_EQ(a.m_groupList.size(), b.m_groupList.size());
+        for (std::size_t g = 0; g < a.m_groupList.size(); ++g) {
+            const std::vector<set_post_t>&x = a.m_groupList[g].m_didList, &y = b.m_groupList[g].m_didList;
+            ASSERT_EQ(x.size(), y.size());
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                EXPECT_EQ(x[i].TID, y[i].TID);
+                EXPECT_EQ(x[i].DID, y[i].DID);
+                EXPECT_EQ(std::memcmp(&x[i].Weight, &y[i].Weight, sizeof x[i].Weight), 0);
+            }
+        }
+    }
 }
 
 TEST_F(VectorModels, VectorSpaceRanksAndLeavesNotOperandsOut) {

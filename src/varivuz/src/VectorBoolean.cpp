@@ -20,6 +20,12 @@ VectorBoolean::VectorBoolean(const std::vector<std::string>& tableList, const st
     : Info(info), DBSize(TotalDBSize), m_tableList(tableList), m_bPruning(bPruning) {
     m_bMemoryFiltering = tablesInfo && tablesInfo->GetMemoryFiltering() && info.size() != 1;
     CheckingUserSim();
+    // Term positions serve WITHIN and NEAR only: without either (user
+    // keywords included) they are not read, nor copied through weighting
+    // and merges. A pruned exact read keeps them requested, since without
+    // positions the reader may answer from the summary store.
+    CheckingWithinNear(Info, m_bWithinNear);
+    m_bWithinNear = m_bWithinNear || m_bPruning;
 }
 
 VectorBoolean::~VectorBoolean() {

@@ -10,7 +10,12 @@
 
 namespace {
 
-bool byWeight(const set_post_t& a, const set_post_t& b) { return a.Weight > b.Weight; }
+// A function object rather than a function pointer, so that the sort can
+// inline the comparison; the sort makes the same comparisons and moves
+// either way, so the order it leaves is the same.
+struct ByWeight {
+    bool operator()(const set_post_t& a, const set_post_t& b) const { return a.Weight > b.Weight; }
+};
 
 std::vector<const RUVEVezideViriv_e*> keptOrder(int model, const std::vector<std::string>& tables, bool recent,
                                                 const ZEZORerevoVuri_v& result) {
@@ -35,9 +40,9 @@ std::vector<const RUVEVezideViriv_e*> keptOrder(int model, const std::vector<std
 
 void rank_best(std::vector<set_post_t>& hits, std::uint32_t n) {
     if (n < hits.size())
-        std::partial_sort(hits.begin(), hits.begin() + n, hits.end(), byWeight);
+        std::partial_sort(hits.begin(), hits.begin() + n, hits.end(), ByWeight());
     else
-        std::sort(hits.begin(), hits.end(), byWeight);
+        std::sort(hits.begin(), hits.end(), ByWeight());
 }
 
 int kept_hits(int model, const std::vector<std::string>& tables, bool recent, const ZEZORerevoVuri_v& result,

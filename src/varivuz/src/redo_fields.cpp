@@ -1,5 +1,6 @@
 #include "redo_fields.h"
 
+#include <charconv>
 #include <sstream>
 
 namespace redo_fields {
@@ -36,9 +37,12 @@ bool number(const std::string& field, long long& value) {
 }
 
 std::string real(double value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    // to_chars with six significant digits writes what a stream writes by
+    // default (printf's %g in the "C" locale) without a stream and its
+    // locale built per call; every set key takes one.
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, r.ptr);
 }
 
 std::vector<std::string> items(const std::string& value, const std::string& delimiter) {
