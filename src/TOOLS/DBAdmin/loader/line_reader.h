@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <streambuf>
 #include <string>
 
@@ -57,8 +58,11 @@ bool AppendTextLine(Source& src, std::string& out) {
         const char* p = nullptr;
         std::size_t n = 0;
         if (!src.chunk(p, n)) return out.size() > start;
-        std::size_t i = 0;
-        while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+        // The first "\n" or "\r": "\r" is rare, so the second look only
+        // runs over the bytes before the "\n".
+        const void* lf = std::memchr(p, '\n', n);
+        std::size_t i = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+        if (const void* cr = std::memchr(p, '\r', i)) i = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
         out.append(p, i);
         if (i == n) {
             src.skip(n);
