@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loader/loader_schema.h"
@@ -77,4 +78,9 @@ private:
     std::string m_raw;
     // A read met the end of the file.
     bool m_file_ended = false;
+    // SplitIntoSections' work lists, kept for their capacity: each tag's
+    // first place and whether it occurs again, and the tags found.
+    std::vector<std::size_t> m_tag_first;
+    std::vector<char> m_tag_twice;
+    std::vector<std::pair<std::size_t, std::size_t>> m_tag_found;
 };

@@ -401,17 +401,17 @@ public:
     int EndBulkBuild();
 
     // A bulk load into one table in concurrent-store mode (qsm_bulk_load.cpp):
-    // between Begin and End, InsertDocument on that table with no
-    // transaction writes the document count through a cursor kept open from
-    // one document to the next; the count is written at every insert and
-    // the codes are those of IncreaseDocumentCount. While the cursor is open
-    // the session holds the write permission of the table's count store
-    // (STATS_TABLE): no other call of this process may write that store
-    // until PauseBulkLoad or EndBulkLoad closes it (the next insert opens it
-    // again); the count's other writes (IncreaseDocumentCount,
-    // DecreaseDocumentCount, SetDocumentCount) close it first. The
-    // table's close ends the session. Logging mode and XML tables keep the
-    // separate calls. Begin: 0.
+    // between Begin and End, InsertDocument (its count), FindPKey,
+    // getPKEntity and InsertPKey on that table with no transaction go
+    // through cursors kept open from one document to the next; the count and
+    // every key are written at their call, with the bytes and codes of the
+    // separate calls. While the cursors are open the session holds the
+    // write permission of the table's count store (STATS_TABLE) and key
+    // store (PK_TABLE): the storage manager's other writes to those stores
+    // close them first (the next use opens them again), and PauseBulkLoad
+    // closes them for other processes' writers (a caller does so before it
+    // waits on anything). The table's close ends the session. Logging mode
+    // and XML tables keep the separate calls. Begin: 0.
     int BeginBulkLoad(const Q_TABLEHandler& table);
     void PauseBulkLoad();
     void EndBulkLoad();
@@ -542,6 +542,13 @@ private:
     std::shared_ptr<qsm_internal::BulkLoad> bulk_load_;
     qsm_internal::BulkLoad* bulk_load_for(DB_TXN* txn, const Q_TABLEHandler& table) const;
     int bulk_count(qsm_internal::BulkLoad& b);
+    // The session's key lookups (a get's outcome) and key puts (a
+    // DB_NOOVERWRITE put's) through its kept cursor.
+    int bulk_find_key(qsm_internal::BulkLoad& b, const std::string& key, DBT& entry);
+    int bulk_put_key(qsm_internal::BulkLoad& b, const std::string& key, const void* entry, std::uint32_t size);
+    // Closes the session's cursors when `db` is one of its stores: called
+    // before any other write of this process to it.
+    void pause_bulk_for(const DB* db);
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;
     // generate_table_id under a transaction (CreateTable's own).

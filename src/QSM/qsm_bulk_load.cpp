@@ -1,17 +1,28 @@
-// Bulk load of one table (qsm.h: BeginBulkLoad): the document count is
-// written through a write cursor that stays open on it from one document to
-// the next, so that an insert's count costs one in-place write instead of a
-// cursor, a lookup, a write and a close.
+// Bulk load of one table (qsm.h: BeginBulkLoad): the document count and the
+// primary-key store are written through write cursors that stay open from
+// one document to the next, so that a document's count and key cost
+// in-place cursor calls instead of a cursor opened, locked and closed
+// around every call.
 //
 // Concurrent-store mode gives a write cursor the store's single write
-// permission for as long as it is open: nobody else writes the count
-// meanwhile, which is what lets the session keep the count beside the
-// cursor. Readers are not held up, and the count is still written at every
-// insert, so the stored count after every document is the one separate
-// calls leave. The cursor is closed (and the permission given back) by
-// Pause, by End and after every kPauseEvery documents, so that other writers
-// of the store get their turn; it opens again, re-reading the count, at the
-// next insert.
+// permission for as long as it is open: nobody else writes the store
+// meanwhile. That lets the session keep the count beside its cursor, and
+// put a key it has just looked up and not found without looking again.
+// Readers are not held up, and the count and every key are written at their
+// call, so the stores after every document hold what separate calls leave.
+// The cursors are closed (and the permissions given back) by Pause, by End,
+// after every kPauseEvery documents, and before any other write of this
+// process to the two stores (pause_bulk_for), so that other writers get
+// their turn and no call of this process waits for the session's own
+// cursor; they open again, re-reading the count, at their next use.
+//
+// The cursors are transient (DBC_TRANSIENT, as Berkeley DB marks the cursor
+// of a single DB->get or DB->put, and keeps over all the puts of one
+// DB_MULTIPLE put): a call works on the cursor itself instead of on a
+// duplicate that keeps the old position when the call fails. Every failure
+// here closes the cursor, and a lookup that finds nothing is followed by a
+// put that places the cursor by its key, so no position is relied on after
+// a failure; the duplicate and its clean-up were a third of each call.
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
@@ -24,33 +35,94 @@ namespace {
 
 constexpr int kPauseEvery = 1024;
 
+// A write cursor kept on one store; null while paused.
+struct Kept {
+    DB* db = nullptr;
+    DBC* cursor = nullptr;
+
+    int open() {
+        if (cursor != nullptr) return 0;
+        if (int rc = db->cursor(db, nullptr, &cursor, DB_WRITECURSOR); rc != 0) {
+            cursor = nullptr;
+            return rc;
+        }
+        cursor->flags |= DBC_TRANSIENT;
+        return 0;
+    }
+    void close() {
+        if (cursor != nullptr) cursor->close(cursor);
+        cursor = nullptr;
+    }
+};
+
 }  // namespace
 
 struct BulkLoad {
     const Q_TABLEHandler* table = nullptr;
-    DBC* stats = nullptr;
+    Kept stats, keys;
     std::uint64_t count = 0;
     bool count_stored = false;
+    // The key last looked up through `keys` and not found, while `keys` has
+    // stayed open since.
+    std::string absent_key;
+    bool absent_known = false;
     int documents = 0;
 
+    explicit BulkLoad(const Q_TABLEHandler& t) : table(&t) {
+        stats.db = t.STATS_DB;
+        keys.db = t.PK_DB;
+    }
     ~BulkLoad() { pause(); }
 
     void pause() {
-        if (stats != nullptr) stats->close(stats);
-        stats = nullptr;
+        stats.close();
+        keys.close();
+        absent_known = false;
         documents = 0;
+    }
+
+    bool holds(const DB* db) const { return db != nullptr && (db == stats.db || db == keys.db); }
+
+    // The key's entry into `v` (caller memory): a DB->get's outcome.
+    int findKey(const std::string& key, DBT& v) {
+        if (int rc = keys.open(); rc != 0) return rc;
+        DBT k = dbt(key);
+        const int rc = keys.cursor->get(keys.cursor, &k, &v, DB_SET);
+        absent_known = rc == DB_NOTFOUND;
+        if (absent_known) absent_key = key;
+        else if (rc != 0) pause();
+        return rc;
+    }
+
+    // The outcome of a DB_NOOVERWRITE put of the key's entry.
+    int putKey(const std::string& key, const void* entry, std::uint32_t size) {
+        const bool absent = keys.cursor != nullptr && absent_known && absent_key == key;
+        absent_known = false;
+        if (int rc = keys.open(); rc != 0) return rc;
+        DBT k = dbt(key);
+        if (!absent) {
+            // A cursor's put has no DB_NOOVERWRITE: the look comes first,
+            // and the cursor's write permission keeps it true for the put.
+            DBT found = bdb::dbt_none();
+            const int rc = keys.cursor->get(keys.cursor, &k, &found, DB_SET);
+            if (rc == 0) return DB_KEYEXIST;
+            if (rc != DB_NOTFOUND) {
+                pause();
+                return rc;
+            }
+        }
+        DBT v = dbt(entry, size);
+        const int rc = keys.cursor->put(keys.cursor, &k, &v, DB_KEYFIRST);
+        if (rc != 0) pause();
+        return rc;
     }
 
     // IncreaseDocumentCount's result codes: 0, kDamaged or -4107.
     int increaseCount() {
-        if (stats == nullptr) {
-            DB* db = table->STATS_DB;
-            if (db->cursor(db, nullptr, &stats, DB_WRITECURSOR) != 0) {
-                stats = nullptr;
-                return -4107;
-            }
+        if (stats.cursor == nullptr) {
+            if (stats.open() != 0) return -4107;
             DBT k = dbt(QSM_DOC_COUNT_KEY), v = bdb::dbt_out();
-            int rc = stats->get(stats, &k, &v, DB_SET);
+            int rc = stats.cursor->get(stats.cursor, &k, &v, DB_SET);
             if (rc != 0 && rc != DB_NOTFOUND) {
                 pause();
                 return -4107;
@@ -70,7 +142,7 @@ struct BulkLoad {
         w.u64(count + 1);
         DBT k = dbt(QSM_DOC_COUNT_KEY), v = dbt(w.buf);
         // A count written for the first time leaves the cursor on it.
-        if (stats->put(stats, &k, &v, count_stored ? DB_CURRENT : DB_KEYFIRST) != 0) {
+        if (stats.cursor->put(stats.cursor, &k, &v, count_stored ? DB_CURRENT : DB_KEYFIRST) != 0) {
             pause();
             return -4107;
         }
@@ -89,10 +161,8 @@ int qsm_m::BeginBulkLoad(const Q_TABLEHandler& table) {
     EndBulkLoad();
     // Logging mode has its own locking; XML tables write their root list
     // into the same store during a load: both keep the separate calls.
-    if (QDBH.logging || table.Type || table.STATS_DB == nullptr) return 0;
-    auto b = std::make_shared<BulkLoad>();
-    b->table = &table;
-    bulk_load_ = std::move(b);
+    if (QDBH.logging || table.Type || table.STATS_DB == nullptr || table.PK_DB == nullptr) return 0;
+    bulk_load_ = std::make_shared<BulkLoad>(table);
     return 0;
 }
 
@@ -107,4 +177,14 @@ BulkLoad* qsm_m::bulk_load_for(DB_TXN* txn, const Q_TABLEHandler& table) const {
     return b != nullptr && txn == nullptr && b->table->STATS_DB == table.STATS_DB ? b : nullptr;
 }
 
+void qsm_m::pause_bulk_for(const DB* db) {
+    if (bulk_load_ && bulk_load_->holds(db)) bulk_load_->pause();
+}
+
 int qsm_m::bulk_count(BulkLoad& b) { return b.increaseCount(); }
+
+int qsm_m::bulk_find_key(BulkLoad& b, const std::string& key, DBT& entry) { return b.findKey(key, entry); }
+
+int qsm_m::bulk_put_key(BulkLoad& b, const std::string& key, const void* entry, std::uint32_t size) {
+    return b.putKey(key, entry, size);
+}

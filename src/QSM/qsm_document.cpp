@@ -199,21 +199,32 @@ static int locate_section(const Q_TABLE_SCHEMA& schema, const std::string& secNa
     return 0;
 }
 
+// The default of section `b` as defaultDoc gives it, into `out`.
+static void default_section(const Basic_Section& b, section_t& out) {
+    if (b._static_section && b._type == QTYPE_QDATE &&
+        (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
+        // The marker packs as the present second without a round trip
+        // through the local-time text (mktime reads the zone file each time).
+        out = section_t(b.secName, b._size, QSM_NOW_MARKER);
+    } else if (b._static_section) {
+        out = section_t(b.secName, b._size, b.defValue);
+    } else {
+        out = section_t(b.secName, b.defValue);
+    }
+}
+
 int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc) {
     doc.reserve(doc.size() + schema.BS.size());
-    for (const Basic_Section& b : schema.BS) {
-        if (b._static_section && b._type == QTYPE_QDATE &&
-            (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
-            // The marker packs as the present second without a round trip
-            // through the local-time text (mktime reads the zone file each time).
-            doc.emplace_back(b.secName, b._size, QSM_NOW_MARKER);
-        } else if (b._static_section) {
-            doc.emplace_back(b.secName, b._size, b.defValue);
-        } else {
-            doc.emplace_back(b.secName, b.defValue);
-        }
-    }
+    for (const Basic_Section& b : schema.BS) default_section(b, doc.emplace_back());
     return 0;
+}
+
+// The section of `given` that overrides `b`'s default: the first of its
+// name with a value that is neither empty nor the date marker, or null.
+static const section_t* overriding(const Basic_Section& b, const std::vector<section_t>& given) {
+    for (const section_t& s : given)
+        if (s.secName == b.secName && !s.secVal.empty() && s.secVal != QSM_NOW_MARKER) return &s;
+    return nullptr;
 }
 
 int qsm_m::overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& given,
@@ -223,11 +234,9 @@ int qsm_m::overWriteTodefaultDoc(const Q_TABLE_SCHEMA& schema, const std::vector
     if (rc != 0) return rc;
     for (std::size_t i = 0; i < schema.BS.size(); ++i) {
         const Basic_Section& b = schema.BS[i];
-        for (const section_t& s : given) {
-            if (s.secName != b.secName || s.secVal.empty() || s.secVal == QSM_NOW_MARKER) continue;
-            d[i].secVal = s.secVal;
-            if (!b._static_section) d[i].secLen = s.secLen;
-            break;
+        if (const section_t* s = overriding(b, given)) {
+            d[i].secVal = s->secVal;
+            if (!b._static_section) d[i].secLen = s->secLen;
         }
     }
     if (doc.empty())
@@ -244,14 +253,21 @@ int qsm_m::PackStaticValue(const Basic_Section& section, const std::string& valu
     return pack_static(*this, section, value, reinterpret_cast<unsigned char*>(bytes.data()), w);
 }
 
+// The document is stored as overWriteTodefaultDoc completes it, read from
+// the given sections and the schema's defaults in place: the values are not
+// copied into a completed document first.
 int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc, q_rec_t& did) {
-    std::vector<section_t> d;
-    if (overWriteTodefaultDoc(schema, doc, d) != 0) return -4100;
     int len = 0;
     fixRecordLen(schema, len);
     std::string fixed(static_cast<std::size_t>(len), '\0');
     unsigned char* rec = reinterpret_cast<unsigned char*>(fixed.data());
+    section_t fallback;
+    auto completed = [&](std::size_t i) -> const section_t& {
+        if (const section_t* s = overriding(schema.BS[i], doc)) return *s;
+        default_section(schema.BS[i], fallback);
+        return fallback;
+    };
 
     // Every static value is checked and packed before anything is written,
     // so a refused document leaves no records behind.
@@ -259,7 +275,7 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
     for (std::size_t i = 0; i < schema.BS.size(); ++i) {
         const Basic_Section& b = schema.BS[i];
         if (b._static_section) {
-            int rc = pack_static(*this, b, d[i].secVal, rec + p, len - p);
+            int rc = pack_static(*this, b, completed(i).secVal, rec + p, len - p);
             if (rc != 0) return rc;
         }
         p += fixed_width(b);
@@ -270,8 +286,9 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
         const Basic_Section& b = schema.BS[i];
         if (!b._static_section) {
             q_rec_t r = 0;
-            if (d[i].secLen > 0) {
-                variable_image(d[i], img);
+            const section_t& s = completed(i);
+            if (s.secLen > 0) {
+                variable_image(s, img);
                 if (putRecord(txn, table.VARIABLE_SEC_DB, static_cast<int>(img.size()), img.data(), r) != 0)
                     return -4101;
             }

@@ -54,12 +54,16 @@ int qsm_m::InsertPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::strin
     if (table.PK_DB == nullptr) return -4125;
     unsigned char img[8];
     encode_entity(entity, img);
+    if (qsm_internal::BulkLoad* bulk = bulk_load_for(txn, table))
+        return bulk_put_key(*bulk, key, img, sizeof img) == 0 ? 0 : -4125;
+    pause_bulk_for(table.PK_DB);
     DBT k = dbt(key), v = dbt(img, sizeof img);
     return table.PK_DB->put(table.PK_DB, txn, &k, &v, DB_NOOVERWRITE) == 0 ? 0 : -4125;
 }
 
 int qsm_m::DeletePKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key) {
     if (table.PK_DB == nullptr) return -4126;
+    pause_bulk_for(table.PK_DB);
     DBT k = dbt(key);
     return table.PK_DB->del(table.PK_DB, txn, &k, 0) == 0 ? 0 : -4126;
 }
@@ -68,7 +72,8 @@ int qsm_m::getPKEntity(DB_TXN* txn, const Q_TABLEHandler& table, const std::stri
     if (table.PK_DB == nullptr) return kBadArgument;
     unsigned char img[8] = {0};
     DBT k = dbt(key), v = bdb::dbt_user(img, sizeof img);
-    int rc = table.PK_DB->get(table.PK_DB, txn, &k, &v, 0);
+    qsm_internal::BulkLoad* bulk = bulk_load_for(txn, table);
+    int rc = bulk != nullptr ? bulk_find_key(*bulk, key, v) : table.PK_DB->get(table.PK_DB, txn, &k, &v, 0);
     if (rc == DB_BUFFER_SMALL) return kDamaged;
     if (rc != 0) return rc;
     pkentity_t e;
@@ -181,6 +186,7 @@ int set_indexed(const Q_TABLEHandler& table, DB_TXN* txn, const std::string& key
 }  // namespace
 
 int qsm_m::SetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key) {
+    pause_bulk_for(table.PK_DB);
     return set_indexed(table, txn, key, true, -4128);
 }
 
@@ -192,6 +198,7 @@ int qsm_m::SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::
             if (int rc = SetIndexedPKey(txn, table, key); rc != 0) return rc;
         return 0;
     }
+    pause_bulk_for(table.PK_DB);
     DBC* c = nullptr;
     if (table.PK_DB->cursor(table.PK_DB, txn, &c, DB_WRITECURSOR) != 0) return -4128;
     int result = 0;
@@ -222,6 +229,7 @@ int qsm_m::SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::
 }
 
 int qsm_m::UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key) {
+    pause_bulk_for(table.PK_DB);
     return set_indexed(table, txn, key, false, -4129);
 }
 

@@ -36,6 +36,7 @@ int qsm_m::create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string&
     qsm_internal::put_list(w, schema.US);
     qsm_internal::put_list(w, schema.PK);
     qsm_internal::put_list(w, schema.SW);
+    pause_bulk_for(statsDb);
     DBT k = dbt(QSM_TABLE_SCHEMA_KEY), v = dbt(w.buf);
     return statsDb->put(statsDb, txn, &k, &v, 0) == 0 ? 0 : -4037;
 }
@@ -83,6 +84,7 @@ int qsm_m::parse_schema_record(const std::string& rec, std::string& tableName, s
 
 int qsm_m::destroy_schema_in_table(DB_TXN* txn, DB* statsDb) {
     if (statsDb == nullptr) return -4039;
+    pause_bulk_for(statsDb);
     DBT k = dbt(QSM_TABLE_SCHEMA_KEY);
     return statsDb->del(statsDb, txn, &k, 0) == 0 ? 0 : -4039;
 }

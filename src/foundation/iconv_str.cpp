@@ -84,6 +84,12 @@ bool well_formed_utf8(const std::string& text) {
     const unsigned char* end = p + text.size();
     unsigned cp = 0;
     while (p < end) {
+        // Runs of ASCII are passed eight bytes at a time.
+        std::uint64_t word = 0;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
+            p += 8;
+            continue;
+        }
         const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
         if (n == 0) return false;
         p += n;

@@ -74,6 +74,7 @@ int CheckDoc::Check(const std::vector<section_t>& doc) {
             return rc;
         }
     }
-    m_errmsg = "section name = " + doc.back().secName + ", section value = " + doc.back().secVal;
+    // Built in place: the text keeps its room from one document to the next.
+    m_errmsg.assign("section name = ").append(doc.back().secName).append(", section value = ").append(doc.back().secVal);
     return 0;
 }

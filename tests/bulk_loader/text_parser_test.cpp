@@ -119,6 +119,12 @@ TEST(TextParser, SplitTakesValuesBetweenRecognisedTagsInDocumentOrder) {
         {"\n#ID=\n#U=\n#BODY=x\n #ID=y", 0, "[ID|0|][SYS.UDATE|14|_QUARVEL_DATE_][BODY|8|x\n #ID=y]"},
         {"\n#ID=1\n#BODY=a\n#ID=2\n", 3, "TAG[#ID=] was duplicated..."},
         {"\nno tags at all\n", 2, ""},
+        // The tag named is the first of the structure that occurs twice,
+        // wherever its occurrences stand among the others.
+        {"\n#BODY=a\n#ID=1\n#BODY=b\n", 3, "TAG[#BODY=] was duplicated..."},
+        {"\n#BODY=a\n#BODY=b\n#ID=1\n#ID=2", 3, "TAG[#ID=] was duplicated..."},
+        // A tag on the last line, with nothing after it.
+        {"\n#BODY=a\n#ID=", 0, "[BODY|1|a][ID|0|]"},
     };
     for (const Case& c : cases) {
         int rc = -1;
@@ -137,6 +143,19 @@ TEST(TextParser, SplitTakesValuesBetweenRecognisedTagsInDocumentOrder) {
     // Two tags found at one place: the one first in the structure counts.
     EXPECT_EQ(split("\n#BODY=y\n", structure({{"#BODY=", "BODY"}, {"#B", "B"}}), rc), "[BODY|1|y]");
     EXPECT_EQ(split("\n#BODY=y\n", structure({{"#B", "B"}, {"#BODY=", "BODY"}}), rc), "[B|5|ODY=y]");
+    // One parser splits one document after another: nothing of a refused or
+    // split document carries over to the next.
+    TextParser p;
+    std::string err;
+    std::vector<section_t> first, second;
+    EXPECT_EQ(p.SplitIntoSections("\n#ID=1\n#ID=2\n", s, first, err), +TextParser::TOO_MANY_TAGS);
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(p.SplitIntoSections("\n#BODY=b\n#ID=3\n", s, first, err), 0);
+    EXPECT_EQ(p.SplitIntoSections("\n#ID=4\n", s, second, err), 0);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[1].secVal, "3");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].secVal, "4");
 }
 
 TEST(TextParser, ErrorRecordsAreAppendedInTheDataFilesEncoding) {

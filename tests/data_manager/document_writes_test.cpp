@@ -328,6 +328,9 @@ TEST(DocumentWritesBulkLoad, CountIsExactAfterEveryDocumentOfTheRun) {
         ++expected;
         if (i % 300 == 0 || i == 1 || i == 1024 || i == 1025) {
             ASSERT_EQ(count(), expected) << i;
+            // A key stored just before or after a turn is refused again.
+            EXPECT_EQ(insert(i), -5403) << i;
+            EXPECT_EQ(count(), expected) << i;
         }
         if (i == 500) {
             EXPECT_EQ(insert(7), -5403);
@@ -347,6 +350,48 @@ TEST(DocumentWritesBulkLoad, CountIsExactAfterEveryDocumentOfTheRun) {
     EXPECT_EQ(dm_test::all_keys(dm).size(), 2099u);
     ASSERT_EQ(dm.rm->SetDocumentCount(nullptr, dm.m_table_handler, 2099), 0);
     EXPECT_EQ(dm_test::check_consistency(dm), "");
+}
+
+// The run's key cursor: a key looked up and not found is put without a
+// second look only while the cursor has stayed open; a key put without its
+// own lookup, or after another write of the key store, is put only when
+// absent, as a single DB_NOOVERWRITE put would.
+TEST(DocumentWritesBulkLoad, KeysArePutAsSinglePutsWould) {
+    Volume v(dm_test::kKeyedBody, false);
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    qsm_m& rm = *dm.rm;
+    const Q_TABLEHandler& t = dm.m_table_handler;
+    auto exists = [&](const std::string& key) {
+        bool found = false;
+        EXPECT_EQ(rm.FindPKey(nullptr, t, key, found), 0) << key;
+        return found;
+    };
+    ASSERT_EQ(dm.BeginBulkLoad(), 0);
+    EXPECT_FALSE(exists("a"));
+    EXPECT_EQ(rm.InsertPKey(nullptr, t, "a", pkentity_t(1, false)), 0);
+    EXPECT_EQ(rm.InsertPKey(nullptr, t, "a", pkentity_t(2, false)), -4125);
+    // Looked up "b", put "c": "c" gets its own look.
+    EXPECT_FALSE(exists("b"));
+    EXPECT_EQ(rm.InsertPKey(nullptr, t, "c", pkentity_t(3, false)), 0);
+    EXPECT_EQ(rm.InsertPKey(nullptr, t, "c", pkentity_t(4, false)), -4125);
+    // Another write of the key store between the look and the put.
+    EXPECT_FALSE(exists("d"));
+    EXPECT_EQ(rm.SetIndexedPKey(nullptr, t, "a"), 0);
+    EXPECT_EQ(rm.InsertPKey(nullptr, t, "d", pkentity_t(5, false)), 0);
+    EXPECT_EQ(rm.DeletePKey(nullptr, t, "c"), 0);
+    EXPECT_FALSE(exists("c"));
+    EXPECT_EQ(rm.InsertPKey(nullptr, t, "c", pkentity_t(6, false)), 0);
+    dm.EndBulkLoad();
+    const std::pair<std::string, pkentity_t> expected[] = {
+        {"a", pkentity_t(1, true)}, {"c", pkentity_t(6, false)}, {"d", pkentity_t(5, false)}};
+    for (const auto& [key, e] : expected) {
+        pkentity_t got;
+        ASSERT_EQ(rm.getPKEntity(nullptr, t, key, got), 0) << key;
+        EXPECT_EQ(got.DID, e.DID) << key;
+        EXPECT_EQ(got.indexed, e.indexed) << key;
+    }
+    EXPECT_FALSE(exists("b"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DocumentWrites, ::testing::Values(true, false),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <streambuf>
 #include <string>
 
@@ -46,20 +47,23 @@ private:
     static constexpr std::size_t kBlock = 256u << 10;
 };
 
-// One line into `line`, ending in "\n" unless the input ended first: "\n",
-// "\r\n" and a lone "\r" all end a line as "\n" (the byte after a lone "\r"
-// stays for the next line; a "\r" at the very end is dropped). False when
-// the input held nothing more.
+// One line appended to `out`, ending in "\n" unless the input ended first:
+// "\n", "\r\n" and a lone "\r" all end a line as "\n" (the byte after a
+// lone "\r" stays for the next line; a "\r" at the very end is dropped).
+// False when the input held nothing more.
 template <typename Source>
-bool ReadTextLine(Source& src, std::string& line) {
-    line.clear();
+bool AppendTextLine(Source& src, std::string& out) {
+    const std::size_t start = out.size();
     for (;;) {
         const char* p = nullptr;
         std::size_t n = 0;
-        if (!src.chunk(p, n)) return !line.empty();
-        std::size_t i = 0;
-        while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
-        line.append(p, i);
+        if (!src.chunk(p, n)) return out.size() > start;
+        // The first "\n" or "\r": "\r" is rare, so the second look only
+        // runs over the bytes before the "\n".
+        const void* lf = std::memchr(p, '\n', n);
+        std::size_t i = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+        if (const void* cr = std::memchr(p, '\r', i)) i = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+        out.append(p, i);
         if (i == n) {
             src.skip(n);
             continue;
@@ -67,12 +71,12 @@ bool ReadTextLine(Source& src, std::string& line) {
         const char c = p[i];
         src.skip(i + 1);
         if (c == '\n') {
-            line += '\n';
+            out += '\n';
             return true;
         }
         const int next = src.peek();
         if (next == '\n') src.get();
-        if (next >= 0) line += '\n';
+        if (next >= 0) out += '\n';
         return true;
     }
 }

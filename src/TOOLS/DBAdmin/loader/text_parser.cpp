@@ -21,10 +21,10 @@
 
 namespace {
 
-using loader_detail::ReadTextLine;
-
-bool is_border_line(const std::string& line, const std::string& border) {
-    return !line.empty() && !border.empty() && line.compare(0, border.size(), border) == 0;
+// Whether the line that starts at `at` of `text` (and runs to its end) is a
+// border line.
+bool is_border_line(const std::string& text, std::size_t at, const std::string& border) {
+    return text.size() > at && !border.empty() && text.compare(at, border.size(), border) == 0;
 }
 
 // The text without its leading and trailing blanks (all blanks: empty).
@@ -57,22 +57,29 @@ void append_record(const std::string& filename, const std::string& record) {
         fu.WriteFile(filename, record);
 }
 
-// The line cutter of the two document sources.
+// The line cutter of the two document sources. The lines are read straight
+// into the document, which starts with "\n"; a border line read there is
+// taken off again.
 template <typename Source>
 int cut_document(Source& src, bool& first_get, std::string& document, const std::string& border_string) {
-    std::string line;
-    while (ReadTextLine(src, line)) {
-        if (is_border_line(line, border_string)) {
+    document.assign(1, '\n');
+    for (;;) {
+        const std::size_t at = document.size();
+        if (!loader_detail::AppendTextLine(src, document)) break;
+        if (is_border_line(document, at, border_string)) {
+            document.resize(at);
             if (first_get) {
                 first_get = false;
                 continue;
             }
             break;
         }
-        if (!first_get) document += line;
+        if (first_get) document.resize(at);
     }
-    if (first_get) return TextParser::BORDER_STRING_NOT_FOUND;
-    document.insert(0, 1, '\n');
+    if (first_get) {
+        document.clear();
+        return TextParser::BORDER_STRING_NOT_FOUND;
+    }
     return 0;
 }
 
@@ -149,17 +156,29 @@ int TextParser::SplitIntoSections(const std::string& document, const doc_struct_
                                   std::vector<section_t>& sections, std::string& err_log) {
     // Start of each recognised tag (the character after its "\n") and the
     // tag, in document order; of two tags found at one place the first of
-    // the structure counts.
-    std::vector<std::pair<size_t, size_t>> found;
-    for (size_t i = 0; i < doc_struct.tag_list.size(); ++i) {
-        const std::string needle = "\n" + doc_struct.tag_list[i].tag_name;
-        const size_t first = document.find(needle);
-        if (first == std::string::npos) continue;
-        if (document.find(needle, first + 1) != std::string::npos) {
-            err_log = "TAG[" + doc_struct.tag_list[i].tag_name + "] was duplicated...";
+    // the structure counts. A tag occurs where a "\n" is followed by its
+    // name: one walk over the line ends finds every occurrence of every tag.
+    const std::vector<doc_tag_t>& tags = doc_struct.tag_list;
+    m_tag_first.assign(tags.size(), std::string::npos);
+    m_tag_twice.assign(tags.size(), 0);
+    for (size_t nl = document.find('\n'); nl != std::string::npos; nl = document.find('\n', nl + 1)) {
+        for (size_t i = 0; i < tags.size(); ++i) {
+            if (document.compare(nl + 1, tags[i].tag_name.size(), tags[i].tag_name) != 0) continue;
+            if (m_tag_first[i] == std::string::npos)
+                m_tag_first[i] = nl + 1;
+            else
+                m_tag_twice[i] = 1;
+        }
+    }
+    std::vector<std::pair<size_t, size_t>>& found = m_tag_found;
+    found.clear();
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (m_tag_first[i] == std::string::npos) continue;
+        if (m_tag_twice[i] != 0) {
+            err_log = "TAG[" + tags[i].tag_name + "] was duplicated...";
             return TOO_MANY_TAGS;
         }
-        found.emplace_back(first + 1, i);
+        found.emplace_back(m_tag_first[i], i);
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
