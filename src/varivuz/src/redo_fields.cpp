@@ -1,5 +1,6 @@
 #include "redo_fields.h"
 
+#include <charconv>
 #include <sstream>
 
 namespace redo_fields {
@@ -36,9 +37,12 @@ bool number(const std::string& field, long long& value) {
 }
 
 std::string real(double value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    // to_chars with a precision writes what printf's "%.6g" writes in the C
+    // locale, which is what a stream of the classic locale writes, without
+    // building a stream (and its locale) per key.
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
 }
 
 std::vector<std::string> items(const std::string& value, const std::string& delimiter) {
