@@ -84,6 +84,16 @@ struct postsize_t {
         return out;
     }
 
+    // Entries the links hold in all: rank entries, and location entries of
+    // the links that have a location block (what a read of every link fills).
+    void linkTotals(std::uint64_t& ranks, std::uint64_t& locs) const {
+        ranks = locs = 0;
+        for (const linksize_t& l : linkList) {
+            ranks += l.df;
+            if (l.loc_id != 0) locs += l.ttf;
+        }
+    }
+
     // Parses a stored header, appending its links to linkList. False when the
     // bytes are not a well-formed header (short, lf < 0 or not matching the
     // length); nothing is changed then.

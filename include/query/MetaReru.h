@@ -6,8 +6,11 @@
 // below does not list (among them "INDEX_AS_COUNT") is 120, so that such a
 // section is refused as a bad index type.
 //
-// A MetaReru owns its schema copy; the storage handle is only kept, never
-// used. One per parser; nothing is shared.
+// A MetaReru owns its schema copy, or reads a schema its maker keeps alive
+// for as long as the MetaReru lives (Borrowing: the retrieval's parser reads
+// the table registry's schema, which no request changes while it is
+// parsed). The storage handle is only kept, never used. One per parser;
+// nothing is shared.
 #pragma once
 
 #include <cstdint>
@@ -49,10 +52,15 @@ public:
 
 class MetaReru {
 public:
-    MetaReru(rm_m* rm, const Q_TABLE_SCHEMA& schema) : m_rm(rm), m_table_schema(schema) {}
+    MetaReru(rm_m* rm, const Q_TABLE_SCHEMA& schema) : m_rm(rm), m_own(schema) {}
+    struct Borrowing {};
+    MetaReru(rm_m* rm, const Q_TABLE_SCHEMA& schema, Borrowing) : m_rm(rm), m_table_schema(&schema) {}
+    MetaReru(const MetaReru&) = delete;
+    MetaReru& operator=(const MetaReru&) = delete;
 
     int SetTableSchema(const Q_TABLE_SCHEMA& schema) {
-        m_table_schema = schema;
+        m_own = schema;
+        m_table_schema = &m_own;
         return 0;
     }
     // Basic sections first, then virtual, then union; 0, or -1 when no
@@ -67,9 +75,10 @@ public:
     static void PrintSchema(const Q_TABLE_SCHEMA& schema);
 
     rm_m* storage() const { return m_rm; }
-    const Q_TABLE_SCHEMA& schema() const { return m_table_schema; }
+    const Q_TABLE_SCHEMA& schema() const { return *m_table_schema; }
 
 private:
     rm_m* m_rm;
-    Q_TABLE_SCHEMA m_table_schema;
+    Q_TABLE_SCHEMA m_own;
+    const Q_TABLE_SCHEMA* m_table_schema = &m_own;
 };

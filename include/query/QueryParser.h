@@ -68,6 +68,9 @@ public:
 
     // Binds the parser to a copy of the schema and empties the results.
     int InitParser(rm_m* rm, const Q_TABLE_SCHEMA& schema);
+    // The same bound to the schema itself, which the caller keeps unchanged
+    // until the parser is closed or bound again (no copy per query).
+    int InitParserBorrowing(rm_m* rm, const Q_TABLE_SCHEMA& schema);
     int CloseParser();
     void SetQueryModeByVector() { mSearchMethod = MODEL_VECTOR; }
     void SetQueryModeByBoolean() { mSearchMethod = MODEL_BOOLEAN; }

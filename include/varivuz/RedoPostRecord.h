@@ -3,12 +3,14 @@
 // that walk posting buffers derive from it.
 //
 // Every reader and writer works at a byte position the caller keeps; the
-// sequential ones advance it by the record's size. They check no bounds:
+// sequential ones advance it by the record's size. The fixed-size ones are
+// defined here, inline: the list walks call them once per record. They check no bounds:
 // the caller sizes every buffer (from counts it has validated). No state:
 // any thread may call them. VectorSim reads the normalisation mode of the
 // process's table set (`tablesInfo`) at every call.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "varivuz/post_records.h"
@@ -55,4 +57,70 @@ public:
     static double VectorSim(const unsigned& tf, const double& idf, const unsigned& stf, const double& alpha);
     // The same formula under a given mode.
     static double VectorSim(int mode, unsigned tf, double idf, unsigned stf, double alpha);
+
+private:
+    // The records are packed: every field is copied byte-wise, never read
+    // through a cast pointer, so the weight at byte 4 may be unaligned.
+    template <class T>
+    static void loadField(const char* buf, unsigned at, T& v) {
+        std::memcpy(&v, buf + at, sizeof v);
+    }
+    template <class T>
+    static void storeField(char* buf, unsigned at, const T& v) {
+        std::memcpy(buf + at, &v, sizeof v);
+    }
 };
+
+inline void RedoPostRecord::ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& docID, unsigned& tf,
+                                           unsigned& stf) {
+    loadField(postInfo, pos, docID);
+    loadField(postInfo, pos + 4, tf);
+    loadField(postInfo, pos + 8, stf);
+    pos += RankRecordSize;
+}
+
+inline void RedoPostRecord::ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& docID, double& sim,
+                                           unsigned& tf, unsigned& stf) {
+    loadField(postInfo, pos, docID);
+    loadField(postInfo, pos + 4, sim);
+    loadField(postInfo, pos + 12, tf);
+    loadField(postInfo, pos + 16, stf);
+    pos += WeightedRankRecordSize;
+}
+
+inline void RedoPostRecord::ReadPostRecord(const char* postInfo, unsigned& pos, unsigned& DID, double& Sim) {
+    loadField(postInfo, pos, DID);
+    loadField(postInfo, pos + 4, Sim);
+    pos += StoredWeightRecordSize;
+}
+
+inline void RedoPostRecord::ReadPostRecord(const char* locInfo, unsigned& lpos, short& psgNum, short& wordNum) {
+    loadField(locInfo, lpos, psgNum);
+    loadField(locInfo, lpos + 2, wordNum);
+    lpos += LocationRecordSize;
+}
+
+inline void RedoPostRecord::WritePostRecord(char*& postInfoContainer, unsigned& posContainer, const unsigned& docID,
+                                            const unsigned& tf, const unsigned& stf) {
+    storeField(postInfoContainer, posContainer, docID);
+    storeField(postInfoContainer, posContainer + 4, tf);
+    storeField(postInfoContainer, posContainer + 8, stf);
+    posContainer += RankRecordSize;
+}
+
+inline void RedoPostRecord::WritePostRecord(char*& postInfo, unsigned& pos, const unsigned& docID, const double& sim,
+                                            const unsigned& tf, const unsigned& stf) {
+    storeField(postInfo, pos, docID);
+    storeField(postInfo, pos + 4, sim);
+    storeField(postInfo, pos + 12, tf);
+    storeField(postInfo, pos + 16, stf);
+    pos += WeightedRankRecordSize;
+}
+
+inline void RedoPostRecord::WriteAtPostRecord(char*& postInfo, const unsigned& i, const double& sim, const unsigned& tf,
+                                              const unsigned& stf) {
+    const unsigned at = WeightedRankRecordSize * i;
+    storeField(postInfo, at + 4, sim);
+    storeField(postInfo, at + 12, tf);
+    storeField(postInfo, at + 16, stf);
+}

@@ -25,7 +25,7 @@ extern pthread_mutex_t r_lock;
 // The work record of one table's read.
 struct FIRETHREAD {
     Q_TABLEHandler m_qTable;
-    Q_TABLE_SCHEMA m_qSchema;
+    const Q_TABLE_SCHEMA* m_qSchema = nullptr;  // the registry's, for the read
     std::string m_secName;
     std::string m_keyName;
     std::string m_keyName2;  // upper bound of a range, else empty

@@ -100,6 +100,9 @@ public:
     // ---- lookups (VadeZuvido_lookup.cpp): -2100 for an empty name, -2102
     // for an unknown table, table id 0 or an unknown schema.
     int FindTable(const std::string& name, Q_TABLEHandler& table, Q_TABLE_SCHEMA& schema);
+    // The same giving the registry's own schema, valid until the registry
+    // next changes (a refresh or a schema command).
+    int FindTable(const std::string& name, Q_TABLEHandler& table, const Q_TABLE_SCHEMA*& schema);
     int FindTable(const std::string& name, Q_TABLEHandler& table, Q_TABLE_SCHEMA& schema, std::uint64_t& count);
     int FindTable(const std::string& name, Q_TABLEHandler& table, Q_TABLE_SCHEMA& schema, std::string& schemaName,
                   std::uint64_t& count);
@@ -132,6 +135,10 @@ public:
     int CheckingOption(const std::vector<std::string>& request, std::vector<std::string>& tables);
     // Looks every table of the expanded request up; the schema of the last.
     int CheckingTableList(const std::vector<std::string>& request, Q_TABLE_SCHEMA& schema);
+    // The same giving the registry's own schema (null when the list names no
+    // table): valid until the registry next changes (a refresh or a schema
+    // command), so for the rest of a request.
+    int CheckingTableList(const std::vector<std::string>& request, const Q_TABLE_SCHEMA*& schema);
     // As CheckingTableList without the expansion, and -2101 when two
     // neighbouring tables have different schemas.
     int CheckingSchemaName(const std::vector<std::string>& tables, Q_TABLE_SCHEMA& schema);

@@ -21,22 +21,12 @@ using qsm_post::kDamaged;
 
 namespace {
 
-// Entries the links hold in all: rank entries, and location entries of the
-// links that have a location block.
-void linkTotals(const postsize_t& ps, std::uint64_t& ranks, std::uint64_t& locs) {
-    ranks = locs = 0;
-    for (const linksize_t& l : ps.linkList) {
-        ranks += l.df;
-        if (l.loc_id != 0) locs += l.ttf;
-    }
-}
-
 // Copies the whole posting list of ps; the buffers were sized from ps's
 // totals, so links that add up to more are refused before anything is
 // written.
 int copyAll(DB* post, const postsize_t& ps, char* rankInfo, char* locInfo) {
     std::uint64_t ranks, locs;
-    linkTotals(ps, ranks, locs);
+    ps.linkTotals(ranks, locs);
     if (ranks > ps.df || (locInfo != nullptr && locs > ps.ttf)) return kDamaged;
     for (const linksize_t& l : ps.linkList) {
         const std::uint32_t rb = l.df * static_cast<std::uint32_t>(sizeof(rankinfo_t));
@@ -141,7 +131,7 @@ int qsm_m::fetch_result(const Q_IDXHandler& secIDX, const std::string& key, cons
     if (rc != 0) return rc;
     if (!exist) return DB_NOTFOUND;
     std::uint64_t ranks, locs;
-    linkTotals(now, ranks, locs);
+    now.linkTotals(ranks, locs);
     if (ranks > ps.df || (locInfo != nullptr && locs > ps.ttf)) return qsm_post::kChanged;
     auto copy = [&] { return copyAll(secIDX.POST_DB, now, rankInfo, locInfo); };
     return settle(secIDX, &key, now, copy(), copy);

@@ -36,14 +36,14 @@ void fill_options(const Section& s, MetaSection& out) {
 
 int MetaReru::GetMetaSection(const std::string& name, MetaSection& out) const {
     out.clear();
-    for (const Basic_Section& b : m_table_schema.BS) {
+    for (const Basic_Section& b : m_table_schema->BS) {
         if (name != b.secName) continue;
         out.secType = QP_SEC_BASIC;
         out.secName = name;
         fill_options(b, out);
         return 0;
     }
-    for (const Virtual_Section& v : m_table_schema.VS) {
+    for (const Virtual_Section& v : m_table_schema->VS) {
         if (name != v.virsecName) continue;
         out.secType = QP_SEC_VIRTUAL;
         out.secName = name;
@@ -51,7 +51,7 @@ int MetaReru::GetMetaSection(const std::string& name, MetaSection& out) const {
         fill_options(v, out);
         return 0;
     }
-    for (const Union_Section& u : m_table_schema.US) {
+    for (const Union_Section& u : m_table_schema->US) {
         if (name != u.unisecName) continue;
         out.secType = QP_SEC_UNION;
         out.secName = name;
@@ -68,7 +68,7 @@ bool MetaReru::IsStopword(const std::string& section, const std::string& word) c
         return true;
     }
     if (!meta.stopword) return false;
-    return m_table_schema.SW.count(word) != 0;
+    return m_table_schema->SW.count(word) != 0;
 }
 
 int MetaReru::GetTermFrequency(const std::string&, const std::string&, int& freq) const {

@@ -23,17 +23,32 @@ QueryParser::~QueryParser() {
     delete mMetaReru;
 }
 
+namespace {
+
+// Empties the results and puts `meta` in place of the parser's section
+// metadata.
+void bind(QueryParser& p, MetaReru* meta) {
+    p.mNeedLocationInfo = true;
+    p.mOriginalQuery.clear();
+    p.mExtendQuery.clear();
+    p.queryNotation.clear();
+    p.mAllTerms.clear();
+    p.mPureTerms.clear();
+    p.mStopWords.clear();
+    p.mHighTerms.clear();
+    delete p.mMetaReru;
+    p.mMetaReru = meta;
+}
+
+}  // namespace
+
 int QueryParser::InitParser(rm_m* rm, const Q_TABLE_SCHEMA& schema) {
-    mNeedLocationInfo = true;
-    mOriginalQuery.clear();
-    mExtendQuery.clear();
-    queryNotation.clear();
-    mAllTerms.clear();
-    mPureTerms.clear();
-    mStopWords.clear();
-    mHighTerms.clear();
-    delete mMetaReru;
-    mMetaReru = new MetaReru(rm, schema);
+    bind(*this, new MetaReru(rm, schema));
+    return 0;
+}
+
+int QueryParser::InitParserBorrowing(rm_m* rm, const Q_TABLE_SCHEMA& schema) {
+    bind(*this, new MetaReru(rm, schema, MetaReru::Borrowing{}));
     return 0;
 }
 

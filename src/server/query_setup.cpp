@@ -31,7 +31,8 @@ struct ParseOptions {
 
 int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string& query, bool trace, ParsedQuery& out) {
     QueryParser parser;
-    parser.InitParser(rm, schema);
+    // The schema outlives the parser: no copy per query.
+    parser.InitParserBorrowing(rm, schema);
     // Models 0 and 2 are the Boolean ones.
     if (o.model != 0 && o.model != 2)
         parser.SetQueryModeByVector();
@@ -65,10 +66,11 @@ int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string
 }  // namespace
 
 int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out) {
-    Q_TABLE_SCHEMA schema;
+    static const Q_TABLE_SCHEMA kNoTable;
+    const Q_TABLE_SCHEMA* schema = nullptr;
     if (int rc = tablesInfo->CheckingTableList(request.table_namelist, schema); rc != 0) return rc;
     say("Query : " + request.query);
-    return parse(schema,
+    return parse(schema != nullptr ? *schema : kNoTable,
                  {request.method, request.space_operator, request.term_expansion, request.remove_chars_word,
                   request.thesaurus_levels},
                  request.query, true, out);

@@ -5,6 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <memory>
+
+#include "qsm/bdb_dbt.h"
+#include "share/byte_coding.h"
 #include "stores/summary_m.h"
 #include "support/postings.h"
 #include "varivuz/RedoPostInfo.h"
@@ -69,6 +74,43 @@ TEST_F(ReaderTest, ExactTermsWithPositionsAndAbsentTerms) {
     EXPECT_EQ(p.m_totalDF, 0u);
     EXPECT_EQ(p.m_TID, t1.ID);
     EXPECT_NE(read(0, "NOSUCH", "apple", false), 0);
+}
+
+// A header that counts more postings than its links hold (a damaged store):
+// the records and positions past what the links gave read as zeros, never
+// as bytes left from earlier use of the memory.
+TEST_F(ReaderTest, ListShorterThanItsHeaderReadsZerosPastItsLinks) {
+    Q_IDXHandler idx;
+    ASSERT_EQ(rm->OpenIndex(t1, s1, "B", bt_compare_t(3), idx), 0);
+    std::string term = "cherry";
+    DBT key = bdb::dbt(term);
+    char head[256];
+    DBT data = bdb::dbt_user(head, sizeof head);
+    ASSERT_EQ(idx.IDX_DB->get(idx.IDX_DB, nullptr, &key, &data, 0), 0);
+    ASSERT_EQ(coding::get_u32(head), 2u);
+    coding::put_u32(head, 4);      // df
+    coding::put_u32(head + 4, 4);  // ttf
+    DBT changed = bdb::dbt(head, data.size);
+    ASSERT_EQ(idx.IDX_DB->put(idx.IDX_DB, nullptr, &key, &changed, 0), 0);
+    ASSERT_EQ(rm->CloseIndex(idx), 0);
+
+    // Fill the heap with non-zero bytes of the sizes the read asks for.
+    for (int i = 0; i < 64; ++i) {
+        std::unique_ptr<char[]> junk(new char[4 * RedoPostRecord::RankRecordSize + 1]);
+        std::memset(junk.get(), 0x5A, 4 * RedoPostRecord::RankRecordSize + 1);
+        std::unique_ptr<char[]> junkLoc(new char[4 * RedoPostRecord::LocationRecordSize + 1]);
+        std::memset(junkLoc.get(), 0x5A, 4 * RedoPostRecord::LocationRecordSize + 1);
+    }
+    ASSERT_EQ(read(0, "B", "cherry", true), 0);
+    ASSERT_EQ(p.m_totalDF, 4u);
+    ASSERT_EQ(p.m_totalTF, 4u);
+    unsigned did = 0;
+    std::memcpy(&did, p.m_postInfo + RedoPostRecord::RankRecordSize, sizeof did);
+    EXPECT_EQ(did, 5u);  // the two stored postings come first
+    for (unsigned b = 2 * RedoPostRecord::RankRecordSize; b <= 4 * RedoPostRecord::RankRecordSize; ++b)
+        EXPECT_EQ(p.m_postInfo[b], 0) << "rank byte " << b;
+    for (unsigned b = 2 * RedoPostRecord::LocationRecordSize; b <= 4 * RedoPostRecord::LocationRecordSize; ++b)
+        EXPECT_EQ(p.m_locInfo[b], 0) << "location byte " << b;
 }
 
 TEST_F(ReaderTest, PruningCutsListsAndPositionsStayAligned) {

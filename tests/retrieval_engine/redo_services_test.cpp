@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../src/varivuz/src/redo_fields.h"
@@ -121,6 +122,16 @@ TEST(SetKey, WrittenAsTheFieldListAndReadBack) {
     EXPECT_EQ(key, "1;BOOK PAPER ;0;0;0;apple & pie;0;1;0;0;0; ;");
     redo.IRSetKey(2, {"A"}, 3, 17, 0.25, "x", 1, 0, 1, true, key, 9, "TI ");
     EXPECT_EQ(key, "2;A ;3;17;0.25;x;1;0;1;1;9;TI ;");
+    // The similarity is written as a stream writes a double by default (six
+    // significant digits): stored keys are found again only in that form.
+    const std::pair<double, const char*> kSims[] = {{1.0 / 3, "0.333333"}, {1234567.0, "1.23457e+06"},
+                                                    {0.0001, "0.0001"},    {0.00001, "1e-05"},
+                                                    {-2.5, "-2.5"},        {100000.0, "100000"}};
+    for (const auto& [sim, text] : kSims) {
+        redo.IRSetKey(3, {"A"}, 0, 1, sim, "x", 0, 0, 0, false, key, 0, " ");
+        EXPECT_EQ(key, std::string("3;A ;0;1;") + text + ";x;0;0;0;0;0; ;") << sim;
+    }
+    redo.IRSetKey(2, {"A"}, 3, 17, 0.25, "x", 1, 0, 1, true, key, 9, "TI ");
 
     int model = -1, space = -1, expansion = -1, single = -1;
     bool recent = false;

@@ -3,7 +3,9 @@
 
 #include <db.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -41,10 +43,17 @@ int openForReading(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA& qSchema, 
 // The close that ends a read: a kept index stays open.
 int closeAfterReading(Q_IDXHandler& idx, bool kept) { return kept ? 0 : rm->CloseIndex(idx); }
 
-char* allocate(std::uint64_t records, unsigned width) {
-    // Zeroed, with one spare byte, so that a short read never leaves
-    // undefined bytes behind.
-    return new (std::nothrow) char[records * width + 1]();
+// A buffer of `records` records and one spare byte, not zeroed: the read
+// fills it and zeroTail() zeroes what the read left.
+char* allocate(std::uint64_t records, unsigned width) { return new (std::nothrow) char[records * width + 1]; }
+
+// Zeroes the buffer past the first `written` of its `records` records (and
+// the spare byte), so that a list shorter than its header's count (a read
+// of a damaged or changing store) leaves no undefined bytes behind; the
+// buffer reads as it did when it was zeroed whole before the read.
+void zeroTail(char* buf, std::uint64_t records, std::uint64_t written, unsigned width) {
+    const std::uint64_t from = std::min(written, records) * width;
+    std::memset(buf + from, 0, static_cast<std::size_t>(records * width + 1 - from));
 }
 
 // The rank records (and positions) of one term: the first n of them when
@@ -73,6 +82,10 @@ int readTerm(const Q_IDXHandler& idx, const std::string& key, const postsize_t& 
         rc = rm->Exact_Result(idx, key, ps, rank.get());
     }
     if (rc != 0) return rc;
+    std::uint64_t ranks, locs;
+    ps.linkTotals(ranks, locs);
+    zeroTail(rank.get(), n, ranks, RedoPostRecord::RankRecordSize);
+    if (loc) zeroTail(loc.get(), ttf, locs, RedoPostRecord::LocationRecordSize);
     out.m_totalDF = n;
     out.m_totalTF = ttf;
     out.m_postInfo = rank.release();

@@ -1,7 +1,6 @@
 // The per-table posting reader threads.
 #include "varivuz/RedoThread.h"
 
-
 #include "share/diagnostics.h"
 #include "varivuz/RedoPostInfo.h"
 #include "varivuz/VadeZuvido.h"
@@ -26,7 +25,7 @@ void* RedoThread::RunThread(void* arg) {
     {
         RedoPostInfo reader(rec->m_bPruning);
         const std::string second = rec->m_Op == 2 && rec->m_relop.op == 5 ? rec->m_keyName2 : std::string();
-        rec->errStats = reader.GetPostInfo(rec->m_qTable, rec->m_qSchema, rec->m_Op, rec->m_secName, rec->m_keyName,
+        rec->errStats = reader.GetPostInfo(rec->m_qTable, *rec->m_qSchema, rec->m_Op, rec->m_secName, rec->m_keyName,
                                            rec->m_termInfo, rec->m_relop, rec->m_bLocInfo, second);
     }
     pthread_mutex_unlock(&r_lock);
@@ -51,7 +50,7 @@ int RedoThread::Run(const std::vector<std::string>& tableList, const std::string
             for (std::size_t k = 0; k < i; ++k) recs[k].m_termInfo.releaseBuffers();
             return rc;
         }
-        const bool loc = bAutoCheckLoc && IsLocationSection(r.m_qSchema, secName) != 0;
+        const bool loc = bAutoCheckLoc && IsLocationSection(*r.m_qSchema, secName) != 0;
         bLocation = loc;
         r.m_termInfo = REDOPostInfo_t();
         r.m_secName = secName;

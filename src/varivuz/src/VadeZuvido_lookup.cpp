@@ -45,13 +45,20 @@ const REDOTableInfo_t* VadeZuvido::byId(const short& tid, int& rc) const {
     return it == tidTableInfo.end() ? nullptr : &it->second;
 }
 
-int VadeZuvido::FindTable(const std::string& name, Q_TABLEHandler& table, Q_TABLE_SCHEMA& schema) {
+int VadeZuvido::FindTable(const std::string& name, Q_TABLEHandler& table, const Q_TABLE_SCHEMA*& schema) {
     int rc = 0;
     const REDOTableInfo_t* e = byName(name, rc);
     if (e == nullptr) return rc;
     table = e->m_qTable;
-    schema = e->m_qSchema;
+    schema = &e->m_qSchema;
     return 0;
+}
+
+int VadeZuvido::FindTable(const std::string& name, Q_TABLEHandler& table, Q_TABLE_SCHEMA& schema) {
+    const Q_TABLE_SCHEMA* found = nullptr;
+    const int rc = FindTable(name, table, found);
+    if (rc == 0) schema = *found;
+    return rc;
 }
 
 int VadeZuvido::FindTable(const std::string& name, Q_TABLEHandler& table, Q_TABLE_SCHEMA& schema,
@@ -215,7 +222,8 @@ int VadeZuvido::CheckingOption(const std::vector<std::string>& request, std::vec
     return rc;
 }
 
-int VadeZuvido::CheckingTableList(const std::vector<std::string>& request, Q_TABLE_SCHEMA& schema) {
+int VadeZuvido::CheckingTableList(const std::vector<std::string>& request, const Q_TABLE_SCHEMA*& schema) {
+    schema = nullptr;
     std::vector<std::string> tables;
     CheckingOption(request, tables);
     const REDOTableInfo_t* last = nullptr;
@@ -224,8 +232,15 @@ int VadeZuvido::CheckingTableList(const std::vector<std::string>& request, Q_TAB
         last = byName(name, rc);
         if (last == nullptr) return rc;
     }
-    if (last != nullptr) schema = last->m_qSchema;
+    if (last != nullptr) schema = &last->m_qSchema;
     return 0;
+}
+
+int VadeZuvido::CheckingTableList(const std::vector<std::string>& request, Q_TABLE_SCHEMA& schema) {
+    const Q_TABLE_SCHEMA* found = nullptr;
+    const int rc = CheckingTableList(request, found);
+    if (found != nullptr) schema = *found;
+    return rc;
 }
 
 // Looks the tables up in order, comparing the schema names of neighbours,
