@@ -42,23 +42,56 @@ constexpr std::size_t kTermBlock = 1 << 20;
 
 }  // namespace
 
-std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
+std::uint64_t index_map::prefix_of(std::string_view term) {
+    std::uint64_t p = 0;
+    const std::size_t n = term.size() < 8 ? term.size() : 8;
+    for (std::size_t i = 0; i < n; ++i) p |= std::uint64_t(static_cast<unsigned char>(term[i])) << (56 - 8 * i);
+    return p;
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// The slot's tag: the hash's upper half, the term's length in the low 9
+// bits (a term is at most a 256-byte key field).
+std::uint32_t tag_of(std::uint64_t h, std::size_t len) {
+    return (static_cast<std::uint32_t>(h >> 32) & ~0x1FFu) | static_cast<std::uint32_t>(len & 0x1FF);
+}
+
+}  // namespace
+
+std::uint64_t index_map::hash_of(std::string_view term, std::uint64_t prefix) {
+    std::uint64_t h = mix(prefix ^ (std::uint64_t(term.size()) * 0x9e3779b97f4a7c15ull));
+    for (std::size_t at = 8; at < term.size(); at += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, term.data() + at, term.size() - at < 8 ? term.size() - at : 8);
+        h = mix(h ^ w);
+    }
+    return h;
+}
+
+std::uint32_t index_map::add_posting(std::string_view term, std::uint64_t prefix, std::uint64_t h, std::uint32_t tf) {
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1 << 16 : slots_.size() * 2);
-    const std::uint64_t h = std::hash<std::string_view>()(term);
-    // A slot holds the entry number + 1 and the hash's upper half, which
-    // tells most other terms apart without reading their entry.
-    const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
+    sorted_valid_ = false;
+    const std::uint32_t tag = tag_of(h, term.size());
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>(h) & mask;
     for (;; at = (at + 1) & mask) {
-        const std::uint64_t s = slots_[at];
-        if (s == 0) break;
-        if ((s & 0xFFFFFFFF00000000ull) != tag) continue;
-        const std::uint32_t n = static_cast<std::uint32_t>(s) - 1;
-        if (entries_[n].term == term) {
-            added = false;
-            return n;
-        }
+        Slot& s = slots_[at];
+        if (s.number == 0) break;
+        if (s.prefix != prefix || s.tag != tag) continue;
+        // Same prefix and length: a term of up to 8 bytes is the same term.
+        if (term.size() > 8 &&
+            std::memcmp(entries_[s.number - 1].term.data() + 8, term.data() + 8, term.size() - 8) != 0)
+            continue;
+        ++s.df;
+        s.ttf += tf;
+        return s.number - 1;
     }
     // Terms are at most a key field long; a block always holds one.
     if (block_used_ + term.size() > block_size_) {
@@ -69,21 +102,21 @@ std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
     char* bytes = blocks_.back().get() + block_used_;
     if (!term.empty()) std::memcpy(bytes, term.data(), term.size());
     block_used_ += term.size();
-    entries_.push_back(Entry{std::string_view(bytes, term.size()), Rank_Loc_Index{}});
-    slots_[at] = tag | entries_.size();
-    sorted_valid_ = false;
-    added = true;
+    entries_.push_back(Entry{std::string_view(bytes, term.size())});
+    slots_[at] = Slot{prefix, tag, static_cast<std::uint32_t>(entries_.size()), 1, tf};
     return static_cast<std::uint32_t>(entries_.size() - 1);
 }
 
 void index_map::rehash(std::size_t slots) {
-    slots_.assign(slots, 0);
+    std::vector<Slot> old(slots, Slot{});
+    old.swap(slots_);
     const std::size_t mask = slots - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const std::uint64_t h = std::hash<std::string_view>()(entries_[i].term);
-        std::size_t at = static_cast<std::size_t>(h) & mask;
-        while (slots_[at] != 0) at = (at + 1) & mask;
-        slots_[at] = (h & 0xFFFFFFFF00000000ull) | (i + 1);
+    for (const Slot& s : old) {
+        if (s.number == 0) continue;
+        const Entry& e = entries_[s.number - 1];
+        std::size_t at = static_cast<std::size_t>(hash_of(e.term, s.prefix)) & mask;
+        while (slots_[at].number != 0) at = (at + 1) & mask;
+        slots_[at] = s;
     }
 }
 
@@ -98,6 +131,11 @@ void index_map::clear() {
 
 const std::vector<const index_map::Entry*>& index_map::sorted() {
     if (sorted_valid_) return sorted_;
+    for (const Slot& s : slots_)
+        if (s.number != 0) {
+            entries_[s.number - 1].df = s.df;
+            entries_[s.number - 1].ttf = s.ttf;
+        }
     sorted_.clear();
     sorted_.reserve(entries_.size());
     for (const Entry& e : entries_) sorted_.push_back(&e);
@@ -289,19 +327,16 @@ namespace {
 
 // One extracted occurrence, for grouping a document's terms by sorting.
 struct Occurrence {
-    std::uint64_t prefix;  // the term's first 8 bytes, big-endian, zero-padded
+    std::uint64_t prefix;  // index_map::prefix_of(term)
     std::string_view term;
     std::uint32_t order;  // extraction order, kept within a term
 };
 
-// Terms hold no NUL byte, so zero padding sorts a shorter term before a
-// longer one with the same start: unequal prefixes order two terms as
-// their bytes do, and only equal prefixes need the byte comparison.
-std::uint64_t term_prefix(std::string_view term) {
-    std::uint64_t p = 0;
-    const std::size_t n = term.size() < 8 ? term.size() : 8;
-    for (std::size_t i = 0; i < n; ++i) p |= std::uint64_t(static_cast<unsigned char>(term[i])) << (56 - 8 * i);
-    return p;
+// Equal prefixes of two terms of at most 8 bytes mean equal terms (no term
+// holds a NUL byte); only longer terms need their remaining bytes compared.
+bool same_term(const Occurrence& a, const Occurrence& b) {
+    return a.prefix == b.prefix && a.term.size() == b.term.size() &&
+           (a.term.size() <= 8 || std::memcmp(a.term.data() + 8, b.term.data() + 8, a.term.size() - 8) == 0);
 }
 
 // The document's occurrences grouped by term: sorted by term bytes, then in
@@ -310,14 +345,26 @@ void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ) {
     occ.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const std::string_view term(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE));
-        occ[i] = Occurrence{term_prefix(term), term, static_cast<std::uint32_t>(i)};
+        occ[i] = Occurrence{index_map::prefix_of(term), term, static_cast<std::uint32_t>(i)};
     }
     std::sort(occ.begin(), occ.end(), [](const Occurrence& a, const Occurrence& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int c = a.term.compare(b.term);
-        return c != 0 ? c < 0 : a.order < b.order;
+        if (a.term.size() > 8 || b.term.size() > 8) {
+            const int c = a.term.compare(b.term);
+            if (c != 0) return c < 0;
+        }
+        return a.order < b.order;
     });
 }
+
+// One distinct term of a document: its occurrences occ[begin, end).
+struct TermGroup {
+    std::uint32_t begin, end;
+    std::uint64_t hash;
+};
+
+// How many terms ahead the map's slots are asked for.
+constexpr std::size_t kPrefetchAhead = 8;
 
 }  // namespace
 
@@ -326,7 +373,16 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
     if (termCnt <= 0) return 0;
     const POSTINFO* terms = dm_term_array();
     static thread_local std::vector<Occurrence> occ;
+    static thread_local std::vector<TermGroup> groups;
     group_terms(terms, termCnt, occ);
+    groups.clear();
+    for (std::size_t i = 0; i < occ.size();) {
+        std::size_t j = i + 1;
+        while (j < occ.size() && same_term(occ[j], occ[i])) ++j;
+        groups.push_back(TermGroup{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                                   index_map::hash_of(occ[i].term, occ[i].prefix)});
+        i = j;
+    }
     const std::uint32_t stf = static_cast<std::uint32_t>(termCnt);
     const BulkCapacity c = bulk_capacity(m_max_bulk_memory, stf, stf, loc_info, p);
     bool full = c.full;
@@ -347,37 +403,23 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
         p.rank_index = 0;
         p.loc_index = 0;
     }
-    for (std::size_t i = 0; i < occ.size();) {
-        std::size_t j = i + 1;
-        while (j < occ.size() && occ[j].term == occ[i].term) ++j;
-        bool added = false;
-        const std::uint32_t number = map.find_or_add(occ[i].term, added);
-        index_map::Entry& entry = map.entry(number);
-        const std::uint32_t tf = static_cast<std::uint32_t>(j - i);
-        const std::int32_t r = static_cast<std::int32_t>(p.rank_index++);
-        p.rank[r] = RankInfoData{docid, tf, stf, static_cast<std::int32_t>(number)};
-        std::int32_t firstLoc = -1, lastLoc = -1;
+    for (std::size_t g = 0; g < groups.size() && g < kPrefetchAhead; ++g) map.prefetch(groups[g].hash);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g + kPrefetchAhead < groups.size()) map.prefetch(groups[g + kPrefetchAhead].hash);
+        const TermGroup& grp = groups[g];
+        const Occurrence& first = occ[grp.begin];
+        const std::uint32_t tf = grp.end - grp.begin;
+        const std::uint32_t number = map.add_posting(first.term, first.prefix, grp.hash, tf);
+        p.rank[p.rank_index++] = RankInfoData{docid, tf, stf, static_cast<std::int32_t>(number)};
         if (loc_info) {
-            for (std::size_t k = i; k < j; ++k) {
+            for (std::uint32_t k = grp.begin; k < grp.end; ++k) {
                 const POSTINFO& t = terms[occ[k].order];
                 const locinfo_t l = locinfo_t::fromTerm(t.psgNum, t.wordNum);
                 const std::int32_t at = static_cast<std::int32_t>(p.loc_index++);
                 p.loc[at] = LocInfoData{l.psgNum, l.wordNum, at + 1};
-                if (firstLoc == -1) firstLoc = at;
-                lastLoc = at;
             }
-            p.loc[lastLoc].next = -1;
+            p.loc[p.loc_index - 1].next = -1;
         }
-        Rank_Loc_Index& e = entry.chains;
-        if (added) {
-            e.rank_start = r;
-            e.loc_start = firstLoc;
-        }
-        e.rank_end = r;
-        if (lastLoc != -1) e.loc_end = lastLoc;
-        ++entry.df;
-        entry.ttf += tf;
-        i = j;
     }
     return 0;
 }
