@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +42,46 @@ struct LocInfoData {
     std::int32_t next;
 };
 static_assert(sizeof(LocInfoData) == 8, "location slots are 8 bytes");
+
+// Asks for 2 MB pages over [p, p + bytes) where the system gives them (a
+// hint): fewer address-translation misses on a table that is read and
+// written at random. Arrays written in order do not gain (making a 2 MB page
+// ready costs more there than the small pages' faults).
+void bulk_advise_huge(void* p, std::size_t bytes);
+
+// An uninitialised array of trivially copyable entries for the bulk
+// builder's tables, with the huge-page hint when asked; reset() replaces
+// the contents.
+template <class T>
+class BulkArray {
+public:
+    BulkArray() = default;
+    ~BulkArray() { std::free(p_); }
+    BulkArray(const BulkArray&) = delete;
+    BulkArray& operator=(const BulkArray&) = delete;
+    // False (array emptied) when the memory is not there.
+    bool reset(std::size_t n, bool huge = false) {
+        std::free(p_);
+        p_ = n == 0 ? nullptr : static_cast<T*>(std::malloc(n * sizeof(T)));
+        n_ = p_ != nullptr ? n : 0;
+        if (p_ != nullptr && huge) bulk_advise_huge(p_, n * sizeof(T));
+        return p_ != nullptr || n == 0;
+    }
+    void swap(BulkArray& o) {
+        std::swap(p_, o.p_);
+        std::swap(n_, o.n_);
+    }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    T* p_ = nullptr;
+    std::size_t n_ = 0;
+};
 
 // The term map of a section pass: each distinct term with the count of its
 // postings. Terms are found by hash and their bytes kept in large blocks,
@@ -94,7 +136,7 @@ private:
     };
     void rehash(std::size_t slots);
     std::vector<Entry> entries_;
-    std::vector<Slot> slots_;
+    BulkArray<Slot> slots_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t block_used_ = 0, block_size_ = 0;
     std::vector<const Entry*> sorted_;

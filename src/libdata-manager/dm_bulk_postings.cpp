@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "dm_bulk_records.h"
 #include "dm/data_manager.h"
@@ -108,10 +111,13 @@ std::uint32_t index_map::add_posting(std::string_view term, std::uint64_t prefix
 }
 
 void index_map::rehash(std::size_t slots) {
-    std::vector<Slot> old(slots, Slot{});
+    BulkArray<Slot> old;
+    if (!old.reset(slots, true)) throw std::bad_alloc();
+    std::memset(static_cast<void*>(old.data()), 0, slots * sizeof(Slot));
     old.swap(slots_);
     const std::size_t mask = slots - 1;
-    for (const Slot& s : old) {
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const Slot& s = old[i];
         if (s.number == 0) continue;
         const Entry& e = entries_[s.number - 1];
         std::size_t at = static_cast<std::size_t>(hash_of(e.term, s.prefix)) & mask;
@@ -122,7 +128,7 @@ void index_map::rehash(std::size_t slots) {
 
 void index_map::clear() {
     entries_.clear();
-    slots_.clear();
+    slots_.reset(0);
     blocks_.clear();
     block_used_ = block_size_ = 0;
     sorted_.clear();
@@ -131,8 +137,8 @@ void index_map::clear() {
 
 const std::vector<const index_map::Entry*>& index_map::sorted() {
     if (sorted_valid_) return sorted_;
-    for (const Slot& s : slots_)
-        if (s.number != 0) {
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (const Slot& s = slots_[i]; s.number != 0) {
             entries_[s.number - 1].df = s.df;
             entries_[s.number - 1].ttf = s.ttf;
         }
@@ -148,6 +154,13 @@ const std::vector<const index_map::Entry*>& index_map::sorted() {
 BulkPostings::~BulkPostings() {
     std::free(rank);
     std::free(loc);
+}
+
+void bulk_advise_huge(void* p, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 bool BulkPostings::reserve(std::uint32_t rankSlots, std::uint32_t locSlots) {
@@ -242,8 +255,8 @@ void SortedPostings::fill(std::size_t from) {
         rankAt_[k - from + 1] = rankAt_[k - from] + order_[k]->df;
         locAt_[k - from + 1] = locAt_[k - from] + (withLoc_ ? order_[k]->ttf : 0);
     }
-    ranks_.resize(nr);
-    locs_.resize(nl);
+    if (nr > ranks_.size() && !ranks_.reset(nr)) throw std::bad_alloc();
+    if (nl > locs_.size() && !locs_.reset(nl)) throw std::bad_alloc();
     std::vector<std::uint64_t> r(rankAt_.begin(), rankAt_.end() - 1), l(locAt_.begin(), locAt_.end() - 1);
     // Slots in order keep each term's postings ascending by document; a
     // posting's occurrences are the tf slots after the previous posting's.

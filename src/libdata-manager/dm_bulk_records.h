@@ -36,8 +36,9 @@ private:
     std::vector<std::uint32_t> pos_;  // term number -> place in order_
     std::size_t first_ = 0, last_ = 0;  // the terms gathered
     std::vector<std::uint64_t> rankAt_, locAt_;
-    std::vector<rankinfo_t> ranks_;
-    std::vector<locinfo_t> locs_;
+    // Grown to the largest pass, every entry written by the pass that uses it.
+    BulkArray<rankinfo_t> ranks_;
+    BulkArray<locinfo_t> locs_;
 };
 
 // Calls fn(term, ranks, df, locs, ttf) for every term of the map in order,
