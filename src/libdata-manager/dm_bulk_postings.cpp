@@ -229,10 +229,7 @@ constexpr std::uint64_t kGatherBytes = 256u << 20;
 }  // namespace
 
 SortedPostings::SortedPostings(index_map& map, const BulkPostings& p, bool withLoc)
-    : order_(map.sorted()), p_(p), withLoc_(withLoc) {
-    pos_.resize(order_.size());
-    for (std::size_t k = 0; k < order_.size(); ++k) pos_[map.number_of(order_[k])] = static_cast<std::uint32_t>(k);
-}
+    : order_(map.sorted()), p_(p), withLoc_(withLoc), map_(map) {}
 
 void SortedPostings::fill(std::size_t from) {
     // The terms from `from` on whose postings fit the gather bytes (one at least).
@@ -257,19 +254,25 @@ void SortedPostings::fill(std::size_t from) {
     }
     if (nr > ranks_.size() && !ranks_.reset(nr)) throw std::bad_alloc();
     if (nl > locs_.size() && !locs_.reset(nl)) throw std::bad_alloc();
-    std::vector<std::uint64_t> r(rankAt_.begin(), rankAt_.end() - 1), l(locAt_.begin(), locAt_.end() - 1);
+    // Entry counts fit 32 bits: the arrays' slots are counted so.
+    cur_.assign(order_.size(), Cursor{kSkip, kSkip});
+    for (std::size_t k = from; k < to; ++k)
+        cur_[map_.number_of(order_[k])] =
+            Cursor{static_cast<std::uint32_t>(rankAt_[k - from]), static_cast<std::uint32_t>(locAt_[k - from])};
     // Slots in order keep each term's postings ascending by document; a
     // posting's occurrences are the tf slots after the previous posting's.
+    constexpr std::uint32_t kAhead = 16;
     std::uint64_t loc = 0;
     for (std::uint32_t s = 0; s < p_.rank_index; ++s) {
+        if (s + kAhead < p_.rank_index)
+            __builtin_prefetch(&cur_[static_cast<std::uint32_t>(p_.rank[s + kAhead].next)], 1);
         const RankInfoData& slot = p_.rank[s];
-        const std::size_t k = pos_[static_cast<std::uint32_t>(slot.next)];
-        if (k >= from && k < to) {
-            ranks_[r[k - from]++] = rankinfo_t(slot.DID, slot.tf, slot.stf);
+        Cursor& c = cur_[static_cast<std::uint32_t>(slot.next)];
+        if (c.rank != kSkip) {
+            ranks_[c.rank++] = rankinfo_t(slot.DID, slot.tf, slot.stf);
             if (withLoc_) {
-                std::uint64_t& at = l[k - from];
                 for (std::uint32_t i = 0; i < slot.tf; ++i)
-                    locs_[at++] = locinfo_t(p_.loc[loc + i].passNum, p_.loc[loc + i].wordNum);
+                    locs_[c.loc++] = locinfo_t(p_.loc[loc + i].passNum, p_.loc[loc + i].wordNum);
             }
         }
         if (withLoc_) loc += slot.tf;
