@@ -137,16 +137,29 @@ void index_map::clear() {
 
 const std::vector<const index_map::Entry*>& index_map::sorted() {
     if (sorted_valid_) return sorted_;
+    // The slots hold the counts and the prefixes: the sort compares the
+    // prefixes beside the entries and reads a term's bytes only when they
+    // are equal (unequal prefixes order terms as their unsigned bytes do).
+    struct Keyed {
+        std::uint64_t prefix;
+        const Entry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries_.size());
     for (std::size_t i = 0; i < slots_.size(); ++i)
         if (const Slot& s = slots_[i]; s.number != 0) {
-            entries_[s.number - 1].df = s.df;
-            entries_[s.number - 1].ttf = s.ttf;
+            Entry& e = entries_[s.number - 1];
+            e.df = s.df;
+            e.ttf = s.ttf;
+            keyed.push_back(Keyed{s.prefix, &e});
         }
-    sorted_.clear();
-    sorted_.reserve(entries_.size());
-    for (const Entry& e : entries_) sorted_.push_back(&e);
     // string_view compares bytes as unsigned char, a proper prefix first.
-    std::sort(sorted_.begin(), sorted_.end(), [](const Entry* a, const Entry* b) { return a->term < b->term; });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.entry->term < b.entry->term;
+    });
+    sorted_.clear();
+    sorted_.reserve(keyed.size());
+    for (const Keyed& k : keyed) sorted_.push_back(k.entry);
     sorted_valid_ = true;
     return sorted_;
 }
