@@ -12,11 +12,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qsm/qsm_define.h"
@@ -108,7 +108,7 @@ public:
     // The term's first 8 bytes, big-endian, zero-padded: unequal prefixes
     // order two terms as their unsigned bytes do.
     static std::uint64_t prefix_of(std::string_view term);
-    // The hash that find_or_add and prefetch take; prefix is prefix_of(term).
+    // The hash that add_posting and prefetch take; prefix is prefix_of(term).
     static std::uint64_t hash_of(std::string_view term, std::uint64_t prefix);
     // Asks for the slot where a lookup of hash h starts (a hint only).
     void prefetch(std::uint64_t h) const {
