@@ -277,9 +277,11 @@ private:
                         bool basic, index_map& map, BulkPostings& p, bool loc_info);
     int bulkSectionPass(bool basic, std::size_t i, const std::vector<q_rec_t>& docids, const std::string& tbl,
                         BulkPostings& p, bool shared_job);
-    // The ids (and keys) of the documents whose indexed flag `take` accepts,
-    // in the primary-key store's order: 0 or the cursor's code.
-    int gatherDocuments(const std::function<bool(bool)>& take, std::set<q_rec_t>& ids, std::vector<std::string>* keys);
+    // The ids (ascending, each once) and keys (in the primary-key store's
+    // order) of the documents whose indexed flag `take` accepts: 0 or the
+    // cursor's code.
+    int gatherDocuments(const std::function<bool(bool)>& take, std::vector<q_rec_t>& ids,
+                        std::vector<std::string>* keys);
     int liveAttachSlots(int& free_slot);
     void releaseAttachSlot();
     void reportDeadAttach(const std::string& table);

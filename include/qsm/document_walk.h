@@ -68,6 +68,9 @@ public:
     // The next entry: 0 with its key (valid until the next call) and the
     // document id it holds; DB_NOTFOUND after the last, or the cursor's code.
     int next(DBC* cursor, std::string_view& key, q_rec_t& did);
+    // As next, with the entry's whole value, and without the stop signal's
+    // end: for a walk that must see every key (the bulk index builder's).
+    int next_entry(DBC* cursor, std::string_view& key, std::string_view& value);
 
 private:
     std::vector<std::uint32_t> mem_;  // the bulk buffer, 4-byte aligned

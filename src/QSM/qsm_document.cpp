@@ -714,7 +714,17 @@ int RecordWalk::get(DB* db, q_rec_t recno, std::string_view& data) {
 }
 
 int KeyWalk::next(DBC* cursor, std::string_view& key, q_rec_t& did) {
-    if (tool_stop::Requested() || end_) return DB_NOTFOUND;
+    if (tool_stop::Requested()) return DB_NOTFOUND;
+    std::string_view value;
+    if (int rc = next_entry(cursor, key, value); rc != 0) return rc;
+    pkentity_t e{};
+    std::memcpy(&e.DID, value.data(), value.size() < sizeof e.DID ? value.size() : sizeof e.DID);
+    did = e.DID;
+    return 0;
+}
+
+int KeyWalk::next_entry(DBC* cursor, std::string_view& key, std::string_view& value) {
+    if (end_) return DB_NOTFOUND;
     if (cursor == nullptr) return kBadArgument;
     void* k = nullptr;
     void* d = nullptr;
@@ -736,9 +746,7 @@ int KeyWalk::next(DBC* cursor, std::string_view& key, q_rec_t& did) {
         if (at_ != nullptr) DB_MULTIPLE_KEY_NEXT(at_, &data_, k, klen, d, dlen);
     }
     key = std::string_view(static_cast<const char*>(k), klen);
-    pkentity_t e{};
-    std::memcpy(&e.DID, d, dlen < sizeof e.DID ? dlen : sizeof e.DID);
-    did = e.DID;
+    value = std::string_view(static_cast<const char*>(d), dlen);
     return 0;
 }
 

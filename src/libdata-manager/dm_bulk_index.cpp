@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
 
 #include "dm/data_manager.h"
 #include "dm_kill_point.h"
@@ -20,6 +19,7 @@
 namespace {
 
 constexpr int kNoBuffers = -5314;
+constexpr int kCursorGet = -5131;
 constexpr int kReadSection = -5202;
 constexpr int kSetIndexed = -5400;
 
@@ -156,23 +156,28 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
     return 0;
 }
 
-int DataManager::gatherDocuments(const std::function<bool(bool)>& take, std::set<q_rec_t>& ids,
+int DataManager::gatherDocuments(const std::function<bool(bool)>& take, std::vector<q_rec_t>& ids,
                                  std::vector<std::string>* keys) {
     if (int rc = CreateCursor(); rc != 0) return rc;
+    // The keys come in runs of one bulk get each, rather than a cursor step
+    // per key.
+    KeyWalk walk;
     for (;;) {
-        std::string key;
-        q_rec_t did = 0;
-        bool indexed = false;
-        const int rc = GetPrimaryKeyByCursor(key, did, indexed);
-        if (rc == 1) break;
-        if (rc != 0) {
+        std::string_view key, value;
+        const int rc = walk.next_entry(m_primary_cursor, key, value);
+        if (rc == DB_NOTFOUND) break;
+        if (rc != 0 || value.size() < sizeof(q_rec_t) + 1) {
             const int closed = CloseCursor();
-            return closed != 0 ? closed : rc;
+            return closed != 0 ? closed : kCursorGet;
         }
-        if (!take(indexed)) continue;
-        ids.insert(did);
-        if (keys != nullptr) keys->push_back(std::move(key));
+        if (!take(value[sizeof(q_rec_t)] != 0)) continue;
+        q_rec_t did = 0;
+        std::memcpy(&did, value.data(), sizeof did);
+        ids.push_back(did);
+        if (keys != nullptr) keys->emplace_back(key);
     }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return CloseCursor();
 }
 
@@ -217,10 +222,9 @@ int DataManager::BulkIndexTable(const std::string& table_name) {
     }
     dm_kill_point::at("attach");
     DiagnoseLine(DiagStream::Out, "indexing table: " + table_name);
-    std::set<q_rec_t> ids;
+    std::vector<q_rec_t> docids;
     std::vector<std::string> keys;
-    if (int rc = gatherDocuments([](bool indexed) { return !indexed; }, ids, &keys); rc != 0) return rc;
-    const std::vector<q_rec_t> docids(ids.begin(), ids.end());
+    if (int rc = gatherDocuments([](bool indexed) { return !indexed; }, docids, &keys); rc != 0) return rc;
     auto detach_failed = [](int rc) {
         if (rc != -5313) DiagnoseLine(DiagStream::Out, "[ERROR] Unkown Error(destroyIdxStatusInfo())");
         return rc;
@@ -244,14 +248,14 @@ int DataManager::BulkIndexTable(const std::string& table_name) {
 
 int DataManager::PartIndexTable(const std::string& table_name, const std::vector<std::string>& sec_names,
                                 bool marked_only) {
-    std::set<q_rec_t> ids;
+    std::vector<q_rec_t> ids;
     if (int rc = gatherDocuments([&](bool indexed) { return indexed || !marked_only; }, ids, nullptr); rc != 0)
         return rc;
     if (ids.empty()) {
         DiagnoseLine(DiagStream::Out, " no document to index");
         return 0;
     }
-    return partIndexSection(std::vector<q_rec_t>(ids.begin(), ids.end()), table_name, sec_names);
+    return partIndexSection(ids, table_name, sec_names);
 }
 
 int DataManager::partIndexSection(const std::vector<q_rec_t>& docids, const std::string& _tblname,

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "dm_bulk_records.h"
 #include "dm/data_manager.h"
@@ -42,23 +45,56 @@ constexpr std::size_t kTermBlock = 1 << 20;
 
 }  // namespace
 
-std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
+std::uint64_t index_map::prefix_of(std::string_view term) {
+    std::uint64_t p = 0;
+    const std::size_t n = term.size() < 8 ? term.size() : 8;
+    for (std::size_t i = 0; i < n; ++i) p |= std::uint64_t(static_cast<unsigned char>(term[i])) << (56 - 8 * i);
+    return p;
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// The slot's tag: the hash's upper half, the term's length in the low 9
+// bits (a term is at most a 256-byte key field).
+std::uint32_t tag_of(std::uint64_t h, std::size_t len) {
+    return (static_cast<std::uint32_t>(h >> 32) & ~0x1FFu) | static_cast<std::uint32_t>(len & 0x1FF);
+}
+
+}  // namespace
+
+std::uint64_t index_map::hash_of(std::string_view term, std::uint64_t prefix) {
+    std::uint64_t h = mix(prefix ^ (std::uint64_t(term.size()) * 0x9e3779b97f4a7c15ull));
+    for (std::size_t at = 8; at < term.size(); at += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, term.data() + at, term.size() - at < 8 ? term.size() - at : 8);
+        h = mix(h ^ w);
+    }
+    return h;
+}
+
+std::uint32_t index_map::add_posting(std::string_view term, std::uint64_t prefix, std::uint64_t h, std::uint32_t tf) {
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1 << 16 : slots_.size() * 2);
-    const std::uint64_t h = std::hash<std::string_view>()(term);
-    // A slot holds the entry number + 1 and the hash's upper half, which
-    // tells most other terms apart without reading their entry.
-    const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
+    sorted_valid_ = false;
+    const std::uint32_t tag = tag_of(h, term.size());
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>(h) & mask;
     for (;; at = (at + 1) & mask) {
-        const std::uint64_t s = slots_[at];
-        if (s == 0) break;
-        if ((s & 0xFFFFFFFF00000000ull) != tag) continue;
-        const std::uint32_t n = static_cast<std::uint32_t>(s) - 1;
-        if (entries_[n].term == term) {
-            added = false;
-            return n;
-        }
+        Slot& s = slots_[at];
+        if (s.number == 0) break;
+        if (s.prefix != prefix || s.tag != tag) continue;
+        // Same prefix and length: a term of up to 8 bytes is the same term.
+        if (term.size() > 8 &&
+            std::memcmp(entries_[s.number - 1].term.data() + 8, term.data() + 8, term.size() - 8) != 0)
+            continue;
+        ++s.df;
+        s.ttf += tf;
+        return s.number - 1;
     }
     // Terms are at most a key field long; a block always holds one.
     if (block_used_ + term.size() > block_size_) {
@@ -69,27 +105,30 @@ std::uint32_t index_map::find_or_add(std::string_view term, bool& added) {
     char* bytes = blocks_.back().get() + block_used_;
     if (!term.empty()) std::memcpy(bytes, term.data(), term.size());
     block_used_ += term.size();
-    entries_.push_back(Entry{std::string_view(bytes, term.size()), Rank_Loc_Index{}});
-    slots_[at] = tag | entries_.size();
-    sorted_valid_ = false;
-    added = true;
+    entries_.push_back(Entry{std::string_view(bytes, term.size())});
+    slots_[at] = Slot{prefix, tag, static_cast<std::uint32_t>(entries_.size()), 1, tf};
     return static_cast<std::uint32_t>(entries_.size() - 1);
 }
 
 void index_map::rehash(std::size_t slots) {
-    slots_.assign(slots, 0);
+    BulkArray<Slot> old;
+    if (!old.reset(slots, true)) throw std::bad_alloc();
+    std::memset(static_cast<void*>(old.data()), 0, slots * sizeof(Slot));
+    old.swap(slots_);
     const std::size_t mask = slots - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const std::uint64_t h = std::hash<std::string_view>()(entries_[i].term);
-        std::size_t at = static_cast<std::size_t>(h) & mask;
-        while (slots_[at] != 0) at = (at + 1) & mask;
-        slots_[at] = (h & 0xFFFFFFFF00000000ull) | (i + 1);
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const Slot& s = old[i];
+        if (s.number == 0) continue;
+        const Entry& e = entries_[s.number - 1];
+        std::size_t at = static_cast<std::size_t>(hash_of(e.term, s.prefix)) & mask;
+        while (slots_[at].number != 0) at = (at + 1) & mask;
+        slots_[at] = s;
     }
 }
 
 void index_map::clear() {
     entries_.clear();
-    slots_.clear();
+    slots_.reset(0);
     blocks_.clear();
     block_used_ = block_size_ = 0;
     sorted_.clear();
@@ -98,11 +137,29 @@ void index_map::clear() {
 
 const std::vector<const index_map::Entry*>& index_map::sorted() {
     if (sorted_valid_) return sorted_;
-    sorted_.clear();
-    sorted_.reserve(entries_.size());
-    for (const Entry& e : entries_) sorted_.push_back(&e);
+    // The slots hold the counts and the prefixes: the sort compares the
+    // prefixes beside the entries and reads a term's bytes only when they
+    // are equal (unequal prefixes order terms as their unsigned bytes do).
+    struct Keyed {
+        std::uint64_t prefix;
+        const Entry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries_.size());
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (const Slot& s = slots_[i]; s.number != 0) {
+            Entry& e = entries_[s.number - 1];
+            e.df = s.df;
+            e.ttf = s.ttf;
+            keyed.push_back(Keyed{s.prefix, &e});
+        }
     // string_view compares bytes as unsigned char, a proper prefix first.
-    std::sort(sorted_.begin(), sorted_.end(), [](const Entry* a, const Entry* b) { return a->term < b->term; });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.entry->term < b.entry->term;
+    });
+    sorted_.clear();
+    sorted_.reserve(keyed.size());
+    for (const Keyed& k : keyed) sorted_.push_back(k.entry);
     sorted_valid_ = true;
     return sorted_;
 }
@@ -110,6 +167,13 @@ const std::vector<const index_map::Entry*>& index_map::sorted() {
 BulkPostings::~BulkPostings() {
     std::free(rank);
     std::free(loc);
+}
+
+void bulk_advise_huge(void* p, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 bool BulkPostings::reserve(std::uint32_t rankSlots, std::uint32_t locSlots) {
@@ -178,10 +242,7 @@ constexpr std::uint64_t kGatherBytes = 256u << 20;
 }  // namespace
 
 SortedPostings::SortedPostings(index_map& map, const BulkPostings& p, bool withLoc)
-    : order_(map.sorted()), p_(p), withLoc_(withLoc) {
-    pos_.resize(order_.size());
-    for (std::size_t k = 0; k < order_.size(); ++k) pos_[map.number_of(order_[k])] = static_cast<std::uint32_t>(k);
-}
+    : order_(map.sorted()), p_(p), withLoc_(withLoc), map_(map) {}
 
 void SortedPostings::fill(std::size_t from) {
     // The terms from `from` on whose postings fit the gather bytes (one at least).
@@ -204,21 +265,27 @@ void SortedPostings::fill(std::size_t from) {
         rankAt_[k - from + 1] = rankAt_[k - from] + order_[k]->df;
         locAt_[k - from + 1] = locAt_[k - from] + (withLoc_ ? order_[k]->ttf : 0);
     }
-    ranks_.resize(nr);
-    locs_.resize(nl);
-    std::vector<std::uint64_t> r(rankAt_.begin(), rankAt_.end() - 1), l(locAt_.begin(), locAt_.end() - 1);
+    if (nr > ranks_.size() && !ranks_.reset(nr)) throw std::bad_alloc();
+    if (nl > locs_.size() && !locs_.reset(nl)) throw std::bad_alloc();
+    // Entry counts fit 32 bits: the arrays' slots are counted so.
+    cur_.assign(order_.size(), Cursor{kSkip, kSkip});
+    for (std::size_t k = from; k < to; ++k)
+        cur_[map_.number_of(order_[k])] =
+            Cursor{static_cast<std::uint32_t>(rankAt_[k - from]), static_cast<std::uint32_t>(locAt_[k - from])};
     // Slots in order keep each term's postings ascending by document; a
     // posting's occurrences are the tf slots after the previous posting's.
+    constexpr std::uint32_t kAhead = 16;
     std::uint64_t loc = 0;
     for (std::uint32_t s = 0; s < p_.rank_index; ++s) {
+        if (s + kAhead < p_.rank_index)
+            __builtin_prefetch(&cur_[static_cast<std::uint32_t>(p_.rank[s + kAhead].next)], 1);
         const RankInfoData& slot = p_.rank[s];
-        const std::size_t k = pos_[static_cast<std::uint32_t>(slot.next)];
-        if (k >= from && k < to) {
-            ranks_[r[k - from]++] = rankinfo_t(slot.DID, slot.tf, slot.stf);
+        Cursor& c = cur_[static_cast<std::uint32_t>(slot.next)];
+        if (c.rank != kSkip) {
+            ranks_[c.rank++] = rankinfo_t(slot.DID, slot.tf, slot.stf);
             if (withLoc_) {
-                std::uint64_t& at = l[k - from];
                 for (std::uint32_t i = 0; i < slot.tf; ++i)
-                    locs_[at++] = locinfo_t(p_.loc[loc + i].passNum, p_.loc[loc + i].wordNum);
+                    locs_[c.loc++] = locinfo_t(p_.loc[loc + i].passNum, p_.loc[loc + i].wordNum);
             }
         }
         if (withLoc_) loc += slot.tf;
@@ -289,19 +356,16 @@ namespace {
 
 // One extracted occurrence, for grouping a document's terms by sorting.
 struct Occurrence {
-    std::uint64_t prefix;  // the term's first 8 bytes, big-endian, zero-padded
+    std::uint64_t prefix;  // index_map::prefix_of(term)
     std::string_view term;
     std::uint32_t order;  // extraction order, kept within a term
 };
 
-// Terms hold no NUL byte, so zero padding sorts a shorter term before a
-// longer one with the same start: unequal prefixes order two terms as
-// their bytes do, and only equal prefixes need the byte comparison.
-std::uint64_t term_prefix(std::string_view term) {
-    std::uint64_t p = 0;
-    const std::size_t n = term.size() < 8 ? term.size() : 8;
-    for (std::size_t i = 0; i < n; ++i) p |= std::uint64_t(static_cast<unsigned char>(term[i])) << (56 - 8 * i);
-    return p;
+// Equal prefixes of two terms of at most 8 bytes mean equal terms (no term
+// holds a NUL byte); only longer terms need their remaining bytes compared.
+bool same_term(const Occurrence& a, const Occurrence& b) {
+    return a.prefix == b.prefix && a.term.size() == b.term.size() &&
+           (a.term.size() <= 8 || std::memcmp(a.term.data() + 8, b.term.data() + 8, a.term.size() - 8) == 0);
 }
 
 // The document's occurrences grouped by term: sorted by term bytes, then in
@@ -310,14 +374,26 @@ void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ) {
     occ.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const std::string_view term(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE));
-        occ[i] = Occurrence{term_prefix(term), term, static_cast<std::uint32_t>(i)};
+        occ[i] = Occurrence{index_map::prefix_of(term), term, static_cast<std::uint32_t>(i)};
     }
     std::sort(occ.begin(), occ.end(), [](const Occurrence& a, const Occurrence& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int c = a.term.compare(b.term);
-        return c != 0 ? c < 0 : a.order < b.order;
+        if (a.term.size() > 8 || b.term.size() > 8) {
+            const int c = a.term.compare(b.term);
+            if (c != 0) return c < 0;
+        }
+        return a.order < b.order;
     });
 }
+
+// One distinct term of a document: its occurrences occ[begin, end).
+struct TermGroup {
+    std::uint32_t begin, end;
+    std::uint64_t hash;
+};
+
+// How many terms ahead the map's slots are asked for.
+constexpr std::size_t kPrefetchAhead = 8;
 
 }  // namespace
 
@@ -326,7 +402,16 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
     if (termCnt <= 0) return 0;
     const POSTINFO* terms = dm_term_array();
     static thread_local std::vector<Occurrence> occ;
+    static thread_local std::vector<TermGroup> groups;
     group_terms(terms, termCnt, occ);
+    groups.clear();
+    for (std::size_t i = 0; i < occ.size();) {
+        std::size_t j = i + 1;
+        while (j < occ.size() && same_term(occ[j], occ[i])) ++j;
+        groups.push_back(TermGroup{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                                   index_map::hash_of(occ[i].term, occ[i].prefix)});
+        i = j;
+    }
     const std::uint32_t stf = static_cast<std::uint32_t>(termCnt);
     const BulkCapacity c = bulk_capacity(m_max_bulk_memory, stf, stf, loc_info, p);
     bool full = c.full;
@@ -347,37 +432,23 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
         p.rank_index = 0;
         p.loc_index = 0;
     }
-    for (std::size_t i = 0; i < occ.size();) {
-        std::size_t j = i + 1;
-        while (j < occ.size() && occ[j].term == occ[i].term) ++j;
-        bool added = false;
-        const std::uint32_t number = map.find_or_add(occ[i].term, added);
-        index_map::Entry& entry = map.entry(number);
-        const std::uint32_t tf = static_cast<std::uint32_t>(j - i);
-        const std::int32_t r = static_cast<std::int32_t>(p.rank_index++);
-        p.rank[r] = RankInfoData{docid, tf, stf, static_cast<std::int32_t>(number)};
-        std::int32_t firstLoc = -1, lastLoc = -1;
+    for (std::size_t g = 0; g < groups.size() && g < kPrefetchAhead; ++g) map.prefetch(groups[g].hash);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g + kPrefetchAhead < groups.size()) map.prefetch(groups[g + kPrefetchAhead].hash);
+        const TermGroup& grp = groups[g];
+        const Occurrence& first = occ[grp.begin];
+        const std::uint32_t tf = grp.end - grp.begin;
+        const std::uint32_t number = map.add_posting(first.term, first.prefix, grp.hash, tf);
+        p.rank[p.rank_index++] = RankInfoData{docid, tf, stf, static_cast<std::int32_t>(number)};
         if (loc_info) {
-            for (std::size_t k = i; k < j; ++k) {
+            for (std::uint32_t k = grp.begin; k < grp.end; ++k) {
                 const POSTINFO& t = terms[occ[k].order];
                 const locinfo_t l = locinfo_t::fromTerm(t.psgNum, t.wordNum);
                 const std::int32_t at = static_cast<std::int32_t>(p.loc_index++);
                 p.loc[at] = LocInfoData{l.psgNum, l.wordNum, at + 1};
-                if (firstLoc == -1) firstLoc = at;
-                lastLoc = at;
             }
-            p.loc[lastLoc].next = -1;
+            p.loc[p.loc_index - 1].next = -1;
         }
-        Rank_Loc_Index& e = entry.chains;
-        if (added) {
-            e.rank_start = r;
-            e.loc_start = firstLoc;
-        }
-        e.rank_end = r;
-        if (lastLoc != -1) e.loc_end = lastLoc;
-        ++entry.df;
-        entry.ttf += tf;
-        i = j;
     }
     return 0;
 }

@@ -33,11 +33,19 @@ private:
     const std::vector<const index_map::Entry*>& order_;
     const BulkPostings& p_;
     bool withLoc_;
-    std::vector<std::uint32_t> pos_;  // term number -> place in order_
+    index_map& map_;
+    // By term number: where the pass writes the term's next rank and
+    // location entries; kSkip for a term outside the pass.
+    struct Cursor {
+        std::uint32_t rank, loc;
+    };
+    static constexpr std::uint32_t kSkip = ~std::uint32_t(0);
+    std::vector<Cursor> cur_;
     std::size_t first_ = 0, last_ = 0;  // the terms gathered
     std::vector<std::uint64_t> rankAt_, locAt_;
-    std::vector<rankinfo_t> ranks_;
-    std::vector<locinfo_t> locs_;
+    // Grown to the largest pass, every entry written by the pass that uses it.
+    BulkArray<rankinfo_t> ranks_;
+    BulkArray<locinfo_t> locs_;
 };
 
 // Calls fn(term, ranks, df, locs, ttf) for every term of the map in order,

@@ -42,6 +42,12 @@ TEST_F(IdxExtract, TermsOfTheListedValues) {
          104,
          "ÉCOLE abcé Naïve 7é Привет",
          {{"École", 55, 1}, {"abcé", 55, 2}, {"naïve", 55, 3}, {"7é", 27, 4}, {"Привет", 24, 5}}},
+        // Tokens of more than 128 code points are not indexed; the word
+        // numbers skip them too.
+        {"by token up to 128 code points",
+         104,
+         "A" + std::string(127, 'Q') + " " + std::string(129, 'b') + " Z9",
+         {{"a" + std::string(127, 'q'), 55, 1}, {"z9", 55, 2}}},
         {"dna drops non-letters", 116, "ACGT-ACGT-ACG", {{"acgtacgtacg", 0, 1}}},
         {"dna two windows", 117, "acgtacgtacgt", {{"acgtacgtacg", 0, 1}, {"cgtacgtacgt", 0, 2}}},
         {"dna too short", 116, "acgtacgtac", {}},
