@@ -239,19 +239,19 @@ int Message::printTabstring(const std::string& text) {
     return 0;
 }
 
-void Message::openTag(const std::string& name) {
+void Message::openTag(std::string_view name) {
     out += '<';
     out += name;
     out += '>';
 }
 
-void Message::closeTag(const std::string& name) {
+void Message::closeTag(std::string_view name) {
     out += "</";
     out += name;
     out += '>';
 }
 
-int Message::printAtom(const std::string& name, const std::string& value) {
+int Message::printAtom(std::string_view name, const std::string& value) {
     openTag(name);
     if (LogAnalyzer || form == MessageForm::Log) {
         out += value;
@@ -272,7 +272,7 @@ int Message::printAtom(const std::string& name, const std::string& value) {
     return 0;
 }
 
-int Message::printAtom(const std::string& name, const bool& value) {
+int Message::printAtom(std::string_view name, const bool& value) {
     openTag(name);
     out += value ? "TRUE" : "FALSE";
     closeTag(name);
@@ -289,18 +289,11 @@ void appendInteger(std::string& out, V value) {
     out.append(buf, end);
 }
 
-template <class V>
-void appendFormatted(std::string& out, const char* fmt, V value) {
-    char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, fmt, value);
-    out.append(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
-}
-
 }  // namespace
 
 // One writer per number type, all alike but for the form.
 #define QUARVEL_NUMBER_PRINT(TYPE, APPEND)                               \
-    int Message::printAtom(const std::string& name, const TYPE& value) { \
+    int Message::printAtom(std::string_view name, const TYPE& value) { \
         openTag(name);                                                   \
         APPEND;                                                          \
         closeTag(name);                                                  \
@@ -311,8 +304,8 @@ QUARVEL_NUMBER_PRINT(int64_t, appendInteger(out, value))
 QUARVEL_NUMBER_PRINT(int32_t, appendInteger(out, value))
 QUARVEL_NUMBER_PRINT(uint32_t, appendInteger(out, value))
 QUARVEL_NUMBER_PRINT(int16_t, appendInteger(out, static_cast<int>(value)))
-QUARVEL_NUMBER_PRINT(double, appendFormatted(out, "%g", value))
-QUARVEL_NUMBER_PRINT(float, appendFormatted(out, "%.8f", static_cast<double>(value)))
+QUARVEL_NUMBER_PRINT(double, Conversion::AppendDouble(out, value))
+QUARVEL_NUMBER_PRINT(float, Conversion::AppendFixed8(out, static_cast<double>(value)))
 QUARVEL_NUMBER_PRINT(uint64_t, appendInteger(out, value))
 
 #undef QUARVEL_NUMBER_PRINT

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "share/Conversion.h"
+
 namespace redo_fields {
 
 void put(std::string& out, const std::string& field) {
@@ -35,11 +37,7 @@ bool number(const std::string& field, long long& value) {
     return static_cast<bool>(in >> value);
 }
 
-std::string real(double value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
+std::string real(double value) { return Conversion::DoubleToStr(value); }
 
 std::vector<std::string> items(const std::string& value, const std::string& delimiter) {
     std::vector<std::string> pieces;
