@@ -105,6 +105,9 @@ public:
     // name the protocol does not know.
     int AssembleObjectRecursion(const Cparameter_t& record);
 
+    // "<name>" and "</name>" appended to out.
+    void openTag(std::string_view name);
+    void closeTag(std::string_view name);
     // Atoms: <name>value</name>.
     int printAtom(std::string_view name, const std::string& value);
     int printAtom(std::string_view name, const bool& value);
@@ -195,7 +198,5 @@ private:
     std::deque<MessageNode> nodes_;
     MessageNode* document_ = nullptr;
 
-    void openTag(std::string_view name);
-    void closeTag(std::string_view name);
     std::string firstChildValue(MessageNode* node, bool& present);
 };
