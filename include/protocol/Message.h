@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "protocol/ObjectClasses.h"
 #include "share/QuarvelDomParser.h"
@@ -104,16 +105,19 @@ public:
     // name the protocol does not know.
     int AssembleObjectRecursion(const Cparameter_t& record);
 
+    // "<name>" and "</name>" appended to out.
+    void openTag(std::string_view name);
+    void closeTag(std::string_view name);
     // Atoms: <name>value</name>.
-    int printAtom(const std::string& name, const std::string& value);
-    int printAtom(const std::string& name, const bool& value);
-    int printAtom(const std::string& name, const int64_t& value);
-    int printAtom(const std::string& name, const int32_t& value);
-    int printAtom(const std::string& name, const uint32_t& value);
-    int printAtom(const std::string& name, const int16_t& value);
-    int printAtom(const std::string& name, const double& value);
-    int printAtom(const std::string& name, const float& value);
-    int printAtom(const std::string& name, const uint64_t& value);
+    int printAtom(std::string_view name, const std::string& value);
+    int printAtom(std::string_view name, const bool& value);
+    int printAtom(std::string_view name, const int64_t& value);
+    int printAtom(std::string_view name, const int32_t& value);
+    int printAtom(std::string_view name, const uint32_t& value);
+    int printAtom(std::string_view name, const int16_t& value);
+    int printAtom(std::string_view name, const double& value);
+    int printAtom(std::string_view name, const float& value);
+    int printAtom(std::string_view name, const uint64_t& value);
     // 1 with the target unchanged for an empty element; a text atom also
     // gives 1 when it decodes to nothing; else 0.
     int processAtom(MessageNode* node, std::string& value);
@@ -194,7 +198,5 @@ private:
     std::deque<MessageNode> nodes_;
     MessageNode* document_ = nullptr;
 
-    void openTag(const std::string& name);
-    void closeTag(const std::string& name);
     std::string firstChildValue(MessageNode* node, bool& present);
 };

@@ -9,7 +9,8 @@
 // Out-of-range rule, the nearest limit: a number beyond the type's range gives
 // the type's largest or smallest value (99999999999 as int gives 2147483647,
 // 1e999 as float the largest float), and a negative number read into an
-// unsigned type gives 0. Stateless; each thread reuses a stream of its own.
+// unsigned type gives 0. Stateless; each thread reuses a stream of its own
+// (a plain short integer is read without it, to the same value).
 #pragma once
 
 #include <string>
@@ -36,6 +37,10 @@ public:
     static std::string LongUIntToStr(unsigned long value);
     static std::string fp8Tostr(float value);
     static std::string DoubleToStr(double value);
+    // The texts of fp8Tostr and DoubleToStr appended to `out`, written
+    // without a stream (the digits printf's "%.8f" and "%g" give).
+    static void AppendFixed8(std::string& out, double value);
+    static void AppendDouble(std::string& out, double value);
     static int StrToInt(std::string text);
     static unsigned int StrToUInt(std::string text);
     static short StrToSInt(std::string text);

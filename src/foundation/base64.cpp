@@ -1,6 +1,8 @@
 // Base64 encoder and lenient decoder.
 #include "share/base64.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -17,6 +19,33 @@ struct DecodeTable {
 };
 constexpr DecodeTable kDecode;
 
+// The two alphabet characters of each 12-bit value: a table look-up gives
+// two output characters at once.
+struct PairTable {
+    char v[4096][2];
+    constexpr PairTable() : v() {
+        for (int i = 0; i < 4096; ++i) {
+            v[i][0] = kAlphabet[i >> 6];
+            v[i][1] = kAlphabet[i & 63];
+        }
+    }
+};
+constexpr PairTable kPairs;
+
+// Six bytes as eight characters, read as one 64-bit big-endian word (its
+// last two bytes are not used): the caller leaves at least eight bytes.
+inline void encodeSix(char* p, const unsigned char* d) {
+    std::uint64_t w;
+    std::memcpy(&w, d, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, kPairs.v[(w >> 52) & 0xFFF], 2);
+    std::memcpy(p + 2, kPairs.v[(w >> 40) & 0xFFF], 2);
+    std::memcpy(p + 4, kPairs.v[(w >> 28) & 0xFFF], 2);
+    std::memcpy(p + 6, kPairs.v[(w >> 16) & 0xFFF], 2);
+}
+
 int alphabetRun(const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     int v = 0;
@@ -31,6 +60,7 @@ int ap_base64encode_len(int len) { return ((len + 2) / 3) * 4 + 1; }
 int ap_base64encode_binary(char* encoded, const unsigned char* data, int len) {
     char* p = encoded;
     int i = 0;
+    for (; i + 8 <= len; i += 6, p += 8) encodeSix(p, data + i);
     for (; i + 2 < len; i += 3) {
         *p++ = kAlphabet[data[i] >> 2];
         *p++ = kAlphabet[((data[i] & 3) << 4) | (data[i + 1] >> 4)];

@@ -1,6 +1,8 @@
 // Numbers to text and back.
 #include "share/Conversion.h"
 
+#include <charconv>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <type_traits>
@@ -18,10 +20,34 @@ std::istringstream& threadStream() {
     return in;
 }
 
+// A text that is only a short decimal integer ('-' first for a signed type,
+// fewer digits than can overflow the type) is read without the stream, to
+// the value the stream gives; false for any other text.
+template <typename T>
+bool plainInteger(const std::string& text, T& value) {
+    if constexpr (!std::is_integral_v<T>) {
+        return false;
+    } else {
+        const bool negative = std::is_signed_v<T> && !text.empty() && text[0] == '-';
+        const std::size_t first = negative ? 1 : 0;
+        const std::size_t digits = text.size() - first;
+        if (digits == 0 || digits > static_cast<std::size_t>(std::numeric_limits<T>::digits10)) return false;
+        T v = 0;
+        for (std::size_t i = first; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9') return false;
+            v = static_cast<T>(v * 10 + (negative ? -(c - '0') : (c - '0')));
+        }
+        value = v;
+        return true;
+    }
+}
+
 }  // namespace
 
 template <typename T>
 bool Conversion::ReadNumberInRange(const std::string& text, T& value) {
+    if (plainInteger(text, value)) return true;
     std::istringstream& in = threadStream();
     in.clear();
     in.str(text);
@@ -73,20 +99,35 @@ std::string Conversion::LongToStr(long value) { return std::to_string(value); }
 
 std::string Conversion::LongUIntToStr(unsigned long value) { return std::to_string(value); }
 
+namespace {
+
+// Room for any double in fixed notation with eight decimals (at most 309
+// integer digits) and in the general form.
+constexpr std::size_t kDoubleText = 400;
+
+void appendChars(std::string& out, double value, std::chars_format form, int precision) {
+    char buf[kDoubleText];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, form, precision);
+    out.append(buf, r.ec == std::errc() ? r.ptr : buf);
+}
+
+}  // namespace
+
+void Conversion::AppendFixed8(std::string& out, double value) { appendChars(out, value, std::chars_format::fixed, 8); }
+
+// The stream's default: six significant digits, "%g".
+void Conversion::AppendDouble(std::string& out, double value) { appendChars(out, value, std::chars_format::general, 6); }
+
 std::string Conversion::fp8Tostr(float value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed, std::ios::floatfield);
-    out.precision(8);
-    out << static_cast<double>(value);
-    return out.str();
+    std::string out;
+    AppendFixed8(out, static_cast<double>(value));
+    return out;
 }
 
 std::string Conversion::DoubleToStr(double value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
+    std::string out;
+    AppendDouble(out, value);
+    return out;
 }
 
 int Conversion::StrToInt(std::string text) { return ReadNumber<int>(text); }

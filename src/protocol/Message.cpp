@@ -239,26 +239,69 @@ int Message::printTabstring(const std::string& text) {
     return 0;
 }
 
-void Message::openTag(const std::string& name) {
-    out += '<';
-    out += name;
-    out += '>';
+namespace {
+
+// Room for "<name>" and "</name>" around a body.
+size_t tagsRoom(std::string_view name) { return 2 * name.size() + 5; }
+
+char* putOpenTag(char* p, std::string_view name) {
+    *p++ = '<';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '>';
+    return p;
 }
 
-void Message::closeTag(const std::string& name) {
-    out += "</";
-    out += name;
-    out += '>';
+char* putCloseTag(char* p, std::string_view name) {
+    *p++ = '<';
+    *p++ = '/';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '>';
+    return p;
 }
 
-int Message::printAtom(const std::string& name, const std::string& value) {
-    openTag(name);
+// <name>body</name> appended to out with one growth of the text: `fill`
+// writes the body at the pointer it gets (at most `room` bytes) and gives
+// the end of what it wrote.
+template <class Fill>
+void appendAtom(std::string& out, std::string_view name, size_t room, Fill fill) {
+    const size_t at = out.size();
+    out.resize(at + tagsRoom(name) + room);
+    char* p = putOpenTag(out.data() + at, name);
+    p = putCloseTag(fill(p), name);
+    out.resize(static_cast<size_t>(p - out.data()));
+}
+
+}  // namespace
+
+void Message::openTag(std::string_view name) {
+    const size_t at = out.size();
+    out.resize(at + name.size() + 2);
+    putOpenTag(out.data() + at, name);
+}
+
+void Message::closeTag(std::string_view name) {
+    const size_t at = out.size();
+    out.resize(at + name.size() + 3);
+    putCloseTag(out.data() + at, name);
+}
+
+int Message::printAtom(std::string_view name, const std::string& value) {
+    // Encoded in slices of whole 3-byte groups so that the helper's int
+    // lengths stay small; a value of one slice goes out in one growth.
+    constexpr size_t kSlice = 3u << 20;
     if (LogAnalyzer || form == MessageForm::Log) {
+        openTag(name);
         out += value;
-    } else if (!value.empty()) {
-        // Encode straight into the output, in slices of whole 3-byte groups
-        // so that the helper's int lengths stay small.
-        constexpr size_t kSlice = 3u << 20;
+    } else if (value.size() <= kSlice) {
+        const int n = static_cast<int>(value.size());
+        // The encoder's NUL lands where the closing tag begins.
+        appendAtom(out, name, static_cast<size_t>(ap_base64encode_len(n)),
+                   [&](char* p) { return p + ap_base64encode(p, value.data(), n); });
+        return 0;
+    } else {
+        openTag(name);
         for (size_t done = 0; done < value.size();) {
             const size_t n = std::min(value.size() - done, kSlice);
             const size_t at = out.size();
@@ -272,48 +315,52 @@ int Message::printAtom(const std::string& name, const std::string& value) {
     return 0;
 }
 
-int Message::printAtom(const std::string& name, const bool& value) {
-    openTag(name);
-    out += value ? "TRUE" : "FALSE";
-    closeTag(name);
+int Message::printAtom(std::string_view name, const bool& value) {
+    const std::string_view text = value ? "TRUE" : "FALSE";
+    appendAtom(out, name, text.size(), [text](char* p) {
+        std::memcpy(p, text.data(), text.size());
+        return p + text.size();
+    });
     return 0;
 }
 
 namespace {
 
-// Decimal, as printf "%d" writes it.
+// Decimal, as printf "%d" writes it, between the tags.
 template <class V>
-void appendInteger(std::string& out, V value) {
-    char buf[24];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    out.append(buf, end);
-}
-
-template <class V>
-void appendFormatted(std::string& out, const char* fmt, V value) {
-    char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, fmt, value);
-    out.append(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+void appendIntegerAtom(std::string& out, std::string_view name, V value) {
+    constexpr size_t kDigits = 24;  // any 64-bit value with its sign
+    appendAtom(out, name, kDigits, [value](char* p) { return std::to_chars(p, p + kDigits, value).ptr; });
 }
 
 }  // namespace
 
 // One writer per number type, all alike but for the form.
 #define QUARVEL_NUMBER_PRINT(TYPE, APPEND)                               \
-    int Message::printAtom(const std::string& name, const TYPE& value) { \
+    int Message::printAtom(std::string_view name, const TYPE& value) { \
         openTag(name);                                                   \
         APPEND;                                                          \
         closeTag(name);                                                  \
         return 0;                                                        \
     }
 
-QUARVEL_NUMBER_PRINT(int64_t, appendInteger(out, value))
-QUARVEL_NUMBER_PRINT(int32_t, appendInteger(out, value))
-QUARVEL_NUMBER_PRINT(uint32_t, appendInteger(out, value))
-QUARVEL_NUMBER_PRINT(int16_t, appendInteger(out, static_cast<int>(value)))
-QUARVEL_NUMBER_PRINT(double, appendFormatted(out, "%g", value))
-QUARVEL_NUMBER_PRINT(float, appendFormatted(out, "%.8f", static_cast<double>(value)))
-QUARVEL_NUMBER_PRINT(uint64_t, appendInteger(out, value))
+// Integers go out with their tags in one growth of the text.
+#define QUARVEL_INTEGER_PRINT(TYPE, VALUE)                               \
+    int Message::printAtom(std::string_view name, const TYPE& value) { \
+        appendIntegerAtom(out, name, VALUE);                             \
+        return 0;                                                        \
+    }
+
+QUARVEL_INTEGER_PRINT(int64_t, value)
+QUARVEL_INTEGER_PRINT(int32_t, value)
+QUARVEL_INTEGER_PRINT(uint32_t, value)
+QUARVEL_INTEGER_PRINT(int16_t, static_cast<int>(value))
+QUARVEL_INTEGER_PRINT(uint64_t, value)
+
+#undef QUARVEL_INTEGER_PRINT
+
+QUARVEL_NUMBER_PRINT(double, Conversion::AppendDouble(out, value))
+QUARVEL_NUMBER_PRINT(float, Conversion::AppendFixed8(out, static_cast<double>(value)))
 
 #undef QUARVEL_NUMBER_PRINT
 

@@ -44,17 +44,13 @@ struct ClassCodec {
 
 template <class T>
 void writeObject(Message& m, const char* element, const T& object, const ClassCodec<T>& codec) {
-    m.out += '<';
-    m.out += element;
-    m.out += '>';
+    m.openTag(element);
     for (const Child<T>& child : codec.children) {
         if (Carries(m, child)) {
             child.write(m, child.name, object);
         }
     }
-    m.out += "</";
-    m.out += element;
-    m.out += '>';
+    m.closeTag(element);
 }
 
 template <class T>

@@ -22,18 +22,35 @@
 
 namespace {
 
-bool nameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+// What each byte may be in the pass, looked up once per byte.
+enum : unsigned char {
+    kNameStart = 1,  // may begin a name
+    kNameByte = 2,   // may continue a name
+    kTextRun = 4,    // text kept as it is, other than '<'
+};
 
-bool nameByte(unsigned char c) { return nameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+struct ByteClasses {
+    unsigned char v[256];
+    constexpr ByteClasses() : v() {
+        for (int c = 0; c < 256; ++c) {
+            const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            const bool name = start || (c >= '0' && c <= '9') || c == '.' || c == '-';
+            // Tab, line feed and printable ASCII but '&'.
+            const bool text = c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F && c != '&');
+            v[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (name ? kNameByte : 0) |
+                                              (text && c != '<' ? kTextRun : 0));
+        }
+    }
+};
+constexpr ByteClasses kClasses;
 
-// Text bytes the pass keeps as they are.
-bool plainTextByte(unsigned char c) { return c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F && c != '&'); }
+unsigned char classOf(char c) { return kClasses.v[static_cast<unsigned char>(c)]; }
 
 // The end of the name at `at` (at itself when there is none).
 size_t nameEnd(const char* text, size_t length, size_t at) {
-    if (at >= length || !nameStart(static_cast<unsigned char>(text[at]))) return at;
+    if (at >= length || !(classOf(text[at]) & kNameStart)) return at;
     size_t end = at + 1;
-    while (end < length && nameByte(static_cast<unsigned char>(text[end]))) ++end;
+    while (end < length && (classOf(text[end]) & kNameByte)) ++end;
     return end;
 }
 
@@ -108,10 +125,8 @@ bool Message::scanPlain(const char* text, size_t length) {
             continue;
         }
         size_t end = at;
-        while (end < length && text[end] != '<') {
-            if (!plainTextByte(static_cast<unsigned char>(text[end]))) return refuse();
-            ++end;
-        }
+        while (end < length && (classOf(text[end]) & kTextRun)) ++end;
+        if (end < length && text[end] != '<') return refuse();
         if (open.size() == 1) {
             // After the root element only white space, which makes no node.
             for (size_t i = at; i < end; ++i)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "share/base64.h"
@@ -65,4 +67,33 @@ TEST(Base64, AllByteValuesRoundTrip) {
     const std::string edges("\0\xFF\0", 3);
     EXPECT_EQ(enc(edges), "AP8A");
     EXPECT_EQ(dec("AP8A"), edges);
+}
+
+// The encoder takes several bytes per step: every length around its steps
+// gives the characters of a bit-by-bit encoding, the NUL after them and the
+// count, and writes nothing beyond.
+TEST(Base64, EveryLengthAsTheBitsSay) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 rng(3);
+    for (int len = 0; len <= 70; ++len) {
+        std::string in;
+        for (int i = 0; i < len; ++i) in += static_cast<char>(rng() & 0xFF);
+        std::string want;
+        for (int bit = 0; bit < len * 8; bit += 6) {
+            int v = 0;
+            for (int b = bit; b < bit + 6; ++b) {
+                const int byte = b / 8;
+                v = v << 1 | (byte < len ? (static_cast<unsigned char>(in[byte]) >> (7 - b % 8)) & 1 : 0);
+            }
+            want += alphabet[v];
+        }
+        while (want.size() % 4 != 0) want += '=';
+        std::vector<char> out(static_cast<size_t>(ap_base64encode_len(len)) + 8, '#');
+        const int n = ap_base64encode(out.data(), in.data(), len);
+        ASSERT_EQ(n, static_cast<int>(want.size())) << len;
+        EXPECT_EQ(std::string(out.data(), static_cast<size_t>(n)), want) << len;
+        EXPECT_EQ(out[static_cast<size_t>(n)], '\0') << len;
+        for (size_t k = static_cast<size_t>(n) + 1; k < out.size(); ++k) EXPECT_EQ(out[k], '#') << len;
+        EXPECT_EQ(dec(want), in) << len;
+    }
 }

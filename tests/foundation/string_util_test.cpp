@@ -2,7 +2,18 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <locale>
+#include <random>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "share/Conversion.h"
 #include "share/string_token.h"
@@ -168,6 +179,86 @@ TEST(Conversion, NumbersToTextAsTheLogFormWritesThem) {
         {Conversion::LongUIntToStr(18446744073709551615UL), "18446744073709551615"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.written, c.expected);
+}
+
+// The stream-free writers give the very digits of the stream and of printf
+// ("%g", "%.8f"): these texts are stored (result-set keys) and sent.
+TEST(Conversion, DoubleTextsAsTheStreamAndPrintfWriteThem) {
+    std::vector<double> values = {0.0, -0.0, 0.1, 1.0 / 3.0, -2.5, 0.125, 1e-5, 9.99999e-5, 1e-4, 0.000123456789,
+                                  999999.4, 999999.5, 1e6, 123456.5, 1e15, 1e300, DBL_MAX, DBL_MIN, 4.9e-324,
+                                  5e-9, 1.5e-8, 0.000000015, 2.675, 1e10, -1234567.891, HUGE_VAL, -HUGE_VAL, NAN};
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 4000; ++i) {
+        std::uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        values.push_back(d);
+        // Weights and times: floats and small values, where rounding ties matter.
+        values.push_back(static_cast<double>(static_cast<float>(rng() % 2000001) / 1000000.0f));
+        values.push_back(static_cast<double>(rng() % 100000000) / 1e8);
+    }
+    for (double v : values) {
+        char g[512], f[512];
+        std::snprintf(g, sizeof g, "%g", v);
+        std::snprintf(f, sizeof f, "%.8f", v);
+        std::ostringstream gs;
+        gs << v;
+        std::string out = "x";
+        Conversion::AppendDouble(out, v);
+        EXPECT_EQ(out, std::string("x") + g) << v;
+        EXPECT_EQ(Conversion::DoubleToStr(v), gs.str()) << v;
+        out = "y";
+        Conversion::AppendFixed8(out, v);
+        EXPECT_EQ(out, std::string("y") + f) << v;
+        EXPECT_EQ(Conversion::fp8Tostr(static_cast<float>(v)), [&] {
+            std::ostringstream s;
+            s << std::fixed << std::setprecision(8) << static_cast<double>(static_cast<float>(v));
+            return s.str();
+        }()) << v;
+    }
+}
+
+// Plain integers are read without the stream; every text gives what the
+// stream extraction (with the unsigned '-' rule) gives.
+template <class T>
+void ExpectReadAsTheStream(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T want{};
+    in >> std::dec >> want;
+    bool want_range = !(in.fail() && want != T{});
+    if (std::is_unsigned_v<T>) {
+        const auto first = text.find_first_not_of(" \t\n\v\f\r");
+        if (first != std::string::npos && text[first] == '-') {
+            if (want != T{}) want_range = false;
+            want = 0;
+        }
+    }
+    T got = 1;
+    EXPECT_EQ(Conversion::ReadNumberInRange(text, got), want_range) << text;
+    EXPECT_EQ(got, want) << text;
+}
+
+TEST(Conversion, PlainIntegersReadAsTheStreamReadsThem) {
+    std::vector<std::string> texts = {"0", "-0", "7", "007", "-12", "", "-", "+5", " 5", "5 ", "5x", "--5",
+                                      "99999", "999999999", "2147483647", "2147483648", "-2147483648",
+                                      "-2147483649", "4294967295", "4294967296", "-1", "32767", "32768", "-32768",
+                                      "-32769", "9223372036854775807", "9223372036854775808",
+                                      "-9223372036854775808", "18446744073709551615", "18446744073709551616",
+                                      "0000000000000000000000012", "1.5", "1e3"};
+    for (int v = -40000; v <= 40000; v += 7) texts.push_back(std::to_string(v));
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 2000; ++i) {
+        texts.push_back(std::to_string(static_cast<std::int64_t>(rng())));
+        texts.push_back(std::to_string(rng() >> (rng() % 64)));
+    }
+    for (const std::string& t : texts) {
+        ExpectReadAsTheStream<short>(t);
+        ExpectReadAsTheStream<int>(t);
+        ExpectReadAsTheStream<unsigned>(t);
+        ExpectReadAsTheStream<long>(t);
+        ExpectReadAsTheStream<unsigned long>(t);
+    }
 }
 
 // Out of range: the nearest limit of the type, for every width and sign.

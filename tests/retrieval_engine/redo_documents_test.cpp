@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "varivuz/engine_state.h"
 
@@ -48,6 +51,32 @@ TEST_F(RedoDocuments, NamedSectionsInRequestOrderWithTheStoredKey) {
     EXPECT_EQ(redo.CR(book, schema, 1, {"NOPE", "GONE"}, doc, pk, false), -2206);
     EXPECT_EQ(redo.CR(book, schema, 1, {}, doc, pk, false), 0);
     EXPECT_TRUE(doc.empty());
+}
+
+// A table without a primary key: the named sections are appended after
+// what the document held, and a read that fails or finds no named section
+// leaves it as it was.
+TEST_F(RedoDocuments, NamedSectionsOfATableWithoutKey) {
+    Q_TABLEHandler note;
+    Q_TABLE_SCHEMA noteSchema;
+    ASSERT_EQ(reg->FindTable(tid("NOTE"), note, noteSchema), 0);
+    ASSERT_TRUE(noteSchema.PK.empty());
+    std::vector<section_t> doc{section_t("HELD", "before")};
+    std::string pk;
+    const auto pairs = [&doc] {
+        std::vector<std::pair<std::string, std::string>> p;
+        for (const section_t& s : doc) p.emplace_back(s.secName, s.secVal);
+        return p;
+    };
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    ASSERT_EQ(redo.CR(note, noteSchema, 1, {"V", "NOPE", "TI", "V"}, doc, pk, false), 0);
+    EXPECT_EQ(pairs(), (Pairs{{"HELD", "before"}, {"V", "n"}, {"TI", "memo"}, {"V", "n"}}));
+    EXPECT_EQ(pk, "0000000001");
+
+    doc.resize(1);
+    EXPECT_EQ(redo.CR(note, noteSchema, 1, {"NOPE", "GONE"}, doc, pk, false), -2206);
+    EXPECT_NE(redo.CR(note, noteSchema, 99, {"TI"}, doc, pk, false), 0);
+    EXPECT_EQ(pairs(), (Pairs{{"HELD", "before"}}));
 }
 
 TEST_F(RedoDocuments, AllSectionsLeaveSystemSectionsOutUnlessAsked) {

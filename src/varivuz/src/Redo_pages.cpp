@@ -10,6 +10,7 @@
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
+#include "share/Conversion.h"
 #include "share/diagnostics.h"
 
 int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const std::uint32_t& count,
@@ -53,7 +54,8 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
         read.sections = std::move(doc);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    DiagText(DiagStream::Out) << "Reading doc Time:" << seconds << " total doc:" << count << std::endl;
+    DiagText(DiagStream::Out) << "Reading doc Time:" << Conversion::DoubleToStr(seconds) << " total doc:" << count
+                              << std::endl;
     return 0;
 }
 

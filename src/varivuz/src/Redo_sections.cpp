@@ -52,6 +52,17 @@ int Redo::CR(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_
             continue;
         }
         read.clear();
+        if (schema.PK.empty()) {
+            // No key sections to read: the named ones go straight to doc,
+            // which is left as it was when the read fails or finds none.
+            const std::size_t before = doc.size();
+            const int rc = rm->ReadSections(nullptr, table, schema, did, sections, doc);
+            if (rc != 0 || doc.size() == before) {
+                doc.resize(before);
+                return rc != 0 ? rc : -2206;
+            }
+            return rm->sysGenPKey(did, pk);
+        }
         std::vector<std::string> names = sections;
         names.insert(names.end(), schema.PK.begin(), schema.PK.end());
         int rc = rm->ReadSections(nullptr, table, schema, did, names, stored);

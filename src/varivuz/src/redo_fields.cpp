@@ -1,7 +1,8 @@
 #include "redo_fields.h"
 
-#include <charconv>
 #include <sstream>
+
+#include "share/Conversion.h"
 
 namespace redo_fields {
 
@@ -36,14 +37,7 @@ bool number(const std::string& field, long long& value) {
     return static_cast<bool>(in >> value);
 }
 
-std::string real(double value) {
-    // to_chars with six significant digits writes what a stream writes by
-    // default (printf's %g in the "C" locale) without a stream and its
-    // locale built per call; every set key takes one.
-    char text[32];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, r.ptr);
-}
+std::string real(double value) { return Conversion::DoubleToStr(value); }
 
 std::vector<std::string> items(const std::string& value, const std::string& delimiter) {
     std::vector<std::string> pieces;
