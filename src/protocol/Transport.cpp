@@ -40,9 +40,10 @@ struct BodyRate {
 // Reads n bytes: the count (fewer only at end of file), -1 on a read error,
 // -2 when the deadline (if any) passed first, or when an interval of the
 // rate (if any) brought less than its least or the rest. Interrupted reads
-// are repeated.
+// are repeated. With `wait_first` (bytes that cannot be there yet, such as
+// an answer just asked for) a deadline read waits before its first try.
 ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* deadline,
-                    const BodyRate* rate = nullptr) {
+                    const BodyRate* rate = nullptr, bool wait_first = false) {
     size_t got = 0;
     Clock::time_point window_end{};
     size_t window_need = 0;
@@ -55,8 +56,8 @@ ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* dea
     if (rate != nullptr) {
         open_window();
     }
-    bool wait = false;      // the last try found nothing to read
-    bool is_socket = true;  // until a try says otherwise
+    bool wait = wait_first;  // the last try found nothing to read
+    bool is_socket = true;   // until a try says otherwise
     while (got < n) {
         if (deadline != nullptr) {
             const Clock::time_point now = Clock::now();
@@ -327,7 +328,10 @@ char* Receive_Message(int sock, bool server_side) {
     const auto header_deadline =
         Clock::now() + std::chrono::milliseconds(server_side ? l.server_header_timeout_ms : l.client_header_timeout_ms);
     char header[QUARVEL_FRAME_HEADER_SIZE + 1] = {0};
-    const ssize_t got = readExactly(sock, header, QUARVEL_FRAME_HEADER_SIZE, &header_deadline);
+    // A client's answer cannot have come yet: its wait starts at once. A
+    // server's request is usually there by the time the worker has it.
+    const ssize_t got =
+        readExactly(sock, header, QUARVEL_FRAME_HEADER_SIZE, &header_deadline, nullptr, !server_side);
     if (got <= 0) {
         return nullptr;
     }
