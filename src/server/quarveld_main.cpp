@@ -410,12 +410,15 @@ struct Ready {
 // when events are there already they wait for a later pass, so that a
 // loaded parent writes its console once for several passes (each pass's
 // lines still whole and in their order, all of them out before any wait).
+// Lines are kept back only while another pass of as much would still fit
+// in PIPE_BUF: a write of at most that to a pipe is one piece (no child's
+// line lands inside it), and it never waits for more room than a pass's
+// own write did.
 bool wait_events(const sigset_t& waiting, Ready& ready) {
-    constexpr std::size_t kHoldAtMost = 64 << 10;  // console bytes kept back at most
     epoll_event events[64];
     int n = 0;
     const std::size_t held = console_buffer_pending();
-    if (held > 0 && held < kHoldAtMost) n = epoll_pwait(epoll_fd, events, 64, 0, &waiting);
+    if (held > 0 && 2 * held <= PIPE_BUF) n = epoll_pwait(epoll_fd, events, 64, 0, &waiting);
     if (n == 0) {
         console_buffer_flush();
         n = epoll_pwait(epoll_fd, events, 64, -1, &waiting);
