@@ -9,6 +9,8 @@
 // the 8 clients (from /proc), which a loaded machine disturbs less.
 // QUARVEL_BENCH_HOLD=<seconds> keeps the 8 clients going that long before
 // the figures, for a profiler attached to the pids printed.
+// QUARVEL_BENCH_PAIR=<quarveld A>:<quarveld B> compares two server
+// binaries in one run instead (before and after a change).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -82,8 +84,75 @@ double rate(int port, int clients, double seconds, unsigned& failed) {
 
 }  // namespace
 
+// Two server binaries side by side in one run, so that a loaded machine
+// disturbs both alike: each is put in place of the build's quarveld for
+// its start (the build's own is put back after), then their round trips
+// alternate request by request and their 8-client slices second by second.
+int pair_main(const std::string& a, const std::string& b) {
+    const std::string bin = kQuarveld;
+    const auto copy = [](const std::string& from, const std::string& to) {
+        return std::system(("cp " + from + " " + to + ".tmp && mv " + to + ".tmp " + to).c_str()) == 0;
+    };
+    if (!copy(bin, bin + ".saved") || !copy(a, bin)) return 1;
+    Volume va(8);
+    Server sa(va);
+    const bool startedA = sa.WaitReady();
+    const bool startedB = copy(b, bin);
+    Volume vb(8);
+    Server sb(vb);
+    const bool ready = startedA && startedB && sb.WaitReady();
+    copy(bin + ".saved", bin);
+    std::remove((bin + ".saved").c_str());
+    if (!ready) {
+        std::fprintf(stderr, "a server did not start\n");
+        return 1;
+    }
+    std::printf("A %s, B %s\n", a.c_str(), b.c_str());
+    const std::vector<pid_t> wa = sa.Children(), wb = sb.Children();
+    for (int i = 0; i < 300; ++i) check(va.port) && check(vb.port);
+    std::vector<double> ra, rb;
+    for (int i = 0; i < 8000; ++i) {
+        auto t0 = Clock::now();
+        if (check(va.port)) ra.push_back(since(t0));
+        t0 = Clock::now();
+        if (check(vb.port)) rb.push_back(since(t0));
+    }
+    std::printf("CHECK_STATUS, 1 client, alternating: A median %.3f ms p95 %.3f ms; B median %.3f ms p95 %.3f ms\n",
+                percentile(ra, 0.5) * 1e3, percentile(ra, 0.95) * 1e3, percentile(rb, 0.5) * 1e3,
+                percentile(rb, 0.95) * 1e3);
+    const int slices = 6;
+    double served[2] = {}, parent[2] = {}, workers[2] = {};
+    unsigned failed = 0;
+    for (int r = 0; r < slices; ++r) {
+        for (int w = 0; w < 2; ++w) {
+            const Server& s = w ? sb : sa;
+            const std::vector<pid_t>& ws = w ? wb : wa;
+            const double p0 = cpu_seconds(s.pid()), k0 = cpu_seconds(ws);
+            served[w] += rate(w ? vb.port : va.port, 8, 1, failed);
+            parent[w] += cpu_seconds(s.pid()) - p0;
+            workers[w] += cpu_seconds(ws) - k0;
+        }
+    }
+    for (int w = 0; w < 2; ++w)
+        std::printf("CHECK_STATUS, 8 clients, alternating 1 s slices: %c %.0f exchanges/s, CPU per exchange: parent "
+                    "%.1f us, workers %.1f us\n",
+                    w ? 'B' : 'A', served[w] / slices, parent[w] / served[w] * 1e6, workers[w] / served[w] * 1e6);
+    sa.Stop(SIGUSR1);
+    sb.Stop(SIGUSR1);
+    return 0;
+}
+
 int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (const char* pair = std::getenv("QUARVEL_BENCH_PAIR")) {
+        const std::string both = pair;
+        const std::size_t colon = both.find(':');
+        if (colon == std::string::npos) {
+            std::fprintf(stderr, "QUARVEL_BENCH_PAIR=<quarveld A>:<quarveld B>\n");
+            return 1;
+        }
+        return pair_main(both.substr(0, colon), both.substr(colon + 1));
+    }
     const char* hold = std::getenv("QUARVEL_BENCH_HOLD");
     Volume v(8);
     Server s(v);
