@@ -218,8 +218,9 @@ std::string GetPeerIP() {
 namespace {
 
 // The parts written whole, in order, with as few calls as the socket
-// takes: the count, or -1.
-ssize_t writevAll(int fd, iovec* parts, int count) {
+// takes: the count, or -1. `more` asks a socket to hold the bytes for what
+// follows (MSG_MORE).
+ssize_t writevAll(int fd, iovec* parts, int count, bool more = false) {
     size_t total = 0;
     for (int i = 0; i < count; ++i) {
         total += parts[i].iov_len;
@@ -234,7 +235,7 @@ ssize_t writevAll(int fd, iovec* parts, int count) {
         m.msg_iov = parts;
         m.msg_iovlen = static_cast<size_t>(count);
         // sendmsg() so that a peer gone away gives EPIPE, not a fatal SIGPIPE.
-        ssize_t k = sendmsg(fd, &m, MSG_NOSIGNAL);
+        ssize_t k = sendmsg(fd, &m, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (k < 0 && errno == ENOTSOCK) {
             k = writev(fd, parts, count);
         }
@@ -307,7 +308,9 @@ bool frameLength(const char* header, size_t cap, size_t& length) {
 
 }  // namespace
 
-int Send_Message(const char* text, int sock) {
+namespace {
+
+int sendFrame(const char* text, int sock, bool more) {
     const size_t length = std::strlen(text) + 1;
     if (length > static_cast<size_t>(INT_MAX)) {
         return -1;
@@ -317,10 +320,24 @@ int Send_Message(const char* text, int sock) {
     // Header and body in one call, so that a short message leaves as one
     // segment; the bytes are those of two writes.
     iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(text), length}};
-    if (writevAll(sock, parts, 2) == -1) {
+    if (writevAll(sock, parts, 2, more) == -1) {
         return -1;
     }
     return static_cast<int>(length);
+}
+
+}  // namespace
+
+int Send_Message(const char* text, int sock) { return sendFrame(text, sock, false); }
+
+// The frame is held (MSG_MORE) until the shutdown, which sends it with the
+// FIN: one segment, one wake-up of the peer and one acknowledgement fewer
+// than the frame's and then the close's. A descriptor that is no socket
+// has nothing to shut down.
+int Send_Final_Message(const char* text, int sock) {
+    const int sent = sendFrame(text, sock, true);
+    shutdown(sock, SHUT_WR);
+    return sent;
 }
 
 char* Receive_Message(int sock, bool server_side) {

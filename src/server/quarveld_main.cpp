@@ -158,7 +158,7 @@ std::string busy_answer() {
             free(in);
             say("OUT_DATA :");
             say("[" + answer + "]");
-            Send_Message(answer.c_str(), connfd);
+            Send_Final_Message(answer.c_str(), connfd);
         }
         close(connfd);
         if (!report_idle()) break;
