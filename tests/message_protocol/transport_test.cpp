@@ -344,13 +344,18 @@ int FreeLoopbackPort(bool keep_listening, int* keep) {
     return ntohs(a.sin_port);
 }
 
-TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
-    const int listener = MakeListenSocket(0);
-    ASSERT_GE(listener, 0);
+// The port MakeListenSocket(0) took, or -1.
+int ListeningPort(int listener) {
     sockaddr_in a{};
     socklen_t len = sizeof a;
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    const int port = ntohs(a.sin_port);
+    if (listener < 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
+    return ntohs(a.sin_port);
+}
+
+TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
+    const int listener = MakeListenSocket(0);
+    const int port = ListeningPort(listener);
+    ASSERT_GT(port, 0);
 
     std::string request;
     std::thread server([&] {
@@ -381,11 +386,9 @@ TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
 // back for a close that never comes would time out here).
 TEST(Sockets, FinalFrameArrivesWithTheEndOfFile) {
     const int listener = MakeListenSocket(0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    const int sock = TCP_Con("127.0.0.1", ntohs(a.sin_port));
+    const int port = ListeningPort(listener);
+    ASSERT_GT(port, 0);
+    const int sock = TCP_Con("127.0.0.1", port);
     ASSERT_GE(sock, 0);
     const int conn = accept(listener, nullptr, nullptr);
     ASSERT_GE(conn, 0);
