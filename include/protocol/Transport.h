@@ -49,6 +49,10 @@ std::string GetPeerIP();
 
 // Sends one frame; the body length L (text length + 1), or -1.
 int Send_Message(const char* text, int sock);
+// Send_Message for the last frame of a connection, whose sending side then
+// ends (the caller still closes the descriptor): on TCP the frame and the
+// end of file leave in one segment. The peer reads the same bytes.
+int Send_Final_Message(const char* text, int sock);
 // Receives one frame: a buffer of L + 1 bytes (zero-filled past the body,
 // so the text is NUL-terminated), or null on time-out, error, end of file
 // before the body, a length of 0 or less, or a length over the limit. A

@@ -40,9 +40,10 @@ struct BodyRate {
 // Reads n bytes: the count (fewer only at end of file), -1 on a read error,
 // -2 when the deadline (if any) passed first, or when an interval of the
 // rate (if any) brought less than its least or the rest. Interrupted reads
-// are repeated.
+// are repeated. With `wait_first` (bytes that cannot be there yet, such as
+// an answer just asked for) a deadline read waits before its first try.
 ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* deadline,
-                    const BodyRate* rate = nullptr) {
+                    const BodyRate* rate = nullptr, bool wait_first = false) {
     size_t got = 0;
     Clock::time_point window_end{};
     size_t window_need = 0;
@@ -55,8 +56,8 @@ ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* dea
     if (rate != nullptr) {
         open_window();
     }
-    bool wait = false;      // the last try found nothing to read
-    bool is_socket = true;  // until a try says otherwise
+    bool wait = wait_first;  // the last try found nothing to read
+    bool is_socket = true;   // until a try says otherwise
     while (got < n) {
         if (deadline != nullptr) {
             const Clock::time_point now = Clock::now();
@@ -217,8 +218,9 @@ std::string GetPeerIP() {
 namespace {
 
 // The parts written whole, in order, with as few calls as the socket
-// takes: the count, or -1.
-ssize_t writevAll(int fd, iovec* parts, int count) {
+// takes: the count, or -1. `more` asks a socket to hold the bytes for what
+// follows (MSG_MORE).
+ssize_t writevAll(int fd, iovec* parts, int count, bool more = false) {
     size_t total = 0;
     for (int i = 0; i < count; ++i) {
         total += parts[i].iov_len;
@@ -233,7 +235,7 @@ ssize_t writevAll(int fd, iovec* parts, int count) {
         m.msg_iov = parts;
         m.msg_iovlen = static_cast<size_t>(count);
         // sendmsg() so that a peer gone away gives EPIPE, not a fatal SIGPIPE.
-        ssize_t k = sendmsg(fd, &m, MSG_NOSIGNAL);
+        ssize_t k = sendmsg(fd, &m, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (k < 0 && errno == ENOTSOCK) {
             k = writev(fd, parts, count);
         }
@@ -306,7 +308,9 @@ bool frameLength(const char* header, size_t cap, size_t& length) {
 
 }  // namespace
 
-int Send_Message(const char* text, int sock) {
+namespace {
+
+int sendFrame(const char* text, int sock, bool more) {
     const size_t length = std::strlen(text) + 1;
     if (length > static_cast<size_t>(INT_MAX)) {
         return -1;
@@ -316,10 +320,24 @@ int Send_Message(const char* text, int sock) {
     // Header and body in one call, so that a short message leaves as one
     // segment; the bytes are those of two writes.
     iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(text), length}};
-    if (writevAll(sock, parts, 2) == -1) {
+    if (writevAll(sock, parts, 2, more) == -1) {
         return -1;
     }
     return static_cast<int>(length);
+}
+
+}  // namespace
+
+int Send_Message(const char* text, int sock) { return sendFrame(text, sock, false); }
+
+// The frame is held (MSG_MORE) until the shutdown, which sends it with the
+// FIN: one segment, one wake-up of the peer and one acknowledgement fewer
+// than the frame's and then the close's. A descriptor that is no socket
+// has nothing to shut down.
+int Send_Final_Message(const char* text, int sock) {
+    const int sent = sendFrame(text, sock, true);
+    shutdown(sock, SHUT_WR);
+    return sent;
 }
 
 char* Receive_Message(int sock, bool server_side) {
@@ -327,7 +345,10 @@ char* Receive_Message(int sock, bool server_side) {
     const auto header_deadline =
         Clock::now() + std::chrono::milliseconds(server_side ? l.server_header_timeout_ms : l.client_header_timeout_ms);
     char header[QUARVEL_FRAME_HEADER_SIZE + 1] = {0};
-    const ssize_t got = readExactly(sock, header, QUARVEL_FRAME_HEADER_SIZE, &header_deadline);
+    // A client's answer cannot have come yet: its wait starts at once. A
+    // server's request is usually there by the time the worker has it.
+    const ssize_t got =
+        readExactly(sock, header, QUARVEL_FRAME_HEADER_SIZE, &header_deadline, nullptr, !server_side);
     if (got <= 0) {
         return nullptr;
     }

@@ -102,6 +102,11 @@ void console_buffer_release() {
     gInstalled = false;
 }
 
+std::size_t console_buffer_pending() {
+    std::lock_guard<std::mutex> hold(gLock);
+    return gOut.size();
+}
+
 void console_buffer_flush() {
     std::lock_guard<std::mutex> hold(gLock);
     flushLocked();

@@ -7,6 +7,7 @@
 // checked, the pid file removed, the statistics printed.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ipc.h>
 #include <sys/select.h>
 #include <sys/sem.h>
@@ -48,6 +49,17 @@ namespace {
 
 int listenfd = -1;
 int maxfd = -1;
+// The children's idle reports: one pipe that every child writes its slot
+// number into (an int, written whole since it is below PIPE_BUF) when it
+// is idle again. The socket pairs carry only the hand-overs and, at a
+// child's end, the end of file: the parent's read of an idle byte on a
+// socket pair also woke the child waiting on it for its next descriptor,
+// and the parent reads every report that has come with one read.
+int idle_pipe[2] = {-1, -1};
+// The parent's wait: the listening socket, the idle pipe and every
+// child's socket pair, registered once (a select would take the whole set
+// again at every wait).
+int epoll_fd = -1;
 fd_set masterset;
 int sem_id = -1;
 bool stop_is_failure = false;  // the stop came from a child's death or a failed hand-over
@@ -104,9 +116,16 @@ int wait_descriptor(const char* who, int channel) {
     return fd;
 }
 
-bool report_idle(int channel) {
-    const char byte = 0;
-    return write(channel, &byte, 1) == 1;
+// The slot of this child, for its idle reports.
+int own_slot = -1;
+
+bool report_idle() {
+    for (;;) {
+        const ssize_t n = write(idle_pipe[1], &own_slot, sizeof own_slot);
+        if (n == static_cast<ssize_t>(sizeof own_slot)) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
 }
 
 std::string busy_answer() {
@@ -139,10 +158,10 @@ std::string busy_answer() {
             free(in);
             say("OUT_DATA :");
             say("[" + answer + "]");
-            Send_Message(answer.c_str(), connfd);
+            Send_Final_Message(answer.c_str(), connfd);
         }
         close(connfd);
-        if (!report_idle(channel)) break;
+        if (!report_idle()) break;
     }
     if (caught_signal)
         say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
@@ -182,7 +201,7 @@ std::string busy_answer() {
             if (close(connfd) != 0) say("Close socket error or client has disconnected already");
             // The request's lines are out before the parent hears the worker is idle.
             console_buffer_flush();
-            if (!report_idle(channel)) _exit(QUARVELD_FAILED);
+            if (!report_idle()) _exit(QUARVELD_FAILED);
             if (verbose_flag) say("<--Child_Main>");
         }
     } catch (...) {
@@ -213,6 +232,8 @@ pid_t child_make(int i) {
     }
     close(sockfd[0]);
     close(listenfd);  // children never accept
+    close(idle_pipe[0]);
+    own_slot = i;
     for (int k = 0; k < i; ++k) close(cptr[k].fd);
     if (verbose_flag) say("<--Child_Make> ");
     if (i == busy_checker) busy_checker_main(sockfd[1]);
@@ -317,19 +338,43 @@ void stop_for_failure() {
     say("Wait termination.. ");
 }
 
-// The byte a child writes on its socket pair when it is idle again; end of
-// file (the child has ended) stops the server.
-void read_idle_byte(int i) {
+void mark_idle(int i) {
+    cptr[i].busy = 0;
+    if (i != busy_checker) ++navail;
+}
+
+// The idle reports that have come: every slot in them is idle again.
+void read_idle_reports() {
+    static int part[64];
+    static std::size_t kept = 0;  // bytes of an incomplete report (none while every write is whole)
+    for (;;) {
+        const std::size_t room = sizeof part - kept;
+        const ssize_t n = read(idle_pipe[0], reinterpret_cast<char*>(part) + kept, room);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // none left (the pipe is non-blocking)
+        kept += static_cast<std::size_t>(n);
+        const std::size_t whole = kept / sizeof(int);
+        for (std::size_t k = 0; k < whole; ++k)
+            if (part[k] >= 0 && part[k] <= nchildren) mark_idle(part[k]);
+        kept -= whole * sizeof(int);
+        if (kept > 0) std::memmove(part, part + whole, kept);
+        if (static_cast<std::size_t>(n) < room) return;  // the pipe is empty
+    }
+}
+
+// A child's socket pair readable: its end of file (the child has ended)
+// stops the server. A byte there is taken as an idle report.
+void read_channel(int i) {
     char byte;
     const ssize_t n = read(cptr[i].fd, &byte, 1);
     if (n == 1) {
-        cptr[i].busy = 0;
-        if (i != busy_checker) ++navail;
+        mark_idle(i);
         return;
     }
     if (n < 0 && errno == EINTR) return;
     say("[ERROR] " + std::to_string(i) + "th child terminated Unexpectedly ");
     FD_CLR(cptr[i].fd, &masterset);
+    if (epoll_fd >= 0) epoll_ctl(epoll_fd, EPOLL_CTL_DEL, cptr[i].fd, nullptr);
     stop_for_failure();
 }
 
@@ -346,19 +391,75 @@ int first_idle_worker() {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0 || !sig_go) return busy_checker;
-        std::vector<pollfd> fds;
-        for (int i = 0; i < nchildren; ++i) fds.push_back({cptr[i].fd, POLLIN, 0});
-        const int r = poll(fds.data(), fds.size(), static_cast<int>(left));
+        pollfd reports{idle_pipe[0], POLLIN, 0};
+        const int r = poll(&reports, 1, static_cast<int>(left));
         if (r < 0 && errno != EINTR) return busy_checker;
-        for (int i = 0; i < nchildren && r > 0; ++i)
-            if (fds[static_cast<std::size_t>(i)].revents != 0) read_idle_byte(i);
+        if (r > 0) read_idle_reports();
     }
+}
+
+// What woke the parent.
+struct Ready {
+    bool listening = false;
+    bool reports = false;
+    std::vector<int> channels;  // slots whose socket pair is readable
+};
+
+// The wait of one pass: false when it failed (or a stop signal ended it).
+// The console lines gathered so far are written before the parent blocks;
+// when events are there already they wait for a later pass, so that a
+// loaded parent writes its console once for several passes (each pass's
+// lines still whole and in their order, all of them out before any wait).
+// Lines are kept back only while another pass of as much would still fit
+// in PIPE_BUF: a write of at most that to a pipe is one piece (no child's
+// line lands inside it), and it never waits for more room than a pass's
+// own write did.
+bool wait_events(const sigset_t& waiting, Ready& ready) {
+    epoll_event events[64];
+    int n = 0;
+    const std::size_t held = console_buffer_pending();
+    if (held > 0 && 2 * held <= PIPE_BUF) n = epoll_pwait(epoll_fd, events, 64, 0, &waiting);
+    if (n == 0) {
+        console_buffer_flush();
+        n = epoll_pwait(epoll_fd, events, 64, -1, &waiting);
+    }
+    if (n < 0) return false;
+    ready.listening = ready.reports = false;
+    ready.channels.clear();
+    for (int k = 0; k < n; ++k) {
+        const int fd = events[k].data.fd;
+        if (fd == listenfd) {
+            ready.listening = true;
+        } else if (fd == idle_pipe[0]) {
+            ready.reports = true;
+        } else {
+            for (int i = 0; i <= nchildren; ++i)
+                if (cptr[i].fd == fd) ready.channels.push_back(i);
+        }
+    }
+    std::sort(ready.channels.begin(), ready.channels.end());
+    return true;
+}
+
+// Registers the descriptors of masterset with the parent's wait: false on
+// a failure.
+bool watch_masterset() {
+    epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_fd < 0) return false;
+    for (int fd = 0; fd < FD_SETSIZE; ++fd) {
+        if (!FD_ISSET(fd, &masterset)) continue;
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = fd;
+        if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &e) != 0) return false;
+    }
+    return true;
 }
 
 void parent_loop() {
     struct sockaddr_storage client;
-    // The stop signals are held back except while the parent waits in
-    // pselect: one that arrives between the loop's test of sig_go and the
+    // The stop signals are held back except while the parent waits for its
+    // events: one that arrives between the loop's test of sig_go and the
     // wait would otherwise leave the parent waiting with no event to come.
     sigset_t stop_signals, original, waiting;
     sigemptyset(&stop_signals);
@@ -374,15 +475,18 @@ void parent_loop() {
     // /dev/null). Every child is forked already, so none inherits gathered
     // lines.
     console_buffer_install(daemon_flag != 0);
+    if (!watch_masterset()) {
+        say("Parent's select error !! (err n: " + std::to_string(errno) + ")");
+        stop_is_failure = true;
+        sig_go = 0;
+    }
+    Ready ready;
     while (sig_go) {
         if (verbose_flag) say("<Parent--> ");
         say("sig_go : 1 , all_idle : 1");
         if (!daemon_flag) print_current(nchildren, navail, busy_checker, maxfd, listenfd);
         log_write_current(nchildren, navail, busy_checker);
-        console_buffer_flush();
-        fd_set rset = masterset;
-        int ready = pselect(maxfd + 1, &rset, nullptr, nullptr, nullptr, &waiting);
-        if (ready < 0) {
+        if (!wait_events(waiting, ready)) {
             if (sig_go) {
                 say("Parent's select error !! (err n: " + std::to_string(errno) + ")");
                 stop_is_failure = true;
@@ -390,20 +494,18 @@ void parent_loop() {
             sig_go = 0;
             break;
         }
-        // The idle bytes first: a worker that finished its request while the
-        // next connection came in takes it, rather than the busy checker.
-        for (int i = 0; i <= nchildren && ready > 0; ++i) {
-            if (!FD_ISSET(cptr[i].fd, &rset)) continue;
-            --ready;
-            read_idle_byte(i);
-        }
-        if (sig_go && FD_ISSET(listenfd, &rset)) {
+        // The idle reports first: a worker that finished its request while
+        // the next connection came in takes it, rather than the busy checker.
+        if (ready.reports) read_idle_reports();
+        for (int i : ready.channels) read_channel(i);
+        if (sig_go && ready.listening) {
             socklen_t len = sizeof client;
             const int connfd = accept(listenfd, reinterpret_cast<sockaddr*>(&client), &len);
             if (connfd < 0) {
-                say(" Accept error!! ..( err no: " + std::to_string(errno) + ")");
-                if (errno == EINTR && !sig_go) break;
-                if (errno != EACCES && errno != ECONNABORTED && errno != EINTR) {
+                const int error = errno;
+                say(" Accept error!! ..( err no: " + std::to_string(error) + ")");
+                if (error == EINTR && !sig_go) break;
+                if (error != EACCES && error != ECONNABORTED && error != EINTR) {
                     stop_is_failure = true;
                     sig_go = 0;
                     break;
@@ -433,7 +535,6 @@ void parent_loop() {
                     ++total_work;
                 }
             }
-            if (--ready <= 0) continue;
         }
         if (verbose_flag) say("<--Parent> ");
     }
@@ -494,6 +595,12 @@ int main(int argc, char** argv) {
     FD_SET(listenfd, &masterset);
     maxfd = listenfd;
     busy_checker = config->m_no_of_child;
+    if (pipe(idle_pipe) != 0 || fcntl(idle_pipe[0], F_SETFL, O_NONBLOCK) != 0) {
+        report_errno("pipe error ");
+        stop_is_failure = true;
+        shutdown_server(0);
+    }
+    FD_SET(idle_pipe[0], &masterset);
 
     sem_id = semget(IPC_PRIVATE, 1, IPC_CREAT | 0666);
     if (sem_id < 0) {

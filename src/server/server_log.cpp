@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -198,23 +199,57 @@ int user_log_append(const std::string& text) {
 }
 
 void print_current(int children, int avail, int checker, int maxfd, int listenfd) {
-    auto slot = [](const child_t& c) {
-        return std::string(c.busy ? "using\t| Pid : " : "available\t| Pid : ") + std::to_string(c.pid) +
-               "\t| FD : " + std::to_string(c.fd) + "\t| count : " + std::to_string(c.count) + "\n";
+    // Built in place in one kept buffer: the parent prints the block every
+    // pass, twice for each connection it hands over.
+    static std::string s;
+    s.clear();
+    const auto num = [](long long v) {
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+        s.append(text, static_cast<std::size_t>(end - text));
     };
-    std::string s = kEq + "\n";
-    s += " Listen Port\t\t: " + std::to_string(config->m_port_no) + "\t\tDB Name\t\t: " + config->m_db_name + "\n";
-    s += " Max Children\t\t: " + std::to_string(config->m_max_child) +
-         "\t\tMin Children\t: " + std::to_string(config->m_no_of_child) + "\n";
-    s += " Max FD\t\t\t: " + std::to_string(maxfd) + "\t\tListen FD\t: " + std::to_string(listenfd) + "\n";
-    s += kDash + "\n";
-    s +=
-        " Total Work Count\t: " + std::to_string(total_work) + "\t\tParent's Pid\t: " + std::to_string(OwnProcessId()) + "\n";
-    s += " Current Children\t: " + std::to_string(children) + "\n";
-    s += " Available Children\t: " + std::to_string(avail) + "\n";
-    s += kDash + "\n";
-    s += " Busy Checker\t: " + slot(cptr[checker]);
-    for (int i = 0; i < config->m_max_child; ++i) s += " Child [" + std::to_string(i) + "]\t: " + slot(cptr[i]);
+    const auto slot = [&](const child_t& c) {
+        s += c.busy ? "using\t| Pid : " : "available\t| Pid : ";
+        num(c.pid);
+        s += "\t| FD : ";
+        num(c.fd);
+        s += "\t| count : ";
+        num(c.count);
+        s += '\n';
+    };
+    s += kEq;
+    s += "\n Listen Port\t\t: ";
+    num(config->m_port_no);
+    s += "\t\tDB Name\t\t: ";
+    s += config->m_db_name;
+    s += "\n Max Children\t\t: ";
+    num(config->m_max_child);
+    s += "\t\tMin Children\t: ";
+    num(config->m_no_of_child);
+    s += "\n Max FD\t\t\t: ";
+    num(maxfd);
+    s += "\t\tListen FD\t: ";
+    num(listenfd);
+    s += '\n';
+    s += kDash;
+    s += "\n Total Work Count\t: ";
+    num(total_work);
+    s += "\t\tParent's Pid\t: ";
+    num(OwnProcessId());
+    s += "\n Current Children\t: ";
+    num(children);
+    s += "\n Available Children\t: ";
+    num(avail);
+    s += '\n';
+    s += kDash;
+    s += "\n Busy Checker\t: ";
+    slot(cptr[checker]);
+    for (int i = 0; i < config->m_max_child; ++i) {
+        s += " Child [";
+        num(i);
+        s += "]\t: ";
+        slot(cptr[i]);
+    }
     s += kEq;
     say(s);
 }

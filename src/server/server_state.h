@@ -98,6 +98,8 @@ void say(const std::string& line);
 // /dev/null) nothing is gathered or written.
 void console_buffer_install(bool discard);
 void console_buffer_flush();
+// The bytes of standard output gathered and not yet written.
+std::size_t console_buffer_pending();
 // Writes what was gathered and gives the console back as it was before
 // the installation: every text is written at once again.
 void console_buffer_release();

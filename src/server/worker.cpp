@@ -205,7 +205,7 @@ void serve_request(int connfd) {
             say("OUT_DATA :");
             say(std::string("[") + out + "]");
         }
-        Send_Message(out, connfd);
+        Send_Final_Message(out, connfd);
         free(out);
     }
 }

@@ -344,13 +344,18 @@ int FreeLoopbackPort(bool keep_listening, int* keep) {
     return ntohs(a.sin_port);
 }
 
-TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
-    const int listener = MakeListenSocket(0);
-    ASSERT_GE(listener, 0);
+// The port MakeListenSocket(0) took, or -1.
+int ListeningPort(int listener) {
     sockaddr_in a{};
     socklen_t len = sizeof a;
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    const int port = ntohs(a.sin_port);
+    if (listener < 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
+    return ntohs(a.sin_port);
+}
+
+TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
+    const int listener = MakeListenSocket(0);
+    const int port = ListeningPort(listener);
+    ASSERT_GT(port, 0);
 
     std::string request;
     std::thread server([&] {
@@ -374,6 +379,40 @@ TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
     EXPECT_EQ(GetPeerIP(), "127.0.0.1");
     close(sock);
     close(listener);
+}
+
+// The last frame of a connection: the same bytes as Send_Message, then the
+// end of file while the sender still holds its descriptor (a frame held
+// back for a close that never comes would time out here).
+TEST(Sockets, FinalFrameArrivesWithTheEndOfFile) {
+    const int listener = MakeListenSocket(0);
+    const int port = ListeningPort(listener);
+    ASSERT_GT(port, 0);
+    const int sock = TCP_Con("127.0.0.1", port);
+    ASSERT_GE(sock, 0);
+    const int conn = accept(listener, nullptr, nullptr);
+    ASSERT_GE(conn, 0);
+    EXPECT_EQ(Send_Final_Message("last answer", conn), 12);
+    char* got = Receive_Message(sock, false);
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, "last answer");
+    std::free(got);
+    char byte;
+    EXPECT_EQ(read(sock, &byte, 1), 0);
+    close(conn);
+    close(sock);
+    close(listener);
+
+    // Elsewhere (a socket pair) the frame is Send_Message's.
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    EXPECT_EQ(Send_Final_Message("x", sv[0]), 2);
+    char frame[QUARVEL_FRAME_HEADER_SIZE + 2];
+    EXPECT_EQ(readn(sv[1], frame, sizeof frame), static_cast<ssize_t>(sizeof frame));
+    EXPECT_EQ(std::string(frame, 2), std::string("2\0", 2));
+    EXPECT_EQ(std::string(frame + QUARVEL_FRAME_HEADER_SIZE, 2), std::string("x\0", 2));
+    close(sv[0]);
+    close(sv[1]);
 }
 
 TEST(Sockets, ConnectFailures) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -215,6 +216,35 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal) {
     std::string with_lf = RequestText("CHECK_STATUS");
     with_lf.insert(with_lf.find("<Body>"), "\r\n");
     EXPECT_EQ(Exchange(v.port, with_lf).rfind(status_ok, 0), 0u);
+
+    // A burst from several clients: the parent may keep its lines back while
+    // further events wait, but once it waits for the next event every pass
+    // is out, the last one's status block included, with no stop needed.
+    {
+        const auto ends = [&] {
+            const std::string out = s.Drain();
+            std::size_t n = 0;
+            for (std::size_t at = out.find("\nwrite end\n"); at != std::string::npos;
+                 at = out.find("\nwrite end\n", at + 1))
+                ++n;
+            return n;
+        };
+        const std::size_t before = ends();
+        std::vector<std::thread> clients;
+        std::atomic<int> answered{0};
+        for (int k = 0; k < 4; ++k)
+            clients.emplace_back([&] {
+                for (int i = 0; i < 10; ++i)
+                    if (Exchange(v.port, RequestText("CHECK_STATUS")).rfind(status_ok, 0) == 0) ++answered;
+            });
+        for (std::thread& t : clients) t.join();
+        EXPECT_EQ(answered, 40);
+        const std::string last_block_end = "\n" + std::string(75, '=') + "\n";
+        for (int wait = 0; wait < 250 && (ends() < before + 40 || !s.Drain().ends_with(last_block_end)); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_GE(ends(), before + 40);
+        EXPECT_TRUE(s.Drain().ends_with(last_block_end));
+    }
 
     const Output o = s.Stop(SIGUSR1);
     EXPECT_EQ(o.status, 0);
