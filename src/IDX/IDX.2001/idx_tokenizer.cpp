@@ -225,11 +225,20 @@ int getCodeType(UTF32 c) {
 namespace {
 
 // Collapsed classes of the Basic Multilingual Plane, so that the tokenizer
-// classifies a code point with one load.
+// classifies a code point with one load. Filled range by range, as
+// getCodeType reads its tables: this runs at the start of every program
+// that links the tokenizer, and a search per code point cost it a
+// millisecond.
 struct BmpClasses {
     unsigned char t[0x10000];
     BmpClasses() {
-        for (UTF32 c = 0; c < 0x10000; ++c) t[c] = kCollapse.to[getCodeType(c)];
+        for (UTF32 c = 0; c <= 0xFF; ++c) t[c] = kCollapse.to[kLatin1.t[c]];
+        std::fill(t + 0x100, t + 0x10000, kCollapse.to[72]);
+        for (const Range& r : kRanges) {
+            if (r.lo >= 0x10000) break;
+            const UTF32 hi = r.hi < 0x10000 ? r.hi : 0xFFFF;
+            std::fill(t + r.lo, t + hi + 1, kCollapse.to[r.block]);
+        }
     }
 };
 const BmpClasses kBmp;
