@@ -2,6 +2,7 @@
 #include "query/GrammerExpand.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "query/Grammer.h"
@@ -387,8 +388,11 @@ int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& inf
                 const std::size_t bytes = (after.tokenType == TY_SECTION && !after.sectionValues.empty())
                                               ? after.sectionValues[0].value.size()
                                               : after.tokenValue.size();
-                t.tokenValue = std::to_string(Conversion::StrToInt(t.tokenValue) + static_cast<int>(bytes / 3) +
-                                              ProximityDistanceOffset);
+                // Summed wide and held to the int range: a distance written
+                // past it reads as INT_MAX, and one more would overflow.
+                const long long distance = static_cast<long long>(Conversion::StrToInt(t.tokenValue)) +
+                                           static_cast<long long>(bytes / 3) + ProximityDistanceOffset;
+                t.tokenValue = std::to_string(std::clamp<long long>(distance, INT_MIN, INT_MAX));
             }
             out.push_back(t);
             continue;

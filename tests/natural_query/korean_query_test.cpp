@@ -152,6 +152,13 @@ TEST(ParseQuery, ProximityBeforeACharacterWordCountsItsCharacters) {
     const qp_test::Parsed r = qp_test::Parse("title:x /w1 chars:가나다");
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.postfix, "title:x chars:가 chars:나 /W1 chars:다 /W1 /W4");
+    // A distance written past the int range reads as its limit, and the
+    // characters added to it stay within the range.
+    for (const char* q : {"title:x /n2147483647 chars:가나다", "title:x /n66666666666666666666 chars:가나다"}) {
+        const qp_test::Parsed big = qp_test::Parse(q);
+        ASSERT_EQ(big.rc, 0) << q;
+        EXPECT_EQ(big.postfix, "title:x chars:가 chars:나 /W1 chars:다 /W1 /N2147483647") << q;
+    }
 }
 
 }  // namespace
