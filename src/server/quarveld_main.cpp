@@ -343,22 +343,19 @@ void mark_idle(int i) {
     if (i != busy_checker) ++navail;
 }
 
-// The idle reports that have come: every slot in them is idle again.
+// The idle reports that have come: every slot in them is idle again. Every
+// report is written whole and every read asks for whole reports, so a read
+// never ends inside one.
 void read_idle_reports() {
-    static int part[64];
-    static std::size_t kept = 0;  // bytes of an incomplete report (none while every write is whole)
+    int part[64];
     for (;;) {
-        const std::size_t room = sizeof part - kept;
-        const ssize_t n = read(idle_pipe[0], reinterpret_cast<char*>(part) + kept, room);
+        const ssize_t n = read(idle_pipe[0], part, sizeof part);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // none left (the pipe is non-blocking)
-        kept += static_cast<std::size_t>(n);
-        const std::size_t whole = kept / sizeof(int);
+        const std::size_t whole = static_cast<std::size_t>(n) / sizeof(int);
         for (std::size_t k = 0; k < whole; ++k)
             if (part[k] >= 0 && part[k] <= nchildren) mark_idle(part[k]);
-        kept -= whole * sizeof(int);
-        if (kept > 0) std::memmove(part, part + whole, kept);
-        if (static_cast<std::size_t>(n) < room) return;  // the pipe is empty
+        if (static_cast<std::size_t>(n) < sizeof part) return;  // the pipe is empty
     }
 }
 
