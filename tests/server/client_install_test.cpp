@@ -251,6 +251,34 @@ TEST(ClientInstall, ExamplesBuildAgainstTheInstalledTreeAndRunAgainstAServer) {
     EXPECT_EQ(twice.out, "");
     EXPECT_EQ(twice.err, "APPEND_DOCUMENT failed: Duplicated primary key error - \"primary key[9001]\" (-5403)\n");
 
+    // The read rule the page states: a value written through the bytes
+    // constructor is stored as its Base64 text and read back into its bytes
+    // with trans_binvalue; a plain-text value comes back as written.
+    const std::string binary("\x00\xff\x01text", 7);
+    Cdocument_t doc = Document(1, 0, {{"ID", "9002"}, {"BKTITLE", "Binary cover"}});
+    doc.sections.emplace_back("HBKTITLE", binary.data(), static_cast<uint32_t>(binary.size()));
+    const Answer stored = Documents(v, "APPEND_DOCUMENT", {doc});
+    ASSERT_EQ(stored.process, "APPEND_DOCUMENT_RESPONSE") << stored.record.errmsg;
+    Cparameter_t by_id;
+    by_id.documents = stored.record.documents;
+    by_id.section_namelist = {"BKTITLE", "HBKTITLE"};
+    const Answer read = Send(v, "GET_DOCUMENTS_WITH_IDS", by_id);
+    ASSERT_EQ(read.record.documents.size(), 1u) << read.record.errmsg;
+    const std::vector<Csection_t>& sections = read.record.documents[0].sections;
+    ASSERT_EQ(sections.size(), 2u);
+    for (const Csection_t& section : sections) {
+        if (section.section_name == "BKTITLE") {
+            EXPECT_EQ(section.section_value, "Binary cover");
+            continue;
+        }
+        EXPECT_EQ(section.section_value, "AP8BdGV4dA==");
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        ASSERT_EQ(section.trans_binvalue(bytes, length), 0);
+        EXPECT_EQ(std::string(bytes, length), binary);
+        free(bytes);
+    }
+
     // Failures: a table the server does not have; a bad command line.
     const Outcome missing = RunIn("", append, {"127.0.0.1", port, "NOSUCH", "ID=1"});
     EXPECT_EQ(missing.status, 1);
