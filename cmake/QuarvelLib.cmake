@@ -21,12 +21,14 @@ function(quarvel_library name)
     # A library whose sources are not written yet stays a header-only target
     # so that everything above it still configures.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/include)
+    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
     target_link_libraries(${name} INTERFACE ${Q_LINKS})
     return()
   endif()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  # The installed client libraries (cmake/QuarvelInstall.cmake) name their
+  # installed headers instead.
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
   target_link_libraries(${name} PUBLIC ${Q_LINKS})
 endfunction()
 

@@ -13,12 +13,22 @@
 #include <vector>
 
 // One named section value: document sections, XML node sections, query
-// terms and stop words. Raw bytes are held Base64-encoded in section_value.
+// terms and stop words.
+//
+// Writing and reading values: the server stores section_value exactly as
+// given and answers it as stored. A document written for searching carries
+// plain text (UTF-8) in section_value, set directly. The bytes constructor
+// is for binary values only: it keeps its bytes Base64-encoded, so a text
+// written through it is stored, indexed and answered as its Base64 form
+// (while the write is answered ok). trans_binvalue decodes such a value
+// back into its bytes; it is meant only for a value written through the
+// bytes constructor (a plain-text value is not Base64 and does not decode
+// to itself: read it with getSectionValue or section_value).
 class Csection_t {
 public:
     Csection_t() = default;
-    // A section whose value is the Base64 encoding of the given bytes; with
-    // a null pointer the value stays empty.
+    // A section whose value is the Base64 encoding of the given bytes
+    // (binary values; see above); with a null pointer the value stays empty.
     Csection_t(const std::string& name, const char* bytes, uint32_t length);
 
     std::string getSectionValue() const;
@@ -29,8 +39,9 @@ public:
     // one reaching past the end is cut there.
     std::string getSectionValue(const std::string& start_tag, const std::string& end_tag);
     // Decodes section_value from Base64 into a new zero-filled buffer from
-    // malloc (at least one byte longer than the data; the caller frees it).
-    // 0, or 1 with the arguments untouched when the value is empty.
+    // malloc (at least one byte longer than the data; the caller frees it):
+    // the bytes of a value written through the bytes constructor. 0, or 1
+    // with the arguments untouched when the value is empty.
     int trans_binvalue(char*& buffer, uint32_t& length) const;
 
     bool operator==(const Csection_t&) const = default;
