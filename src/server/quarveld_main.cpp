@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/sem.h>
 #include <sys/socket.h>
@@ -137,31 +138,92 @@ std::string busy_answer() {
            "</Errcode><Errmsg>" + b64 + "</Errmsg></Object></Body></Message>\n";
 }
 
+// One connection the busy checker has taken: it waits for the request
+// until its own header deadline.
+struct HeldConnection {
+    int fd;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// How many connections the busy checker holds at once. A descriptor passed
+// when the receiver has none free is lost on the way, and the busy checker
+// would take the missing descriptor for a broken channel and end; so the
+// held ones stay well below the limit, and further hand-overs wait in the
+// channel until one is done.
+std::size_t held_connections_bound() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+    return limit.rlim_cur > 64 + 1 ? std::min<rlim_t>(limit.rlim_cur - 64, 4096) : 1;
+}
+
+// Answers one held connection "Server Busy" when its request has come
+// (`arrived`: it is readable), else drops it as a receive error; closes it
+// and reports the busy checker idle. False when the report failed.
+bool busy_serve(int connfd, bool arrived, const std::string& answer) {
+    char* in = arrived ? Receive_Message(connfd, true) : nullptr;
+    say("Peer : " + GetPeerIP());
+    if (!in) {
+        say("Receive Message Error..");
+        child_log_write_error(getpid());
+    } else {
+        say("IN_DATA :");
+        say(std::string("[") + in + "]");
+        child_log_write_busy(getpid());
+        free(in);
+        say("OUT_DATA :");
+        say("[" + answer + "]");
+        Send_Final_Message(answer.c_str(), connfd);
+    }
+    close(connfd);
+    return report_idle();
+}
+
+// The busy checker holds every connection it is given side by side, each
+// with its own header wait, so a client that sends nothing delays only
+// itself and never the busy answers of the others.
 [[noreturn]] void busy_checker_main(int channel) {
+    using Clock = std::chrono::steady_clock;
     child_signals();
     say("<Busy_Checker_Main--> ");
     say("busy_checker " + std::to_string(getpid()) + "starting");
     say("[MESSAGE] Busy_checker[" + std::to_string(getpid()) + "] has been ready..");
     const std::string answer = busy_answer();
-    while (sigchild_go) {
-        const int connfd = wait_descriptor("Busy_Checker", channel);
-        if (connfd < 0) break;
-        char* in = Receive_Message(connfd, true);
-        say("Peer : " + GetPeerIP());
-        if (!in) {
-            say("Receive Message Error..");
-            child_log_write_error(getpid());
-        } else {
-            say("IN_DATA :");
-            say(std::string("[") + in + "]");
-            child_log_write_busy(getpid());
-            free(in);
-            say("OUT_DATA :");
-            say("[" + answer + "]");
-            Send_Final_Message(answer.c_str(), connfd);
+    const auto header_wait = std::chrono::milliseconds(GetTransportLimits().server_header_timeout_ms);
+    const std::size_t bound = held_connections_bound();
+    std::vector<HeldConnection> held;
+    std::vector<pollfd> watch;
+    bool going = true;
+    while (going && sigchild_go) {
+        // The channel first; with the bound reached only its end of file
+        // is watched.
+        watch.assign(1, pollfd{channel, static_cast<short>(held.size() < bound ? POLLIN : 0), 0});
+        int timeout = -1;
+        if (!held.empty()) {
+            Clock::time_point first = held.front().deadline;
+            for (const HeldConnection& c : held) first = std::min(first, c.deadline);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
         }
-        close(connfd);
-        if (!report_idle()) break;
+        for (const HeldConnection& c : held) watch.push_back(pollfd{c.fd, POLLIN, 0});
+        if (poll(watch.data(), watch.size(), timeout) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            const bool arrived = watch[k + 1].revents != 0;
+            if (going && (arrived || now >= held[k].deadline))
+                going = busy_serve(held[k].fd, arrived, answer);
+            else
+                held[kept++] = held[k];
+        }
+        held.resize(kept);
+        if (going && watch[0].revents != 0) {
+            const int connfd = wait_descriptor("Busy_Checker", channel);
+            if (connfd < 0) break;
+            held.push_back(HeldConnection{connfd, Clock::now() + header_wait});
+        }
     }
     if (caught_signal)
         say("Child has just catched The Interrupt signal (sig no : " + std::to_string(caught_signal) + ")");
@@ -466,6 +528,7 @@ void parent_loop() {
     waiting = original;
     sigdelset(&waiting, SIGINT);
     sigdelset(&waiting, SIGUSR1);
+    const struct timespec no_wait = {0, 0};
     // Every connection passes through this one process: its console lines
     // are gathered and written once a pass, just before the wait, instead
     // of one write a line (none in daemon mode, where they go to
@@ -489,6 +552,14 @@ void parent_loop() {
                 stop_is_failure = true;
             }
             sig_go = 0;
+            break;
+        }
+        // A wait that has events to give returns them and leaves a stop
+        // signal pending, blocked again: under a steady stream of
+        // connections it would never be taken. It is taken here instead,
+        // and ends the loop in this pass.
+        if (const int signo = sigtimedwait(&stop_signals, nullptr, &no_wait); signo > 0) {
+            sig_parent(signo);
             break;
         }
         // The idle reports first: a worker that finished its request while

@@ -292,6 +292,106 @@ TEST(Quarveld, BusyCheckerAnswersWhileTheWorkerIsHeld) {
     EXPECT_EQ(s.Stop(SIGINT).status, 0);
 }
 
+// Both workers held by slow clients and a stream of clients meanwhile: the
+// parent always has a connection waiting (each goes to the busy checker
+// after the short wait for a worker), and a stop signal must still be taken
+// at once, not when the stream ends.
+TEST(Quarveld, StopSignalEndsTheServerUnderASteadyStreamOfConnections) {
+    for (const int signo : {SIGINT, SIGUSR1}) {
+        Volume v(2);
+        v.write_config(2, "", " BODY_MIN_SECONDS=\"60\" BODY_TIMEOUT=\"120\"");
+        Server s(v);
+        ASSERT_TRUE(s.WaitReady()) << s.Drain();
+        std::vector<int> slow;
+        for (int k = 0; k < 2; ++k) {
+            slow.push_back(Connect(v.port));
+            ASSERT_GE(slow.back(), 0);
+            ASSERT_EQ(write(slow.back(), HalfRequest().data(), HalfRequest().size()), 59);
+        }
+        std::atomic<bool> load{true};
+        std::atomic<int> answered{0};
+        std::vector<std::thread> clients;
+        for (int k = 0; k < 12; ++k)
+            clients.emplace_back([&] {
+                while (load)
+                    if (!Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.1", false).empty()) ++answered;
+            });
+        while (answered < 30) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(s.pid(), signo);
+        const auto sent = std::chrono::steady_clock::now();
+        while (s.Drain().find("Parent has just catched The Interrupt signal") == std::string::npos &&
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(3))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_NE(s.Drain().find("Parent has just catched The Interrupt signal"), std::string::npos)
+            << "signal " << signo << " not taken while the clients keep coming";
+        // The slow clients go; the stream goes on until the server has ended.
+        for (const int c : slow) close(c);
+        const Output o = s.Wait(5);
+        load = false;
+        for (std::thread& t : clients) t.join();
+        EXPECT_EQ(o.status, 0) << "signal " << signo;
+        EXPECT_NE(o.out.find("[MESSAGE]:quarveld has been terminated clearly.."), std::string::npos);
+        EXPECT_NE(access((v.db + "/quarveld" + std::to_string(v.port) + ".pid").c_str(), F_OK), 0);
+    }
+}
+
+// Connections that send nothing, more than there are workers: each is
+// closed after its own 2-second wait for a header, the busy checker's ones
+// side by side, and the clients that come meanwhile are answered at once
+// ("Server Busy" while both workers are held) rather than after the sum
+// of the silent waits.
+TEST(Quarveld, SilentConnectionsEachCostTheirOwnWait) {
+    Volume v(2);
+    Server s(v);
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+    using Clock = std::chrono::steady_clock;
+    const auto opened = Clock::now();
+    std::vector<int> silent;
+    for (int k = 0; k < 5; ++k) {
+        silent.push_back(Connect(v.port));
+        ASSERT_GE(silent.back(), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all five handed over
+
+    std::vector<std::string> answers(6);
+    std::vector<Clock::duration> took(6);
+    std::vector<std::thread> clients;
+    for (int k = 0; k < 6; ++k)
+        clients.emplace_back([&, k] {
+            const auto t0 = Clock::now();
+            answers[k] = Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.1", false);
+            took[k] = Clock::now() - t0;
+        });
+    for (std::thread& t : clients) t.join();
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_TRUE(answers[k] == error_answer(-1105, "Server Busy") + "\n" ||
+                    answers[k].find("CHECK_STATUS_RESPONSE") != std::string::npos)
+            << answers[k];
+        // Less than two silent waits: no client waits behind the others' silence.
+        EXPECT_LT(took[k], std::chrono::milliseconds(3500)) << "client " << k;
+    }
+    // Every silent connection is closed by the server after its own wait.
+    for (const int c : silent) {
+        pollfd p{c, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 10000), 1);
+        char buf[64];
+        EXPECT_LE(recv(c, buf, sizeof buf, MSG_DONTWAIT), 0);
+        const auto closed = Clock::now() - opened;
+        EXPECT_GE(closed, std::chrono::milliseconds(1900));
+        EXPECT_LT(closed, std::chrono::milliseconds(4000));
+        close(c);
+    }
+    EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
+    const Output o = s.Stop(SIGUSR1);
+    EXPECT_EQ(o.status, 0);
+    // Each silent connection has its line; none was answered.
+    std::size_t errors = 0;
+    for (std::size_t at = o.out.find("Receive Message Error.."); at != std::string::npos;
+         at = o.out.find("Receive Message Error..", at + 1))
+        ++errors;
+    EXPECT_EQ(errors, 5u) << o.out;
+}
+
 TEST(Quarveld, GarbageAndStalledClientsDoNotStopTheService) {
     Volume v(2);
     v.write_config(2, "", " BODY_TIMEOUT=\"2\"");
