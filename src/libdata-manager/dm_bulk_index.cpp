@@ -140,8 +140,9 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
         gFileNames.clear();
         gFlushingCnt = 0;
         withdrawIdxStatusInfo(tbl, s.name);
+        // On a line of its own, after the section's progress.
         DiagnoseLine(DiagStream::Out,
-                     "[ERROR] the '" + s.name + "' section of table '" + tbl +
+                     "\n[ERROR] the '" + s.name + "' section of table '" + tbl +
                          "' already holds postings of documents this run would index: nothing of it is written, "
                          "since they would be stored twice, and the status file is left as the run found it. "
                          "Either mark every section that was indexed in full \"finish\" in " +
