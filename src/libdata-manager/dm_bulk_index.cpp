@@ -29,33 +29,27 @@ constexpr int kOpenIndex = -5140;
 constexpr int kCloseIndex = -5141;
 
 // Whether the section's index store already holds a posting of one of the
-// run's documents (`docids`, ascending) under one of `terms`. For each term
-// it reads the posting header and the rank block of every link the header
-// names (the 12-byte entries; never a location block), and looks each
-// stored document id up among the run's ids. A section whose store files
-// are not there holds nothing, and is not opened (which would make them).
-int holds_run_postings(DataManager& dm, const std::string& tbl, const std::string& sec,
-                       const std::vector<std::string>& terms, const std::vector<q_rec_t>& docids, bool& held) {
+// run's documents (`docids`, ascending) under `term`. It reads the term's
+// posting header and the rank block of every link the header names (the
+// 12-byte entries; never a location block), and looks each stored document
+// id up among the run's ids. A section whose store files are not there
+// holds nothing, and is not opened (which would make them).
+int holds_run_postings(DataManager& dm, const std::string& tbl, const std::string& sec, const std::string& term,
+                       const std::vector<q_rec_t>& docids, bool& held) {
     held = false;
     const std::string base = dm.m_volume_dir + "/" + QSM_DATA_DIR + "/." + tbl + "." + sec;
     if (::access((base + ".IDX").c_str(), F_OK) != 0 && ::access((base + ".POST").c_str(), F_OK) != 0) return 0;
     Q_IDXHandler idx;
     if (dm.rm->OpenIndex(dm.m_table_handler, dm.m_table_schema, sec, bt_compare_t(3), idx) != 0) return kOpenIndex;
-    int rc = 0;
+    postsize_t header;
+    bool exist = false;
+    int rc = dm.rm->getPostSize(nullptr, idx, term, header, exist);
     std::vector<rankinfo_t> ranks;
-    for (const std::string& term : terms) {
-        postsize_t header;
-        bool exist = false;
-        if ((rc = dm.rm->getPostSize(nullptr, idx, term, header, exist)) != 0) break;
-        if (!exist) continue;
-        for (const linksize_t& link : header.linkList) {
-            ranks.clear();
-            if ((rc = dm.rm->readRankInfo(nullptr, idx, link.rank_id, link.df, ranks)) != 0) break;
-            for (const rankinfo_t& r : ranks)
-                if (std::binary_search(docids.begin(), docids.end(), r.did)) held = true;
-            if (held) break;
-        }
-        if (rc != 0 || held) break;
+    for (std::size_t i = 0; rc == 0 && exist && !held && i < header.linkList.size(); ++i) {
+        ranks.clear();
+        rc = dm.rm->readRankInfo(nullptr, idx, header.linkList[i].rank_id, header.linkList[i].df, ranks);
+        for (const rankinfo_t& r : ranks)
+            if (std::binary_search(docids.begin(), docids.end(), r.did)) held = true;
     }
     if (dm.rm->CloseIndex(idx) != 0 && rc == 0) rc = kCloseIndex;
     return rc;
@@ -134,7 +128,7 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
     std::string probed;
     auto stored_twice = [&](const std::string& term) {
         bool held = false;
-        if (int rc = holds_run_postings(*this, tbl, s.name, {term}, docids, held); rc != 0) return rc;
+        if (int rc = holds_run_postings(*this, tbl, s.name, term, docids, held); rc != 0) return rc;
         if (!held) return 0;
         for (const std::string& name : gFileNames) ::unlink(name.c_str());
         gFileNames.clear();
