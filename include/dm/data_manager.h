@@ -208,6 +208,11 @@ private:
     int CheckReadyStatus_and_Set(const std::string& _tblname, const std::string& _secname);
     int SetFinshStatus(const std::string& _tblname, const std::string& _secname);
     int destroyIdxStatusInfo(const std::string& table_name, const std::function<int()>& last);
+    // Takes back this process's claim of the section and its attach, for a
+    // run that stops before writing the section: the file reads as it did
+    // before the run, but for the sections the run itself finished (gone
+    // again when the run made it and finished none). 0 or -1.
+    int withdrawIdxStatusInfo(const std::string& table_name, const std::string& secname);
     bool m_database_open = false;
     bool m_index_open = false;
     std::string m_stopword_id;
@@ -215,6 +220,7 @@ private:
     std::int64_t m_max_bulk_memory = 0;   // units of 1,000 bytes
     std::uint32_t gFlushingCnt = 0;       // spills of the current section pass
     std::vector<std::string> gFileNames;  // their files, in spill order
+    std::string gFirstSpilledTerm;        // the smallest term of those files
     std::string m_volume_temp_dir;
     bool m_idx_init_ok = false;
     // The result of the constructor's IDX_InitIDX (0 when it was not asked
@@ -289,6 +295,7 @@ private:
     int m_attach_fd = -1;  // the slot lock of this process's attach
     int m_attach_slot = -1;
     std::string m_attach_table;
+    bool m_attach_made = false;  // this process wrote the status file's first text
 
     // One section's postings written by an append, kept so that an append
     // without transactions can take them back when a later step fails.

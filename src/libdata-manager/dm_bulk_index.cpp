@@ -12,6 +12,8 @@
 #include "dm_kill_point.h"
 #include "dm_stopword_scope.h"
 #include "qsm/document_walk.h"
+#include "qsm/postsize_t.h"
+#include "qsm/qsm_define.h"
 #include "share/diagnostics.h"
 #include "share/print_count.h"
 #include "share/stopwatch.h"
@@ -22,6 +24,42 @@ constexpr int kNoBuffers = -5314;
 constexpr int kCursorGet = -5131;
 constexpr int kReadSection = -5202;
 constexpr int kSetIndexed = -5400;
+constexpr int kStoredTwice = -4206;  // "QSM_INDEX: Cannot build index"
+constexpr int kOpenIndex = -5140;
+constexpr int kCloseIndex = -5141;
+
+// Whether the section's index store already holds a posting of one of the
+// run's documents (`docids`, ascending) under `term`. It reads the term's
+// posting header and the rank block of every link the header names (the
+// 12-byte entries; never a location block), and looks each stored document
+// id up among the run's ids. A section whose store files are not there
+// holds nothing, and is not opened (which would make them).
+int holds_run_postings(DataManager& dm, const std::string& tbl, const std::string& sec, const std::string& term,
+                       const std::vector<q_rec_t>& docids, bool& held) {
+    held = false;
+    const std::string base = dm.m_volume_dir + "/" + QSM_DATA_DIR + "/." + tbl + "." + sec;
+    if (::access((base + ".IDX").c_str(), F_OK) != 0 && ::access((base + ".POST").c_str(), F_OK) != 0) return 0;
+    Q_IDXHandler idx;
+    if (dm.rm->OpenIndex(dm.m_table_handler, dm.m_table_schema, sec, bt_compare_t(3), idx) != 0) return kOpenIndex;
+    postsize_t header;
+    bool exist = false;
+    int rc = dm.rm->getPostSize(nullptr, idx, term, header, exist);
+    std::vector<rankinfo_t> ranks;
+    for (std::size_t i = 0; rc == 0 && exist && !held && i < header.linkList.size(); ++i) {
+        ranks.clear();
+        rc = dm.rm->readRankInfo(nullptr, idx, header.linkList[i].rank_id, header.linkList[i].df, ranks);
+        for (const rankinfo_t& r : ranks)
+            if (std::binary_search(docids.begin(), docids.end(), r.did)) held = true;
+    }
+    if (dm.rm->CloseIndex(idx) != 0 && rc == 0) rc = kCloseIndex;
+    return rc;
+}
+
+// The smallest term of a pass's map, empty for an empty map.
+std::string first_term(index_map& map) {
+    const auto& order = map.sorted();
+    return order.empty() ? std::string() : std::string(order.front()->term);
+}
 
 void make_cache_dir(const std::string& volume) { ::mkdir((volume + "/idx_cache/").c_str(), 0755); }
 
@@ -77,6 +115,37 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
         print_index_virtual_section(s.name, s.idxType);
     UserTime timer;
     timer.StartTime();
+    // A bulk run never stores a document's postings twice in a section:
+    // when documents of this run already have postings there (a job cut
+    // short whose status file was written anew, or edited, shows finished
+    // sections as ready), the run stops before it writes the section. Two
+    // terms are probed, each against every id of the run: the smallest term
+    // of the run's first document that gives terms, as soon as it is known
+    // (a section stored whole holds every posting of that document), and
+    // the smallest term of the whole pass, just before the write (the
+    // first term an earlier store of the same documents wrote). Postings of
+    // other documents, stored online or by earlier runs, are no obstacle.
+    std::string probed;
+    auto stored_twice = [&](const std::string& term) {
+        bool held = false;
+        if (int rc = holds_run_postings(*this, tbl, s.name, term, docids, held); rc != 0) return rc;
+        if (!held) return 0;
+        for (const std::string& name : gFileNames) ::unlink(name.c_str());
+        gFileNames.clear();
+        gFlushingCnt = 0;
+        withdrawIdxStatusInfo(tbl, s.name);
+        // On a line of its own, after the section's progress.
+        DiagnoseLine(DiagStream::Out,
+                     "\n[ERROR] the '" + s.name + "' section of table '" + tbl +
+                         "' already holds postings of documents this run would index: nothing of it is written, "
+                         "since they would be stored twice, and the status file is left as the run found it. "
+                         "Either mark every section that was indexed in full \"finish\" in " +
+                         statusFilePath(tbl) + " (bulk_index_resume " + m_volume_dir + " " + tbl +
+                         " writes one with every section ready) and run the index command again, or reset the "
+                         "table's indexes with table_reset " + m_volume_dir + " " + m_database_name + " " + tbl +
+                         " -i and index the table again.");
+        return kStoredTwice;
+    };
     int n = 0;
     // The documents come in ascending id order: one walk of the table's
     // stores reads them, and ends before the index store is written.
@@ -108,9 +177,19 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
             rc = BulkIndexSection(did, values, code, opt, s.name, tbl, map, p, loc_info);
         }
         if (rc != 0) return rc;
+        if (shared_job && probed.empty() && !map.empty()) {
+            probed = first_term(map);
+            if ((rc = stored_twice(probed)) != 0) return rc;
+        }
         print_count(n, 8);
     }
     walk.Close();
+    if (shared_job) {
+        std::string first = first_term(map);
+        if (gFlushingCnt != 0 && (first.empty() || gFirstSpilledTerm < first)) first = gFirstSpilledTerm;
+        if (!first.empty() && first != probed)
+            if (int rc = stored_twice(first); rc != 0) return rc;
+    }
     timer.StopTime();
     std::string elapsed;
     timer.GetTime(elapsed);

@@ -140,6 +140,9 @@ int DataManager::storeBulkIndices2TempFile(const std::string& secname, const std
     const std::string name =
         spill_file_name(m_volume_temp_dir, tblname, secname, static_cast<int>(::getpid()), gFlushingCnt);
     gFileNames.push_back(name);
+    if (const auto& order = map.sorted();
+        !order.empty() && (gFlushingCnt == 1 || order.front()->term < std::string_view(gFirstSpilledTerm)))
+        gFirstSpilledTerm.assign(order.front()->term);
     gzFile gz = gzopen(name.c_str(), "wb6");
     if (gz == nullptr) {
         DiagnoseLine(DiagStream::Out, "we can't create '" + name + "'");

@@ -116,6 +116,25 @@ public:
     }
 };
 
+// The attach count lowered by one and the text written back through the
+// lock, which is then released: 0 or -1.
+int lower_attach_count(StatusLock& lock, std::string& text, int count) {
+    if (!replace_first(text, attach_line(count), attach_line(count - 1)) || !write_all(lock.fd, text)) return -1;
+    if (lock.release() != 0) {
+        DiagnoseLine(DiagStream::Out, "Failed to release lock ");
+        return -1;
+    }
+    return 0;
+}
+
+// Locks the status file of a job this process is attached to and reads it
+// with its attach count (at least 1): 0 or -1.
+int lock_attached(DataManager& dm, const std::string& path, StatusLock& lock, std::string& text, int& count) {
+    if (dm.GetLockFile(path, lock.fd) != 0 || !read_all(lock.fd, text)) return -1;
+    count = attach_count(text);
+    return count < 1 ? -1 : 0;
+}
+
 }  // namespace
 
 std::string DataManager::statusFilePath(const std::string& table) const {
@@ -262,6 +281,7 @@ int DataManager::createIdxStatusInfo(const std::string& table_name) {
     // A prepared file put back by bulk_index_resume replaces the copy that
     // db_env_init set aside.
     if (count == 0 && !text.empty()) ::unlink(aside.c_str());
+    m_attach_made = text.empty();
     if (text.empty()) {
         text = "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n" + attach_line(1) + "\n<IndexStatus>\n";
         for (const Basic_Section& b : m_table_schema.BS)
@@ -323,11 +343,9 @@ int DataManager::destroyIdxStatusInfo(const std::string& table_name, const std::
     bool marked = false;
     for (;;) {
         StatusLock lock;
-        if (GetLockFile(path, lock.fd) != 0) return -1;
         std::string text;
-        if (!read_all(lock.fd, text)) return -1;
-        const int count = attach_count(text);
-        if (count < 1) return -1;
+        int count = 0;
+        if (lock_attached(*this, path, lock, text, count) != 0) return -1;
         int free_slot = -1;
         const int others = liveAttachSlots(free_slot);
         if (others < 0) return -1;
@@ -357,12 +375,33 @@ int DataManager::destroyIdxStatusInfo(const std::string& table_name, const std::
             releaseAttachSlot();
             return 0;
         }
-        if (!replace_first(text, attach_line(count), attach_line(count - 1)) || !write_all(lock.fd, text)) return -1;
-        if (lock.release() != 0) {
-            DiagnoseLine(DiagStream::Out, "Failed to release lock ");
-            return -1;
-        }
+        if (lower_attach_count(lock, text, count) != 0) return -1;
         releaseAttachSlot();
         return count - 1;
     }
+}
+
+int DataManager::withdrawIdxStatusInfo(const std::string& table_name, const std::string& secname) {
+    const std::string path = statusFilePath(table_name);
+    StatusLock lock;
+    std::string text;
+    int count = 0;
+    if (lock_attached(*this, path, lock, text, count) != 0) return -1;
+    replace_first(text, section_line(secname, "active"), section_line(secname, "ready"));
+    if (count == 1 && m_attach_made && text.find("\" status=\"finish\"/>") == std::string::npos) {
+        // The run found no status file and, having finished nothing in the
+        // one it made, leaves none; the attach file first, as the last
+        // detach does. A section it finished keeps the file (count 0).
+        if (::unlink(attachFilePath(table_name).c_str()) != 0 && errno != ENOENT) return -1;
+        if (::unlink(path.c_str()) != 0) return -1;
+        lock.release();
+        releaseAttachSlot();
+        return 0;
+    }
+    // With no process attached the slot file has no use (as after the
+    // resume tool); it goes while the lock is held.
+    if (count == 1 && ::unlink(attachFilePath(table_name).c_str()) != 0 && errno != ENOENT) return -1;
+    if (lower_attach_count(lock, text, count) != 0) return -1;
+    releaseAttachSlot();
+    return 0;
 }

@@ -62,6 +62,20 @@ protected:
 
 bool Exists(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
 
+// No spill file is left in the volume's cache directory.
+bool NoSpillFiles(const BulkVolume& v) {
+    std::vector<std::string> cache;
+    FileUtil().ListDirectory(v.dir() + "/idx_cache", cache);
+    return cache.empty();
+}
+
+// Every key of the table has the indexed mark, or none has.
+void ExpectKeysMarked(const BulkVolume& v, bool indexed) {
+    auto dm = v.Open();
+    ASSERT_TRUE(dm);
+    for (const auto& [key, e] : dm_test::all_keys(*dm)) EXPECT_EQ(e.indexed, indexed) << key;
+}
+
 TEST_F(BulkIndex, PostingsEqualOnlineIndexingThroughSpills) {
     const auto docs = MixedDocs(60);
     BulkVolume online(kMixed, true), bulk(kMixed, true);
@@ -84,14 +98,8 @@ TEST_F(BulkIndex, PostingsEqualOnlineIndexingThroughSpills) {
 
     // The job is over: keys marked, status file and spill files gone.
     EXPECT_FALSE(Exists(bulk.dir() + "/t.IDX.info"));
-    std::vector<std::string> cache;
-    FileUtil().ListDirectory(bulk.dir() + "/idx_cache", cache);
-    EXPECT_TRUE(cache.empty());
-    {
-        auto dm = bulk.Open();
-        ASSERT_TRUE(dm);
-        for (const auto& [key, e] : dm_test::all_keys(*dm)) EXPECT_TRUE(e.indexed) << key;
-    }
+    EXPECT_TRUE(NoSpillFiles(bulk));
+    ExpectKeysMarked(bulk, true);
     // A second run finds nothing to index and changes nothing.
     testing::internal::CaptureStdout();
     EXPECT_EQ(bulk.BulkIndex(2), 0);
@@ -123,19 +131,111 @@ TEST_F(BulkIndex, TermsSharingLongStartsGroupAsOnline) {
     EXPECT_EQ(bulk_test::Describe(want, bulk.Dump()), "");
 }
 
+// Postings of other documents in a section are the normal case: the first
+// documents indexed by an earlier run, or stored online (indexed as they
+// came), then more documents stored in bulk give, after the run, the
+// postings of online indexing of them all.
 TEST_F(BulkIndex, LaterDocumentsAreAppendedBehindIndexedOnes) {
     const auto docs = MixedDocs(30);
     const std::vector<std::vector<section_t>> first(docs.begin(), docs.begin() + 18),
         rest(docs.begin() + 18, docs.end());
-    BulkVolume online(kMixed, true), bulk(kMixed, true);
+    BulkVolume online(kMixed, true);
     ASSERT_EQ(online.Store(docs, true), 0);
-    ASSERT_EQ(bulk.Store(first, false), 0);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(bulk.BulkIndex(1000000), 0);
-    ASSERT_EQ(bulk.Store(rest, false), 0);
-    ASSERT_EQ(bulk.BulkIndex(1000000), 0);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(bulk_test::Describe(online.Dump(), bulk.Dump()), "");
+    for (const bool firstOnline : {false, true}) {
+        SCOPED_TRACE(firstOnline ? "first ones stored online" : "first ones indexed by an earlier run");
+        BulkVolume bulk(kMixed, true);
+        ASSERT_EQ(bulk.Store(first, firstOnline), 0);
+        testing::internal::CaptureStdout();
+        if (!firstOnline) {
+            ASSERT_EQ(bulk.BulkIndex(1000000), 0);
+        }
+        ASSERT_EQ(bulk.Store(rest, false), 0);
+        const int rc = bulk.BulkIndex(firstOnline ? 2 : 1000000);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(rc, 0) << out;
+        EXPECT_EQ(bulk_test::Describe(online.Dump(), bulk.Dump()), "");
+    }
+}
+
+// A run never stores a document's postings twice in a section. When a
+// section already holds postings of documents of the run, it stops before
+// writing that section with -4206 and names it with the two ways out: the
+// stores stay as they were, the status file as the run found it (none, or
+// one keeping the sections the run finished before), no spill file stays.
+// The postings got there as a whole section (a full build whose marks were
+// cleared by hand: the first document's terms show it) or as only the
+// smallest term of the pass, of a later document (a store cut short: the
+// probe before the write shows it); with and without spills.
+TEST_F(BulkIndex, ARunStopsBeforeStoringADocumentsPostingsTwice) {
+    const auto all = MixedDocs(25);
+    // The first document's title is "lee river beta": the pass's smallest
+    // title term, "alpha", is first met in the sixth.
+    const std::vector<std::vector<section_t>> docs(all.begin() + 5, all.end());
+    const struct {
+        const char* name;
+        bool whole;
+        std::int64_t budget;
+    } cases[] = {
+        {"whole sections, marks cleared", true, 1000000},
+        {"whole sections, marks cleared, spilling", true, 2},
+        {"the pass's first term alone", false, 1000000},
+        {"the pass's first term alone, spilling", false, 2},
+    };
+    const std::string head = "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BulkVolume vol(kMixed, true);
+        ASSERT_EQ(vol.status(), 0);
+        ASSERT_EQ(vol.Store(docs, false), 0);
+        testing::internal::CaptureStdout();
+        {
+            auto dm = vol.Open();
+            ASSERT_TRUE(dm);
+            if (c.whole) {
+                dm->SetMaxBulkMemory(c.budget);
+                ASSERT_EQ(dm->BulkIndexTable("t"), 0);
+                for (const auto& [key, e] : dm_test::all_keys(*dm))
+                    ASSERT_EQ(dm->rm->UnsetIndexedPKey(nullptr, dm->m_table_handler, key), 0);
+            } else {
+                Q_IDXHandler idx;
+                ASSERT_EQ(dm->rm->OpenIndex(dm->m_table_handler, dm->m_table_schema, "TITLE", bt_compare_t(3), idx), 0);
+                const rankinfo_t r(dm_test::all_keys(*dm).at("k1010").DID, 1, 3);
+                const locinfo_t l{1, 1};
+                ASSERT_EQ(dm->rm->BuildIndex(nullptr, idx, "alpha", 1, 1, reinterpret_cast<const char*>(&r),
+                                             reinterpret_cast<const char*>(&l), true),
+                          0);
+                ASSERT_EQ(dm->rm->CloseIndex(idx), 0);
+            }
+        }
+        testing::internal::GetCapturedStdout();
+        const bulk_test::IndexDump before = vol.Dump();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(vol.BulkIndex(c.budget), -4206);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string sec = c.whole ? "ID" : "TITLE";
+        EXPECT_NE(out.find("[ERROR] the '" + sec + "' section of table 't' already holds postings of documents this "
+                           "run would index"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("\"finish\" in " + vol.dir() + "/t.IDX.info"), std::string::npos) << out;
+        EXPECT_NE(out.find("table_reset " + vol.dir() + " db t -i"), std::string::npos) << out;
+        const bulk_test::IndexDump after = vol.Dump();
+        if (c.whole) {
+            EXPECT_EQ(bulk_test::Describe(before, after), "");
+            EXPECT_FALSE(Exists(vol.dir() + "/t.IDX.info"));
+        } else {
+            // ID was indexed and finished before TITLE was refused.
+            EXPECT_EQ(after.at("TITLE"), before.at("TITLE"));
+            EXPECT_EQ(ReadFileBytes(vol.dir() + "/t.IDX.info"),
+                      head + "<Attach count=\"0\"/>\n<IndexStatus>\n\t<secname=\"ID\" status=\"finish\"/>\n" +
+                          "\t<secname=\"TITLE\" status=\"ready\"/>\n\t<secname=\"KOR\" status=\"ready\"/>\n" +
+                          "\t<secname=\"NUM\" status=\"ready\"/>\n\t<secname=\"CNT\" status=\"ready\"/>\n" +
+                          "\t<secname=\"V\" status=\"ready\"/>\n</IndexStatus>");
+        }
+        EXPECT_FALSE(Exists(vol.dir() + "/t.IDX.attach"));
+        EXPECT_TRUE(NoSpillFiles(vol));
+        ExpectKeysMarked(vol, false);
+    }
 }
 
 // The files of a volume indexed in bulk, once through spills and a merge and

@@ -117,6 +117,13 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(built) << "the volume of a full build could not be made"; }
 
+    // The index run on the volume, killed at the point.
+    static void KilledAt(Library& v, const char* point) {
+        KillAt kill(point);
+        std::string out;
+        EXPECT_EQ(v.index(out), -1) << out;  // signalled
+    }
+
     // After the kill: the next run refuses and names the steps; the job lock
     // file stays as it was (so the server keeps refusing to start).
     static void ExpectRefusedWithTheSteps(Library& v) {
@@ -178,11 +185,7 @@ TEST_F(IndexRecovery, OneRunKilledAtEachStep) {
         SCOPED_TRACE(c.point);
         Library v;
         ASSERT_TRUE(v.made);
-        std::string out;
-        {
-            KillAt kill(c.point);
-            EXPECT_EQ(v.index(out), -1) << out;  // signalled
-        }
+        KilledAt(v, c.point);
         ExpectRefusedWithTheSteps(v);
         ExpectRecovered(v, c.env_init_first);
     }
@@ -220,6 +223,84 @@ TEST_F(IndexRecovery, OneOfThreeRunsKilled) {
         ExpectRefusedWithTheSteps(v);
         ExpectRecovered(v, false);
     }
+}
+
+// A run of the index command after the creating form of the resume tool,
+// which writes every section "ready": either the full build's index, or
+// refused with -4206 at a section that holds its documents' postings, the
+// status file as the run found it; never a posting stored twice with
+// success. Each refusal is followed by the first way out it names (the
+// section marked "finish"), until a run succeeds.
+TEST_F(IndexRecovery, KilledThenTheCreatingFormOfTheResume) {
+    enum Refusal { kNever, kAtLeastOnce, kMaybe };
+    const struct {
+        const char* point;
+        Refusal refusal;
+    } cases[] = {
+        {"attach", kNever},
+        {"claim:TITLE", kAtLeastOnce},
+        {"store:BODY", kAtLeastOnce},
+        {"finish:AUTHOR", kAtLeastOnce},
+        {"store:ALL", kAtLeastOnce},
+        // The keys' marks may or may not have reached the file.
+        {"mark", kMaybe},
+        {"detach", kNever},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        Library v;
+        ASSERT_TRUE(v.made);
+        KilledAt(v, c.point);
+        std::string out;
+        ASSERT_EQ(RunProgramAt(kTools + "bulk_index_resume/bulk_index_resume", {v.vol, "books"}, out), 0) << out;
+        EXPECT_NE(out.find("Edit the file & run your job"), std::string::npos) << out;
+        int refusals = 0;
+        for (int run = 0; run < 6; ++run) {
+            const std::string status = ReadFileBytes(v.file("books.IDX.info"));
+            const int rc = v.index(out);
+            if (rc == 0) {
+                EXPECT_NE(out.find("Successful!!!"), std::string::npos) << out;
+                break;
+            }
+            ++refusals;
+            EXPECT_NE(out.find("ERROR(-4206): QSM_INDEX: Cannot build index"), std::string::npos) << out;
+            EXPECT_EQ(out.find("Successful!!!"), std::string::npos) << out;
+            EXPECT_EQ(ReadFileBytes(v.file("books.IDX.info")), status);
+            const std::string lead = "[ERROR] the '";
+            const std::size_t at = out.find(lead);
+            ASSERT_NE(at, std::string::npos) << out;
+            const std::string sec = out.substr(at + lead.size(), out.find('\'', at + lead.size()) - at - lead.size());
+            std::string text = status;
+            const std::string ready = "<secname=\"" + sec + "\" status=\"ready\"/>";
+            ASSERT_NE(text.find(ready), std::string::npos) << text;
+            text.replace(text.find(ready), ready.size(), "<secname=\"" + sec + "\" status=\"finish\"/>");
+            WriteFileBytes(v.file("books.IDX.info"), text);
+        }
+        if (c.refusal == kNever) {
+            EXPECT_EQ(refusals, 0);
+        } else if (c.refusal == kAtLeastOnce) {
+            EXPECT_GT(refusals, 0);
+        }
+        EXPECT_EQ(Differences(*full, v), "");
+        for (const char* left : {"_db.load.books", "books.IDX.info", "books.IDX.attach"})
+            EXPECT_FALSE(Exists(v.file(left))) << left;
+    }
+}
+
+// The other way out of the refusal: the table's indexes reset with
+// table_reset -i, then the table indexed again.
+TEST_F(IndexRecovery, RefusedThenTheTableResetAndIndexedAgain) {
+    Library v;
+    ASSERT_TRUE(v.made);
+    KilledAt(v, "store:BODY");
+    std::string out;
+    ASSERT_EQ(RunProgramAt(kTools + "bulk_index_resume/bulk_index_resume", {v.vol, "books"}, out), 0) << out;
+    EXPECT_NE(v.index(out), 0);
+    EXPECT_NE(out.find("ERROR(-4206): QSM_INDEX: Cannot build index"), std::string::npos) << out;
+    EXPECT_NE(out.find("table_reset " + v.vol + " lib books -i"), std::string::npos) << out;
+    ASSERT_EQ(RunProgramAt(kTools + "table_reset/table_reset", {v.vol, "lib", "books", "-i"}, out), 0) << out;
+    ASSERT_EQ(v.index(out), 0) << out;
+    EXPECT_EQ(Differences(*full, v), "");
 }
 
 // -r whose entry names BODY, AUTHOR, a section the table lacks, TITLE and
