@@ -144,10 +144,11 @@ TEST(DBAdminCsvLoad, TableWhoseCountAndKeysDisagreeIsRefused) {
     }
     std::string out;
     EXPECT_EQ(v.run({"-qf", "-s", csv_schema(v)}, out), 255);
-    EXPECT_EQ(out, kHash80 +
-                       "\nERROR(-5124): Open table error\n   - table 'books' was left unfinished by a load that did not "
-                       "end (4 documents counted, 0 keys, last document id 0): rebuild it with table_reset " +
-                       v.vol + " lib books, then load it again\n" + kHash80 + "\n\n");
+    EXPECT_EQ(out,
+              kHash80 +
+                  "\nERROR(-5124): Open table error\n   - table 'books' was left unfinished by a load that did not "
+                  "end (4 documents counted, 0 keys, last document id 0): rebuild it with table_reset " +
+                  v.vol + " lib books, then load it again\n" + kHash80 + "\n\n");
     EXPECT_EQ(v.tally().count, 4u);
     EXPECT_TRUE(v.documents().empty());
 }
