@@ -214,6 +214,21 @@ public:
     int getPKEntity(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, pkentity_t& entity);
     int FindPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, bool& exists);
     int PKCount(const Q_TABLEHandler& table, unsigned long& count);
+    // What the stores of a table hold, for the test that they agree (a
+    // sound table has one key per document, and its highest document id is
+    // at least its count): the stored document count, the number of entries
+    // of the key store (a walk of the key store in bulk runs), the highest
+    // document id of the document store (0 when it holds none) and the
+    // outcome of ReadDocument on it. Readers only. 0, or the code of the
+    // count (-4106, kDamaged) or of the key or document store (-4140, -4131,
+    // Berkeley DB's).
+    struct Tally {
+        unsigned long count = 0;
+        unsigned long keys = 0;
+        q_rec_t last_document = 0;
+        int last_read = 0;
+    };
+    int TableTally(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, Tally& tally);
     int FirstPK(const Q_TABLEHandler& table, std::string& key);
     int LastPK(const Q_TABLEHandler& table, std::string& key);
     int NextPKList(const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
@@ -527,6 +542,10 @@ private:
     int updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
                                    const mapContainer& map_container);
 
+    // The count store of the table a bulk load last began on, until that
+    // table's close: the close that flushes a load's stores, where the test
+    // kill points "close:documents" and "close:keys" are.
+    const DB* bulk_loaded_table_ = nullptr;
     // A table or index store of this open failed to close (its pages may not
     // have reached the files): CloseDatabase then leaves the open counted,
     // so the next opener treats the volume as not closed cleanly.

@@ -19,6 +19,7 @@
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
+#include "share/test_kill_point.h"
 
 using bdb::dbt;
 using bdb::dbt_out;
@@ -247,8 +248,16 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
     if (bulk_load_for(nullptr, table) != nullptr) EndBulkLoad();
     DB* stores[] = {table.STATIC_SEC_DB, table.VARIABLE_SEC_DB, table.PK_DB, table.SEQ_DB, table.STATS_DB};
     int first = 0;
+    const bool loaded = table.STATS_DB != nullptr && table.STATS_DB == bulk_loaded_table_;
+    if (loaded) {
+        bulk_loaded_table_ = nullptr;
+        test_kill_point::at("close:documents");
+    }
     for (DB* d : stores) {
         if (d == nullptr) continue;
+        // The first close wrote the whole document file (documents, count
+        // and sequences share it); the key file is next.
+        if (loaded && d == table.PK_DB) test_kill_point::at("close:keys");
         int rc = d->close(d, qsm_internal::store_close_flags(QDBH.logging));
         if (first == 0) first = rc;
     }
