@@ -158,6 +158,7 @@ struct BulkLoad {
 using qsm_internal::BulkLoad;
 
 int qsm_m::BeginBulkLoad(const Q_TABLEHandler& table) {
+    note_tables_changed();
     EndBulkLoad();
     // Logging mode has its own locking; XML tables write their root list
     // into the same store during a load: both keep the separate calls.

@@ -13,6 +13,7 @@ std::string index_base(const std::string& table, const std::string& section) { r
 }  // namespace
 
 int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_schema, const std::string& secName) {
+    note_tables_changed();
     std::string idxType;
     if (get_idxType(q_schema, secName, idxType) != 0) return kCannotDestroy;
     if (idxType == QSM_DO_NOT_INDEX) return 0;
