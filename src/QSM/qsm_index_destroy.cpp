@@ -27,6 +27,7 @@ int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_sche
 }
 
 int qsm_m::remove_index_files(const std::string& TBLName, const std::string& secName, int& removed) {
+    note_tables_changed();
     removed = 0;
     if (!qsm_internal::name_is_file_safe(TBLName) || !qsm_internal::name_is_file_safe(secName)) return kCannotDestroy;
     const std::string base = index_base(TBLName, secName);
