@@ -84,4 +84,27 @@ TEST(TableChangeSets, TablesChangedByToolsWhileTheServerIsDownAreEvaluatedAgain)
     const Output make = RunTool({QUARVEL_BUILD_DIR "/src/tools/make_table/make_table", v.db, "db", "S", "T"});
     ASSERT_EQ(make.status, 0) << make.out;
     served(0, "table_drop and make_table");
+
+    // Dropped and made again by the administration tool's schema commands,
+    // then loaded and bulk-indexed by it.
+    const std::string admin = QUARVEL_BUILD_DIR "/src/TOOLS/DBAdmin/quarvel_dbadmin";
+    const std::string use = "<UseDatabase database-name=\"db\" volume-dir=\"" + v.db + "\"/>";
+    WriteFileBytes(v.dir.file("remake.xml"), Commands(use + "<DeleteTable table-name=\"T\"/>" + kTable));
+    Output run = RunTool({admin, "-c", "-s", v.dir.file("remake.xml")});
+    ASSERT_EQ(run.status, 0) << run.out;
+    served(0, "quarvel_dbadmin -c");
+    std::string text;
+    for (int i = 1; i <= 4; ++i) text += "@DOCUMENT\n#ID=d" + std::to_string(i) + "\n#BODY=apple\n";
+    WriteFileBytes(v.dir.file("apples.txt"), text);
+    WriteFileBytes(v.dir.file("load.xml"),
+                   "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"db\" volume-dir=\"" + v.db +
+                       "\" quarvel-root=\"" QUARVEL_BUILD_DIR "\"><DocStructure name=\"doc\" border-string=\"@DOCUMENT\">"
+                       "<Tag name=\"#ID=\" mapping-section=\"ID\"/><Tag name=\"#BODY=\" mapping-section=\"BODY\"/>"
+                       "</DocStructure><LoaderMap table=\"T\" doc-structure=\"doc\" file=\"" +
+                       v.dir.file("apples.txt") + "\" encoding=\"UTF-8\"/></LoaderSchema>\n");
+    for (const char* command : {"-l", "-i"}) {
+        run = RunTool({admin, command, "-s", v.dir.file("load.xml")});
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.out;
+    }
+    served(4, "quarvel_dbadmin -l and -i");
 }
