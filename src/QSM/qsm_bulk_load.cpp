@@ -158,6 +158,7 @@ struct BulkLoad {
 using qsm_internal::BulkLoad;
 
 int qsm_m::BeginBulkLoad(const Q_TABLEHandler& table) {
+    note_tables_changed();
     EndBulkLoad();
     bulk_loaded_table_ = table.STATS_DB;
     // Logging mode has its own locking; XML tables write their root list
