@@ -109,10 +109,25 @@ protected:
                                                                "@VOLUME@", volume),
                                                     "@ROOT@", kBuild));
     }
-    std::string Admin(const std::vector<std::string>& args, int& status) {
-        std::string out;
-        status = RunProgramAt(kDbAdmin, args, out, "", work.path());
-        return out;
+    struct Step {
+        std::vector<std::string> args;
+        std::string says;  // a text of its standard output
+    };
+    // Runs quarvel_dbadmin in the work directory once for each step, which
+    // must end with status 0 and say its text.
+    void Run(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            std::string out;
+            ASSERT_EQ(RunProgramAt(kDbAdmin, step.args, out, "", work.path()), 0) << step.args[0] << "\n" << out;
+            ASSERT_NE(out.find(step.says), std::string::npos) << step.args[0] << "\n" << out;
+        }
+    }
+    // Each row of the page's query tables against the work volume.
+    void ExpectTableCounts(const std::string& page, const std::string& db, const std::string& table,
+                           const std::string& show, std::size_t atLeast) {
+        const std::vector<QueryRow> rows = QueryRows(ReadFileBytes(kDocs + page));
+        ASSERT_GE(rows.size(), atLeast) << page;
+        for (const QueryRow& r : rows) EXPECT_EQ(Finds(db, volume, table, r.query, show), r.finds) << page << ": " << r.query;
     }
 
     TempDir work;
@@ -140,42 +155,20 @@ TEST_F(DocsExamples, PagesQuoteTheExampleFilesVerbatim) {
 TEST_F(DocsExamples, SchemaAndLoaderExamplesCreateLoadAndIndexTheNotes) {
     Place(kDocs + "examples/", {"schema.xml", "stopwords.txt", "loader.xml", "notes.txt", "csv-loader.xml", "notes.csv",
                                 "xml-loader.xml", "notes-group.xml"});
-    int status = -1;
-    std::string out = Admin({"-c", "-s", "schema.xml"}, status);
-    ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("Creating sequence     = [NOTES, NOTE_NO=100] \n"), std::string::npos) << out;
-    out = Admin({"-lf", "-s", "loader.xml"}, status);
-    ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("loading ./notes.txt into NOTES ... 3"), std::string::npos) << out;
-    out = Admin({"-qf", "-s", "csv-loader.xml"}, status);
-    ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("loading ./notes.csv into NOTES ... 2"), std::string::npos) << out;
-    out = Admin({"-b", "-s", "xml-loader.xml"}, status);
-    ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("Inserted Doc : 1\nDeleted Doc : 0\nUpdated Doc : 0\nSkipped Doc : 1\n"), std::string::npos)
-        << out;
-    out = Admin({"-i", "-s", "loader.xml"}, status);
-    ASSERT_EQ(status, 0) << out;
-
-    const std::vector<QueryRow> rows = QueryRows(ReadFileBytes(kDocs + "loading.md"));
-    ASSERT_GE(rows.size(), 5u);
-    for (const QueryRow& r : rows) EXPECT_EQ(Finds("LIB", volume, "NOTES", r.query, "ID"), r.finds) << r.query;
+    Run({{{"-c", "-s", "schema.xml"}, "Creating sequence     = [NOTES, NOTE_NO=100] \n"},
+         {{"-lf", "-s", "loader.xml"}, "loading ./notes.txt into NOTES ... 3"},
+         {{"-qf", "-s", "csv-loader.xml"}, "loading ./notes.csv into NOTES ... 2"},
+         {{"-b", "-s", "xml-loader.xml"}, "Inserted Doc : 1\nDeleted Doc : 0\nUpdated Doc : 0\nSkipped Doc : 1\n"},
+         {{"-i", "-s", "loader.xml"}, "Successful!!!"}});
+    ExpectTableCounts("loading.md", "LIB", "NOTES", "ID", 5);
 }
 
 TEST_F(DocsExamples, QueryTableCountsHoldOnTheDemoBooks) {
-    const std::string demo = QUARVEL_SOURCE_DIR "/data/demo/";
-    Place(demo, {"schema.xml.in", "loader.xml.in", "books.txt"});
-    int status = -1;
-    std::string out = Admin({"-c", "-s", "schema.xml.in"}, status);
-    ASSERT_EQ(status, 0) << out;
-    out = Admin({"-lf", "-s", "loader.xml.in"}, status);
-    ASSERT_EQ(status, 0) << out;
-    out = Admin({"-i", "-s", "loader.xml.in"}, status);
-    ASSERT_EQ(status, 0) << out;
-
-    const std::vector<QueryRow> rows = QueryRows(ReadFileBytes(kDocs + "queries.md"));
-    ASSERT_GE(rows.size(), 10u);
-    for (const QueryRow& r : rows) EXPECT_EQ(Finds("DEMO", volume, "BOOKS", r.query, "BKTITLE"), r.finds) << r.query;
+    Place(QUARVEL_SOURCE_DIR "/data/demo/", {"schema.xml.in", "loader.xml.in", "books.txt"});
+    Run({{{"-c", "-s", "schema.xml.in"}, "Successful!!!"},
+         {{"-lf", "-s", "loader.xml.in"}, "loading ./books.txt into BOOKS ... 300"},
+         {{"-i", "-s", "loader.xml.in"}, "Successful!!!"}});
+    ExpectTableCounts("queries.md", "DEMO", "BOOKS", "BKTITLE", 10);
 }
 
 TEST_F(DocsExamples, ServerExampleReadsAsThePageSays) {
