@@ -155,10 +155,12 @@ int IndexTerm::IndexToken(const index_token_t& token, const unsigned char& idxTy
     switch (idxType) {
         case IDX_INDEX_BY_MA:
         case IDX_INDEX_AS_IS_MA: {
-            // A section that stems stores the stems of its Latin words, so a
-            // Latin word is stemmed at every level; looked up as it is, an
-            // inflected word would find nothing.
-            const bool stemmed = o.stem != 0 && (cls == kLatinToken || (cls == 0 && plainAscii(text)));
+            // An INDEX_BY_MA section that stems stores only the stems of its
+            // Latin words, so a Latin word is stemmed at every level; looked
+            // up as it is, an inflected word would find nothing. (An
+            // INDEX_AS_IS_MA value is also stored whole, as it is.)
+            const bool stemmed = idxType == IDX_INDEX_BY_MA && o.stem != 0 &&
+                                 (cls == kLatinToken || (cls == 0 && plainAscii(text)));
             return addIndexToken(
                 text, cls, termExpansion == 0 && !stemmed ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType, o);
         }
