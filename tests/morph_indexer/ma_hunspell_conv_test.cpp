@@ -140,8 +140,9 @@ std::vector<std::string> ListOf(const std::string& source, const std::string& na
 TEST(MaHunspellConv, WordListsFromTheSourceMergedWithTheHandLists) {
     TempDir d;
     WriteSource(d);
-    // The hand-written main list makes 잡는 a noun, and 설치 a noun that is
-    // no predicative noun.
+    // The hand-written main list makes 잡는 a noun, and 설치 a noun read as
+    // a plain noun first: still a verbal noun, as the source pairs it with
+    // 설치하다.
     WriteLines(d.path() + "/main.txt", {"가 52", "잡는 32", "설치 32 33"});
     std::filesystem::create_directory(d.path() + "/varivuz");
     const std::vector<std::pair<std::string, std::string>> hand = {{"verbs", "가다"},
@@ -162,7 +163,8 @@ TEST(MaHunspellConv, WordListsFromTheSourceMergedWithTheHandLists) {
                                         "아름다워서", "아름답다", "잡다", "잡아서"}));
     EXPECT_EQ(width, std::string("아름다워서").size() + 1);
     EXPECT_EQ(ListOf(source, "adverbs", &width), (std::vector<std::string>{"매우", "빨리"}));
-    EXPECT_EQ(ListOf(source, "verbal_nouns", &width), (std::vector<std::string>{"공부"}));
+    EXPECT_EQ(ListOf(source, "verbal_nouns", &width), (std::vector<std::string>{"공부", "설치"}));
+    EXPECT_NE(summary.find("; 1 nouns of the source with N하다"), std::string::npos) << summary;
     EXPECT_EQ(ListOf(source, "manual_stopwords", &width), (std::vector<std::string>{"것"}));
     // The predicate of a hand-written stem usage gives all its forms.
     EXPECT_EQ(ListOf(source, "stem_usages", &width), (std::vector<std::string>{"도와서", "돕는", "돕다"}));

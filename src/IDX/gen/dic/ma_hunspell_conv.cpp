@@ -20,7 +20,8 @@
 //     forms that its own affix rules give for the common endings
 //     (CommonEnding below);
 //   - adverbs: the source's adverbs;
-//   - verbal_nouns: the nouns N with a predicate N하다 (see below);
+//   - verbal_nouns: every noun N of the source (two syllables or more) with
+//     a predicate N하다 of the source, whatever the hand-written list says;
 //   - manual_stopwords: the pronouns (37) and numerals (36) without another
 //     noun reading;
 //   - stem_usages: all the forms of the predicates that the hand-written
@@ -576,7 +577,7 @@ size_t WriteList(std::ostream& out, const std::string& name, const std::set<std:
 }
 
 void WriteWordLists(const Affixes& aff, const std::vector<PredEntry>& entries, const std::map<U32, Predicate>& preds,
-                    const Vocabulary& voc, const std::map<U32, std::vector<int>>& hand, const std::set<U32>& adverbs,
+                    const Vocabulary& voc, const std::set<U32>& source_nouns, const std::set<U32>& adverbs,
                     const std::string& dir, const std::string& path) {
     static const char* const kNames[] = {"verbs", "adverbs", "manual_stopwords", "verbal_nouns", "stem_usages"};
     std::map<std::string, std::set<std::string>> hand_lists, lists;
@@ -643,17 +644,17 @@ void WriteWordLists(const Affixes& aff, const std::vector<PredEntry>& entries, c
     // are the nouns'.
     for (const U32& w : adverbs)
         if (!nouns.count(ToUtf8(w))) lists["adverbs"].insert(ToUtf8(w));
-    // Nouns N of the source with a predicate N하다; of the hand-written
-    // entries those whose first reading is the predicative noun (공부 33,
-    // not 사과 32 33).
+    // Every noun N of two syllables or more that the source pairs with a
+    // predicate N하다, whatever codes the hand-written main list gives it:
+    // those codes order the analyser's readings (설정 32 33 is read as a noun
+    // first), while the term listing asks only whether N takes 하다.
+    size_t source_pairs = 0;
     for (const auto& [stem, p] : preds) {
         if (stem.size() < 3 || stem.back() != U'하') continue;
         const U32 noun = stem.substr(0, stem.size() - 1);
-        auto v = voc.words.find(noun);
-        if (v == voc.words.end() || noun_codes(v->second.codes).empty()) continue;
-        auto h = hand.find(noun);
-        if (h != hand.end() && (h->second.empty() || (h->second[0] != 33 && h->second[0] != 34))) continue;
+        if (!source_nouns.count(noun)) continue;
         lists["verbal_nouns"].insert(ToUtf8(noun));
+        ++source_pairs;
     }
 
     std::ofstream out(path);
@@ -670,7 +671,7 @@ void WriteWordLists(const Affixes& aff, const std::vector<PredEntry>& entries, c
         const size_t width = WriteList(out, name, words);
         printf(" %s %zu (%zu only hand-written, slot %zu)", name, words.size(), words.size() - source, width);
     }
-    printf("\n");
+    printf("; %zu nouns of the source with N하다\n", source_pairs);
     out.close();
     if (!out) Fail("write failed: " + path);
 }
@@ -718,7 +719,7 @@ int main(int argc, char** argv) {
     Counts n;
     Vocabulary voc;
     std::map<U32, Predicate> preds;
-    std::set<U32> adverbs, flagless, seen;
+    std::set<U32> adverbs, flagless, seen, source_nouns;
     std::vector<PredEntry> pred_entries;
     std::string line;
     std::getline(dic, line);  // the entry count
@@ -790,6 +791,7 @@ int main(int argc, char** argv) {
             else if (std::any_of(flags.begin(), flags.end(), [](int f) { return f >= 23 && f <= 29; }))
                 code = 36;
             voc.Add(w, code);
+            source_nouns.insert(w);
             if (has(13) && code == 32) voc.Add(w, 31);
             ++n.nouns;
         } else if (k & 2) {
@@ -872,7 +874,7 @@ int main(int argc, char** argv) {
     }
 
     if (word_lists) {
-        WriteWordLists(aff, pred_entries, preds, voc, hand, adverbs, argv[4], argv[5]);
+        WriteWordLists(aff, pred_entries, preds, voc, source_nouns, adverbs, argv[4], argv[5]);
         return 0;
     }
 
