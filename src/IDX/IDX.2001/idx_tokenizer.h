@@ -56,6 +56,9 @@ int GetNextToken(UTF32* tok, int* len, int opt);
 int GetNextTokenChar(UTF32* tok);
 // Type of the token k places before the newest (0 to -4), -1 when none.
 int IDX_PrevToken(int k);
+// Whether the newest token, of len code points, follows another character
+// of the value with no white space between (아이콘)를, 100%로, dock의).
+bool IDX_TokenGlued(int len);
 
 // Hangul syllable (U+AC00-U+D7A3) to Johab, and back.
 uint16_t ucs2_to_johab(UTF32 c);
