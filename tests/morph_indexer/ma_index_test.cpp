@@ -153,6 +153,14 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"독(dock)의", {"독", "dock"}, {"의"}},
         {"파일'을", {"파일"}, {"을"}},
         {"기능(을)", {"기능"}, {"을"}},
+        // a noun and its particle, not a rarer noun of the same spelling;
+        // compounds ending in a one-syllable noun
+        {"열의", {"열"}, {"열의"}},
+        {"결과값으로", {"결과값"}, {"결과값으로"}},
+        {"스크롤하면", {"스크롤"}, {"스크롤하면"}},
+        // bound nouns and adverbs give no index word
+        {"첫 번째", {}, {"번째"}},
+        {"직접", {}, {"직접"}},
         // a word of its own after a blank is analysed as before
         {"레", {"레"}, {}},
         {"학교 의", {"학교", "의"}, {}},
