@@ -88,7 +88,7 @@ inline bool RunMaRecall(benchmark::State& state, const MaRecallCorpus& c, const 
     state.SetBytesProcessed(int64_t(bytes));
     if (c.nori.empty()) return true;
     size_t found = 0, total = 0, inside = 0, inside_by_len[5] = {};
-    std::map<std::string, int> missed;
+    std::map<std::string, int> missed, outside;  // outside: not inside a longer index word either
     for (size_t i = 0; i < c.lines.size(); ++i) {
         work = c.lines[i];
         int n = IDX_MainProc(106, work.data(), terms, 1, opt);
@@ -102,12 +102,15 @@ inline bool RunMaRecall(benchmark::State& state, const MaRecallCorpus& c, const 
                 continue;
             }
             ++missed[noun];
+            bool in = false;
             for (const std::string& w : words)
                 if (w.size() > noun.size() && w.find(noun) != std::string::npos) {
                     ++inside;  // part of a compound that INDEX_BY_MA keeps whole
                     ++inside_by_len[std::min<size_t>(w.size() / 3, 4)];
+                    in = true;
                     break;
                 }
+            if (!in) ++outside[noun];
         }
     }
     const double recall = total ? 100.0 * double(found) / double(total) : 0;
@@ -126,6 +129,12 @@ inline bool RunMaRecall(benchmark::State& state, const MaRecallCorpus& c, const 
     printf("  compound-aware recall: %.2f%% (goal 99%%: %s)\n", aware, aware >= 99.0 ? "met" : "NOT met");
     printf("  most missed:");
     for (size_t k = 0; k < top.size() && k < 20; ++k) printf(" %s(%d)", top[k].second.c_str(), top[k].first);
+    printf("\n");
+    top.clear();
+    for (const auto& [w, k] : outside) top.emplace_back(k, w);
+    std::sort(top.rbegin(), top.rend());
+    printf("  most missed outside a longer index word:");
+    for (size_t k = 0; k < top.size() && k < 30; ++k) printf(" %s(%d)", top[k].second.c_str(), top[k].first);
     printf("\n");
     const char* nb = getenv("QUARVEL_NORI_BPS");
     const double nori_bps = nb ? atof(nb) : 0;

@@ -153,6 +153,9 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"독(dock)의", {"독", "dock"}, {"의"}},
         {"파일'을", {"파일"}, {"을"}},
         {"기능(을)", {"기능"}, {"을"}},
+        // after digits or Latin letters only particles are cut: 기 is an
+        // ending, and a counter after a number
+        {"2기", {"2", "기"}, {}},
         // a noun and its particle, not a rarer noun of the same spelling;
         // compounds ending in a one-syllable noun
         {"열의", {"열"}, {"열의"}},

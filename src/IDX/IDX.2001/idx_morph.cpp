@@ -115,17 +115,23 @@ std::string_view IndexWordsOf(const UTF32* tok, int len) {
 // Latin letters or another mark without a blank (아이콘)를, 100%로,
 // 독(dock)의) is wholly a particle or an ending of the analyser's
 // dictionaries: the rest of a word whose stem the cut took away, which is
-// no index word of its own.
+// no index word of its own. Digits and Latin letters are a noun's, which
+// takes particles, not endings: after them 기 and 대 are counters (2기, 2대).
 bool CutParticleOrEnding(const UTF32* tok, int len) {
     constexpr int kLongestRest = 4;
-    if (len > kLongestRest || !IDX_TokenGlued(len)) return false;
+    if (len > kLongestRest) return false;
+    const UTF32 before = IDX_GluedBefore(len);
+    if (before == 0) return false;
+    const int cls = GetCodeType(before);
+    const bool ending_too = cls != CLS_DIGIT && cls != CLS_LATIN;
     // The searches read the word from the character before the particle.
     HANGUL w[kLongestRest + 2] = {};
     w[0].j_code = 0x8441;  // a filler syllable: no agreement is tested here
     for (int i = 0; i < len; ++i) w[i + 1].j_code = ucs2_to_johab(tok[i]);
     JEDIC_RESULT r[kMaxJeResults];
     uint16_t n = 0;
-    return SearchJosaDic(w, uint16_t(len), 0, r, &n) == 1 || SearchEomiDic(w, uint16_t(len), 0, r, &n) == 1;
+    return SearchJosaDic(w, uint16_t(len), 0, r, &n) == 1 ||
+           (ending_too && SearchEomiDic(w, uint16_t(len), 0, r, &n) == 1);
 }
 
 // Terms of one analysed Hangul word: its index words numbered per candidate

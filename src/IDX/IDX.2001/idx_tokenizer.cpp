@@ -367,13 +367,14 @@ int GetNextTokenChar(UTF32* tok) {
     return GetCodeType(*tok);
 }
 
-bool IDX_TokenGlued(int len) {
+UTF32 IDX_GluedBefore(int len) {
     const int before = g_pos - len - 1;
-    if (before < 0 || before >= g_len) return false;
+    if (before < 0 || before >= g_len) return 0;
     const UTF32 c = g_val[size_t(before)];
-    return !(c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-             (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-             c == 0x3000);
+    const bool space = c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                       c == 0x3000;
+    return space ? 0 : c;
 }
 
 int IDX_PrevToken(int k) {
