@@ -337,7 +337,11 @@ public:
 
     // Open and close (qsm_index_open.cpp). bt selects the mode, see
     // bt_compare_t.h. The table and section names become file names and are
-    // refused when empty, "." or "..", or holding '/' or NUL (-4203).
+    // refused when empty, "." or "..", or holding '/' or NUL (-4203). A
+    // process without two free descriptors gets -4203 at once (Berkeley DB
+    // would wait 12 s before failing with EMFILE or ENFILE, which are -4203
+    // too); any other failed open gives Berkeley DB's code (ENOENT for a
+    // read-only open of a section never written).
     int OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const std::string& secName,
                   const bt_compare_t& bt, Q_IDXHandler& secIDX);
     int CloseIndex(Q_IDXHandler& secIDX);

@@ -5,8 +5,9 @@
 // pruning mode for exact terms optionally from the summary store.
 //
 // Ownership: the read-only section indexes are the table registry's,
-// kept open across calls (VadeZuvido::KeptIndex; opened and closed per call
-// when there is no registry); every cursor opened is closed before a call
+// kept open across calls as far as the descriptor limit allows
+// (VadeZuvido::KeptIndex; opened and closed per call beyond that and when
+// there is no registry); every cursor opened is closed before a call
 // returns; on success the buffers of the caller's REDOPostInfo_t are new
 // and belong to the caller, on failure it holds none of them.
 // Sharing: reads go through the process's storage object `rm`, table set

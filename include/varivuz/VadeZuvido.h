@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <tuple>
@@ -216,12 +217,21 @@ public:
     // the index's stores for every operand. Other processes' writes are
     // read through the shared environment; a kept index whose files were
     // removed or made anew since it was opened is closed and the section
-    // opened again. `idx` is the registry's: the caller never closes it.
+    // opened again.
+    // The set is bounded by the descriptor limit: sized at the first open
+    // after the tables are registered, from the limit less the descriptors
+    // the process holds and a reserve for the rest of its work (at least
+    // 256, a quarter of the limit from 1,024 up), the least recently used
+    // index is closed to make room; an open that finds no descriptor closes
+    // every kept index and tries once more. `kept` tells whether `idx` is
+    // the registry's (the caller never closes it) or, with no room to keep
+    // it, the caller's to close after its read.
     // A section without files yet is kept as nothing: `absent` is set and 0
-    // returned, and the next call looks again. Otherwise the open's code;
-    // -4136 for a selector that does not open for reading.
+    // returned, and the next call looks again. Otherwise the open's code
+    // (-4203 when no descriptor is left); -4136 for a selector that does not
+    // open for reading.
     int KeptIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const std::string& secName, int cType,
-                  Q_IDXHandler& idx, bool& absent);
+                  Q_IDXHandler& idx, bool& absent, bool& kept);
 
     // ---- user keyword weights (user_keyword_weight.cpp)
     // Replaces (add false) or extends (add true) m_userKeywordWeight.
@@ -264,12 +274,19 @@ public:
     std::map<short, double> m_userSectionIDMap;
 
 private:
+    // Table name, section name, numeric key order.
+    using KeptKey = std::tuple<std::string, std::string, bool>;
     struct KeptIndexStore {
         Q_IDXHandler idx;
         qsm_m::index_files_t files;
+        std::list<KeptKey>::iterator use;  // its place in m_keptUse
     };
-    // Table name, section name, numeric key order.
-    std::map<std::tuple<std::string, std::string, bool>, KeptIndexStore> m_keptIndexes;
+    using KeptIndexes = std::map<KeptKey, KeptIndexStore>;
+    KeptIndexes m_keptIndexes;
+    std::list<KeptKey> m_keptUse;  // most recently used first
+    long m_keptCapacity = -1;      // indexes; -1 until sized
+    std::size_t keptCapacity();
+    void closeKept(KeptIndexes::iterator it);
     void closeKeptIndexes(const std::string& table);
 
     bool m_idSize = false;

@@ -1,7 +1,11 @@
 // Opening and closing a section index: the term dictionary and posting store
 // of one indexed section (files and format in qsm/postsize_t.h), with the
 // numeric key order of numeric sections (qsm/btree_compare_fnc.h).
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
@@ -13,6 +17,24 @@ constexpr int kDoNotIndex = -4117;
 constexpr int kBadDataType = -4119;
 constexpr int kCannotOpen = -4203;
 constexpr int kBadSelector = -4136;
+
+bool out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// Whether the process can take the two descriptors of an index's stores.
+// Berkeley DB's own open, finding none, waits 2, 4 and 6 seconds between
+// its tries before it fails; asking first makes a worker that is short of
+// descriptors answer at once.
+bool descriptors_for_index() {
+    int fds[2] = {-1, -1};
+    bool ok = true;
+    for (int& fd : fds) {
+        fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && out_of_descriptors(errno)) ok = false;
+    }
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    return ok;
+}
 
 }  // namespace
 
@@ -33,6 +55,7 @@ int qsm_m::OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, 
     // Both names become part of the file names.
     if (!qsm_internal::name_is_file_safe(table.TBLName) || !qsm_internal::name_is_file_safe(secName))
         return kCannotOpen;
+    if (!descriptors_for_index()) return kCannotOpen;
 
     const std::string base = "." + table.TBLName + "." + secName;
     const std::string idxFile = base + ".IDX";
@@ -56,17 +79,19 @@ int qsm_m::OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, 
     std::uint32_t flags = DB_RDONLY;
     if (bt.readWrite()) flags = DB_CREATE | (QDBH.logging ? DB_AUTO_COMMIT : 0);
 
+    // Out of descriptors is the storage manager's failure to open, not a
+    // bare system number that no error table names.
     int rc = idx->open(idx, nullptr, idxFile.c_str(), "IDX_BTREE", DB_BTREE, flags, 0);
     if (rc != 0) {
         idx->close(idx, 0);
         post->close(post, 0);
-        return rc;
+        return out_of_descriptors(rc) ? kCannotOpen : rc;
     }
     rc = post->open(post, nullptr, postFile.c_str(), "POST_TABLE", DB_RECNO, flags, 0);
     if (rc != 0) {
         idx->close(idx, 0);
         post->close(post, 0);
-        return rc;
+        return out_of_descriptors(rc) ? kCannotOpen : rc;
     }
     secIDX.IDX_DB = idx;
     secIDX.POST_DB = post;

@@ -33,6 +33,7 @@
 #include "protocol/Transport.h"
 #include "server_state.h"
 #include "share/base64.h"
+#include "share/descriptors.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
 
@@ -232,6 +233,11 @@ bool busy_serve(int connfd, bool arrived, const std::string& answer) {
 
 [[noreturn]] void child_main(int channel) {
     child_signals();
+    // A worker holds two descriptors for each table and for each section
+    // index it keeps open (the kept set is bounded by the limit it finds),
+    // so it works under the hard limit. The parent keeps its own: it opens
+    // few, and its descriptor set holds only numbers below FD_SETSIZE.
+    descriptors::raise_soft_limit();
     console_buffer_install(daemon_flag != 0);
     if (verbose_flag) say("<Child_Main--> ");
     say("child " + std::to_string(getpid()) + "starting");

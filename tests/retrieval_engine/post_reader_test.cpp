@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/descriptors_taken.h"
 #include "qsm/bdb_dbt.h"
 #include "share/byte_coding.h"
 #include "stores/summary_m.h"
@@ -197,6 +198,29 @@ TEST_F(ReaderTest, DocumentFrequencies) {
     EXPECT_EQ(df, 0u);
     EXPECT_EQ(reader.GetTermDF({"t1", "nope"}, 0, "B", "banana", df), -2102);
     EXPECT_EQ(df, 2u);
+}
+
+// The indexes the registry keeps give their descriptors back when an open
+// finds none; with none kept and none free, the read fails with the storage
+// manager's code.
+TEST_F(ReaderTest, AReaderShortOfDescriptorsClosesTheKeptIndexesAndReadsOn) {
+    ASSERT_EQ(read(0, "B", "apple", false), 0);
+    ASSERT_EQ(read(0, "K", "key1", false), 0);
+    {
+        DescriptorsTaken taken(0);
+        ASSERT_EQ(read(0, "N", "40", false), 0);
+        EXPECT_EQ(p.m_totalDF, 1u);
+        ASSERT_EQ(read(0, "B", "apple", false), 0);
+        EXPECT_EQ(p.m_totalDF, 2u);
+        ASSERT_EQ(read(0, "K", "key1", false), 0);
+        EXPECT_EQ(p.m_totalDF, 1u);
+    }
+    g.refresh();
+    ASSERT_EQ(g.reg->FindTable("t1", t1, s1), 0);
+    DescriptorsTaken taken(0);
+    EXPECT_EQ(read(0, "B", "apple", false), -4203);
+    unsigned df = 9;
+    EXPECT_EQ(RedoPostInfo().GetTermDF(t1, s1, 0, "B", "apple", df), -4203);
 }
 
 TEST_F(ReaderTest, ThreadsReadEveryTableInOrder) {

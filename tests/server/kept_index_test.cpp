@@ -1,17 +1,22 @@
 // Workers keep their section indexes open across requests: what one worker
 // retrieves after another worker's writes is what a fresh open would read,
-// and tables made by another worker's schema command reach a worker only at
-// its own refresh.
+// tables made by another worker's schema command reach a worker only at
+// its own refresh, and the indexes kept never take the descriptors that
+// the worker's other opens need.
 //
 // The parent hands a connection to the first idle worker, so a request made
 // while a held connection keeps worker 0 waiting goes to worker 1. A worker
 // reports itself idle a moment after its answer: each request here waits
 // that moment first.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/requests.h"
 
@@ -111,4 +116,107 @@ TEST(KeptIndexes, NewTablesReachAWorkerAtItsOwnRefresh) {
     EXPECT_EQ(Hits(v, {"U"}, "BODY:alpha"), 1u);
     EXPECT_EQ(Hits(v, {"T", "U"}, "BODY:alpha"), 2u);
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+}
+
+namespace {
+
+// 300 tables of three indexed sections, one document each: a worker holds
+// two descriptors per table, and keeping every section index open as well
+// would need 1,800 more.
+constexpr int kTables = 300;
+constexpr long kDescriptorLimit = 1024;
+
+const std::string kThreeSections =
+    "<CreateTableSchema name=\"M\" use-aux-db=\"no\"><PrimaryKey sections=\"ID\"/>"
+    "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" index-type=\"INDEX_AS_IS\"/>"
+    "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+    "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/></CreateTableSchema>";
+
+std::string Numbered(const char* prefix, int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%s%03d", prefix, i);
+    return buf;
+}
+
+// The tables with their documents, written while no server runs: 0, or -1
+// when a batch failed.
+int BuildManyTables(Volume& v) {
+    // A batch to a process: a data manager registers a stop-word set for
+    // every table it opens, and a process holds at most 100 sets. Commits
+    // are not flushed to disk while the volume is built.
+    constexpr int kBatch = 75;
+    const std::string config = ReadFileBytes(v.db + "/DB_CONFIG");
+    WriteFileBytes(v.db + "/DB_CONFIG", config + "set_flags DB_TXN_NOSYNC\n");
+    int built = 0;
+    for (int from = 0; from < kTables && built == 0; from += kBatch) {
+        std::string tables = from == 0 ? kThreeSections : std::string();
+        std::vector<std::pair<std::string, std::vector<Pairs>>> docs;
+        for (int i = from; i < from + kBatch && i < kTables; ++i) {
+            tables += "<CreateTable table-name=\"" + Numbered("T", i) + "\" with-schema=\"M\"/>";
+            docs.push_back({Numbered("T", i),
+                            {{{"ID", Numbered("k", i)},
+                              {"TITLE", "title " + Numbered("t", i)},
+                              {"BODY", "common " + Numbered("b", i)}}}});
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int rc = CreateTables(v, tables);
+            if (rc == 0) rc = AppendDocuments(v, docs);
+            _exit(rc == 0 ? 0 : 1);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) built = -1;
+    }
+    WriteFileBytes(v.db + "/DB_CONFIG", config);
+    return built;
+}
+
+}  // namespace
+
+// Under the old unbounded set the worker answered ERROR 24 (EMFILE) with an
+// empty text from the 66th table on, and the append -5309.
+TEST(KeptIndexes, ThreeHundredTablesUnderA1024DescriptorLimitAnswerEveryRetrievalAndAnAppend) {
+    Volume v(1);
+    ASSERT_EQ(BuildManyTables(v), 0);
+    {
+        Server s(v, {}, kDescriptorLimit);
+        ASSERT_TRUE(s.WaitReady()) << s.Drain();
+
+        // Every section of every table, each first read by its own retrieval.
+        int answered = 0;
+        for (int i = 0; i < kTables; ++i) {
+            for (const std::string& query :
+                 {"ID:" + Numbered("k", i), "TITLE:" + Numbered("t", i), std::string("BODY:common")}) {
+                const Answer a = Retrieve(v, {Numbered("T", i)}, query);
+                EXPECT_EQ(a.process, "RETRIEVE_RESPONSE")
+                    << Numbered("T", i) << " " << query << ": " << a.record.errcode << " " << a.record.errmsg;
+                if (a.process == "RETRIEVE_RESPONSE" && a.record.total_df == 1) ++answered;
+            }
+        }
+        EXPECT_EQ(answered, 3 * kTables);
+
+        // One retrieval over every table reads 300 indexes.
+        std::vector<std::string> all;
+        for (int i = 0; i < kTables; ++i) all.push_back(Numbered("T", i));
+        EXPECT_EQ(Hits(v, all, "BODY:common"), static_cast<uint32_t>(kTables));
+
+        // The online write opens every section index of its table.
+        const Answer appended =
+            Documents(v, "APPEND_DOCUMENT", {Document(1, 0, {{"ID", "new"}, {"TITLE", "fresh"}, {"BODY", "common"}})});
+        EXPECT_EQ(appended.process, "APPEND_DOCUMENT_RESPONSE")
+            << appended.record.errcode << " " << appended.record.errmsg;
+        EXPECT_EQ(Hits(v, {"T000"}, "BODY:common"), 2u);
+        EXPECT_EQ(Hits(v, all, "TITLE:fresh"), 1u);
+
+        EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+    }
+
+    // The experiment tool over the same volume, under the same limit, reads
+    // every table (it took 12 s for each table whose open failed).
+    const Output o = RunTool({QUARVEL_BUILD_DIR "/src/TOOLS/RedoLynx/quarvel_firelynx", QUARVEL_BUILD_DIR, "db", v.db,
+                              "-s", "-a", "-v", "BODY:common", "ID"},
+                             false, kDescriptorLimit);
+    RemoveSegments();
+    EXPECT_EQ(o.status, 0) << o.out.substr(o.out.size() > 4000 ? o.out.size() - 4000 : 0);
+    EXPECT_NE(o.out.find("DF:" + std::to_string(kTables + 1) + " time:"), std::string::npos);
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "common/descriptors_taken.h"
+#include "share/quarvel_error.h"
+
 #include "support/index_docs.h"
 #include "support/index_volume.h"
 
@@ -71,6 +74,40 @@ TEST(IndexOpen, ReadOnlyOpenNeedsTheFilesAndCloseReleasesBoth) {
         EXPECT_EQ(ps.df, 1u);
         EXPECT_NE(v.q.AppendIndex(nullptr, ro, indexDoc(2, {{"b", 1}})), 0);  // read-only
         EXPECT_EQ(v.q.CloseIndex(ro), 0);
+    }
+}
+
+// Berkeley DB, finding no descriptor, would wait 12 s before it fails with
+// a bare system number; the open needs two, one for each store.
+TEST(IndexOpen, AProcessShortOfDescriptorsGetsTheStorageManagersCode) {
+    IndexVolume v(true);
+    ASSERT_EQ(v.status(), 0);
+    Q_IDXHandler idx;
+    ASSERT_EQ(v.q.OpenIndex(v.table, v.schema, "TEXT", bt_compare_t(3), idx), 0);
+    ASSERT_EQ(v.q.AppendIndex(nullptr, idx, indexDoc(1, {{"a", 1}})), 0);
+    ASSERT_EQ(v.q.CloseIndex(idx), 0);
+    EXPECT_EQ(QuarvelError::GetErrorMsg(-4203), "QSM_INDEX: Cannot open index");
+
+    struct Case {
+        int free, selector, rc;
+    } cases[] = {{0, 0, -4203}, {1, 0, -4203}, {0, 3, -4203}, {1, 3, -4203}, {2, 0, 0}, {2, 3, 0}};
+    for (const Case& c : cases) {
+        Q_IDXHandler h;
+        int rc;
+        {
+            DescriptorsTaken taken(c.free);
+            rc = v.q.OpenIndex(v.table, v.schema, "TEXT", bt_compare_t(c.selector), h);
+            if (rc == 0) {
+                postsize_t ps;
+                EXPECT_EQ(v.q.Exact_ResultLength(h, "a", ps), 0);
+                EXPECT_EQ(ps.df, 1u);
+            }
+        }
+        EXPECT_EQ(rc, c.rc) << c.free << " free, selector " << c.selector;
+        if (rc == 0)
+            EXPECT_EQ(v.q.CloseIndex(h), 0);
+        else
+            EXPECT_EQ(h.IDX_DB, nullptr);
     }
 }
 

@@ -29,12 +29,14 @@ bool notFound(int rc) { return rc == DB_NOTFOUND; }
 // first write, so a table that has never held a document has none, and the
 // read-only open answers ENOENT: such an index holds no terms. `absent`
 // tells that case apart (0 is answered and nothing is left open). The
-// registry keeps the read-only indexes open across reads (`kept`: the
-// handle is the registry's and is not closed here).
+// registry keeps the read-only indexes open across reads as far as its
+// bound allows (`kept`: the handle is the registry's and is not closed
+// here).
 int openForReading(const Q_TABLEHandler& qTable, const Q_TABLE_SCHEMA& qSchema, const std::string& sectionName,
                    int cType, Q_IDXHandler& idx, bool& absent, bool& kept) {
-    kept = tablesInfo != nullptr && cType >= 0 && cType <= 2;
-    if (kept) return tablesInfo->KeptIndex(qTable, qSchema, sectionName, cType, idx, absent);
+    kept = false;
+    if (tablesInfo != nullptr && cType >= 0 && cType <= 2)
+        return tablesInfo->KeptIndex(qTable, qSchema, sectionName, cType, idx, absent, kept);
     int rc = rm->OpenIndex(qTable, qSchema, sectionName, bt_compare_t(cType), idx);
     absent = rc == ENOENT;
     return absent ? 0 : rc;

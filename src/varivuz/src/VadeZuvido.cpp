@@ -48,6 +48,8 @@ void VadeZuvido::numberSections(const Q_TABLE_SCHEMA& schema) {
 }
 
 int VadeZuvido::InitTables() {
+    // The tables' own descriptors change the room left for kept indexes.
+    m_keptCapacity = -1;
     schTableInfo.clear();
     TableInfo.clear();
     tidTableInfo.clear();

@@ -61,16 +61,25 @@ int CreateTables(const Volume& v, const std::string& body) {
 }
 
 int AppendDocuments(const Volume& v, const std::string& table, const std::vector<Pairs>& docs) {
+    return AppendDocuments(v, {{table, docs}});
+}
+
+int AppendDocuments(const Volume& v, const std::vector<std::pair<std::string, std::vector<Pairs>>>& tables) {
     DataManager dm(v.db, true);
     if (int rc = dm.OpenDatabase("db"); rc != 0) return rc;
-    int rc = dm.OpenTable(table, true);
-    for (std::size_t k = 0; rc == 0 && k < docs.size(); ++k) {
-        std::vector<section_t> sections;
-        for (const auto& [name, value] : docs[k]) sections.emplace_back(name, value);
-        q_rec_t id = 0;
-        rc = dm.OnlineAppendDocument(sections, id);
+    int rc = 0;
+    for (const auto& [table, docs] : tables) {
+        if (rc != 0) break;
+        rc = dm.OpenTable(table, true);
+        if (rc != 0) break;
+        for (std::size_t k = 0; rc == 0 && k < docs.size(); ++k) {
+            std::vector<section_t> sections;
+            for (const auto& [name, value] : docs[k]) sections.emplace_back(name, value);
+            q_rec_t id = 0;
+            rc = dm.OnlineAppendDocument(sections, id);
+        }
+        if (const int closed = dm.CloseTable(); rc == 0) rc = closed;
     }
-    if (const int closed = dm.CloseTable(); rc == 0) rc = closed;
     const int closed = dm.CloseDatabase();
     return rc != 0 ? rc : closed;
 }

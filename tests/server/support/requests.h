@@ -40,6 +40,9 @@ int CreateTables(const Volume& v, const std::string& body);
 // Appends the documents to the table while no server runs; 0 or the first
 // failing code.
 int AppendDocuments(const Volume& v, const std::string& table, const std::vector<Pairs>& docs);
+// The same for several tables in one opening of the database, table by
+// table in the order given.
+int AppendDocuments(const Volume& v, const std::vector<std::pair<std::string, std::vector<Pairs>>>& tables);
 
 // The DATABASESCHEMA document around the commands.
 std::string Commands(const std::string& body);

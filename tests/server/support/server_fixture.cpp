@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
@@ -73,11 +74,15 @@ void Volume::write_config(int workers, const std::string& extra, const std::stri
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, int& out_fd, bool with_stderr) {
+pid_t Spawn(const std::vector<std::string>& argv, int& out_fd, bool with_stderr, long descriptor_limit) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        if (descriptor_limit > 0) {
+            const rlimit lim{static_cast<rlim_t>(descriptor_limit), static_cast<rlim_t>(descriptor_limit)};
+            if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(126);
+        }
         dup2(fds[1], 1);
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(with_stderr ? fds[1] : devnull, 2);
@@ -107,10 +112,10 @@ bool ReadSome(int fd, std::string& out, int wait_ms) {
 
 }  // namespace
 
-Output RunTool(const std::vector<std::string>& argv, bool with_stderr) {
+Output RunTool(const std::vector<std::string>& argv, bool with_stderr, long descriptor_limit) {
     Output o;
     int fd = -1;
-    const pid_t pid = Spawn(argv, fd, with_stderr);
+    const pid_t pid = Spawn(argv, fd, with_stderr, descriptor_limit);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end && ReadSome(fd, o.out, 200)) {
     }
@@ -126,11 +131,11 @@ Output RunTool(const std::vector<std::string>& argv, bool with_stderr) {
     return o;
 }
 
-Server::Server(const Volume& v, const std::vector<std::string>& options) : v_(v) {
+Server::Server(const Volume& v, const std::vector<std::string>& options, long descriptor_limit) : v_(v) {
     std::vector<std::string> argv{kQuarveld};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(v.config());
-    pid_ = Spawn(argv, out_fd_, false);
+    pid_ = Spawn(argv, out_fd_, false, descriptor_limit);
     // The output is read all the time: a full pipe would stop the server
     // in the middle of a request.
     reader_ = std::thread([this] {

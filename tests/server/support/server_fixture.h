@@ -40,13 +40,15 @@ struct Output {
 };
 
 // Runs a program to its end with standard output (and standard error)
-// collected.
-Output RunTool(const std::vector<std::string>& argv, bool with_stderr = false);
+// collected; with a descriptor limit, the program runs under it (soft and
+// hard).
+Output RunTool(const std::vector<std::string>& argv, bool with_stderr = false, long descriptor_limit = 0);
 
-// A quarveld process started in console mode.
+// A quarveld process started in console mode, under the descriptor limit
+// (soft and hard) when one is given.
 class Server {
 public:
-    Server(const Volume& v, const std::vector<std::string>& options = {});
+    Server(const Volume& v, const std::vector<std::string>& options = {}, long descriptor_limit = 0);
     ~Server();
     // Waits until the server answers CHECK_STATUS (false on its end first).
     bool WaitReady(int seconds = 60);

@@ -27,6 +27,7 @@
 #include "qsm/reading_process.h"
 #include "query/query_settings.h"
 #include "reru/reru.h"
+#include "share/descriptors.h"
 #include "share/tool_stop.h"
 #include "stores/mem_m.h"
 #include "stores/set_m.h"
@@ -206,6 +207,9 @@ int main(int argc, char** argv) {
     // with everything closed (qsm/reading_process.h, share/tool_stop.h).
     qsm_opens_only_to_read(true);
     tool_stop::Install();
+    // Every table and every section index the registry keeps open takes
+    // two descriptors.
+    descriptors::raise_soft_limit();
 
     Engine engine;
     int status = engine.start();
