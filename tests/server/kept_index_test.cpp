@@ -161,7 +161,9 @@ int BuildManyTables(Volume& v) {
         const pid_t pid = fork();
         if (pid == 0) {
             int rc = CreateTables(v, tables);
-            if (rc == 0) rc = AppendDocuments(v, docs);
+            if (rc != 0) std::fprintf(stderr, "creating tables from T%03d: %d\n", from, rc);
+            if (rc == 0 && (rc = AppendDocuments(v, docs)) != 0)
+                std::fprintf(stderr, "appending to tables from T%03d: %d\n", from, rc);
             _exit(rc == 0 ? 0 : 1);
         }
         int status = 0;
