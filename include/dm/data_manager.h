@@ -274,6 +274,8 @@ private:
                                   const BulkPostings& p);
     int mergeBulkIndicesFromTempFiles(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
     std::string statusFilePath(const std::string& table) const;
+    // Where db_env_init sets the status file of an interrupted job aside.
+    std::string asideStatusFilePath(const std::string& table) const;
     int GetPrimaryKeyByCursor(std::string& key, q_rec_t& docid, bool& indexed);
     int getNextDocidByCursor(q_rec_t& docid, bool& indexed);
     int GetDocumentByCursor(q_rec_t& docid, std::vector<section_t>& doc, bool& indexed);

@@ -134,6 +134,17 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
         gFileNames.clear();
         gFlushingCnt = 0;
         withdrawIdxStatusInfo(tbl, s.name);
+        // The copy db_env_init set aside shows what the job cut short
+        // finished: the user is sent to it while it is there.
+        const std::string aside = asideStatusFilePath(tbl);
+        const std::string record =
+            ::access(aside.c_str(), F_OK) != 0
+                ? std::string()
+                : "; the job that was cut short left its status file in " + aside +
+                      ": the sections it shows \"finish\" were indexed in full, and one it shows \"active\" was "
+                      "being written (clear it with section_index_clear " + m_volume_dir + " " + m_database_name +
+                      " " + tbl + " SECTION before the run); db_env_init, which bulk_index_resume runs first, "
+                      "replaces that copy";
         // On a line of its own, after the section's progress.
         DiagnoseLine(DiagStream::Out,
                      "\n[ERROR] the '" + s.name + "' section of table '" + tbl +
@@ -141,9 +152,9 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
                          "since they would be stored twice, and the status file is left as the run found it. "
                          "Either mark every section that was indexed in full \"finish\" in " +
                          statusFilePath(tbl) + " (bulk_index_resume " + m_volume_dir + " " + tbl +
-                         " writes one with every section ready) and run the index command again, or reset the "
-                         "table's indexes with table_reset " + m_volume_dir + " " + m_database_name + " " + tbl +
-                         " -i and index the table again.");
+                         " writes one with every section ready) and run the index command again" + record +
+                         ", or reset the table's indexes with table_reset " + m_volume_dir + " " + m_database_name +
+                         " " + tbl + " -i and index the table again.");
         return kStoredTwice;
     };
     int n = 0;

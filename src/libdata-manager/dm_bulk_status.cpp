@@ -27,7 +27,11 @@
 //
 // db_env_init sets the status file of an interrupted job aside in
 // "backup"; until bulk_index_resume has put it back, the table's job is
-// refused, so that the sections it finished are not indexed again.
+// refused, so that the sections it finished are not indexed again. A file
+// put back does not take the copy's place until the job it serves ends
+// whole: the last detach removes the copy. Until then it is the record of
+// what the interrupted job finished, which a run refused over postings
+// already stored sends the user to.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +145,10 @@ std::string DataManager::statusFilePath(const std::string& table) const {
     return m_volume_dir + "/" + table + ".IDX.info";
 }
 
+std::string DataManager::asideStatusFilePath(const std::string& table) const {
+    return m_volume_dir + "/" + QSM_BACKUP_DIR + "/" + table + ".IDX.info";
+}
+
 // 0 locked; -2 the file is not there (or went while we locked it); -1 no
 // lock after ten attempts a second apart.
 int DataManager::GetLockFile(const std::string& idx_info_file, int& lock_fd) {
@@ -216,7 +224,7 @@ int DataManager::createIdxStatusInfo(const std::string& table_name) {
         m_attach_slot = -1;
     }
     m_attach_table = table_name;
-    const std::string aside = m_volume_dir + "/" + QSM_BACKUP_DIR + "/" + table_name + ".IDX.info";
+    const std::string aside = asideStatusFilePath(table_name);
     if (::access(path.c_str(), F_OK) != 0 && ::access(aside.c_str(), F_OK) == 0) {
         DiagnoseLine(DiagStream::Out, "[ERROR] the bulk index job of table '" + table_name +
                                           "' was interrupted and its status file set aside in [" + aside + "]. " +
@@ -278,9 +286,6 @@ int DataManager::createIdxStatusInfo(const std::string& table_name) {
         releaseAttachSlot();
         if (round == 9) return -1;
     }
-    // A prepared file put back by bulk_index_resume replaces the copy that
-    // db_env_init set aside.
-    if (count == 0 && !text.empty()) ::unlink(aside.c_str());
     m_attach_made = text.empty();
     if (text.empty()) {
         text = "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n" + attach_line(1) + "\n<IndexStatus>\n";
@@ -364,7 +369,10 @@ int DataManager::destroyIdxStatusInfo(const std::string& table_name, const std::
             continue;
         }
         if (count == 1) {
-            // The attach file first, under the lock: see the head of the file.
+            // The job is whole: the copy of an interrupted one's status file
+            // goes first, then the attach file, under the lock (see the head
+            // of the file).
+            if (::unlink(asideStatusFilePath(table_name).c_str()) != 0 && errno != ENOENT) return -1;
             if (::unlink(attachFilePath(table_name).c_str()) != 0 && errno != ENOENT) return -1;
             if (::unlink(path.c_str()) != 0) {
                 const int rc = -1;

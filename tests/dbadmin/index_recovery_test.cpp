@@ -274,9 +274,59 @@ TEST_F(IndexRecovery, KilledThenTheCreatingFormOfTheResume) {
             EXPECT_GT(refusals, 0);
         }
         EXPECT_EQ(Differences(*full, v), "");
-        for (const char* left : {"_db.load.books", "books.IDX.info", "books.IDX.attach"})
+        for (const char* left : {"_db.load.books", "books.IDX.info", "books.IDX.attach", "backup/books.IDX.info"})
             EXPECT_FALSE(Exists(v.file(left))) << left;
     }
+}
+
+// The refusal sends the user to the record of the job that was cut short:
+// the copy of its status file that db_env_init set aside outlives every
+// refused run, byte for byte, and its path is named. Its "finish" sections
+// marked so, and its "active" one cleared, the next run builds the full
+// index, and the job's end removes the copy (which would refuse every later
+// run).
+TEST_F(IndexRecovery, RefusedRunsKeepTheSetAsideStatusFile) {
+    Library v;
+    ASSERT_TRUE(v.made);
+    KilledAt(v, "store:BODY");
+    std::string out;
+    ASSERT_EQ(v.tool("db_env_init", out), 0) << out;
+    const std::string aside = v.file("backup/books.IDX.info");
+    const std::string record =
+        "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n<Attach count=\"1\"/>\n<IndexStatus>\n"
+        "\t<secname=\"ID\" status=\"finish\"/>\n\t<secname=\"TITLE\" status=\"finish\"/>\n"
+        "\t<secname=\"BODY\" status=\"active\"/>\n\t<secname=\"AUTHOR\" status=\"ready\"/>\n"
+        "\t<secname=\"ALL\" status=\"ready\"/>\n</IndexStatus>";
+    ASSERT_EQ(ReadFileBytes(aside), record);
+    ASSERT_EQ(RunProgramAt(kTools + "bulk_index_resume/bulk_index_resume", {v.vol, "books"}, out), 0) << out;
+    const std::string named = "left its status file in " + aside + ": the sections it shows \"finish\" were "
+                              "indexed in full, and one it shows \"active\" was being written (clear it with "
+                              "section_index_clear " + v.vol + " lib books SECTION before the run)";
+    const std::string fresh = ReadFileBytes(v.file("books.IDX.info"));
+    EXPECT_NE(v.index(out), 0);
+    EXPECT_NE(out.find("[ERROR] the 'ID' section"), std::string::npos) << out;
+    EXPECT_NE(out.find("ERROR(-4206): QSM_INDEX: Cannot build index"), std::string::npos) << out;
+    EXPECT_NE(out.find(named), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(v.file("books.IDX.info")), fresh);
+    EXPECT_EQ(ReadFileBytes(aside), record);
+    // A second refusal (a section the record shows "active") keeps it too.
+    std::string text = fresh;
+    for (const char* sec : {"ID", "TITLE"}) {
+        const std::string ready = std::string("<secname=\"") + sec + "\" status=\"ready\"/>";
+        text.replace(text.find(ready), ready.size(), std::string("<secname=\"") + sec + "\" status=\"finish\"/>");
+    }
+    WriteFileBytes(v.file("books.IDX.info"), text);
+    EXPECT_NE(v.index(out), 0);
+    EXPECT_NE(out.find("[ERROR] the 'BODY' section"), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(aside), record);
+    ASSERT_EQ(RunProgramAt(kTools + "section_index_clear/section_index_clear", {v.vol, "lib", "books", "BODY"}, out),
+              0)
+        << out;
+    ASSERT_EQ(v.index(out), 0) << out;
+    EXPECT_NE(out.find("Successful!!!"), std::string::npos) << out;
+    EXPECT_EQ(Differences(*full, v), "");
+    for (const char* left : {"_db.load.books", "books.IDX.info", "books.IDX.attach", "backup/books.IDX.info"})
+        EXPECT_FALSE(Exists(v.file(left))) << left;
 }
 
 // The other way out of the refusal: the table's indexes reset with
