@@ -67,24 +67,44 @@ TEST(CSVParser, RecordsFollowTheQuotingAndBlankRules) {
 TEST(CSVParser, RecordsPastTheFieldLimitAreReportedAndSkippedWhole) {
     TempDir d;
     const std::string path = d.file("in.csv");
-    // With a limit of 2 a third field is returned; a fourth fails the record,
-    // quoted line feeds included, and the next record follows.
-    WriteFileBytes(path, "a,b,c\na,b,c,d,\"e\nf\"\nnext\n");
-    EXPECT_EQ(records(path, 2), (std::vector<std::string>{"[a|b|c]", "rc -1", "[next]", "line 5"}));
+    // With a limit of 2, a record of three or more fields fails whole, quoted
+    // line feeds included, also when its last field is the one too many (an
+    // unquoted comma in the last column) or ends the file; the next record
+    // follows.
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"a,b\na,b,c\nnext\n", {"[a|b]", "rc -1", "[next]", "line 4"}},
+        {"a,b,\nnext\n", {"rc -1", "[next]", "line 3"}},
+        {"a,b\na,\"b,c\"\na,b,c", {"[a|b]", "[a|b,c]", "rc -1", "line 3"}},
+        {"a,b,c,d,\"e\nf\"\nnext\n", {"rc -1", "[next]", "line 4"}},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(path, c.bytes);
+        EXPECT_EQ(records(path, 2), c.records) << c.bytes;
+    }
 
-    CSVParser p;
-    ASSERT_EQ(p.InitCSVParser(path, "UTF-8"), 0);
-    std::vector<std::string> fields;
-    unsigned line = 1;
-    ASSERT_EQ(p.GetNextDocument(fields, line, 2, "UTF-8", "UTF-8"), 0);
-    int rc = 0;
-    const std::string out = CapturedStdout([&] { rc = p.GetNextDocument(fields, line, 2, "UTF-8", "UTF-8"); });
-    EXPECT_EQ(rc, -1);
-    EXPECT_EQ(out,
-              "\nERROR : Found Too many fields ...\nline : 2\n"
-              "\n==[Dump fields]========================================\n"
-              "[1] : a\n[2] : b\n[3] : c\n" +
-                  std::string(57, '=') + "\n");
+    // The report names the record's line (where the field too many stands,
+    // or where the record ends) and dumps its fields up to that one.
+    for (const std::string bytes : {"x,y\na,b,c,d,\"e\nf\"\nnext\n", "x,y\na,b,c\n", "x,y\na,b,c"}) {
+        WriteFileBytes(path, bytes);
+        CSVParser p;
+        ASSERT_EQ(p.InitCSVParser(path, "UTF-8"), 0);
+        std::vector<std::string> fields;
+        unsigned line = 1;
+        ASSERT_EQ(p.GetNextDocument(fields, line, 2, "UTF-8", "UTF-8"), 0);
+        int rc = 0;
+        const std::string out = CapturedStdout([&] { rc = p.GetNextDocument(fields, line, 2, "UTF-8", "UTF-8"); });
+        EXPECT_EQ(rc, -1) << bytes;
+        EXPECT_EQ(out,
+                  "\nERROR : Found Too many fields ...\nline : 2\n"
+                  "\n==[Dump fields]========================================\n"
+                  "[1] : a\n[2] : b\n[3] : c\n" +
+                      std::string(57, '=') + "\n")
+            << bytes;
+        EXPECT_EQ(p.FailedLine(), 2u) << bytes;
+    }
 }
 
 TEST(CSVParser, EucKrFieldsArriveInUtf8AndBadBytesAsQuestionMarks) {

@@ -88,6 +88,9 @@ TEST(DBAdminCsvLoad, WithoutForceTheFirstBadRecordStopsTheLoad) {
     } cases[] = {
         {"3,third\n1,dup\n", "ERROR(-5403): Duplicated primary key error\n", 3},
         {"3,third\n4,x,y,z\n", "ERROR : Found Too many fields ...\nline : 2\n", 3},
+        // One field too many, an unquoted comma in the last column, is not
+        // dropped: the record fails.
+        {"3,third\n4,one, two\n", "ERROR : Found Too many fields ...\nline : 2\n", 3},
         // A record without its key fails the document check (no frame).
         {"\n", "\nERROR(-5220): ", 2},
     };

@@ -54,6 +54,8 @@ TEST(CsvCheck, CasesOfTheCountTheEncodingAndTheFailures) {
     WriteFileBytes(d.file("m/1.csv"), "a,b,c\nd,e,f\n");
     WriteFileBytes(d.file("m/2.csv"), "a,b\nc,d,e\n");
     // The failing record begins on line 2 and its quoted line feed moves it on.
+    // A failing record's dump lists its fields up to the first one past the
+    // count, the last field of a record included.
     WriteFileBytes(d.file("q.csv"), "a,b\n\"x\ny\",b,c\n");
     const std::string empty = d.file("empty.csv"), c324 = d.file("c324.csv"), m1 = d.file("m/1.csv"),
                       m2 = d.file("m/2.csv"), q = d.file("q.csv");
@@ -87,16 +89,16 @@ TEST(CsvCheck, CasesOfTheCountTheEncodingAndTheFailures) {
              "\nAll files[1] are checked successfully..\n\n"},
         {{c324, "3"},
          1,
-         frame1 + "1st : checking file[" + c324 + "] , column(s) = 3\n" + TooMany(3, {"f", "g", "h"}) +
+         frame1 + "1st : checking file[" + c324 + "] , column(s) = 3\n" + TooMany(3, {"f", "g", "h", "i"}) +
              "ERROR :: line_count = 3\n"},
         {{"@/m/*.csv"},
          1,
          "\nTotal 2 file(s) will be checked\n" + kDashes + "\n" + "1st : checking file[" + m1 +
              "] , column(s) = 3\n      --> 2 document(s) checked successfully.\n\n" + "2nd : checking file[" + m2 +
-             "] , column(s) = 2\n" + TooMany(2, {"c", "d"}) + "ERROR :: line_count = 2\n"},
+             "] , column(s) = 2\n" + TooMany(2, {"c", "d", "e"}) + "ERROR :: line_count = 2\n"},
         {{q, "0", "utf-8"},
          1,
-         frame1 + "1st : checking file[" + q + "] , column(s) = 2\n" + TooMany(3, {"x\ny", "b"}) +
+         frame1 + "1st : checking file[" + q + "] , column(s) = 2\n" + TooMany(3, {"x\ny", "b", "c"}) +
              "ERROR :: line_count = 3\n"},
         {{empty, "utf-8"},
          0,

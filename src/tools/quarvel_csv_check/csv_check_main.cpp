@@ -41,10 +41,9 @@ std::string ordinal(int index) {
     return std::to_string(index + 1) + "th : ";
 }
 
-// The reader allows one field beyond its limit when that field ends the
-// record, so a record of more than `count` fields is caught with the limit
-// one lower.
-int reader_limit(unsigned count) { return static_cast<int>(count) - 1; }
+// The reader's limit is the count itself: it refuses a record of more
+// fields wherever the one too many stands.
+int reader_limit(unsigned count) { return static_cast<int>(count); }
 
 // Most fields a first record may have when it sets the file's count.
 const unsigned kFirstRecordFields = 1024;

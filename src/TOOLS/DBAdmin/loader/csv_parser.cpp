@@ -63,20 +63,27 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
         if (!too_many) raw.push_back(field);
         field.clear();
     };
-    auto end_of_record = [&] {
+    auto check_limit = [&](unsigned line) {
+        if (too_many || static_cast<long long>(raw.size()) <= limit) return;
+        std::cout << "\nERROR : Found Too many fields ...\n"
+                  << "line : " << line << "\n";
+        PrintFields(raw, "EUC-KR");
+        m_failed_line = line;
+        too_many = true;
+        raw.clear();
+    };
+    // The field that ends a record is checked too: one field past the limit
+    // (an unquoted comma in the last column) would otherwise be dropped
+    // without a word. At a line feed the count already stands on the next
+    // line.
+    auto end_of_record = [&](bool at_line_feed) {
         complete();
+        check_limit(at_line_feed ? line_count - 1 : line_count);
         if (too_many) return -1;
         return convert_document_to_utf8(raw, fields, src_encoding, dst_encoding);
     };
     for (;;) {
-        if (!too_many && static_cast<long long>(raw.size()) > limit) {
-            std::cout << "\nERROR : Found Too many fields ...\n"
-                      << "line : " << line_count << "\n";
-            PrintFields(raw, "EUC-KR");
-            m_failed_line = line_count;
-            too_many = true;
-            raw.clear();
-        }
+        check_limit(line_count);
         const int ch = sb->sbumpc();
         if (ch == std::char_traits<char>::eof()) {
             m_ended = true;
@@ -87,7 +94,7 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
         if (c == '\r') continue;
         switch (state) {
             case 0:
-                if (c == '\n') return end_of_record();
+                if (c == '\n') return end_of_record(true);
                 if (c == '"') {
                     state = 1;
                 } else if (c == ',') {
@@ -104,7 +111,7 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
                     field += c;
                 break;
             case 2:
-                if (c == '\n') return end_of_record();
+                if (c == '\n') return end_of_record(true);
                 if (c == '"') {
                     field += '"';
                     state = 1;
@@ -117,7 +124,7 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
                 }
                 break;
             default:  // 3 and 11: the rest of the field up to a comma or a line feed
-                if (c == '\n') return end_of_record();
+                if (c == '\n') return end_of_record(true);
                 if (c == ',') {
                     complete();
                     state = 0;
@@ -131,8 +138,7 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
     // empty, as after a final comma, still counts).
     if (too_many) return -1;
     if (raw.empty() && field.empty()) return NO_MORE_DOCUMENT;
-    complete();
-    return convert_document_to_utf8(raw, fields, src_encoding, dst_encoding);
+    return end_of_record(false);
 }
 
 int CSVParser::convert_document_to_utf8(const std::vector<std::string>& src, std::vector<std::string>& dst,
