@@ -1,0 +1,206 @@
+// The evaluation's reads per query type, in process, for profiling and for
+// old/new comparisons: the vector-boolean model (a top-10) and the Boolean
+// model (a count) over English queries, term, AND, OR, phrase (/W1), NEAR
+// (/N5) and a four-letter prefix, 20 of each drawn from the corpus.
+//
+// QUARVEL_BENCH_CORPUS names the directory of en-large.txt
+// (QUARVEL_BENCH_DOCS caps the documents); QUARVEL_READS_VOLUME a directory
+// that keeps the volume between runs (built there when it holds none).
+// Arguments: the type to run ("all" or one name), the rounds. Prints each
+// type's median milliseconds of both models; under callgrind
+// (--instr-atstart=no) only the queries are counted.
+#include <valgrind/callgrind.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_corpus.h"
+#include "bench_volume.h"
+#include "stores/set_m.h"
+#include "varivuz/Boolean.h"
+#include "varivuz/Redo.h"
+#include "varivuz/VadeZuvido.h"
+#include "varivuz/VectorBoolean.h"
+#include "varivuz/engine_state.h"
+
+namespace {
+
+enum Type { SINGLE, AND2, OR2, PHRASE, NEAR5, PREFIX, TYPES };
+const char* const kNames[TYPES] = {"term", "and", "or", "phrase", "near", "prefix"};
+
+RureDavar term(const std::string& t, QOPERAND_TYPE type = QOPERAND_EQUAL) {
+    RureDavar n;
+    n.NodeType = QNODE_OPERAND;
+    n.OperandType = type;
+    n.SectionName = "B";
+    n.Terms = {t};
+    n.Stopword = {false};
+    n.VectorOption = VECTOR_AND;
+    return n;
+}
+RureDavar op(QOPERATOR_TYPE t, int distance = 0) {
+    RureDavar n;
+    n.NodeType = QNODE_OPERATOR;
+    n.OperatorType = t;
+    n.Distance = distance;
+    return n;
+}
+
+// The query text a client sends for the type.
+std::string text(int type, const std::vector<std::string>& w) {
+    switch (type) {
+        case SINGLE: return "B:" + w[0];
+        case AND2: return "B:" + w[0] + " AND B:" + w[1];
+        case OR2: return "B:" + w[0] + " OR B:" + w[1];
+        case PHRASE: return "B:" + w[0] + " /W1 B:" + w[1];
+        case NEAR5: return "B:" + w[0] + " /N5 B:" + w[1];
+        default: return "B:" + w[0] + "*";
+    }
+}
+
+std::vector<RureDavar> nodes(int type, const std::vector<std::string>& w) {
+    switch (type) {
+        case SINGLE: return {term(w[0])};
+        case AND2: return {term(w[0]), term(w[1]), op(QOPERATOR_AND)};
+        case OR2: return {term(w[0]), term(w[1]), op(QOPERATOR_OR)};
+        case PHRASE: return {term(w[0]), term(w[1]), op(QOPERATOR_WITHIN, 1)};
+        case NEAR5: return {term(w[0]), term(w[1]), op(QOPERATOR_NEAR, 5)};
+        default: return {term(w[0] + "*", QOPERAND_CONTAIN)};
+    }
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "all";
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const char* keep = std::getenv("QUARVEL_READS_VOLUME");
+    std::vector<std::string> docs;
+    if (!keep || !LoadEnglishCorpus(docs)) {
+        std::printf("engine_reads_bench: set QUARVEL_BENCH_CORPUS and QUARVEL_READS_VOLUME; skipped\n");
+        return 0;
+    }
+    std::unique_ptr<DataManager> dm;
+    struct stat st;
+    const bool built = stat((std::string(keep) + "/data").c_str(), &st) == 0;
+    if (built) {
+        dm = std::make_unique<DataManager>(keep, false);
+        if (dm->OpenDatabase("db") != 0) return 1;
+    } else if (BuildBenchVolume(keep, "INDEX_BY_TOKEN", docs, dm) != 0) {
+        std::fprintf(stderr, "volume build failed\n");
+        return 1;
+    }
+    VadeZuvido reg(*dm->rm);
+    tablesInfo = &reg;
+    rm = dm->rm;
+    const std::string setDir = std::string(keep) + "/sets";
+    mkdir(setDir.c_str(), 0700);
+    set_m sets("db", setDir, 0, false);
+    if (stat((setDir + "/db").c_str(), &st) != 0 && sets.CreateSetDB() != 0) return 1;
+    if (sets.OpenSetDB() != 0) return 1;
+    sm = &sets;
+    // Through the engine core as a worker runs a RETRIEVE: parse, evaluate,
+    // keep the best hits, store the set; each query a new key, so that no
+    // stored set answers it.
+    const bool core = std::getenv("QUARVEL_READS_CORE") != nullptr;
+    unsigned serial = 0;
+
+    const std::vector<std::string> mid = MidFrequencyWords(docs);
+    std::mt19937 rng(20261219);
+    auto any = [&](const std::vector<std::string>& v) {
+        return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)];
+    };
+    std::uniform_int_distribution<std::size_t> docPick(0, docs.size() - 1);
+    std::vector<std::vector<std::string>> queries[TYPES];
+    for (int i = 0; i < 20; ++i) {
+        queries[SINGLE].push_back({any(mid)});
+        queries[AND2].push_back({any(mid), any(mid)});
+        queries[OR2].push_back({any(mid), any(mid)});
+        queries[PREFIX].push_back({any(mid).substr(0, 4)});
+        for (int kind : {PHRASE, NEAR5})
+            for (;;) {
+                std::vector<std::string> ws = words(docs[docPick(rng)]);
+                if (ws.size() < 8) continue;
+                const std::size_t at = std::uniform_int_distribution<std::size_t>(0, ws.size() - 6)(rng);
+                const std::string& a = ws[at];
+                const std::string& b = ws[at + (kind == PHRASE ? 1 : 4)];
+                if (a.size() < 3 || b.size() < 3 || a == b) continue;
+                queries[kind].push_back({a, b});
+                break;
+            }
+    }
+    const unsigned total = static_cast<unsigned>(docs.size());
+    for (int t = 0; t < TYPES; ++t) {
+        if (only != "all" && only != kNames[t]) continue;
+        std::vector<double> top, count;
+        unsigned long long hits = 0;
+        for (int r = 0; r < rounds; ++r)
+            for (const auto& q : queries[t]) {
+                const std::vector<RureDavar> n = nodes(t, q);
+                if (core) {
+                    // A space operator of its own per round keeps every key new.
+                    const std::string qt = text(t, q) + std::string(serial++ % 7 + 1, ' ');
+                    double ms[2];
+                    for (int model : {2, 0}) {
+                        auto a = std::chrono::steady_clock::now();
+                        CALLGRIND_START_INSTRUMENTATION;
+                        {
+                            Redo redo;
+                            std::vector<RureDavar> parsed;
+                            std::string extended;
+                            std::vector<high_section_t> highTerms;
+                            std::vector<section_t> stops;
+                            ZEZORerevoVuri_v res;
+                            if (redo.MakeQuery(model, {"t"}, 0, 0, 0, qt, parsed, extended, highTerms, stops) == 0 &&
+                                redo.IR(model, {"t"}, parsed, qt, extended, highTerms, stops, 0, 0, 0, 0, false, res,
+                                        true, false, REDOFirstPage_t(), false) == 0)
+                                hits += res.m_totalDF;
+                        }
+                        CALLGRIND_STOP_INSTRUMENTATION;
+                        ms[model ? 0 : 1] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+                    }
+                    top.push_back(ms[0]);
+                    count.push_back(ms[1]);
+                    continue;
+                }
+                auto t0 = std::chrono::steady_clock::now();
+                CALLGRIND_START_INSTRUMENTATION;
+                {
+                    VectorBoolean m({"t"}, n, total, false);
+                    ZEZORerevoVuri_v res;
+                    if (m.Evaluate() == 0 && m.Result(res, 0.0) == 0) hits += res.m_totalDF;
+                }
+                CALLGRIND_STOP_INSTRUMENTATION;
+                auto t1 = std::chrono::steady_clock::now();
+                CALLGRIND_START_INSTRUMENTATION;
+                {
+                    Boolean m({"t"}, n);
+                    ZEZORerevoVuri_v res;
+                    if (m.Evaluate() == 0 && m.Result(0, res, false) == 0) hits += res.m_totalDF;
+                }
+                CALLGRIND_STOP_INSTRUMENTATION;
+                auto t2 = std::chrono::steady_clock::now();
+                top.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                count.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+            }
+        std::printf("%-7s top-10 (model 2) %.3f ms  count (model 0) %.3f ms  hits %llu\n", kNames[t], median(top),
+                    median(count), hits);
+    }
+    sm = nullptr;
+    sets.CloseSetDB();
+    tablesInfo = nullptr;
+    rm = nullptr;
+    return 0;
+}
