@@ -10,7 +10,9 @@
 // type's median milliseconds of both models; under callgrind
 // (--instr-atstart=no) only the queries are counted.
 #include <valgrind/callgrind.h>
+#include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "bench_corpus.h"
+#include "bench_query_nodes.h"
 #include "bench_volume.h"
 #include "stores/set_m.h"
 #include "varivuz/Boolean.h"
@@ -32,26 +35,7 @@
 
 namespace {
 
-enum Type { SINGLE, AND2, OR2, PHRASE, NEAR5, PREFIX, TYPES };
 const char* const kNames[TYPES] = {"term", "and", "or", "phrase", "near", "prefix"};
-
-RureDavar term(const std::string& t, QOPERAND_TYPE type = QOPERAND_EQUAL) {
-    RureDavar n;
-    n.NodeType = QNODE_OPERAND;
-    n.OperandType = type;
-    n.SectionName = "B";
-    n.Terms = {t};
-    n.Stopword = {false};
-    n.VectorOption = VECTOR_AND;
-    return n;
-}
-RureDavar op(QOPERATOR_TYPE t, int distance = 0) {
-    RureDavar n;
-    n.NodeType = QNODE_OPERATOR;
-    n.OperatorType = t;
-    n.Distance = distance;
-    return n;
-}
 
 // The query text a client sends for the type.
 std::string text(int type, const std::vector<std::string>& w) {
@@ -62,17 +46,6 @@ std::string text(int type, const std::vector<std::string>& w) {
         case PHRASE: return "B:" + w[0] + " /W1 B:" + w[1];
         case NEAR5: return "B:" + w[0] + " /N5 B:" + w[1];
         default: return "B:" + w[0] + "*";
-    }
-}
-
-std::vector<RureDavar> nodes(int type, const std::vector<std::string>& w) {
-    switch (type) {
-        case SINGLE: return {term(w[0])};
-        case AND2: return {term(w[0]), term(w[1]), op(QOPERATOR_AND)};
-        case OR2: return {term(w[0]), term(w[1]), op(QOPERATOR_OR)};
-        case PHRASE: return {term(w[0]), term(w[1]), op(QOPERATOR_WITHIN, 1)};
-        case NEAR5: return {term(w[0]), term(w[1]), op(QOPERATOR_NEAR, 5)};
-        default: return {term(w[0] + "*", QOPERAND_CONTAIN)};
     }
 }
 
@@ -105,11 +78,12 @@ int main(int argc, char** argv) {
     VadeZuvido reg(*dm->rm);
     tablesInfo = &reg;
     rm = dm->rm;
-    const std::string setDir = std::string(keep) + "/sets";
+    // A new set store each run, removed at its end: no set of an earlier
+    // run answers a query.
+    const std::string setDir = std::string(keep) + "/sets-" + std::to_string(getpid());
     mkdir(setDir.c_str(), 0700);
     set_m sets("db", setDir, 0, false);
-    if (stat((setDir + "/db").c_str(), &st) != 0 && sets.CreateSetDB() != 0) return 1;
-    if (sets.OpenSetDB() != 0) return 1;
+    if (sets.CreateSetDB() != 0 || sets.OpenSetDB() != 0) return 1;
     sm = &sets;
     // Through the engine core as a worker runs a RETRIEVE: parse, evaluate,
     // keep the best hits, store the set; each query a new key, so that no
@@ -148,7 +122,7 @@ int main(int argc, char** argv) {
         unsigned long long hits = 0;
         for (int r = 0; r < rounds; ++r)
             for (const auto& q : queries[t]) {
-                const std::vector<RureDavar> n = nodes(t, q);
+                const std::vector<RureDavar> n = BenchNodes(t, q);
                 if (core) {
                     // A space operator of its own per round keeps every key new.
                     const std::string qt = text(t, q) + std::string(serial++ % 7 + 1, ' ');
@@ -200,6 +174,9 @@ int main(int argc, char** argv) {
     }
     sm = nullptr;
     sets.CloseSetDB();
+    nftw(
+        setDir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
     tablesInfo = nullptr;
     rm = nullptr;
     return 0;

@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "support/query_nodes.h"
 #include "support/redo_fixture.h"
 
 using engine_test::ShippedDictionaryRedoTest;
+using engine_test::word;
 
 namespace {
 
@@ -36,16 +38,6 @@ const char* const kSchemas =
     "<CreateTable table-name=\"T\" with-schema=\"en\"/>"
     "<CreateTable table-name=\"U\" with-schema=\"en\"/>"
     "<CreateTable table-name=\"K\" with-schema=\"ko\"/>";
-
-// Letters only: the token indexer splits letters from digits.
-std::string word(unsigned i) {
-    std::string w = "w";
-    do {
-        w += static_cast<char>('a' + i % 26);
-        i /= 26;
-    } while (i);
-    return w;
-}
 
 const char* const kKorean[] = {"학교", "학교에", "가다", "저장할", "수", "있습니다", "문서를", "파일", "열기",
                                "삽입", "표", "그림", "서식", "도구", "메뉴", "선택합니다", "셀", "페이지"};
