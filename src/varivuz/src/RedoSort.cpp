@@ -80,6 +80,21 @@ int mergeAscending(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, 
         }
     const auto later = std::greater<Head>();
     std::make_heap(heap.begin(), heap.end(), later);
+    // The top replaced by the next head of its list, sifted down once (a
+    // pop and a push would sift twice).
+    const auto replaceTop = [&](Head h) {
+        std::size_t i = 0;
+        const std::size_t n = heap.size();
+        for (;;) {
+            std::size_t c = 2 * i + 1;
+            if (c >= n) break;
+            if (c + 1 < n && heap[c] > heap[c + 1]) ++c;
+            if (!(h > heap[c])) break;
+            heap[i] = heap[c];
+            i = c;
+        }
+        heap[i] = h;
+    };
     const std::uint64_t totalTF = bLocInfo ? VadeZuvido::TotalTFSize(multiTerm) : 0;
     std::unique_ptr<char[]> rank(new (std::nothrow) char[std::uint64_t(totalDocSize) * RedoPostRecord::RankRecordSize + 1]);
     std::unique_ptr<char[]> loc;
@@ -90,9 +105,7 @@ int mergeAscending(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, 
     bool any = false;
     std::uint32_t last = 0;
     while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        const Head h = heap.back();
-        heap.pop_back();
+        const Head h = heap.front();
         const REDOPostInfo_t& term = multiTerm[h.term];
         Walk& w = walks[h.term];
         if (bLocInfo && w.loc + w.tf > term.m_totalTF) return -2906;
@@ -114,8 +127,10 @@ int mergeAscending(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, 
             const unsigned before = w.did;
             read(h.term);
             if (w.did <= before) return 1;
-            heap.push_back({w.did, h.term});
-            std::push_heap(heap.begin(), heap.end(), later);
+            replaceTop({w.did, h.term});
+        } else {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
         }
     }
     postInfo.m_totalDF = kept;

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         return out;
     };
     if (!keep || !(korean ? LoadCorpusLines("ko.txt", 250000, 1, docs) : LoadEnglishCorpus(docs))) {
-        std::printf("engine_reads_bench: set QUARVEL_BENCH_CORPUS and QUARVEL_READS_VOLUME; skipped\n");
+        std::printf("engine_reads_driver: set QUARVEL_BENCH_CORPUS and QUARVEL_READS_VOLUME; skipped\n");
         return 0;
     }
     std::unique_ptr<DataManager> dm;
@@ -107,18 +107,29 @@ int main(int argc, char** argv) {
     VadeZuvido reg(*dm->rm);
     tablesInfo = &reg;
     rm = dm->rm;
-    // A new set store each run, removed at its end: no set of an earlier
-    // run answers a query.
+    // A new set store for every round of every type, removed at its end: no
+    // set stored before answers a query.
     const std::string setDir = std::string(keep) + "/sets-" + std::to_string(getpid());
-    mkdir(setDir.c_str(), 0700);
-    set_m sets("db", setDir, 0, false);
-    if (sets.CreateSetDB() != 0 || sets.OpenSetDB() != 0) return 1;
-    sm = &sets;
+    std::unique_ptr<set_m> sets;
+    const auto dropSets = [&] {
+        sm = nullptr;
+        if (sets) sets->CloseSetDB();
+        sets.reset();
+        nftw(
+            setDir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    };
+    const auto newSets = [&] {
+        dropSets();
+        mkdir(setDir.c_str(), 0700);
+        sets = std::make_unique<set_m>("db", setDir, 0, false);
+        if (sets->CreateSetDB() != 0 || sets->OpenSetDB() != 0) return false;
+        sm = sets.get();
+        return true;
+    };
     // Through the engine core as a worker runs a RETRIEVE: parse, evaluate,
-    // keep the best hits, store the set; each query a new key, so that no
-    // stored set answers it.
+    // keep the best hits, store the set.
     const bool core = std::getenv("QUARVEL_READS_CORE") != nullptr;
-    unsigned serial = 0;
 
     const std::vector<std::string> mid = MidFrequencyWords(docs, split, korean ? 6 : 4);
     std::mt19937 rng(20261219);
@@ -149,15 +160,15 @@ int main(int argc, char** argv) {
         if (only != "all" && only != kNames[t]) continue;
         std::vector<double> top, count;
         unsigned long long hits = 0;
-        for (int r = 0; r < rounds; ++r)
+        for (int r = 0; r < rounds; ++r) {
+            if (!newSets()) return 1;
             for (const auto& q : queries[t]) {
                 // With more than one round the first warms the caches and
                 // callgrind counts the others.
                 const bool counted = rounds == 1 || r > 0;
                 const std::vector<RureDavar> n = BenchNodes(t, q);
                 if (core) {
-                    // A space operator of its own per round keeps every key new.
-                    const std::string qt = text(t, q) + std::string(serial++ % 7 + 1, ' ');
+                    const std::string qt = text(t, q);
                     double ms[2];
                     for (int model : {2, 0}) {
                         auto a = std::chrono::steady_clock::now();
@@ -201,14 +212,11 @@ int main(int argc, char** argv) {
                 top.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 count.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
             }
+        }
         std::printf("%-7s top-10 (model 2) %.3f ms  count (model 0) %.3f ms  hits %llu\n", kNames[t], median(top),
                     median(count), hits);
     }
-    sm = nullptr;
-    sets.CloseSetDB();
-    nftw(
-        setDir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    dropSets();
     tablesInfo = nullptr;
     rm = nullptr;
     if (korean) {
