@@ -49,19 +49,26 @@ inline bool LoadEnglishCorpus(std::vector<std::string>& docs) {
     return LoadCorpusLines("en-large.txt", 250000, 0, docs);
 }
 
-// Mid-frequency words of four letters or more (in 1/2000 to 1/20 of the
-// documents): neither stop-word-like nor hapaxes, so every query finds
-// something and none finds everything.
-inline std::vector<std::string> MidFrequencyWords(const std::vector<std::string>& docs) {
+// Mid-frequency words of at least `min_bytes` bytes (in 1/2000 to 1/20 of
+// the documents), the words of a document as `split` gives them: neither
+// stop-word-like nor hapaxes, so every query finds something and none
+// finds everything.
+template <class Split>
+std::vector<std::string> MidFrequencyWords(const std::vector<std::string>& docs, Split split, std::size_t min_bytes) {
     std::map<std::string, unsigned> df;
     for (const std::string& d : docs) {
-        std::vector<std::string> ws = words(d);
+        std::vector<std::string> ws = split(d);
         std::sort(ws.begin(), ws.end());
         ws.erase(std::unique(ws.begin(), ws.end()), ws.end());
         for (const std::string& x : ws) ++df[x];
     }
     std::vector<std::string> mid;
     for (const auto& [x, n] : df)
-        if (x.size() >= 4 && n >= docs.size() / 2000 && n <= docs.size() / 20) mid.push_back(x);
+        if (x.size() >= min_bytes && n >= docs.size() / 2000 && n <= docs.size() / 20) mid.push_back(x);
     return mid;
+}
+
+// The same of the alphabetic words of four letters or more.
+inline std::vector<std::string> MidFrequencyWords(const std::vector<std::string>& docs) {
+    return MidFrequencyWords(docs, words, 4);
 }

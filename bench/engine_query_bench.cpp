@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench_corpus.h"
+#include "bench_query_nodes.h"
 #include "bench_stats.h"
 #include "bench_volume.h"
 #include "common/test_files.h"
@@ -46,7 +47,6 @@
 
 namespace {
 
-enum Type { SINGLE, AND2, OR2, PHRASE, NEAR5, PREFIX, TYPES };
 const char* const kTypeNames[TYPES] = {"single", "and", "or", "phrase", "near", "prefix"};
 enum Engine { QUARVEL, FTS5, XAPIAN, ENGINES };
 const char* const kEngineNames[ENGINES] = {"quarvel", "fts5", "xapian"};
@@ -141,35 +141,8 @@ void pickQueries(World& w) {
     }
 }
 
-RureDavar term(const std::string& t, QOPERAND_TYPE type = QOPERAND_EQUAL) {
-    RureDavar n;
-    n.NodeType = QNODE_OPERAND;
-    n.OperandType = type;
-    static const std::string kSection("B");
-    n.SectionName = kSection;
-    n.Terms = {t};
-    n.Stopword = {false};
-    n.VectorOption = VECTOR_AND;
-    return n;
-}
-RureDavar op(QOPERATOR_TYPE t, int distance = 0) {
-    RureDavar n;
-    n.NodeType = QNODE_OPERATOR;
-    n.OperatorType = t;
-    n.Distance = distance;
-    return n;
-}
-
 unsigned long long runQuarvel(int type, const Query& q) {
-    std::vector<RureDavar> nodes;
-    switch (type) {
-        case SINGLE: nodes = {term(q.words[0])}; break;
-        case AND2: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_AND)}; break;
-        case OR2: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_OR)}; break;
-        case PHRASE: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_WITHIN, 1)}; break;
-        case NEAR5: nodes = {term(q.words[0]), term(q.words[1]), op(QOPERATOR_NEAR, 5)}; break;
-        default: nodes = {term(q.words[0] + "*", QOPERAND_CONTAIN)};
-    }
+    const std::vector<RureDavar> nodes = BenchNodes(type, q.words);
     VectorBoolean m({"t"}, nodes, static_cast<unsigned>(W->docs.size()), false);
     ZEZORerevoVuri_v r;
     if (m.Evaluate() != 0 || m.Result(r, 0.0) != 0) return 0;

@@ -170,9 +170,9 @@ Words korean_mid(const std::vector<MaTerms>& terms) {
 }
 
 // Distinct queries of each type drawn from the corpus.
-void pick_queries(const Corpus& c, std::size_t n, std::vector<Words> (&out)[TYPES]) {
+void pick_queries(const Corpus& c, std::size_t n, std::vector<Words> (&out)[TYPES], unsigned seed = 20261227) {
     const Words& mid = c.mid;
-    std::mt19937 rng(20261227);
+    std::mt19937 rng(seed);
     auto any = [&](const Words& v) { return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)]; };
     std::uniform_int_distribution<std::size_t> docPick(0, c.docs.size() - 1);
     std::set<std::pair<int, Words>> seen;
@@ -479,6 +479,20 @@ bool run(Corpus& c, double codecMs, double bareMs) {
     c.mid = c.korean ? korean_mid(c.terms) : MidFrequencyWords(c.docs);
     std::vector<Words> queries[TYPES];
     pick_queries(c, perType, queries);
+    // The mix of every type, top-10 and count of each query, as a client
+    // runs a query file: once by one client, and by 8 clients at once in
+    // the same order (so equal queries meet in the workers, as they do when
+    // users ask the same things). Each run has queries of its own, so every
+    // first ask is evaluated.
+    std::vector<std::string> mixOne, mixEight;
+    for (unsigned seed : {11u, 12u}) {
+        std::vector<Words> m[TYPES];
+        pick_queries(c, perType, m, seed);
+        std::vector<std::string>& to = seed == 11u ? mixOne : mixEight;
+        for (std::size_t i = 0; i < perType; ++i)
+            for (int t = 0; t < TYPES; ++t)
+                if (i < m[t].size()) to.push_back(server_query(t, m[t][i]));
+    }
     // Distinct term and AND queries for the 8-client runs.
     std::vector<std::string> many;
     std::vector<Xapian::Query> manyX;
@@ -568,6 +582,20 @@ bool run(Corpus& c, double codecMs, double bareMs) {
             if (Request(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") ++served;
         }
     });
+    // The mix: an op is one top-10 or one count.
+    auto mixOp = [&](const std::string& q) {
+        double sec = 0;
+        unsigned long long n = 0;
+        if (server_top10(v.port, q, expansion, sec)) ++served;
+        if (server_count(v.port, q, expansion, sec, n)) ++served;
+    };
+    const double mixOneRate = runFor([&](int k, Clock::time_point end) {
+        if (k != 0) return;
+        for (std::size_t i = 0; i < mixOne.size() && Clock::now() < end; ++i) mixOp(mixOne[i]);
+    });
+    const double mixEightRate = runFor([&](int, Clock::time_point end) {
+        for (std::size_t i = 0; i < mixEight.size() && Clock::now() < end; ++i) mixOp(mixEight[i]);
+    });
     const double xapianRate = runFor([&](int, Clock::time_point end) {
         Xapian::Database own(xdir.file("xapian"));
         while (Clock::now() < end) {
@@ -615,6 +643,9 @@ bool run(Corpus& c, double codecMs, double bareMs) {
                 "ratio %.2f (goal >= %g): %s\n",
                 serverRate, xapianRate, serverRate / xapianRate, rateGoal,
                 serverRate >= rateGoal * xapianRate ? "met" : "NOT met");
+    std::printf("mix of every type (top-10 and count), the same query file: one client %.0f ops/s, 8 clients %.0f "
+                "ops/s (%.2fx one client)\n",
+                mixOneRate, mixEightRate, mixEightRate / mixOneRate);
     std::printf("8 clients, 8 workers, CHECK_STATUS alone: %.0f exchanges/s (%.0f top-10 ops/s at two exchanges each)\n",
                 checkRate, checkRate / 2);
     std::printf("failed server ops: %u\ngoal (%s): every type %s: %s\n", failed, c.name,

@@ -35,7 +35,8 @@ public:
                   const REDOPostInfoList_t& oneTerm, const REDOPostInfoList_t& anotherTerm,
                   REDOPostInfoList_t& postInfoList, const short& sRankingType, const bool& bLocInfo);
     // Rank records become weighted rank records of VectorSim(tf, idf, stf,
-    // 10000); the old buffers are released.
+    // 10000); the old rank buffers are released, and a kept location buffer
+    // passes to the weighted list as it is.
     int Operation(const unsigned& tableSize, REDOVector_t& PostInfo, const bool& bLocInfo, const short& nRankingType);
     int NullOperation(const unsigned& tableSize, const REDOPostInfoList_t& oneTerm,
                       const REDOPostInfoList_t& anotherTerm, REDOPostInfoList_t& postInfoList);

@@ -57,6 +57,9 @@ public:
     static double VectorSim(const unsigned& tf, const double& idf, const unsigned& stf, const double& alpha);
     // The same formula under a given mode.
     static double VectorSim(int mode, unsigned tf, double idf, unsigned stf, double alpha);
+    // The normalisation mode VectorSim reads (1 without a table set): a list
+    // walk reads it once and weighs every record under it.
+    static int NormalizationMode();
 
 private:
     // The records are packed: every field is copied byte-wise, never read

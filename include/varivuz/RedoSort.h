@@ -30,7 +30,9 @@ public:
     // Releases both buffers and the id list of every record; empties the list.
     static int DeleteMemoryPost(std::vector<REDOPostInfo_t>& posts);
     // 0, or -2907 (allocation, or no table registered), or -2906 when a
-    // record's positions run past its location list.
+    // record's positions run past its location list. Without a cap the
+    // ascending lists are walked side by side; with one, or over a list
+    // out of order, the document hash and a sort make the result.
     static int MergeHashSort(const std::vector<REDOPostInfo_t>& multiTerm, const bool& bLocInfo,
                              REDOPostInfo_t& postInfo, const bool& bLimitedResult);
 };

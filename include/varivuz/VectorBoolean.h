@@ -58,10 +58,20 @@ public:
     std::vector<RureDavar> m_filteringQuery;
 
 private:
-    // Reads an operand's weighted postings onto the stack.
+    // Reads an operand's postings onto the stack, to be weighted when an
+    // operator or Result needs their weights.
     int push(const RureDavar& node);
+    // Weighs the stack entry i in place when it is still unweighted.
+    int weigh(std::size_t i);
+    // Drops from the unweighted entry i the documents that entry j lacks,
+    // with their positions: an AND, WITHIN or NEAR keeps none of them, and
+    // the weights of the rest stay as they were.
+    int narrow(std::size_t i, std::size_t j);
     int combine(int operation, int distance, short ranking, bool needPositions);
     void setIDF(REDOVector_t& oneTerm) const;
     // The fields of a term read with code rc (released on failure).
     int finish(int rc, bool loc, short sid, REDOVector_t& oneTerm);
+    // Per entry of m_lastVectorBooleanPostingInfo: its postings are rank
+    // records still, not weighted yet.
+    std::vector<bool> m_unweighted;
 };

@@ -21,16 +21,6 @@ namespace {
 using Docs = std::vector<std::vector<std::string>>;  // document id - 1 -> words
 using Ids = std::set<unsigned>;
 
-// Words of letters only (the token indexer splits letters from digits).
-std::string word(unsigned i) {
-    std::string w = "w";
-    do {
-        w += static_cast<char>('a' + i % 26);
-        i /= 26;
-    } while (i);
-    return w;
-}
-
 // Positions (1-based) of a word in a document.
 std::vector<int> positions(const std::vector<std::string>& d, const std::string& w) {
     std::vector<int> p;

@@ -323,6 +323,7 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
 int RedoOperation::Operation(const unsigned& tableSize, REDOVector_t& PostInfo, const bool& bLocInfo,
                              const short& /*nRankingType*/) {
     REDOPostInfoList_t made;
+    const int mode = NormalizationMode();
     const unsigned n = std::min<unsigned>(tableSize, static_cast<unsigned>(PostInfo.m_postInfoList.size()));
     for (unsigned t = 0; t < n; ++t) {
         const REDOPostInfo_t& S = PostInfo.m_postInfoList[t];
@@ -333,8 +334,10 @@ int RedoOperation::Operation(const unsigned& tableSize, REDOVector_t& PostInfo, 
             continue;
         }
         const bool positions = bLocInfo && S.m_postingType != 2 && S.m_locInfo != nullptr;
-        Writer w(true, positions);
-        if (!w.allocate(S.m_totalDF, S.m_totalTF)) {
+        // The weighted list takes the read positions over as they are: the
+        // weighting changes no location record.
+        Writer w(true, false);
+        if (!w.allocate(S.m_totalDF, 0)) {
             DeleteMemoryPost(made);
             return -2907;
         }
@@ -350,16 +353,16 @@ int RedoOperation::Operation(const unsigned& tableSize, REDOVector_t& PostInfo, 
                 sim = 10000.0 + stored;
             } else {
                 ReadPostRecord(S.m_postInfo, pos, did, tf, stf);
-                sim = VectorSim(tf, PostInfo.m_IDF, stf, 10000.0);
+                sim = VectorSim(mode, tf, PostInfo.m_IDF, stf, 10000.0);
             }
             w.record(did, sim, tf, stf);
         }
-        if (positions) {
-            char* b = w.locs.get();
-            WritePostRecord(b, w.lpos, S.m_locInfo, 0, S.m_totalTF);
-            w.locCount = S.m_totalTF;
-        }
         w.finish(out, S.m_TID);
+        if (positions) {
+            out.m_locInfo = S.m_locInfo;
+            out.m_totalTF = S.m_totalTF;
+            PostInfo.m_postInfoList[t].m_locInfo = nullptr;
+        }
         made.push_back(out);
     }
     DeleteMemoryPost(PostInfo);

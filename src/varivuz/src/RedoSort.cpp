@@ -1,7 +1,9 @@
 // The multi-term posting merge and the reader's small helpers.
 #include "varivuz/RedoSort.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -44,12 +46,114 @@ int RedoSort::DeleteMemoryPost(std::vector<REDOPostInfo_t>& posts) {
 
 static void outOfMemoryLine(int line) { DiagText(DiagStream::Err) << "\tfile:RedoSort:line " << line << "(out of memory)\n"; }
 
+namespace {
+
+// The merge of uncapped term lists by walking them side by side: each list
+// is in ascending document order as stored, so the smallest head document
+// is the next of the result, taken from the first term (in list order)
+// that holds it, as the hash merge takes it. 1 when a list is not strictly
+// ascending (a damaged store): the hash merge then does the work. Else 0,
+// -2906 (positions past a list's end) or -2907.
+int mergeAscending(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, std::uint32_t totalDocSize,
+                   REDOPostInfo_t& postInfo) {
+    struct Head {
+        std::uint32_t did, term;
+        bool operator>(const Head& o) const { return did != o.did ? did > o.did : term > o.term; }
+    };
+    struct Walk {
+        unsigned pos = 0;
+        std::uint32_t i = 0;
+        std::uint64_t loc = 0;  // location index of the current record
+        unsigned did = 0, tf = 0, stf = 0;
+    };
+    std::vector<Walk> walks(multiTerm.size());
+    std::vector<Head> heap;
+    heap.reserve(multiTerm.size());
+    const auto read = [&](std::uint32_t t) {
+        Walk& w = walks[t];
+        RedoPostRecord::ReadPostRecord(multiTerm[t].m_postInfo, w.pos, w.did, w.tf, w.stf);
+    };
+    for (std::uint32_t t = 0; t < multiTerm.size(); ++t)
+        if (multiTerm[t].m_totalDF != 0) {
+            read(t);
+            heap.push_back({walks[t].did, t});
+        }
+    const auto later = std::greater<Head>();
+    std::make_heap(heap.begin(), heap.end(), later);
+    // The top replaced by the next head of its list, sifted down once (a
+    // pop and a push would sift twice).
+    const auto replaceTop = [&](Head h) {
+        std::size_t i = 0;
+        const std::size_t n = heap.size();
+        for (;;) {
+            std::size_t c = 2 * i + 1;
+            if (c >= n) break;
+            if (c + 1 < n && heap[c] > heap[c + 1]) ++c;
+            if (!(h > heap[c])) break;
+            heap[i] = heap[c];
+            i = c;
+        }
+        heap[i] = h;
+    };
+    const std::uint64_t totalTF = bLocInfo ? VadeZuvido::TotalTFSize(multiTerm) : 0;
+    std::unique_ptr<char[]> rank(new (std::nothrow) char[std::uint64_t(totalDocSize) * RedoPostRecord::RankRecordSize + 1]);
+    std::unique_ptr<char[]> loc;
+    if (bLocInfo) loc.reset(new (std::nothrow) char[totalTF * RedoPostRecord::LocationRecordSize + 1]);
+    if (!rank || (bLocInfo && !loc)) return -2907;
+    unsigned rpos = 0, lpos = 0;
+    std::uint32_t kept = 0, mergedTF = 0;
+    bool any = false;
+    std::uint32_t last = 0;
+    while (!heap.empty()) {
+        const Head h = heap.front();
+        const REDOPostInfo_t& term = multiTerm[h.term];
+        Walk& w = walks[h.term];
+        if (bLocInfo && w.loc + w.tf > term.m_totalTF) return -2906;
+        if (!any || h.did != last) {
+            char* r = rank.get();
+            RedoPostRecord::WritePostRecord(r, rpos, w.did, w.tf, w.stf);
+            if (bLocInfo) {
+                char* l = loc.get();
+                RedoPostRecord::WritePostRecord(l, lpos, term.m_locInfo,
+                                                static_cast<unsigned>(w.loc * RedoPostRecord::LocationRecordSize), w.tf);
+            }
+            mergedTF += w.tf;
+            ++kept;
+            any = true;
+            last = h.did;
+        }
+        w.loc += w.tf;
+        if (++w.i < term.m_totalDF) {
+            const unsigned before = w.did;
+            read(h.term);
+            if (w.did <= before) return 1;
+            replaceTop({w.did, h.term});
+        } else {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
+        }
+    }
+    postInfo.m_totalDF = kept;
+    postInfo.m_totalTF = mergedTF;
+    postInfo.m_postInfo = rank.release();
+    postInfo.m_locInfo = bLocInfo ? loc.release() : nullptr;
+    return 0;
+}
+
+}  // namespace
+
 int RedoSort::MergeHashSort(const std::vector<REDOPostInfo_t>& multiTerm, const bool& bLocInfo,
                             REDOPostInfo_t& postInfo, const bool& bLimitedResult) {
     const std::uint32_t totalDocSize = VadeZuvido::TotalDocSize(multiTerm);
     if (totalDocSize == 0) return 0;
     std::uint32_t hashSize = totalDocSize;
     if (bLimitedResult && hashSize > MergeLimit) hashSize = MergeLimit;
+    // Without a cap every posting is read whatever the order of the work,
+    // and the lists' own order makes the result without a hash or a sort.
+    if (hashSize == totalDocSize && tablesInfo != nullptr && tablesInfo->GetIDSize() != 0) {
+        const int rc = mergeAscending(multiTerm, bLocInfo, totalDocSize, postInfo);
+        if (rc != 1) return rc;
+    }
 
     std::unique_ptr<RedoPostHash> hash;
     try {

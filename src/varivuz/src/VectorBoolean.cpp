@@ -2,6 +2,9 @@
 #include "varivuz/VectorBoolean.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <iostream>
 
 #include "varivuz/RedoLike.h"
@@ -117,7 +120,17 @@ int VectorBoolean::GetSectionInfoList(const std::string& SectionName, const std:
 
 int VectorBoolean::EvaluateSimilarity(const VECTOR_OPTION& /*vop*/) {
     if (m_midVectorBooleanPostingInfo.empty()) return 0;
-    REDOVector_t& entry = m_midVectorBooleanPostingInfo.back();
+    // The weights are made when they are needed: an AND, WITHIN or NEAR
+    // first drops the documents that cannot be in its result.
+    m_lastVectorBooleanPostingInfo.push_back(m_midVectorBooleanPostingInfo.back());
+    m_unweighted.push_back(true);
+    m_midVectorBooleanPostingInfo.clear();
+    return 0;
+}
+
+int VectorBoolean::weigh(std::size_t i) {
+    if (!m_unweighted[i]) return 0;
+    REDOVector_t& entry = m_lastVectorBooleanPostingInfo[i];
     const short sid = entry.m_SID;
     const bool loc = entry.m_bLocInfo, userSec = entry.m_userWeightSec;
     const double userWeight = entry.m_userWeight;
@@ -127,20 +140,87 @@ int VectorBoolean::EvaluateSimilarity(const VECTOR_OPTION& /*vop*/) {
     entry.m_bLocInfo = loc;
     entry.m_userWeightSec = userSec;
     entry.m_userWeight = userWeight;
-    m_lastVectorBooleanPostingInfo.push_back(entry);
-    m_midVectorBooleanPostingInfo.clear();
+    m_unweighted[i] = false;
+    return 0;
+}
+
+int VectorBoolean::narrow(std::size_t i, std::size_t j) {
+    REDOVector_t& entry = m_lastVectorBooleanPostingInfo[i];
+    const REDOVector_t& other = m_lastVectorBooleanPostingInfo[j];
+    const unsigned otherWidth = m_unweighted[j] ? RankRecordSize : WeightedRankRecordSize;
+    const std::size_t tables = std::min(entry.m_postInfoList.size(), other.m_postInfoList.size());
+    for (std::size_t t = 0; t < tables; ++t) {
+        REDOPostInfo_t& P = entry.m_postInfoList[t];
+        const REDOPostInfo_t& O = other.m_postInfoList[t];
+        // Stored-weight records of the summary store are weighed whole.
+        if (P.m_postingType == 2 || P.m_totalDF == 0) continue;
+        const bool positions = P.m_locInfo != nullptr;
+        std::unique_ptr<char[]> rank(new (std::nothrow) char[std::size_t(P.m_totalDF) * RankRecordSize + 1]);
+        std::unique_ptr<char[]> locs;
+        if (positions) locs.reset(new (std::nothrow) char[std::size_t(P.m_totalTF) * LocationRecordSize + 1]);
+        if (!rank || (positions && !locs)) return -2907;
+        unsigned pos = 0, opos = 0, wpos = 0, lpos = 0;
+        std::uint64_t loc = 0;
+        std::uint32_t kept = 0, keptTF = 0;
+        unsigned odid = 0;
+        bool oleft = O.m_totalDF > 0;
+        if (oleft) std::memcpy(&odid, O.m_postInfo, sizeof odid);
+        std::uint32_t oi = 0;
+        for (std::uint32_t n = 0; n < P.m_totalDF && oleft; ++n) {
+            unsigned did, tf, stf;
+            ReadPostRecord(P.m_postInfo, pos, did, tf, stf);
+            while (oleft && odid < did) {
+                opos += otherWidth;
+                oleft = ++oi < O.m_totalDF;
+                if (oleft) std::memcpy(&odid, O.m_postInfo + opos, sizeof odid);
+            }
+            if (oleft && odid == did) {
+                char* b = rank.get();
+                WritePostRecord(b, wpos, did, tf, stf);
+                if (positions) {
+                    // Positions past the list's end are refused as the list
+                    // operations refuse them.
+                    if (loc + tf > P.m_totalTF) return -2906;
+                    char* l = locs.get();
+                    WritePostRecord(l, lpos, P.m_locInfo, static_cast<unsigned>(loc * LocationRecordSize), tf);
+                    keptTF += tf;
+                }
+                ++kept;
+            }
+            loc += tf;
+        }
+        P.releaseBuffers();
+        P.m_postInfo = rank.release();
+        P.m_locInfo = positions ? locs.release() : nullptr;
+        P.m_totalDF = kept;
+        P.m_totalTF = positions ? keptTF : 0;
+    }
     return 0;
 }
 
 int VectorBoolean::combine(int operation, int distance, short ranking, bool proximity) {
     if (m_lastVectorBooleanPostingInfo.size() < 2) return 0;
-    REDOVector_t& L = m_lastVectorBooleanPostingInfo[m_lastVectorBooleanPostingInfo.size() - 2];
-    REDOVector_t& R = m_lastVectorBooleanPostingInfo.back();
+    const std::size_t li = m_lastVectorBooleanPostingInfo.size() - 2, ri = li + 1;
+    {
+        const bool bothLoc =
+            m_lastVectorBooleanPostingInfo[li].m_bLocInfo && m_lastVectorBooleanPostingInfo[ri].m_bLocInfo;
+        if (proximity && !bothLoc) return -2903;
+    }
+    // An AND (not a boosting one, which keeps every left document), WITHIN
+    // or NEAR holds only documents of both operands.
+    const bool both = proximity || (operation == OP_AND && !m_userSimWeightMode);
+    int rc = 0;
+    if (both && m_unweighted[li]) rc = narrow(li, ri);
+    if (rc == 0 && both && m_unweighted[ri]) rc = narrow(ri, li);
+    if (rc == 0) rc = weigh(li);
+    if (rc == 0) rc = weigh(ri);
+    if (rc != 0) return rc;
+    REDOVector_t& L = m_lastVectorBooleanPostingInfo[li];
+    REDOVector_t& R = m_lastVectorBooleanPostingInfo[ri];
     const bool bothLoc = L.m_bLocInfo && R.m_bLocInfo;
-    if (proximity && !bothLoc) return -2903;
     REDOPostInfoList_t result;
-    int rc = Operation(static_cast<unsigned>(m_tableList.size()), operation, distance, L.m_postInfoList,
-                       R.m_postInfoList, result, ranking, proximity ? true : bothLoc);
+    rc = Operation(static_cast<unsigned>(m_tableList.size()), operation, distance, L.m_postInfoList,
+                   R.m_postInfoList, result, ranking, proximity ? true : bothLoc);
     if (rc != 0) {
         DeleteMemoryPost(result);
         return rc;
@@ -153,12 +233,16 @@ int VectorBoolean::combine(int operation, int distance, short ranking, bool prox
     m_lastVectorBooleanPostingInfo.pop_back();
     DeleteMemoryPost(m_lastVectorBooleanPostingInfo.back().m_postInfoList);
     m_lastVectorBooleanPostingInfo.pop_back();
+    m_unweighted.pop_back();
+    m_unweighted.pop_back();
     m_lastVectorBooleanPostingInfo.push_back(merged);
+    m_unweighted.push_back(false);
     return 0;
 }
 
 int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
     if (m_lastVectorBooleanPostingInfo.empty()) return 0;
+    if (int rc = weigh(0); rc != 0) return rc;
     const REDOVector_t& bottom = m_lastVectorBooleanPostingInfo.front();
     std::uint32_t totalDF = VadeZuvido::TotalDocSize(bottom.m_postInfoList);
     if (totalDF == 0) return 0;

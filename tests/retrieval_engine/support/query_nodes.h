@@ -8,6 +8,17 @@
 
 namespace engine_test {
 
+// The i-th word of a generated vocabulary ("wa", "wb", ... "wba", ...):
+// letters only, as the token indexer splits letters from digits.
+inline std::string word(unsigned i) {
+    std::string w = "w";
+    do {
+        w += static_cast<char>('a' + i % 26);
+        i /= 26;
+    } while (i);
+    return w;
+}
+
 inline RureDavar term(const std::string& sec, const std::string& t, QOPERAND_TYPE type = QOPERAND_EQUAL,
                       bool stop = false) {
     RureDavar n;
