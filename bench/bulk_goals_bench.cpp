@@ -13,10 +13,12 @@
 // transaction; Xapian: positions, one commit.
 //
 // Printed per corpus: seconds (load, index), peak RSS beside the budget,
-// the data/ directory and the whole volume beside FTS5's file, and the
-// goals with "NOT met" where one falls short: load plus index at least
-// FTS5's speed, peak RSS at most the budget, data/ at most 1.5x FTS5's file,
-// export and dump at least 0.5x FTS5's CSV output.
+// the data/ directory and the whole volume beside FTS5's file and the
+// layout's own bytes (bench_layout.h: what the stored records need), each
+// store's file beside its records, and the goals with "NOT met" where one
+// falls short: load plus index at least FTS5's speed, peak RSS at most the
+// budget, data/ at most 1.2x the layout's own bytes, export and dump at
+// least 0.5x FTS5's CSV output.
 //
 // Corpora: QUARVEL_BENCH_CORPUS (scripts/bench-corpus.sh, bench-corpus-en.sh).
 #include <sqlite3.h>
@@ -40,6 +42,7 @@
 #include "bench_corpus.h"
 #include "bench_dictionaries.h"
 #include "bench_files.h"
+#include "bench_layout.h"
 #include "fts5_csv.h"
 #include "common/test_files.h"
 #include "common/test_programs.h"
@@ -64,7 +67,8 @@ std::string volumeSchema(const std::string& vol, const char* type) {
 struct Build {
     bool ok = false;
     double load = 0, index = 0, rss_mb = 0;
-    long long data_bytes = 0, volume_bytes = 0;
+    long long data_bytes = 0, volume_bytes = 0, layout_bytes = 0;
+    std::vector<bench_layout::Store> stores;
 };
 
 // Load plus bulk index in a child; the volume stays in `dir` for the reads.
@@ -118,6 +122,7 @@ Build quarvelBuild(const std::vector<std::string>& docs, const std::string& dir,
     b.rss_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
     b.data_bytes = sizeBelow(vol + "/data");
     b.volume_bytes = sizeBelow(vol);
+    if (!bench_layout::layoutOf(vol + "/data", b.stores, b.layout_bytes)) b.layout_bytes = -1;
     return b;
 }
 
@@ -181,17 +186,27 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
     const double ours = q.load + q.index;
     std::printf("  %-28s %7.2f s (load %.2f, index %.2f), peak RSS %7.1f MB, data/ %7.1f MB, volume %7.1f MB\n",
                 "quarvel INDEX_BY_TOKEN", ours, q.load, q.index, q.rss_mb, q.data_bytes / 1e6, q.volume_bytes / 1e6);
+    std::printf("  %-28s data/ %7.1f MB against the layout's own %7.1f MB (%.2fx); FTS5's file %.2fx\n", "quarvel stores",
+                q.data_bytes / 1e6, q.layout_bytes / 1e6, static_cast<double>(q.data_bytes) / q.layout_bytes,
+                static_cast<double>(q.data_bytes) / static_cast<double>(fts_bytes));
+    for (const bench_layout::Store& s : q.stores)
+        if (s.layout_bytes > 0 || s.file_bytes > 0)
+            std::printf("    %-40s file %8.2f MB, records %8.2f MB\n", s.name.c_str(), s.file_bytes / 1e6,
+                        s.layout_bytes / 1e6);
     std::printf("  %-28s %7.2f s, file %7.1f MB\n", "sqlite fts5", f, fts_bytes / 1e6);
     if (x > 0) std::printf("  %-28s %7.2f s, directory %7.1f MB\n", "xapian", x, x_bytes / 1e6);
     if (with_ma) {
         const std::string mdir = dir.file("ma");
         ::mkdir(mdir.c_str(), 0755);
         const Build m = quarvelBuild(docs, mdir, "INDEX_BY_MA", budget);
-        if (m.ok)
+        if (m.ok) {
             std::printf("  %-28s %7.2f s (load %.2f, index %.2f), peak RSS %7.1f MB, data/ %7.1f MB (%.2fx FTS5)\n",
                         "quarvel INDEX_BY_MA", m.load + m.index, m.load, m.index, m.rss_mb, m.data_bytes / 1e6,
                         static_cast<double>(m.data_bytes) / static_cast<double>(fts_bytes));
-        else
+            goal("INDEX_BY_MA data/ size vs the layout's own (x)",
+                 m.layout_bytes > 0 ? static_cast<double>(m.data_bytes) / static_cast<double>(m.layout_bytes) : -1,
+                 1.2, false);
+        } else
             std::printf("  quarvel INDEX_BY_MA failed\n");
     }
     const std::string vol = qdir + "/vol", out = dir.file("out");
@@ -207,7 +222,8 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
     goal("load + index speed vs FTS5 (x)", f / ours, 1.0, true);
     if (x > 0) std::printf("  (load + index speed vs Xapian: %.2fx)\n", x / ours);
     goal("peak RSS (MB) vs the admin tool's budget", q.rss_mb, budget / 1000.0, false);
-    goal("data/ size vs FTS5's file (x)", static_cast<double>(q.data_bytes) / static_cast<double>(fts_bytes), 1.5,
+    goal("data/ size vs the layout's own bytes (x)",
+         q.layout_bytes > 0 ? static_cast<double>(q.data_bytes) / static_cast<double>(q.layout_bytes) : -1, 1.2,
          false);
     goal("export speed vs FTS5's CSV output (x)", exp > 0 ? fcsv / exp : -1, 0.5, true);
     goal("table dump speed vs sqlite3 -csv (x)", dump > 0 ? scsv / dump : -1, 0.5, true);
