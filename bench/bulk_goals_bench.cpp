@@ -54,6 +54,7 @@
 #include "common/test_programs.h"
 #include "load_bench_support.h"
 #include "peer_servers.h"
+#include "share/iconv_str.h"
 #include "sqlite_docs.h"
 
 namespace {
@@ -156,10 +157,17 @@ double xapianBuild(const std::vector<std::string>& docs, const std::string& dir)
     return seconds_since(start);
 }
 
+// The documents as the peers take them: PostgreSQL refuses a byte that is
+// no part of a UTF-8 character (the English corpus has a few), so such a
+// byte becomes '?', as the system's own conversion makes it.
 std::vector<peers::PeerDoc> peerDocs(const std::vector<std::string>& docs) {
     std::vector<peers::PeerDoc> out;
     out.reserve(docs.size());
-    for (const std::string& d : docs) out.push_back({d, ""});
+    for (const std::string& d : docs) {
+        peers::PeerDoc p;
+        if (IconvString("UTF-8", "UTF-8", d, p.indexed) != 0) p.indexed = d;
+        out.push_back(std::move(p));
+    }
     return out;
 }
 
