@@ -26,15 +26,19 @@ namespace peers {
 namespace {
 
 // The live servers: a process group (group > 0) or a single process
-// (group < 0, its negated pid) each. Read by the signal handler, so plain
-// atomics and nothing that allocates.
+// (group < 0, its negated pid) each, with the signal that stops it. Read by
+// the signal handler, so plain atomics and nothing that allocates.
 constexpr int kSlots = 32;
 std::atomic<pid_t> live[kSlots];
+std::atomic<int> liveSignal[kSlots] = {};
 
-void Remember(pid_t entry) {
-    for (std::atomic<pid_t>& s : live) {
+void Remember(pid_t entry, int sig = SIGTERM) {
+    for (int i = 0; i < kSlots; ++i) {
         pid_t none = 0;
-        if (s.compare_exchange_strong(none, entry)) return;
+        if (live[i].compare_exchange_strong(none, entry)) {
+            liveSignal[i] = sig;
+            return;
+        }
     }
 }
 
@@ -46,17 +50,15 @@ void Forget(pid_t entry) {
 }
 
 // Negated, a group entry names its group and a single entry its process.
-void SignalEntry(pid_t entry, int sig) { ::kill(-entry, sig); }
-
-void KillAll(int sig) {
-    for (std::atomic<pid_t>& s : live) {
-        const pid_t e = s.load();
-        if (e != 0) SignalEntry(e, sig);
+void KillAll() {
+    for (int i = 0; i < kSlots; ++i) {
+        const pid_t e = live[i].load();
+        if (e != 0) ::kill(-e, liveSignal[i].load());
     }
 }
 
 void OnFatalSignal(int sig) {
-    KillAll(SIGTERM);
+    KillAll();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -74,7 +76,7 @@ void InstallExitHandlers() {
     }
     // A peer that closes its connection must not end the benchmark.
     ::signal(SIGPIPE, SIG_IGN);
-    std::atexit([] { KillAll(SIGTERM); });
+    std::atexit([] { KillAll(); });
 }
 
 // The argument vector of an exec, built before the fork (the benchmark has
@@ -115,6 +117,13 @@ const char* const kRunuser = "/usr/sbin/runuser";
 const char* const kPostgresBin = "/usr/lib/postgresql/15/bin";
 
 }  // namespace
+
+void StopOnExit(pid_t pid, int sig) {
+    InstallExitHandlers();
+    Remember(-pid, sig);
+}
+
+void ForgetOnExit(pid_t pid) { Forget(-pid); }
 
 int RunToEnd(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
     InstallExitHandlers();
@@ -375,7 +384,7 @@ bool PostgresServer::Start() {
     // remembered by its own pid as well, so that an exit stops it.
     std::ifstream pidFile(dir_ + "/data/postmaster.pid");
     long pm = 0;
-    if (pidFile >> pm && pm > 0) Remember(-static_cast<pid_t>(pm));
+    if (pidFile >> pm && pm > 0) Remember(-static_cast<pid_t>(pm), SIGINT);
     return true;
 }
 

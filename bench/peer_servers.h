@@ -33,6 +33,11 @@ struct PeerDoc {
     std::string stored;
 };
 
+// A process started elsewhere (our own server) that an exit or a fatal
+// signal stops with `sig`, until ForgetOnExit.
+void StopOnExit(pid_t pid, int sig);
+void ForgetOnExit(pid_t pid);
+
 // A program of the machine at `path` run to its end with the arguments,
 // standard output and error into `log` (appended); its exit status, or -1.
 int RunToEnd(const std::string& path, const std::vector<std::string>& args, const std::string& log);

@@ -450,6 +450,7 @@ bool run(Corpus& c, const Floor& floor) {
     }
 
     Server s(v);
+    peers::StopOnExit(s.pid(), SIGUSR1);
     if (!s.WaitReady()) {
         std::fprintf(stderr, "server did not start:\n%s\n", s.Drain().c_str());
         return false;
@@ -563,6 +564,7 @@ bool run(Corpus& c, const Floor& floor) {
             if (own.Count(q) >= 0) ++served;
         }
     });
+    peers::ForgetOnExit(s.pid());
     s.Stop(SIGUSR1);
 
     bool all = true;
