@@ -452,6 +452,7 @@ bool run(Corpus& c, const Floor& floor) {
     Server s(v);
     peers::StopOnExit(s.pid(), SIGUSR1);
     if (!s.WaitReady()) {
+        peers::ForgetOnExit(s.pid());
         std::fprintf(stderr, "server did not start:\n%s\n", s.Drain().c_str());
         return false;
     }
