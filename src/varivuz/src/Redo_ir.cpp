@@ -25,15 +25,25 @@ namespace {
 
 constexpr int kClaimWaits = 260;
 constexpr auto kClaimPoll = std::chrono::milliseconds(500);
+// Within one pause the claim is tried again after 1 ms, then at doubling
+// intervals up to this one: the holder of an equal query usually finishes
+// within a millisecond or two, and a waiter that slept the whole pause kept
+// its client (and the worker) idle for the rest of it.
+constexpr auto kClaimStepCap = std::chrono::milliseconds(64);
 
 // Claims the key for this process, waiting while another one evaluates it.
 // holding tells whether the claim was taken. A start step that fails with a
 // lock failure leaves the state as it was: on the first try that is 0 and
 // the retrieval goes on without a mark; on a later one it is the other
-// process's mark, so the wait goes on and counts toward its limit.
+// process's mark, so the wait goes on and counts toward its limit. The wait
+// is counted in pauses of kClaimPoll, each of which tries the claim again
+// at growing steps, so the limit is the same time as ever.
 int claim(const std::string& key, bool& holding) {
+    using Clock = std::chrono::steady_clock;
     holding = false;
     int state = SET_STATE_FREE;
+    Clock::time_point pauseEnd{};
+    auto step = std::chrono::milliseconds(1);
     for (int waits = 0, tries = 0;; ++tries) {
         int found = 0;
         const int rc = sm->Set_start(key, found);
@@ -46,11 +56,18 @@ int claim(const std::string& key, bool& holding) {
         }
         if (state == SET_STATE_OUT_OF_MEMORY) return -2406;
         if (state != SET_STATE_EVALUATING) continue;
-        if (waits++ == kClaimWaits) return -2405;
-        if (redo_test_seam::claim_pause)
+        if (redo_test_seam::claim_pause) {
+            if (waits++ == kClaimWaits) return -2405;
             redo_test_seam::claim_pause();
-        else
-            std::this_thread::sleep_for(kClaimPoll);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= pauseEnd) {
+            if (waits++ == kClaimWaits) return -2405;
+            pauseEnd = (waits == 1 ? now : pauseEnd) + kClaimPoll;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(step, pauseEnd - now));
+        step = std::min(step * 2, kClaimStepCap);
     }
 }
 
