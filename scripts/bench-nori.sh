@@ -2,7 +2,9 @@
 # Noun recall and throughput of INDEX_BY_MA against Lucene's Korean analyser
 # (nori, Debian's liblucene8-java, default settings) on the Korean help
 # pages: bench/nori/NoriNouns.java runs nori and writes the nouns it finds,
-# then bench/ma_recall_bench compares INDEX_BY_MA's index words with them.
+# then bench/ma_recall_bench compares INDEX_BY_MA's index words with them,
+# and bench/ma_precision_bench prints the share of good index words (its
+# verdict table bench/ma_precision_verdicts.tsv) beside the same figures.
 # Usage: scripts/bench-nori.sh [BUILD]   (run by scripts/bench.sh)
 # Installs liblucene8-java and a Java compiler when missing (as root;
 # otherwise it says what to install and fails). Never run by the tests.
@@ -32,5 +34,7 @@ javac -cp "$cp" -d "$out" "$(dirname "$0")/../bench/nori/NoriNouns.java"
 line=$(java -cp "$cp:$out" NoriNouns "$corpus/ko.txt" "$out/nouns.txt")
 echo "$line"
 bps=$(echo "$line" | sed -n 's/.*, \([0-9]*\) bytes\/s$/\1/p')
-QUARVEL_BENCH_CORPUS="$corpus" QUARVEL_NORI_NOUNS="$out/nouns.txt" QUARVEL_NORI_BPS="$bps" \
-  "$build/bench/ma_recall_bench"
+export QUARVEL_BENCH_CORPUS="$corpus" QUARVEL_NORI_NOUNS="$out/nouns.txt" QUARVEL_NORI_BPS="$bps"
+"$build/bench/ma_recall_bench"
+echo "== ma_precision_bench (against nori)"
+"$build/bench/ma_precision_bench"

@@ -16,9 +16,9 @@ if [ -z "${QUARVEL_BENCH_CORPUS:-}" ]; then
 fi
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
-  [ "$(basename "$b")" = ma_recall_bench ] && continue  # needs nori's side: below
+  case "$(basename "$b")" in ma_recall_bench | ma_precision_bench) continue ;; esac  # need nori's side: below
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
-echo "== ma_recall_bench (against nori)"
+echo "== ma_recall_bench, ma_precision_bench (against nori)"
 bash "$(dirname "$0")/bench-nori.sh" "$build"

@@ -127,6 +127,22 @@ public:
     int CloseDatabase(const std::string& dir);
     int DestroyDatabase(const std::string& name, const std::string& dir);
 
+    // ---- the volume's table-change mark (qsm_table_change.cpp)
+    // Stored result sets are made from the tables; the result-set store
+    // lives in the volume ("set") and compares this mark with the one it
+    // last saw, so every path that changes tables, online or through an
+    // offline tool, reaches it without knowing the store. The mark is the
+    // file QSM_TABLE_CHANGE_FILE of the volume, 8 bytes, little-endian: a
+    // stamp that only grows; no file reads as 0. Creating, recreating or
+    // destroying a database or a table moves it at once (a server worker
+    // does so while it keeps the volume open); every other change of a
+    // table's documents, indexes, counts, weights or schema copy moves it
+    // when the volume is closed. MarkTablesChanged gives 0 or the system's
+    // error number (and writes a warning: the change itself stands);
+    // TablesChangeMark gives 0 when there is no mark.
+    static int MarkTablesChanged(const std::string& dir);
+    static std::uint64_t TablesChangeMark(const std::string& dir);
+
     // ---- catalog user store, version, cursors (qsm_userdb.cpp)
     int InsertKey_UserDB(DB_TXN* txn, const std::string& key, const std::string& value);
     int FindKey_UserDB(DB_TXN* txn, const std::string& key, std::string& value);
@@ -214,6 +230,21 @@ public:
     int getPKEntity(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, pkentity_t& entity);
     int FindPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key, bool& exists);
     int PKCount(const Q_TABLEHandler& table, unsigned long& count);
+    // What the stores of a table hold, for the test that they agree (a
+    // sound table has one key per document, and its highest document id is
+    // at least its count): the stored document count, the number of entries
+    // of the key store (a walk of the key store in bulk runs), the highest
+    // document id of the document store (0 when it holds none) and the
+    // outcome of ReadDocument on it. Readers only. 0, or the code of the
+    // count (-4106, kDamaged) or of the key or document store (-4140, -4131,
+    // Berkeley DB's).
+    struct Tally {
+        unsigned long count = 0;
+        unsigned long keys = 0;
+        q_rec_t last_document = 0;
+        int last_read = 0;
+    };
+    int TableTally(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, Tally& tally);
     int FirstPK(const Q_TABLEHandler& table, std::string& key);
     int LastPK(const Q_TABLEHandler& table, std::string& key);
     int NextPKList(const Q_TABLEHandler& table, const std::string& key, int pageSize, bool include,
@@ -527,6 +558,10 @@ private:
     int updateIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
                                    const mapContainer& map_container);
 
+    // The count store of the table a bulk load last began on, until that
+    // table's close: the close that flushes a load's stores, where the test
+    // kill points "close:documents" and "close:keys" are.
+    const DB* bulk_loaded_table_ = nullptr;
     // A table or index store of this open failed to close (its pages may not
     // have reached the files): CloseDatabase then leaves the open counted,
     // so the next opener treats the volume as not closed cleanly.
@@ -534,6 +569,15 @@ private:
     // This open raised the count in "__db.stat" (a process that only reads
     // does not, qsm/reading_process.h); its close lowers it only then.
     bool open_counted_ = false;
+    // This open changed what a table holds: CloseDatabase moves the mark.
+    bool tables_changed_ = false;
+    void note_tables_changed() { tables_changed_ = true; }
+    // Moves the mark of the open volume now (and clears tables_changed_).
+    void mark_open_volume_changed();
+    // A table made or removed (rc 0, or a removal that got part way): noted,
+    // and marked at once when no transaction holds it back; a transaction
+    // marks at its commit. Returns rc.
+    int table_changed(DB_TXN* txn, int rc);
     // The open bulk build (qsm_index_build.cpp), or null.
     std::shared_ptr<qsm_internal::BulkBuild> bulk_build_;
     qsm_internal::BulkBuild* bulk_build_for(const Q_IDXHandler& secIDX) const;

@@ -14,6 +14,8 @@ typedef std::uint32_t q_rec_t;
 // deletes every "__db" file); see qsm_env.cpp.
 #define QSM_ENV_STAT_KEEP "qsm.stat.keep"
 #define QSM_DB_CONFIG_FILE "DB_CONFIG"
+// The volume's table-change mark (qsm.h, MarkTablesChanged).
+#define QSM_TABLE_CHANGE_FILE "_TABLE_CHANGE"
 // Held with a shared fcntl lock by every process attached to the volume's
 // environment (byte 0), and the gate that serialises opens and closes
 // (byte 1). Its name must not begin with "__db": removing an environment

@@ -7,7 +7,10 @@
 //                    five named databases, no key comparators, integers
 //                    little-endian:
 //     TS_TABLE       B-tree  "CUR_SETNUMBER" | "CHECK_POINT" | "TIME_SEQUENCE"
-//                            -> u32 counter
+//                            -> u32 counter; "TABLE_CHANGE" -> u64, the
+//                            volume's table-change mark last followed
+//                            (absent in a new store or one made before it:
+//                            read as 0)
 //     QUERY_TABLE    B-tree  set key -> u32 set df, u32 estimated total df,
 //                            u32 set number, u32 stamp (16 bytes)
 //     SETNUM_TABLE   B-tree  u32 set number -> u32 set df, u32 estimated
@@ -28,6 +31,19 @@
 // A set is dirty when its stamp is below CHECK_POINT; RefreshSetDB copies
 // TIME_SEQUENCE into CHECK_POINT and every store stamps the set with
 // TIME_SEQUENCE and then raises it.
+//
+// Tables changed past the online writes (a table dropped and made again, a
+// table reset, reloaded or indexed anew, by the server's schema processing
+// or by an offline tool, while the server runs or while it is down with
+// RESULTSET REUSE) move the volume's table-change mark (qsm/qsm.h). The
+// store sits in that same volume, so Set_find and check_dirty first compare
+// the mark with TABLE_CHANGE: when it moved they refresh as an online write
+// does (every set stored so far becomes dirty) and record the new mark. The
+// mark is kept in the volume, not written into the store by the tools,
+// because an offline tool has no business opening a live server's store
+// environment, and because the one comparison covers every path that
+// changes tables, present or later. Stores without TABLE_CHANGE open as
+// before.
 //
 // Sharing: the files are shared by every process of a server. Each set
 // operation takes an fcntl lock on the lock file for its whole run
@@ -62,6 +78,7 @@
 #define SET_CUR_SETNUMBER "CUR_SETNUMBER"
 #define SET_CHECK_POINT "CHECK_POINT"
 #define SET_TIME_SEQUENCE "TIME_SEQUENCE"
+#define SET_TABLE_CHANGE "TABLE_CHANGE"
 
 // Evaluation states of a set key (WORK_TABLE).
 enum { SET_STATE_FREE = 0, SET_STATE_EVALUATING = 1, SET_STATE_OUT_OF_MEMORY = 2 };
@@ -134,6 +151,11 @@ public:
 private:
     std::string m_home;  // the store directory made absolute by OpenSetDB
     std::string m_lockFile = "/" SET_LOCK_FILE_NAME;  // its lock file, made with m_home
+    std::string m_volume;  // the volume directory holding the store, made with m_home
+
+    // Dirties every stored set when the volume's table-change mark moved
+    // since the store last followed it: 0 or -8005.
+    int follow_table_changes();
 
     int get_counter(const char* name, unsigned& value);
     // whole: the record is known to be 4 bytes (read under the same

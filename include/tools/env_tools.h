@@ -158,7 +158,11 @@ void print_init_success();
 
 // db_env_init on the resolved volume, after its argument frame: the checks,
 // the sweep, the status rewrite, the set-store removal and the success
-// block, all under the volume's gate.
+// block, all under the volume's gate. Where the sweep removed the job lock
+// file of a load that died, the reset is done all the same, but the tables
+// of those loads are named as left unfinished, to be rebuilt (table_reset,
+// then the load again), in a framed report in place of the success block,
+// and the status is 1.
 int init_environment(qsm_m& q, const std::string& volume);
 
 }  // namespace env_tools

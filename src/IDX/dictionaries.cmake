@@ -35,8 +35,9 @@ add_executable(ma_dicwriter
 target_include_directories(ma_dicwriter PRIVATE ${MA_DIR}/dict/src ${MA_DIR}/util-lib)
 target_link_libraries(ma_dicwriter PRIVATE foundation)
 
-# The main dictionary's list: the open vocabulary of Debian's hunspell-ko,
-# read where the package installs it, merged with data/dic/main.txt by
+# The main dictionary's list: the open vocabulary of Debian's hunspell-ko and
+# the Sino-Korean words of libhangul's Hanja table (HANJA_TXT, hanja.cmake),
+# read where the packages install them, merged with data/dic/main.txt by
 # ma_hunspell_conv (a build tool, not installed).
 include(${PROJECT_SOURCE_DIR}/cmake/hunspell_ko.cmake)
 add_executable(ma_hunspell_conv ${CMAKE_CURRENT_SOURCE_DIR}/gen/dic/ma_hunspell_conv.cpp)
@@ -46,8 +47,8 @@ add_custom_command(
   OUTPUT ${MA_MAIN_LIST}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MA_GEN_DIR}
   COMMAND ma_hunspell_conv ${HUNSPELL_KO_AFF} ${HUNSPELL_KO_DIC} ${PROJECT_SOURCE_DIR}/data/dic/main.txt
-          ${MA_MAIN_LIST}
-  DEPENDS ma_hunspell_conv ${HUNSPELL_KO_AFF} ${HUNSPELL_KO_DIC} ${PROJECT_SOURCE_DIR}/data/dic/main.txt
+          ${MA_MAIN_LIST} ${HANJA_TXT}
+  DEPENDS ma_hunspell_conv ${HUNSPELL_KO_AFF} ${HUNSPELL_KO_DIC} ${PROJECT_SOURCE_DIR}/data/dic/main.txt ${HANJA_TXT}
   COMMENT "Converting the hunspell-ko vocabulary for the main dictionary"
   VERBATIM)
 

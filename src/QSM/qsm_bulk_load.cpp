@@ -186,7 +186,9 @@ struct BulkLoad {
 using qsm_internal::BulkLoad;
 
 int qsm_m::BeginBulkLoad(const Q_TABLEHandler& table) {
+    note_tables_changed();
     EndBulkLoad();
+    bulk_loaded_table_ = table.STATS_DB;
     // Logging mode has its own locking; XML tables write their root list
     // into the same store during a load: both keep the separate calls.
     if (QDBH.logging || table.Type || table.STATS_DB == nullptr || table.PK_DB == nullptr) return 0;

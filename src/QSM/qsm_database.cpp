@@ -175,6 +175,7 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
     if (erc != 0) return undo(-4000);
     if (create_env_stat_file(abs, false) != 0) return undo(-4000);
     create_db_config_file(abs);
+    MarkTablesChanged(abs);  // every table of the database is new or gone
     return 0;
 }
 
@@ -344,6 +345,7 @@ int qsm_m::CloseDatabase(const std::string& dir) {
     int erc = QDBH.dbenv->close(QDBH.dbenv, 0);
     QDBH.dbenv = nullptr;
     gate.detach();
+    if (tables_changed_) mark_open_volume_changed();
     if (erc != 0 && result == 0) result = -4006;
     // A failed close leaves the open counted: what it could not write makes
     // the next open treat the volume as not closed cleanly.
@@ -437,6 +439,7 @@ int qsm_m::DestroyDatabase(const std::string& name, const std::string& dir) {
         for (const std::string& e : entries) {
             if (files.count(e) != 0 && std::remove((data + "/" + e).c_str()) != 0) return -4009;
         }
+        MarkTablesChanged(abs);  // every table of the database is new or gone
         return 0;
     }
 
@@ -461,5 +464,6 @@ int qsm_m::DestroyDatabase(const std::string& name, const std::string& dir) {
         config = config || e == QSM_DB_CONFIG_FILE;
     }
     if (config && std::remove((abs + "/" + QSM_DB_CONFIG_FILE).c_str()) != 0) return -4009;
+    MarkTablesChanged(abs);  // every table of the database is new or gone
     return 0;
 }

@@ -258,6 +258,7 @@ int qsm_m::PackStaticValue(const Basic_Section& section, const std::string& valu
 // copied into a completed document first.
 int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc, q_rec_t& did) {
+    note_tables_changed();
     int len = 0;
     fixRecordLen(schema, len);
     std::string fixed(static_cast<std::size_t>(len), '\0');
@@ -470,6 +471,7 @@ int qsm_m::HoldsPKeyValues(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TAB
 
 int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
                           const std::vector<section_t>& doc, const q_rec_t& did) {
+    note_tables_changed();
     int len = 0;
     std::string fixed;
     if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4105);
@@ -515,6 +517,7 @@ int qsm_m::UpdateDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
 }
 
 int qsm_m::DeleteDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_rec_t& did) {
+    note_tables_changed();
     int len = 0;
     std::string fixed;
     if (int rc = read_fixed(*this, txn, table, schema, did, fixed, len); rc != 0) return damaged_or(rc, -4102);
@@ -616,14 +619,17 @@ int adjust_count(qsm_m& q, DB_TXN* txn, DB* db, int delta, int code) {
 }  // namespace
 
 int qsm_m::IncreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
+    note_tables_changed();
     return adjust_count(*this, txn, table.STATS_DB, 1, -4107);
 }
 
 int qsm_m::DecreaseDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table) {
+    note_tables_changed();
     return adjust_count(*this, txn, table.STATS_DB, -1, -4108);
 }
 
 int qsm_m::SetDocumentCount(DB_TXN* txn, const Q_TABLEHandler& table, unsigned long count) {
+    note_tables_changed();
     PauseBulkLoad();
     std::uint64_t n = 0;
     int rc = read_count(table.STATS_DB, txn, n);

@@ -239,6 +239,7 @@ int build(qsm_m& q, BulkBuild* b, DB_TXN* tid, const Q_IDXHandler& idx, const st
 
 int qsm_m::BuildIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::string& term, std::uint32_t df,
                       std::uint32_t ttf, const char* rankInfo, const char* locInfo, bool loc_flag) {
+    note_tables_changed();
     return loc_flag ? buildIndexWithLocation(tid, secIDX, term, df, ttf, rankInfo, locInfo)
                     : buildIndexWithOutLocation(tid, secIDX, term, df, ttf, rankInfo);
 }
@@ -259,6 +260,7 @@ int qsm_m::buildIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, co
 }
 
 int qsm_m::BeginBulkBuild(const Q_IDXHandler& secIDX) {
+    note_tables_changed();
     bulk_build_.reset();
     if (secIDX.IDX_DB == nullptr || secIDX.POST_DB == nullptr) return kCannotAppend;
     auto b = std::make_shared<BulkBuild>();

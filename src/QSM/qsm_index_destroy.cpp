@@ -13,6 +13,7 @@ std::string index_base(const std::string& table, const std::string& section) { r
 }  // namespace
 
 int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_schema, const std::string& secName) {
+    note_tables_changed();
     std::string idxType;
     if (get_idxType(q_schema, secName, idxType) != 0) return kCannotDestroy;
     if (idxType == QSM_DO_NOT_INDEX) return 0;
@@ -26,6 +27,7 @@ int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_sche
 }
 
 int qsm_m::remove_index_files(const std::string& TBLName, const std::string& secName, int& removed) {
+    note_tables_changed();
     removed = 0;
     if (!qsm_internal::name_is_file_safe(TBLName) || !qsm_internal::name_is_file_safe(secName)) return kCannotDestroy;
     const std::string base = index_base(TBLName, secName);

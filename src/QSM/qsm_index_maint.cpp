@@ -384,6 +384,7 @@ int changeIndex(DocChange doc, qsm_m& q, DB_TXN* tid, const Q_IDXHandler& idx, c
 }  // namespace
 
 int qsm_m::AppendIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container) {
+    note_tables_changed();
     return changeIndex(appendDoc, *this, tid, secIDX, map_container);
 }
 
@@ -396,6 +397,7 @@ int qsm_m::appendIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, c
 }
 
 int qsm_m::DeleteIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const mapContainer& map_container) {
+    note_tables_changed();
     return changeIndex(deleteDoc, *this, tid, secIDX, map_container);
 }
 
@@ -409,6 +411,7 @@ int qsm_m::deleteIndexWithOutLocation(DB_TXN* tid, const Q_IDXHandler& secIDX, c
 
 int qsm_m::UpdateIndex(DB_TXN* tid, const Q_IDXHandler& secIDX, const std::vector<std::string>& oldTerms,
                        const mapContainer& map_container) {
+    note_tables_changed();
     return map_container.loc_flag ? updateIndexWithLocation(tid, secIDX, oldTerms, map_container)
                                   : updateIndexWithOutLocation(tid, secIDX, oldTerms, map_container);
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qsm/document_walk.h"
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 #include "share/string_util.h"
@@ -98,6 +99,31 @@ int qsm_m::FindPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string&
 
 int qsm_m::PKCount(const Q_TABLEHandler& table, unsigned long& count) {
     return DocumentCount(table, count) == 0 ? 0 : -4120;
+}
+
+int qsm_m::TableTally(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, Tally& tally) {
+    tally = Tally();
+    if (int rc = DocumentCount(table, tally.count); rc != 0) return rc;
+    DBC* c = nullptr;
+    if (CreateCursor(table.PK_DB, &c) != 0) return -4140;
+    KeyWalk walk;
+    std::string_view key, value;
+    int rc = 0;
+    while ((rc = walk.next_entry(c, key, value)) == 0) ++tally.keys;
+    if (CloseCursor(c) != 0) return -4141;
+    if (rc != DB_NOTFOUND) return rc;
+    // The last record of the record-number store, read without its bytes.
+    if (CreateCursor(table.STATIC_SEC_DB, &c) != 0) return -4140;
+    db_recno_t last = 0;
+    DBT k = bdb::dbt_recno(last), v = bdb::dbt_none();
+    rc = c->get(c, &k, &v, DB_LAST);
+    if (CloseCursor(c) != 0) return -4141;
+    if (rc == DB_NOTFOUND) return 0;
+    if (rc != 0) return rc;
+    tally.last_document = last;
+    std::vector<section_t> doc;
+    tally.last_read = ReadDocument(nullptr, table, schema, last, doc);
+    return 0;
 }
 
 namespace {

@@ -66,6 +66,7 @@ int read_schema_id(DB* db, DB_TXN* txn, const std::string& name, SchemaId& id) {
 }  // namespace
 
 int qsm_m::CreateSchema(DB_TXN* txn, const std::string& name, const Q_TABLE_SCHEMA& schema) {
+    note_tables_changed();
     if (QDBH.cat_db == nullptr || QDBH.schema_db == nullptr) return -4020;
     // The name is looked up under the caller's transaction: a cursor outside
     // it would wait forever on pages the transaction has written.
@@ -131,6 +132,7 @@ int qsm_m::ReadSchema(DB_TXN* txn, const std::string& name, Q_TABLE_SCHEMA& sche
 }
 
 int qsm_m::DestroySchema(DB_TXN* txn, const std::string& name) {
+    note_tables_changed();
     SchemaId id;
     if (QDBH.cat_db == nullptr) return -4022;
     // A damaged entry names records that may be other schemas': none is

@@ -19,6 +19,7 @@
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
+#include "share/test_kill_point.h"
 
 using bdb::dbt;
 using bdb::dbt_out;
@@ -94,7 +95,8 @@ int qsm_m::CreateTable(DB_TXN* txn, const std::string& name, const std::string& 
     // TABLE_LIST (a cursor outside it would wait on those pages forever).
     rc = next_table_id(txn, lowestId, id);
     if (rc != 0) return rc;
-    return make_table_entity(txn, name, schema.type, schema.aux_flag, schema.df_in_segment, schemaName, id, alias);
+    return table_changed(txn, make_table_entity(txn, name, schema.type, schema.aux_flag, schema.df_in_segment,
+                                                schemaName, id, alias));
 }
 
 bool qsm_m::table_files_fit(const std::string& name, const Q_TABLE_SCHEMA& schema, std::string& bad) {
@@ -247,8 +249,16 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
     if (bulk_load_for(nullptr, table) != nullptr) EndBulkLoad();
     DB* stores[] = {table.STATIC_SEC_DB, table.VARIABLE_SEC_DB, table.PK_DB, table.SEQ_DB, table.STATS_DB};
     int first = 0;
+    const bool loaded = table.STATS_DB != nullptr && table.STATS_DB == bulk_loaded_table_;
+    if (loaded) {
+        bulk_loaded_table_ = nullptr;
+        test_kill_point::at("close:documents");
+    }
     for (DB* d : stores) {
         if (d == nullptr) continue;
+        // The first close wrote the whole document file (documents, count
+        // and sequences share it); the key file is next.
+        if (loaded && d == table.PK_DB) test_kill_point::at("close:keys");
         int rc = d->close(d, qsm_internal::store_close_flags(QDBH.logging));
         if (first == 0) first = rc;
     }
@@ -263,9 +273,9 @@ int qsm_m::DestroyTable(DB_TXN* txn, const std::string& name) {
     int rc = TableInfo(txn, name, schemaName, id, alias, schema);
     if (rc != 0) return rc;
     rc = destroy_table_space(name, schema);
-    if (rc != 0) return rc;
+    if (rc != 0) return table_changed(txn, rc);  // some of its files may be gone
     DBT k = dbt(name);
-    return QDBH.tbl_db->del(QDBH.tbl_db, txn, &k, 0) == 0 ? 0 : -4033;
+    return table_changed(txn, QDBH.tbl_db->del(QDBH.tbl_db, txn, &k, 0) == 0 ? 0 : -4033);
 }
 
 int qsm_m::destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& schema) {
@@ -312,7 +322,7 @@ int qsm_m::destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& sc
 int qsm_m::destroy_table_entity(DB_TXN* txn, const std::string& name) {
     if (QDBH.tbl_db == nullptr) return -4033;
     DBT k = dbt(name);
-    return QDBH.tbl_db->del(QDBH.tbl_db, txn, &k, 0) == 0 ? 0 : -4033;
+    return table_changed(txn, QDBH.tbl_db->del(QDBH.tbl_db, txn, &k, 0) == 0 ? 0 : -4033);
 }
 
 int qsm_m::TableInfo(DB_TXN* txn, const std::string& name, std::string& schemaName, short& id, std::string& alias,

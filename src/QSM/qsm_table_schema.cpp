@@ -22,6 +22,7 @@ using qsm_internal::ByteWriter;
 
 int qsm_m::create_schema_into_table(DB_TXN* txn, DB* statsDb, const std::string& tableName,
                                     const std::string& tableAlias, const Q_TABLE_SCHEMA& schema) {
+    note_tables_changed();
     if (statsDb == nullptr) return -4037;
     ByteWriter w;
     w.text(schema.schema_name, 256, true);
@@ -83,6 +84,7 @@ int qsm_m::parse_schema_record(const std::string& rec, std::string& tableName, s
 }
 
 int qsm_m::destroy_schema_in_table(DB_TXN* txn, DB* statsDb) {
+    note_tables_changed();
     if (statsDb == nullptr) return -4039;
     pause_bulk_for(statsDb);
     DBT k = dbt(QSM_TABLE_SCHEMA_KEY);

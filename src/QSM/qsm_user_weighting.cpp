@@ -112,14 +112,17 @@ int change(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, Change what, std:
 }  // namespace
 
 int qsm_m::Insert_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did, double weight) {
+    note_tables_changed();
     return change(*this, txn, table, Change::Insert, did, weight);
 }
 
 int qsm_m::Delete_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did) {
+    note_tables_changed();
     return change(*this, txn, table, Change::Delete, did, 0.0);
 }
 
 int qsm_m::Update_User_Weighting(DB_TXN* txn, const Q_TABLEHandler& table, unsigned did, double weight) {
+    note_tables_changed();
     return change(*this, txn, table, Change::Update, did, weight);
 }
 

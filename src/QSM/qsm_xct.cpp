@@ -13,7 +13,12 @@ int qsm_m::BeginXct(DB_TXN* parent, DB_TXN** txn) {
 
 int qsm_m::CommitXct(DB_TXN* txn) {
     if (txn == nullptr) return -4231;
-    return txn->commit(txn, 0) == 0 ? 0 : -4231;
+    const bool outermost = txn->parent == nullptr;
+    if (txn->commit(txn, 0) != 0) return -4231;
+    // Only now can a retrieval see what the transaction changed; a child's
+    // changes are seen with its parent's commit.
+    if (outermost && tables_changed_) mark_open_volume_changed();
+    return 0;
 }
 
 int qsm_m::AbortXct(DB_TXN* txn) {

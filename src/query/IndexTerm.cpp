@@ -11,6 +11,15 @@ namespace {
 
 constexpr int kWholeWordKind = 7777;
 constexpr int kHanjaReadingKind = 1000;
+constexpr int kLatinToken = 3;  // the Latin class of index_token_t
+
+// A whole value handed over without its token class: only such a value can
+// be a Latin word for the stemmer.
+bool plainAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
 
 POSTINFO* term_array() {
     static POSTINFO* terms = IDX_AllocPostInfo(IDX_MAX_TERMS);
@@ -145,14 +154,24 @@ int IndexTerm::IndexToken(const index_token_t& token, const unsigned char& idxTy
     const std::string& text = token.tokenText;
     switch (idxType) {
         case IDX_INDEX_BY_MA:
-        case IDX_INDEX_AS_IS_MA:
-            return addIndexToken(text, cls, termExpansion == 0 ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType,
-                                 o);
+        case IDX_INDEX_AS_IS_MA: {
+            // An INDEX_BY_MA section that stems stores only the stems of its
+            // Latin words, so a Latin word is stemmed at every level; looked
+            // up as it is, an inflected word would find nothing. (An
+            // INDEX_AS_IS_MA value is also stored whole, as it is.)
+            const bool stemmed = idxType == IDX_INDEX_BY_MA && o.stem != 0 &&
+                                 (cls == kLatinToken || (cls == 0 && plainAscii(text)));
+            return addIndexToken(
+                text, cls, termExpansion == 0 && !stemmed ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : idxType, o);
+        }
         case IDX_INDEX_BY_MIX_CHAR:
             o.stem = o.hanja = o.hj_hg = 0;
             return addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);
         case IDX_INDEX_BY_MIX_MA:
-            o.stem = o.hanja = 0;
+            // Latin words (and whole values, which reach the last case) keep
+            // the section's stemming, as they are stored.
+            if (cls == 1 || cls == 2 || cls == 4) o.stem = 0;
+            o.hanja = 0;
             switch (cls) {
                 case 2:
                     addIndexToken(text, cls, IDX_INDEX_BY_MIX_CHAR, o);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "qsm/qsm.h"
 #include "share/file_util.h"
 #include "stores/set_m.h"
 #include "store_common.h"
@@ -155,6 +156,7 @@ int set_m::OpenSetDB() {
     SETDB = opened;
     m_home = home;
     m_lockFile = home + "/" SET_LOCK_FILE_NAME;
+    m_volume = home.substr(0, home.size() - (sizeof "/" SET_DIR_NAME - 1));
     return 0;
 }
 
@@ -198,6 +200,24 @@ int set_m::RefreshSetDB() {
     if (get_time_sequence(t) != 0) return -8005;
     if (put_check_point(t) != 0) return -8005;
     return 0;
+}
+
+int set_m::follow_table_changes() {
+    if (SETDB.TS_DB == nullptr || m_volume.empty()) return 0;
+    const std::uint64_t mark = qsm_m::TablesChangeMark(m_volume);
+    DBT key = bdb::dbt(SET_TABLE_CHANGE);
+    unsigned char buf[8];
+    DBT data = bdb::dbt_user(buf, sizeof buf);
+    const int rc = SETDB.TS_DB->get(SETDB.TS_DB, nullptr, &key, &data, 0);
+    if (rc != 0 && rc != DB_NOTFOUND && rc != DB_BUFFER_SMALL) return -8005;
+    const std::uint64_t seen = (rc == 0 && data.size == sizeof buf) ? stores::le64(buf) : 0;
+    if (seen == mark) return 0;
+    // Dirty first, then recorded: a failure between the two refreshes once
+    // more, never misses the change.
+    if (RefreshSetDB() != 0) return -8005;
+    stores::put_le64(buf, mark);
+    DBT put = bdb::dbt(buf, sizeof buf);
+    return SETDB.TS_DB->put(SETDB.TS_DB, nullptr, &key, &put, 0) == 0 ? 0 : -8005;
 }
 
 int set_m::ClearSetDB() {

@@ -165,6 +165,7 @@ int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& set
         return done(rc);
     };
     if (SETDB.QUERY_DB == nullptr) return done(-8100);
+    if (follow_table_changes() != 0) return done(-8100);
 
     DBT qkey = bdb::dbt(setKey);
     MallocDbt qrec;
@@ -185,6 +186,7 @@ int set_m::check_dirty(const q_rec_t& setNumber, bool& dirty) {
     if (!lock.held()) return -8100;
     auto fail = [&] { return lock.release(-8100, -8111); };
     if (SETDB.SETNUM_DB == nullptr) return fail();
+    if (follow_table_changes() != 0) return fail();
 
     unsigned char nkey[4];
     stores::put_le32(nkey, setNumber);

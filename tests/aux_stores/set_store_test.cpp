@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "qsm/bdb_dbt.h"
+#include "qsm/qsm.h"
 #include "set_fixture.h"
 #include "stores/set_m.h"
 
@@ -298,4 +299,42 @@ TEST(SetStoreDistributed, RefusesSetOperations) {
     EXPECT_EQ(s.Set_read(1, est, hits), -8112);
     EXPECT_EQ(s.Set_page(1, 0, 1, hits), -8112);
     EXPECT_EQ(s.CloseSetDB(), 0);
+}
+
+// The volume's table-change mark (moved by the storage manager whenever a
+// table is made, dropped or changed past the online writes) dirties every
+// set stored before it moved, once; a store that never saw a mark (one made
+// before the mark existed) follows the first it finds.
+TEST_F(SetStoreTest, AMovedTableChangeMarkDirtiesTheSetsStoredBeforeItOnce) {
+    q_rec_t s = 0;
+    unsigned df = 0, est = 0;
+    bool dirty = true;
+    ASSERT_EQ(Store("A", 3), 1u);
+    ASSERT_EQ(store.Set_find("A", s, df, est), 0) << "no mark in the volume: nothing to follow";
+    EXPECT_EQ(df, 3u);
+
+    ASSERT_EQ(qsm_m::MarkTablesChanged(vol.path()), 0);
+    const std::string mark = ReadFileBytes(vol.file("_TABLE_CHANGE"));
+    ASSERT_EQ(mark.size(), 8u);
+    const std::uint64_t stamp = qsm_m::TablesChangeMark(vol.path());
+    EXPECT_NE(stamp, 0u);
+    EXPECT_EQ(static_cast<unsigned char>(mark[0]), stamp & 0xff) << "little-endian";
+
+    ASSERT_EQ(Store("B", 1), 2u);  // stored before any lookup saw the mark
+    EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
+    ASSERT_EQ(store.check_dirty(2, dirty), 0);
+    EXPECT_TRUE(dirty);
+
+    ASSERT_EQ(Store("A", 2), 1u);  // evaluated again after the change: clean, and stays so
+    ASSERT_EQ(store.Set_find("A", s, df, est), 0);
+    EXPECT_EQ(df, 2u);
+    ASSERT_EQ(store.check_dirty(1, dirty), 0);
+    EXPECT_FALSE(dirty);
+
+    // A mark file removed and made again never gives back a stamp seen.
+    ASSERT_EQ(unlink(vol.file("_TABLE_CHANGE").c_str()), 0);
+    EXPECT_EQ(qsm_m::TablesChangeMark(vol.path()), 0u);
+    ASSERT_EQ(qsm_m::MarkTablesChanged(vol.path()), 0);
+    EXPECT_NE(qsm_m::TablesChangeMark(vol.path()), stamp);
+    EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
 }

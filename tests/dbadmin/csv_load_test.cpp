@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dm/data_manager.h"
 #include "share/iconv_str.h"
 #include "support/load_volume.h"
 
@@ -124,5 +125,30 @@ TEST(DBAdminCsvLoad, VolumeHeldByAServerIsRefused) {
     std::string out;
     EXPECT_EQ(v.runHolding("_db.lock", {"-qf", "-s", csv_schema(v)}, out), 255);
     EXPECT_EQ(out, "WARNING!!! Please check If Your Server Is \"On\" State ... \n");
+    EXPECT_TRUE(v.documents().empty());
+}
+
+// The CSV load checks its table as the tagged-text load does: a count that
+// no keys back (a load that died before its keys reached the file) is
+// refused before any record is stored.
+TEST(DBAdminCsvLoad, TableWhoseCountAndKeysDisagreeIsRefused) {
+    LoadVolume v;
+    write_files(v);
+    {
+        DataManager dm(v.vol, false);
+        ASSERT_EQ(dm.OpenDatabase("lib"), 0);
+        ASSERT_EQ(dm.OpenTable("books", false), 0);
+        ASSERT_EQ(dm.rm->SetDocumentCount(nullptr, dm.m_table_handler, 4), 0);
+        dm.CloseTable();
+        ASSERT_EQ(dm.CloseDatabase(), 0);
+    }
+    std::string out;
+    EXPECT_EQ(v.run({"-qf", "-s", csv_schema(v)}, out), 255);
+    EXPECT_EQ(out,
+              kHash80 +
+                  "\nERROR(-5124): Open table error\n   - table 'books' was left unfinished by a load that did not "
+                  "end (4 documents counted, 0 keys, last document id 0): rebuild it with table_reset " +
+                  v.vol + " lib books, then load it again\n" + kHash80 + "\n\n");
+    EXPECT_EQ(v.tally().count, 4u);
     EXPECT_TRUE(v.documents().empty());
 }

@@ -27,14 +27,6 @@ bool Exists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-// The process environment variable that stops a run at a step of its job,
-// set while the object lives.
-class KillAt {
-public:
-    explicit KillAt(const std::string& point) { ::setenv("QUARVEL_TEST_KILL_AT", point.c_str(), 1); }
-    ~KillAt() { ::unsetenv("QUARVEL_TEST_KILL_AT"); }
-};
-
 // A database "lib" on a concurrent-store volume, made by the tool, with the
 // table "books" (key ID; TITLE, BODY, AUTHOR by token; IMAGE not indexed;
 // ALL over TITLE and BODY) loaded with 30 documents.

@@ -13,6 +13,7 @@
 #include "common/lock_holder.h"
 #include "share/version_file.h"
 #include "common/test_files.h"
+#include "common/test_programs.h"
 
 namespace {
 
@@ -171,4 +172,29 @@ TEST(DBAdminSchemaCommands, VolumeHeldByAServerIsRefused) {
     // Without the server the same run passes.
     EXPECT_EQ(RunDBAdmin({"-c", "-s", use}, out), 0) << out;
     EXPECT_EQ(out, "Using database        = [lib]\nSuccessful!!!\n\n");
+}
+
+// The volume is found by a text scan of the schema file, before any parse:
+// a file that is not well-formed reaches the schema parser, which refuses
+// it; only the lower-case, double-quoted spelling names the volume.
+TEST(DBAdminSchemaCommands, VolumeLookupScansTheTextAndLeavesMalformedFilesToTheParser) {
+    Volume v;
+    const std::string malformed = v.write("malformed.xml",
+                                          "  <CreateDatabase database-name=\"lib\" volume-dir=\"" + v.vol +
+                                              "\"/>\n  <CreateTableSchema name=\"book\">\n"
+                                              "    <BasicSection name=\"ID\" data-type=\"QSTRING\"/>\n"
+                                              "  </CreateTable>\n");
+    std::string out, err;
+    EXPECT_EQ(RunProgramAt(DBAdminPath(), {"-c", "-s", malformed}, out, "", "", &err), 255);
+    EXPECT_EQ(out, "####[ QUARVEL SCHEMA ERROR ]" + std::string(52, '#') +
+                       "\nERROR in database schema file '" + malformed + "'\n\nERROR(-2): \n" +
+                       std::string(80, '#') + "\n");
+    EXPECT_EQ(err.rfind("Fatal Error at line 6, column ", 0), 0u) << err;
+    EXPECT_NE(err.find("'CreateTableSchema'"), std::string::npos) << err;
+    EXPECT_NE(access(v.vol.c_str(), F_OK), 0);
+
+    const std::string upper =
+        v.write("upper.xml", "  <CreateDatabase database-name=\"lib\" VOLUME-DIR=\"" + v.vol + "\"/>\n");
+    EXPECT_EQ(RunProgramAt(DBAdminPath(), {"-c", "-s", upper}, out), 255);
+    EXPECT_EQ(out, "ERROR : volume directory was not found in file [" + upper + "]\n\n\n");
 }

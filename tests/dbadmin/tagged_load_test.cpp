@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -226,6 +227,120 @@ TEST(DBAdminTaggedLoad, KilledLoadLeavesItsJobLockSoTheServerRefusesTheVolume) {
     DataManager dm(v.vol, false);
     EXPECT_EQ(dm.OpenDatabase("lib"), -5105);
     EXPECT_NE(dm.m_errmsg.find("db_env_init"), std::string::npos) << dm.m_errmsg;
+}
+
+// A load killed while the table's close flushes its stores: at
+// "close:keys" the document file is written and the key file is not, so
+// the table holds its documents and count without keys. db_env_init names
+// the table to rebuild and ends with 1; a load into the table is refused
+// (otherwise it would store every document again, its keys not being
+// found); after table_reset the load gives the whole table. Killed before
+// the flush ("close:documents"), whatever reached the files is either
+// refused alike or a whole table: never a table holding a document twice.
+TEST(DBAdminTaggedLoad, LoadKilledInItsFinalFlushIsRebuiltNeverStoredTwice) {
+    const std::string kTools = QUARVEL_BUILD_DIR "/src/tools/";
+    struct Case {
+        const char* point;
+        bool must_refuse;
+    } cases[] = {{"close:keys", true}, {"close:documents", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        LoadVolume v;
+        std::string docs;
+        for (int i = 1; i <= 50; ++i) docs += "@DOCUMENT\n#ID=" + std::to_string(i) + "\n#TITLE=title\n";
+        v.data("data/a.txt", docs);
+        const std::string schema = loader_schema(v);
+        std::string out;
+        {
+            KillAt kill(c.point);
+            ASSERT_EQ(v.run({"-lf", "-s", schema}, out), -1) << out;
+        }
+        ASSERT_EQ(RunProgram({kTools + "db_env_init/db_env_init", v.vol}, out), 1) << out;
+        EXPECT_NE(out.find("table 'books' was left unfinished by a load that did not end: rebuild it with "
+                           "table_reset " +
+                           v.vol + " DBName books, then load it again\n"),
+                  std::string::npos)
+            << out;
+
+        const qsm_m::Tally left = v.tally();
+        const bool refused = v.run({"-lf", "-s", schema}, out) != 0;
+        if (refused) {
+            EXPECT_EQ(out, frame("ERROR(-5124): Open table error\n   - table 'books' was left unfinished by a load "
+                                 "that did not end (" +
+                                 std::to_string(left.count) + " documents counted, " + std::to_string(left.keys) +
+                                 " keys, last document id " + std::to_string(left.last_document) +
+                                 (left.last_read != 0 && left.last_document != 0 ? " unreadable" : "") +
+                                 "): rebuild it with table_reset " + v.vol + " lib books, then load it again\n"))
+                << out;
+            // The refused load stored nothing.
+            const qsm_m::Tally after = v.tally();
+            EXPECT_EQ(after.count, left.count);
+            EXPECT_EQ(after.keys, left.keys);
+            EXPECT_EQ(after.last_document, left.last_document);
+            ASSERT_EQ(RunProgram({kTools + "table_reset/table_reset", v.vol, "lib", "books"}, out), 0) << out;
+            ASSERT_EQ(v.run({"-lf", "-s", schema}, out), 0) << out;
+        } else {
+            EXPECT_FALSE(c.must_refuse) << out;
+        }
+        if (c.must_refuse) {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(left.count, 50u);
+            EXPECT_EQ(left.keys, 0u);
+        }
+        const qsm_m::Tally whole = v.tally();
+        EXPECT_EQ(whole.count, 50u);
+        EXPECT_EQ(whole.keys, 50u);
+        EXPECT_EQ(v.documents().size(), 50u);
+    }
+}
+
+// The load's test of its table: the stored count, the keys (one per
+// document) and the documents (the highest id at least the count, and
+// readable) must agree. A whole table takes more documents; one whose
+// stores were set apart here is refused before anything is stored.
+TEST(DBAdminTaggedLoad, LoadIntoATableWhoseStoresDisagreeIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(DataManager&)> spoil;
+        const char* found;  // "" for a whole table
+    } cases[] = {
+        {"whole", [](DataManager&) {}, ""},
+        {"count above the keys", [](DataManager& dm) { dm.rm->SetDocumentCount(nullptr, dm.m_table_handler, 3); },
+         "3 documents counted, 2 keys, last document id 2"},
+        {"a key without its document",
+         [](DataManager& dm) { dm.rm->InsertPKey(nullptr, dm.m_table_handler, "9", pkentity_t(9, false)); },
+         "2 documents counted, 3 keys, last document id 2"},
+        {"no count", [](DataManager& dm) { dm.rm->SetDocumentCount(nullptr, dm.m_table_handler, 0); },
+         "0 documents counted, 2 keys, last document id 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadVolume v;
+        v.data("data/a.txt", "@DOCUMENT\n#ID=1\n#TITLE=first\n@DOCUMENT\n#ID=2\n#TITLE=second\n");
+        std::string out;
+        ASSERT_EQ(v.run({"-lf", "-s", loader_schema(v)}, out), 0) << out;
+        {
+            DataManager dm(v.vol, false);
+            ASSERT_EQ(dm.OpenDatabase("lib"), 0);
+            ASSERT_EQ(dm.OpenTable("books", false), 0);
+            c.spoil(dm);
+            dm.CloseTable();
+            ASSERT_EQ(dm.CloseDatabase(), 0);
+        }
+        v.data("data/b.txt", "@DOCUMENT\n#ID=3\n#TITLE=third\n");
+        const std::string more = loader_schema(v, "data/b.txt");
+        if (std::string(c.found).empty()) {
+            EXPECT_EQ(v.run({"-lf", "-s", more}, out), 0) << out;
+            EXPECT_EQ(v.documents().size(), 3u);
+            continue;
+        }
+        EXPECT_EQ(v.run({"-lf", "-s", more}, out), 255);
+        EXPECT_EQ(out, frame("ERROR(-5124): Open table error\n   - table 'books' was left unfinished by a load that "
+                             "did not end (" +
+                             std::string(c.found) + "): rebuild it with table_reset " + v.vol +
+                             " lib books, then load it again\n"));
+        EXPECT_EQ(v.tally().last_document, 2u);
+    }
 }
 
 TEST(DBAdminTaggedLoad, VolumeHeldByAServerIsRefused) {

@@ -48,7 +48,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 // Runs the converter (with word_lists, its --word-lists form with the
-// hand-written lists in d/varivuz); its exit status and standard output.
+// hand-written lists in d/varivuz; with d/hanja.txt, the Hanja table as
+// well); its exit status and standard output.
 int Convert(const TempDir& d, std::string* out, bool word_lists = false) {
     std::string exe = std::string(QUARVEL_BUILD_DIR) + "/src/IDX/ma_hunspell_conv";
     std::string log = d.path() + "/conv.log";
@@ -60,6 +61,9 @@ int Convert(const TempDir& d, std::string* out, bool word_lists = false) {
         if (word_lists)
             execl(exe.c_str(), exe.c_str(), "--word-lists", aff.c_str(), dic.c_str(), hand.c_str(),
                   (d.path() + "/varivuz").c_str(), (d.path() + "/out.cpp").c_str(), static_cast<char*>(nullptr));
+        else if (std::ifstream(d.path() + "/hanja.txt"))
+            execl(exe.c_str(), exe.c_str(), aff.c_str(), dic.c_str(), hand.c_str(), (d.path() + "/out.txt").c_str(),
+                  (d.path() + "/hanja.txt").c_str(), static_cast<char*>(nullptr));
         else
             execl(exe.c_str(), exe.c_str(), aff.c_str(), dic.c_str(), hand.c_str(), (d.path() + "/out.txt").c_str(),
                   static_cast<char*>(nullptr));
@@ -123,6 +127,26 @@ TEST(MaHunspellConv, ClassesFromTheAffixFlagsMergedWithTheHandList) {
         << summary;
 }
 
+// The Sino-Korean words of the Hanja table join as nouns where nothing else
+// reads them, nor anything shorter with an ending or particle; a word listed
+// without codes drops the source's noun (설치, whose 설치하다 then stays a
+// predicate).
+TEST(MaHunspellConv, SinoKoreanWordsTheVocabularyLacks) {
+    TempDir d;
+    WriteSource(d);
+    WriteLines(d.path() + "/main.txt", {"학교 32", "설치"});
+    WriteLines(d.path() + "/hanja.txt",
+               {"# reading:hanja:gloss", "서적:書籍:책", "서적:書籍:again", "도서:圖書:도 is a form of 돕다", "학교:學校:known", "학교의:學校衣:noun + 의",
+                "잡기:雜技:a form of 잡다", "도서관리:圖書管理:four syllables", "가나:가나:no Hanja", "악:惡:one syllable",
+                "똠양:똠洋:no KS X 1001 syllable", "broken line"});
+    std::string summary;
+    ASSERT_EQ(Convert(d, &summary), 0) << summary;
+    EXPECT_EQ(ReadLines(d.path() + "/out.txt"),
+              (std::vector<std::string>{"가 32", "도 56", "돕 52", "빨리 1", "서적 32", "설치하 52", "아름다 57",
+                                        "아름답 50", "옛 20", "잡 52", "학교 32"}));
+    EXPECT_NE(summary.find("1 Sino-Korean words of the Hanja table"), std::string::npos) << summary;
+}
+
 // The words of one list of the written source, in their order, and its
 // slot width.
 std::vector<std::string> ListOf(const std::string& source, const std::string& name, size_t* width) {
@@ -140,8 +164,9 @@ std::vector<std::string> ListOf(const std::string& source, const std::string& na
 TEST(MaHunspellConv, WordListsFromTheSourceMergedWithTheHandLists) {
     TempDir d;
     WriteSource(d);
-    // The hand-written main list makes 잡는 a noun, and 설치 a noun that is
-    // no predicative noun.
+    // The hand-written main list makes 잡는 a noun, and 설치 a noun read as
+    // a plain noun first: still a verbal noun, as the source pairs it with
+    // 설치하다.
     WriteLines(d.path() + "/main.txt", {"가 52", "잡는 32", "설치 32 33"});
     std::filesystem::create_directory(d.path() + "/varivuz");
     const std::vector<std::pair<std::string, std::string>> hand = {{"verbs", "가다"},
@@ -162,7 +187,8 @@ TEST(MaHunspellConv, WordListsFromTheSourceMergedWithTheHandLists) {
                                         "아름다워서", "아름답다", "잡다", "잡아서"}));
     EXPECT_EQ(width, std::string("아름다워서").size() + 1);
     EXPECT_EQ(ListOf(source, "adverbs", &width), (std::vector<std::string>{"매우", "빨리"}));
-    EXPECT_EQ(ListOf(source, "verbal_nouns", &width), (std::vector<std::string>{"공부"}));
+    EXPECT_EQ(ListOf(source, "verbal_nouns", &width), (std::vector<std::string>{"공부", "설치"}));
+    EXPECT_NE(summary.find("; 1 nouns of the source with N하다"), std::string::npos) << summary;
     EXPECT_EQ(ListOf(source, "manual_stopwords", &width), (std::vector<std::string>{"것"}));
     // The predicate of a hand-written stem usage gives all its forms.
     EXPECT_EQ(ListOf(source, "stem_usages", &width), (std::vector<std::string>{"도와서", "돕는", "돕다"}));

@@ -2,6 +2,7 @@
 // tree doubles as the installation root).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,57 @@ TEST(MaIndexReload, IndexWordsFollowTheDictionariesLoaded) {
     ASSERT_EQ(IDX_InitIDX(school.root().c_str()), 0);
     EXPECT_EQ(terms("학교에서 학교에서"), known);
     IDX_CloseIDX();
+}
+
+// What a searcher would type: the index words (kinds other than the surface
+// form 7777) that a written word must give, and those it must not give.
+TEST_F(MaIndex, IndexWordsASearcherWouldType) {
+    struct Case {
+        const char* written;
+        V gives, not_gives;
+    };
+    const Case cases[] = {
+        // loanwords and terms of help text are nouns of the vocabulary
+        {"레이어", {"레이어"}, {"레"}},
+        {"레이어를", {"레이어"}, {"레이어를", "레"}},
+        {"레이어의", {"레이어"}, {"레이어의"}},
+        {"임계값을", {"임계값"}, {"임계값을"}},
+        {"픽셀값", {"픽셀값"}, {}},
+        // no fragment of a word the vocabulary knows, nor of a predicate
+        // form read as noun + 고
+        {"참고", {"참고"}, {"참"}},
+        {"가지고", {}, {"가지"}},
+        {"열고", {}, {"열"}},
+        // a particle cut off by a bracket, digits or Latin letters
+        {"아이콘)를", {"아이콘"}, {"를"}},
+        {"100%로", {"100"}, {"로"}},
+        {"독(dock)의", {"독", "dock"}, {"의"}},
+        {"파일'을", {"파일"}, {"을"}},
+        {"기능(을)", {"기능"}, {"을"}},
+        // after digits or Latin letters only particles are cut: 기 is an
+        // ending, and a counter after a number
+        {"2기", {"2", "기"}, {}},
+        // a noun and its particle, not a rarer noun of the same spelling;
+        // compounds ending in a one-syllable noun
+        {"열의", {"열"}, {"열의"}},
+        {"결과값으로", {"결과값"}, {"결과값으로"}},
+        {"스크롤하면", {"스크롤"}, {"스크롤하면"}},
+        // bound nouns and adverbs give no index word
+        {"첫 번째", {}, {"번째"}},
+        {"직접", {}, {"직접"}},
+        // a word of its own after a blank is analysed as before
+        {"레", {"레"}, {}},
+        {"학교 의", {"학교", "의"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> words;
+        for (const std::string& t : Terms(106, c.written))
+            if (t.find("(7777,") == std::string::npos) words.insert(t.substr(0, t.find('(')));
+        for (const std::string& w : c.gives) EXPECT_TRUE(words.count(w)) << c.written << " gives " << w;
+        for (const std::string& w : c.not_gives) EXPECT_FALSE(words.count(w)) << c.written << " gives no " << w;
+    }
+    // The cut particle keeps its word's place: the next word's number follows.
+    EXPECT_EQ(Terms(106, "아이콘)를 클릭"), (V{"아이콘(1,1)", "클릭(1,3)"}));
 }
 
 }  // namespace

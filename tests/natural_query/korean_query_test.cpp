@@ -98,6 +98,41 @@ TEST_F(KoreanQuery, HighlightTermsOfPhrasesByLevel) {
     EXPECT_EQ(highlights(2), (V{"학교", "학교에서", "공부", "공부했다"}));
 }
 
+// A section that stems stores the stems of its Latin words; a query word is
+// stemmed alike at every expansion level, so an inflected word finds what
+// its stem finds, in both morphological index types.
+TEST_F(KoreanQuery, LatinWordsOfAStemmingSectionAreLookedUpByTheirStems) {
+    Q_TABLE_SCHEMA s;
+    for (const char* idx : {"INDEX_BY_MA", "INDEX_BY_MIX_MA", "INDEX_AS_IS_MA"})
+        s.BS.emplace_back(std::string("s_") + idx, "", "QSTRING", idx, "", "", "", true, false, false, false, false,
+                          -1, -1);
+    for (const Basic_Section& b : s.BS) {
+        STRUCT_OPTION_IDX opt{};
+        opt.stem = 1;
+        const unsigned char code = static_cast<unsigned char>(IndexTypeCode(b.idxType));
+        for (const std::string word : {"neighbours", "explained", "compilers"}) {
+            mapContainer m;
+            ASSERT_EQ(IndexSection(1, section_t(b.secName, word), code, opt, m), 0);
+            std::set<std::string> stored;
+            for (const auto& kv : m.locMap) stored.insert(kv.first);
+            for (auto [level, vector] : {std::pair{0, false}, {2, false}, {0, true}, {2, true}}) {
+                QueryParser p;
+                p.InitParser(nullptr, s);
+                if (vector) p.SetQueryModeByVector();
+                p.SetUseTermExpansion(level);
+                ASSERT_EQ(p.ParseQuery(std::string(b.secName) + ":" + word, true), 0);
+                std::set<std::string> queried;
+                for (const RureDavar& n : p.queryNotation)
+                    for (const std::string& t : n.Terms) queried.insert(t);
+                // Every term asked for is one the document stored.
+                EXPECT_FALSE(queried.empty()) << b.idxType << " " << word << " level " << level << " vector " << vector;
+                for (const std::string& t : queried)
+                    EXPECT_TRUE(stored.count(t)) << b.idxType << " " << word << " level " << level << " vector " << vector << ": " << t;
+            }
+        }
+    }
+}
+
 TEST(IndexTerm, GroupsFiltersAndTokens) {
     STRUCT_OPTION_IDX none{};
     std::vector<index_token_t> tokens;

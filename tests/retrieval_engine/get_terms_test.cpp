@@ -65,7 +65,7 @@ ProgramRun run(const std::vector<std::string>& args) {
 }
 
 TEST(GetTermsProgram, ReportsKoreanWordsByFrequency) {
-    const std::string tree = "\xEB\x82\x98\xEB\xAC\xB4";    // 나무
+    const std::string tree = "\xEB\xB0\x94\xEB\x8B\xA4";    // 바다 (나무 takes 나무하다: a verbal noun)
     const std::string school = "\xED\x95\x99\xEA\xB5\x90";  // 학교
     const std::string study = "\xEA\xB3\xB5\xEB\xB6\x80";   // 공부, a verbal noun
     const std::string ga = "\xEA\xB0\x80";                  // 가

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../../src/varivuz/src/redo_fields.h"
+#include "common/test_files.h"
+#include "common/test_programs.h"
 #include "varivuz/Redo.h"
 #include "varivuz/index_type_names.h"
 #include "varivuz/word_lists.h"
@@ -93,13 +95,39 @@ TEST(WordLists, CommonKoreanWordsInTheirLists) {
     };
     for (const Case& c : kFound) EXPECT_TRUE(c.lookup(c.word)) << c.word;
     // Nouns, nouns with a particle after them, and the spellings that are a
-    // noun as well as a verb form (가게 of 가다, 사고 of 사다) or an adverb
-    // (높이) are in no list; 사과 and 학교 are no verbal nouns.
-    const char* const kNone[] = {"학교", "사과", "학교에서", "사과를", "공부를", "문서가", "파일을",
-                                 "학생들이", "가게", "사고", "높이", "먹다가", "먹었다가"};
+    // noun as well as a verb form (가게 of 가다) or an adverb (높이) are in no
+    // list; 학교 and 문서 are no verbal nouns (사고 is one, of 사고하다).
+    const char* const kNone[] = {"학교", "문서", "학교에서", "사과를", "공부를", "문서가", "파일을",
+                                 "학생들이", "가게", "높이", "먹다가", "먹었다가"};
     for (const char* w : kNone)
         EXPECT_FALSE(is_verb(w) || is_adverb(w) || is_verbal_noun(w) || is_manual_stopword(w) || is_stem_usage(w))
             << w;
+}
+
+// A noun that hunspell-ko pairs with N하다 is a verbal noun even where the
+// hand-written main vocabulary reads it as a plain noun first (설정 32 33,
+// 입력 32): the list holds every such noun of the source.
+TEST(WordLists, EveryNounOfTheSourceWithHadaIsAVerbalNoun) {
+    for (const char* w : {"설정", "입력", "실행", "표시", "편집", "검색", "저장", "삭제", "변경", "선택", "사용", "확인",
+                          "사과", "사고", "설치", "출력", "복사"})
+        EXPECT_TRUE(is_verbal_noun(w)) << w;
+    // The converter counts the source's nouns with N하다 in its summary.
+    TempDir d;
+    const std::string src = QUARVEL_SOURCE_DIR;
+    std::string out;
+    ASSERT_EQ(RunProgramAt(std::string(QUARVEL_BUILD_DIR) + "/src/IDX/ma_hunspell_conv",
+                           {"--word-lists", "/usr/share/hunspell/ko.aff", "/usr/share/hunspell/ko.dic",
+                            src + "/data/dic/main.txt", src + "/data/varivuz", d.path() + "/lists.cpp"},
+                           out),
+              0)
+        << out;
+    const std::string tag = " nouns of the source with N하다";
+    const size_t at = out.find(tag);
+    ASSERT_NE(at, std::string::npos) << out;
+    const size_t from = out.rfind(' ', at - 1) + 1;
+    const unsigned long source_pairs = std::stoul(out.substr(from, at - from));
+    EXPECT_GT(source_pairs, 4000u) << out;  // the count is read, not a lost line
+    EXPECT_GE(verbal_nouns.count, source_pairs);
 }
 
 // The numbers of the key texts (similarity values, user keyword weights,

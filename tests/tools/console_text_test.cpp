@@ -21,11 +21,11 @@ struct Case {
 TEST(ConsoleText, KoreanLinesInTheLocalesCharacterSet) {
     TempDir dir;
     const std::string text = dir.file("words.txt");
-    WriteFileBytes(text, "나무 학교 나무\n");
+    WriteFileBytes(text, "바다 학교 바다\n");  // no verbal noun (나무 takes 나무하다)
     const Case cases[] = {
         {"src/tools/quarvel_error_code/quarvel_error_code", {"-4016"}, "  -1000 : 통신모듈(COM) 에러 \n"},
         {"src/tools/quarvel_error_code/quarvel_error_code", {}, "  -6000 : 보조DB(MEMDB, SUMDB, TEMPDB) 에러 \n"},
-        {"src/tools/get_terms/get_terms", {text}, "2 나무\n1 학교\n"},
+        {"src/tools/get_terms/get_terms", {text}, "2 바다\n1 학교\n"},
         {"src/tools/quarvel_import/quarvel_import",
          {"-port=1", "-f=a.xml", "-o"},
          "ERROR : IP 주소가 정의되지 않았습니다\n"},

@@ -114,13 +114,45 @@ TEST_F(DbEnvInit, RefusesWhileTheVolumeIsInUse) {
 }
 
 // The job lock file of a run that died (no process holds it) is its run's
-// leftover: it is named and removed with the markers.
-TEST_F(DbEnvInit, RemovesTheJobLockOfARunThatDied) {
-    WriteFileBytes(dir.file("_db.load.T"), "LOCKFILE : for indexing sections");
-    std::string out;
-    EXPECT_EQ(Run(out), 0);
-    EXPECT_EQ(out, "- job lock file of a run that ended: _db.load.T\n" + kSuccess);
-    EXPECT_FALSE(exists(dir.file("_db.load.T")));
+// leftover: it is named and removed with the markers. An index job's table
+// holds whole documents (bulk_index_resume takes the job up again); a
+// load's table holds what the cache had written when the load died, so the
+// environment is reset but the table is named to be rebuilt, with status 1.
+TEST_F(DbEnvInit, RemovesTheJobLockOfARunThatDiedAndNamesTheTableOfALoad) {
+    const std::string vol = std::filesystem::canonical(dir.path()).string();
+    const std::string r68(68, '-');
+    const std::string kUnfinished =
+        "---------------------------------\n"
+        "Start Initialize the quarvel db. \n"
+        "- create environment stat file -----> ok\n"
+        "- delete set files -----------------> ok\n" +
+        r68 + "\ntable 'T' was left unfinished by a load that did not end: rebuild it with table_reset " + vol +
+        " DBName T, then load it again\n" + r68 +
+        "\n[MESSAGE][ERROR][XXX][Tables left unfinished by a load: rebuild them with table_reset, then load them "
+        "again]\n" +
+        r68 + "\n";
+    struct Case {
+        const char* job;
+        int status;
+        const std::string& out;
+    } cases[] = {
+        {"LOCKFILE : for indexing sections", 0, kSuccess},
+        {"LOCKFILE : for Rebuilding Indexes", 0, kSuccess},
+        {"LOCKFILE : for indexing documents(XML)", 0, kSuccess},
+        {"LOCKFILE : for loading bulk documents", 1, kUnfinished},
+        {"LOCKFILE : for loading bulk csv documents", 1, kUnfinished},
+        {"LOCKFILE : for loading specified XML documents", 1, kUnfinished},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        WriteFileBytes(dir.file("_db.load.T"), c.job);
+        std::string out;
+        EXPECT_EQ(Run(out), c.status);
+        EXPECT_EQ(out, "- job lock file of a run that ended: _db.load.T\n" + c.out);
+        EXPECT_FALSE(exists(dir.file("_db.load.T")));
+        // The environment was reset either way.
+        EXPECT_EQ(ReadFileBytes(dir.file("__db.stat")), std::string("\0\0\0\0\x01\0\0\0", 8));
+    }
 }
 
 TEST(DbEnvInitArguments, ReportsBadArguments) {

@@ -111,6 +111,29 @@ std::string_view IndexWordsOf(const UTF32* tok, int len) {
     return memo.Add(key, entry);
 }
 
+// Whether a Hangul token of len syllables that follows a bracket, digits,
+// Latin letters or another mark without a blank (아이콘)를, 100%로,
+// 독(dock)의) is wholly a particle or an ending of the analyser's
+// dictionaries: the rest of a word whose stem the cut took away, which is
+// no index word of its own. Digits and Latin letters are a noun's, which
+// takes particles, not endings: after them 기 and 대 are counters (2기, 2대).
+bool CutParticleOrEnding(const UTF32* tok, int len) {
+    constexpr int kLongestRest = 4;
+    if (len > kLongestRest) return false;
+    const UTF32 before = IDX_GluedBefore(len);
+    if (before == 0) return false;
+    const int cls = GetCodeType(before);
+    const bool ending_too = cls != CLS_DIGIT && cls != CLS_LATIN;
+    // The searches read the word from the character before the particle.
+    HANGUL w[kLongestRest + 2] = {};
+    w[0].j_code = 0x8441;  // a filler syllable: no agreement is tested here
+    for (int i = 0; i < len; ++i) w[i + 1].j_code = ucs2_to_johab(tok[i]);
+    JEDIC_RESULT r[kMaxJeResults];
+    uint16_t n = 0;
+    return SearchJosaDic(w, uint16_t(len), 0, r, &n) == 1 ||
+           (ending_too && SearchEomiDic(w, uint16_t(len), 0, r, &n) == 1);
+}
+
 // Terms of one analysed Hangul word: its index words numbered per candidate
 // from the word's number, then (when asked) the surface form, the word's
 // UTF-8 text `written` of `wbytes` bytes.
@@ -188,7 +211,12 @@ int ByMA(const IDX_Request& rq, char* value, Writer& out) {
         const char* w = Utf8(tok, len, &bytes);
         if (IsStop(rq, w)) continue;
         switch (type) {
-            case CLS_HANGUL: KoreanTerms(rq, out, tok, len, word, true, w, bytes); break;
+            case CLS_HANGUL:
+                if (CutParticleOrEnding(tok, len))
+                    ++word;  // the word's place stays, so that later words keep theirs
+                else
+                    KoreanTerms(rq, out, tok, len, word, true, w, bytes);
+                break;
             case CLS_HANJA:
                 if (rq.opt.hj_hg == 1) {
                     Hanja2Hangul_UCS4(tok, len, tok);
@@ -234,7 +262,10 @@ int ByMixMA(const IDX_Request& rq, char* value, Writer& out) {
             int prev = IDX_PrevToken(-1), before = IDX_PrevToken(-2), third = IDX_PrevToken(-3);
             if (prev == TOK_SEPARATOR && before == CLS_HANGUL && (third == TOK_SEPARATOR || third == -1) && word > 0)
                 --word;
-            KoreanTerms(rq, out, tok, len, word, true, w, bytes);
+            if (CutParticleOrEnding(tok, len))
+                ++word;  // as in INDEX_BY_MA
+            else
+                KoreanTerms(rq, out, tok, len, word, true, w, bytes);
             continue;
         }
         if (bytes > kMaxWordBytes || IsStop(rq, w)) continue;

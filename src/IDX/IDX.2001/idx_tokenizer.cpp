@@ -367,6 +367,16 @@ int GetNextTokenChar(UTF32* tok) {
     return GetCodeType(*tok);
 }
 
+UTF32 IDX_GluedBefore(int len) {
+    const int before = g_pos - len - 1;
+    if (before < 0 || before >= g_len) return 0;
+    const UTF32 c = g_val[size_t(before)];
+    const bool space = c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                       c == 0x3000;
+    return space ? 0 : c;
+}
+
 int IDX_PrevToken(int k) {
     if (k > 0 || k < -4 || -k >= g_histNum) return -1;
     return g_hist[(g_histIdx + k + 5) % 5];

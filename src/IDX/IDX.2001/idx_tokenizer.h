@@ -56,6 +56,10 @@ int GetNextToken(UTF32* tok, int* len, int opt);
 int GetNextTokenChar(UTF32* tok);
 // Type of the token k places before the newest (0 to -4), -1 when none.
 int IDX_PrevToken(int k);
+// The character right before the newest token of len code points: 0 at the
+// start of the value or after white space, so that a nonzero answer is
+// what the token is glued to (the ')' of 아이콘)를, the '%' of 100%로).
+UTF32 IDX_GluedBefore(int len);
 
 // Hangul syllable (U+AC00-U+D7A3) to Johab, and back.
 uint16_t ucs2_to_johab(UTF32 c);

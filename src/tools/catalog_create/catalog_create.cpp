@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
         remove_tree(scratch);
         return 1;
     }
+    // The catalog came in as a file, past the storage manager's table
+    // operations: the stored result sets learn of it from the volume's mark.
+    qsm_m::MarkTablesChanged(dir);
     std::cout << kCatalogRule << "\n"
               << "Success.." << std::endl;
     if (remove_tree(scratch) != 0) {

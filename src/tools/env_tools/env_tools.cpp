@@ -36,6 +36,37 @@ bool sweep(const std::string& volume, const std::vector<std::string>& names) {
     return true;
 }
 
+// The tables whose load died: the job lock files a load writes ("LOCKFILE
+// : for loading" and the kind of load: tagged text, CSV, XML), in listing
+// order. An index job's file is not among them: its table's documents are
+// whole, and bulk_index_resume takes its job up again.
+std::vector<std::string> tables_of_dead_loads(const std::string& volume, const std::vector<std::string>& names) {
+    FileUtil fu;
+    std::vector<std::string> tables;
+    const std::string prefix = "_db.load.";
+    for (const std::string& n : names) {
+        std::string text;
+        if (starts_with(n, prefix.c_str()) && fu.ReadFile2(volume + "/" + n, text) == 0 &&
+            text.starts_with("LOCKFILE : for loading"))
+            tables.push_back(n.substr(prefix.size()));
+    }
+    return tables;
+}
+
+// What a load that died leaves, and its way out: the table holds what the
+// cache had written of its documents, count and keys when the process
+// ended (concurrent-store mode has no log to take it back), and another
+// load cannot tell which documents are in it. The environment is reset all
+// the same, so that the table can be rebuilt.
+int report_unfinished_tables(const std::string& volume, const std::vector<std::string>& tables) {
+    std::vector<std::string> details;
+    for (const std::string& t : tables)
+        details.push_back("table '" + t + "' was left unfinished by a load that did not end: rebuild it with " +
+                          "table_reset " + volume + " DBName " + t + ", then load it again");
+    framed_report(68, details, "Tables left unfinished by a load: rebuild them with table_reset, then load them again");
+    return 1;
+}
+
 }  // namespace
 
 std::string rule(int width) { return std::string(static_cast<std::size_t>(width), '-'); }
@@ -200,6 +231,7 @@ int init_environment(qsm_m& q, const std::string& volume) {
         if (refuse_when_in_use(volume, attached) != 0) return 1;
         std::vector<std::string> names;
         if (layout_check(q, volume, names) != 0) return 1;
+        const std::vector<std::string> unfinished = tables_of_dead_loads(volume, names);
         std::cout << rule(33) << "\n"
                   << "Start Initialize the quarvel db. "
                   << "\n";
@@ -208,6 +240,7 @@ int init_environment(qsm_m& q, const std::string& volume) {
         std::cout << "- create environment stat file -----> ok\n";
         if (remove_set_store(q, volume) != 0) return 1;
         std::cout << "- delete set files -----------------> ok\n";
+        if (!unfinished.empty()) return report_unfinished_tables(volume, unfinished);
         print_init_success();
         return 0;
     });

@@ -94,6 +94,19 @@ std::vector<std::string> LoadVolume::documents() {
     return out;
 }
 
+qsm_m::Tally LoadVolume::tally() {
+    qsm_m::Tally t;
+    t.count = ~0ul;
+    DataManager dm(vol, false);
+    if (dm.OpenDatabase("lib") != 0) return t;
+    if (dm.OpenTable("books", false) == 0) {
+        if (dm.rm->TableTally(dm.m_table_handler, dm.m_table_schema, t) != 0) t.count = ~0ul;
+        dm.CloseTable();
+    }
+    dm.CloseDatabase();
+    return t;
+}
+
 std::uint32_t LoadVolume::df(const std::string& table, const std::string& term) {
     DataManager dm(vol, false);
     if (dm.OpenDatabase("lib") != 0 || dm.OpenTable(table, true) != 0) return ~0u;

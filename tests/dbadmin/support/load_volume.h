@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "qsm/qsm.h"
 #include "qsm/section_t.h"
 
 struct LoadVolume {
@@ -33,6 +34,9 @@ struct LoadVolume {
     // The stored documents of "books" by key: sections "NAME=value" joined
     // by "|" and, last, "indexed" or "not indexed". Empty when unreadable.
     std::vector<std::string> documents();
+    // What the stores of "books" hold (qsm_m::TableTally); a count of
+    // ~0ul when the table cannot be opened or read.
+    qsm_m::Tally tally();
     // The document frequency of a term of TITLE in a table: 0 when absent,
     // ~0u when the index cannot be read.
     std::uint32_t df(const std::string& table, const std::string& term);

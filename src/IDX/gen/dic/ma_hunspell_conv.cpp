@@ -1,16 +1,20 @@
 // Build-time converter of an open Korean vocabulary into the main
 // dictionary's source list (not installed).
 //
-// Usage: ma_hunspell_conv <ko.aff> <ko.dic> <main.txt> <out.txt>
+// Usage: ma_hunspell_conv <ko.aff> <ko.dic> <main.txt> <out.txt> [<hanja.txt>]
 // Reads Debian's hunspell-ko (hunspell-dict-ko: MPL-1.1, GPL-2+ or
 // LGPL-2.1+), which is installed by the setup and never copied into the
 // repository, merges it with the hand-written list main.txt and writes one
 // list in ma_dicwriter's "main" format (word code [code ...]). The
-// hand-written entries win: a word of that list keeps its codes, and the
+// hand-written entries win: a word of that list keeps its codes (a word
+// listed without codes drops the source's nouns of that spelling), and the
 // source's noun readings of the same spelling are dropped (가, 이 are no
 // nouns for the analyser); only the source's predicate, adverb and
 // determiner readings are added to it (주 of 줍다 beside the hand-written 주
-// of 주다). A summary goes to standard output.
+// of 주다). With hanja.txt (Debian's libhangul-data, LGPL-2.1+, read where
+// the package installs it) the Sino-Korean words of the Hanja table that the
+// vocabulary lacks are added as nouns (AddHanjaWords). A summary goes to
+// standard output.
 //
 // ma_hunspell_conv --word-lists <ko.aff> <ko.dic> <main.txt> <dir> <out.cpp>
 // writes the retrieval engine's built-in word lists instead (a C++ source
@@ -20,7 +24,8 @@
 //     forms that its own affix rules give for the common endings
 //     (CommonEnding below);
 //   - adverbs: the source's adverbs;
-//   - verbal_nouns: the nouns N with a predicate N하다 (see below);
+//   - verbal_nouns: every noun N of the source (two syllables or more) with
+//     a predicate N하다 of the source, whatever the hand-written list says;
 //   - manual_stopwords: the pronouns (37) and numerals (36) without another
 //     noun reading;
 //   - stem_usages: all the forms of the predicates that the hand-written
@@ -365,7 +370,7 @@ struct Predicate {
 struct Counts {
     int entries = 0, compound_only = 0, not_hangul = 0, not_ks = 0, nouns = 0, predicates = 0, suffix_read = 0,
         adverbs = 0, determiners = 0, determiner_twins = 0, determiner_compounds = 0, unclassified = 0, surface = 0,
-        hand = 0, hand_over = 0;
+        hand = 0, hand_over = 0, hanja = 0;
 };
 
 // The surface entries of one predicate, by comparing its 아/어 form F with S.
@@ -456,6 +461,44 @@ bool SplitsIntoNouns(const U32& w, const std::set<U32>& nouns, size_t from = 0, 
     for (size_t len = w.size() - from; len >= 2; --len)
         if (nouns.count(w.substr(from, len)) && SplitsIntoNouns(w, nouns, from + len, parts + 1)) return true;
     return false;
+}
+
+bool IsHanja(char32_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+
+// The Sino-Korean words of libhangul's Hanja table (reading:hanja:gloss a
+// line) as common nouns (32), for the words the rest of the vocabulary
+// lacks. Only readings of two or three syllables written wholly in Hanja
+// are taken, and none that the analyser would otherwise read as something
+// shorter with an ending or particle: a reading is left out when the
+// vocabulary already has it in any reading, when all but its last syllable
+// is a word or predicate stem of the vocabulary (색의 is 색 + 의, 하여 and
+// 위한 are forms of 하다 and 위하다), or when it splits into nouns.
+void AddHanjaWords(const std::string& path, const std::map<U32, Predicate>& preds,
+                   const std::map<U32, std::vector<int>>& hand, Vocabulary* voc, Counts* n) {
+    std::ifstream in(path);
+    if (!in) Fail("cannot read " + path + " (Debian's libhangul-data: run scripts/install-deps.sh)");
+    std::set<U32> nouns, taken;
+    for (const auto& [w, e] : voc->words)
+        if (std::any_of(e.codes.begin(), e.codes.end(), IsNounCode)) nouns.insert(w);
+    for (const auto& [w, c] : hand)
+        if (std::any_of(c.begin(), c.end(), IsNounCode)) nouns.insert(w);
+    auto known = [&](const U32& w) { return voc->words.count(w) || hand.count(w) || preds.count(w); };
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const U32 reading = FromUtf8(line.substr(0, a)), hanja = FromUtf8(line.substr(a + 1, b - a - 1));
+        if (reading.size() < 2 || reading.size() > 3 || hanja.size() != reading.size()) continue;
+        if (!std::all_of(reading.begin(), reading.end(), IsSyllable) ||
+            !std::all_of(hanja.begin(), hanja.end(), IsHanja) || taken.count(reading))
+            continue;
+        if (known(reading) || known(reading.substr(0, reading.size() - 1)) || SplitsIntoNouns(reading, nouns) ||
+            !Storable(reading))
+            continue;
+        taken.insert(reading);
+    }
+    for (const U32& w : taken) voc->Add(w, 32);
+    n->hanja = int(taken.size());
 }
 
 void ReadHand(const std::string& path, std::map<U32, std::vector<int>>* hand) {
@@ -576,7 +619,7 @@ size_t WriteList(std::ostream& out, const std::string& name, const std::set<std:
 }
 
 void WriteWordLists(const Affixes& aff, const std::vector<PredEntry>& entries, const std::map<U32, Predicate>& preds,
-                    const Vocabulary& voc, const std::map<U32, std::vector<int>>& hand, const std::set<U32>& adverbs,
+                    const Vocabulary& voc, const std::set<U32>& source_nouns, const std::set<U32>& adverbs,
                     const std::string& dir, const std::string& path) {
     static const char* const kNames[] = {"verbs", "adverbs", "manual_stopwords", "verbal_nouns", "stem_usages"};
     std::map<std::string, std::set<std::string>> hand_lists, lists;
@@ -643,17 +686,17 @@ void WriteWordLists(const Affixes& aff, const std::vector<PredEntry>& entries, c
     // are the nouns'.
     for (const U32& w : adverbs)
         if (!nouns.count(ToUtf8(w))) lists["adverbs"].insert(ToUtf8(w));
-    // Nouns N of the source with a predicate N하다; of the hand-written
-    // entries those whose first reading is the predicative noun (공부 33,
-    // not 사과 32 33).
+    // Every noun N of two syllables or more that the source pairs with a
+    // predicate N하다, whatever codes the hand-written main list gives it:
+    // those codes order the analyser's readings (설정 32 33 is read as a noun
+    // first), while the term listing asks only whether N takes 하다.
+    size_t source_pairs = 0;
     for (const auto& [stem, p] : preds) {
         if (stem.size() < 3 || stem.back() != U'하') continue;
         const U32 noun = stem.substr(0, stem.size() - 1);
-        auto v = voc.words.find(noun);
-        if (v == voc.words.end() || noun_codes(v->second.codes).empty()) continue;
-        auto h = hand.find(noun);
-        if (h != hand.end() && (h->second.empty() || (h->second[0] != 33 && h->second[0] != 34))) continue;
+        if (!source_nouns.count(noun)) continue;
         lists["verbal_nouns"].insert(ToUtf8(noun));
+        ++source_pairs;
     }
 
     std::ofstream out(path);
@@ -670,7 +713,7 @@ void WriteWordLists(const Affixes& aff, const std::vector<PredEntry>& entries, c
         const size_t width = WriteList(out, name, words);
         printf(" %s %zu (%zu only hand-written, slot %zu)", name, words.size(), words.size() - source, width);
     }
-    printf("\n");
+    printf("; %zu nouns of the source with N하다\n", source_pairs);
     out.close();
     if (!out) Fail("write failed: " + path);
 }
@@ -682,12 +725,13 @@ int main(int argc, char** argv) {
     // arguments after it are those of the main list with the folder of the
     // hand-written word lists before the output.
     const bool word_lists = argc == 7 && std::string(argv[1]) == "--word-lists";
-    if (argc != 5 && !word_lists) {
+    if (argc != 5 && argc != 6 && !word_lists) {
         fprintf(stderr,
-                "usage: ma_hunspell_conv <ko.aff> <ko.dic> <main.txt> <out.txt>\n"
+                "usage: ma_hunspell_conv <ko.aff> <ko.dic> <main.txt> <out.txt> [<hanja.txt>]\n"
                 "       ma_hunspell_conv --word-lists <ko.aff> <ko.dic> <main.txt> <varivuz dir> <out.cpp>\n");
         return 2;
     }
+    const std::string hanja_path = argc == 6 ? argv[5] : "";
     if (word_lists) ++argv;
     Affixes aff = ReadAffixes(argv[1]);
     std::map<U32, std::vector<int>> hand;
@@ -718,7 +762,7 @@ int main(int argc, char** argv) {
     Counts n;
     Vocabulary voc;
     std::map<U32, Predicate> preds;
-    std::set<U32> adverbs, flagless, seen;
+    std::set<U32> adverbs, flagless, seen, source_nouns;
     std::vector<PredEntry> pred_entries;
     std::string line;
     std::getline(dic, line);  // the entry count
@@ -790,6 +834,7 @@ int main(int argc, char** argv) {
             else if (std::any_of(flags.begin(), flags.end(), [](int f) { return f >= 23 && f <= 29; }))
                 code = 36;
             voc.Add(w, code);
+            source_nouns.insert(w);
             if (has(13) && code == 32) voc.Add(w, 31);
             ++n.nouns;
         } else if (k & 2) {
@@ -857,6 +902,7 @@ int main(int argc, char** argv) {
             ++n.determiners;
         }
     }
+    if (!hanja_path.empty()) AddHanjaWords(hanja_path, preds, hand, &voc, &n);
     // The hand-written list wins: its codes first, the source's nouns of the
     // same spelling dropped, its other readings kept.
     for (const auto& [w, c] : hand) {
@@ -872,7 +918,7 @@ int main(int argc, char** argv) {
     }
 
     if (word_lists) {
-        WriteWordLists(aff, pred_entries, preds, voc, hand, adverbs, argv[4], argv[5]);
+        WriteWordLists(aff, pred_entries, preds, voc, source_nouns, adverbs, argv[4], argv[5]);
         return 0;
     }
 
@@ -899,9 +945,10 @@ int main(int argc, char** argv) {
         "ma_hunspell_conv: %d source entries: %d nouns, %d predicates (%d more read as noun + suffix, %d of an "
         "unknown inflection kept regular), %d surface forms, %d adverbs, %d determiners (%d twins and %d compounds "
         "left out); skipped %d compound pieces and misspellings, %d not Hangul, %d with syllables outside "
-        "KS X 1001; %d hand-written words (%d of them with more readings from the source); %zu words written\n",
+        "KS X 1001; %d Sino-Korean words of the Hanja table; %d hand-written words (%d of them with more readings "
+        "from the source); %zu words written\n",
         n.entries, n.nouns, n.predicates, n.suffix_read, n.unclassified, n.surface, n.adverbs, n.determiners,
-        n.determiner_twins, n.determiner_compounds, n.compound_only, n.not_hangul, n.not_ks, n.hand, n.hand_over,
-        written);
+        n.determiner_twins, n.determiner_compounds, n.compound_only, n.not_hangul, n.not_ks, n.hanja, n.hand,
+        n.hand_over, written);
     return 0;
 }

@@ -12,10 +12,7 @@
 #include <iostream>
 #include <unistd.h>
 
-#include <xercesc/dom/DOM.hpp>
-
 #include "share/Conversion.h"
-#include "share/QuarvelDomParser.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
 #include "share/stopwatch.h"
@@ -53,32 +50,8 @@ void SigCatch(int) {
 const std::string kHashLine(57, '#');
 const std::string kDashLine(57, '-');
 
-using namespace XERCES_CPP_NAMESPACE;
-
-std::string to_utf8(const XMLCh* s) {
-    if (s == nullptr) return std::string();
-    char* c = XMLString::transcode(s);
-    std::string out = c ? c : "";
-    XMLString::release(&c);
-    return out;
-}
-
-// First element, in document order, with a volume-dir attribute (any case).
-bool find_volume(const DOMNode* node, std::string& dir) {
-    for (; node != nullptr; node = node->getNextSibling()) {
-        if (node->getNodeType() != DOMNode::ELEMENT_NODE) continue;
-        const DOMNamedNodeMap* attrs = node->getAttributes();
-        for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
-            std::string name = to_utf8(attrs->item(i)->getNodeName());
-            if (strcasecmp(name.c_str(), "volume-dir") == 0) {
-                dir = to_utf8(attrs->item(i)->getNodeValue());
-                return true;
-            }
-        }
-        if (find_volume(node->getFirstChild(), dir)) return true;
-    }
-    return false;
-}
+// A line this long ends the scan as if the file ended there.
+constexpr std::size_t kMaxScanLine = 999999;
 
 }  // namespace
 
@@ -96,12 +69,18 @@ void GetDBDir(const std::string& filename, std::string& dir) {
         std::cout << "file[" << dir << ":" << filename << "] open failed....\n" << std::endl;
         return;
     }
-    in.close();
-    QuarvelDomParser parser;
-    std::string found;
-    if (parser.CallXercesXMLParser(filename) == 0 && parser.GetDocument() != nullptr &&
-        find_volume(parser.GetDocument()->getDocumentElement(), found)) {
-        dir = found;
+    // A plain text scan, not a parse: the volume is needed before the
+    // command's own parser runs, and that parser is the one that reports a
+    // file that is not well-formed. Only the lower-case, double-quoted
+    // spelling is found.
+    static const std::string kKey = "volume-dir=\"";
+    std::string line;
+    while (std::getline(in, line) && line.size() <= kMaxScanLine) {
+        const std::size_t at = line.find(kKey);
+        if (at == std::string::npos) continue;
+        const std::size_t from = at + kKey.size();
+        const std::size_t to = line.find('"', from);
+        dir = line.substr(from, to == std::string::npos ? std::string::npos : to - from);
         return;
     }
     std::cout << "ERROR : volume directory was not found in file [" << filename << "]\n\n" << std::endl;

@@ -18,10 +18,12 @@ extern std::string log_filename;
 // SIGTERM and SIGPIPE.
 void Signal();
 
-// The volume directory of the first element of the schema file that carries
-// a volume-dir attribute (comments do not count). A file that cannot be read
-// leaves `dir` unchanged after a message; a file without a volume ends the
-// run (non-zero).
+// The volume directory named in the schema file, found by a text scan of its
+// lines for volume-dir="..." (lower case, double quotes, no blanks around
+// the equals sign; a match inside a comment counts), so that a file that is
+// not well-formed still reaches the parser that reports it. A file that
+// cannot be read leaves `dir` unchanged after a message; a file without the
+// text ends the run (non-zero).
 void GetDBDir(const std::string& filename, std::string& dir);
 
 // Run-log record pieces (each of four lines).

@@ -50,7 +50,8 @@ int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_tab
     CSVParser parser;
     int rc = 0;
     if (table != m_pre_table_name) {
-        rc = OpenLoadTable(m_dm, m_job_lock, m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk csv documents");
+        rc = OpenLoadTable(m_dm, m_job_lock, m_schema.m_volume_dir, m_schema.m_database_name, table,
+                           "LOCKFILE : for loading bulk csv documents");
         if (rc != 0) return rc;
     }
     rc = parser.InitCSVParser(entry.file_name, entry.encoding);

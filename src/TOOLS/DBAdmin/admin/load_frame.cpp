@@ -72,14 +72,6 @@ JobLock::~JobLock() {
     if (m_fd >= 0) close(m_fd);
 }
 
-int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& table,
-                  const std::string& text) {
-    if (lock.Take(volume, table, text) != 0) return -1;
-    const int rc = dm.OpenTable(table, false);
-    if (rc != 0) DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
-    return rc;
-}
-
 int JobLock::Take(const std::string& volume, const std::string& table, const std::string& text) {
     return TakePath(volume + "/_db.load." + table, text);
 }
@@ -177,12 +169,32 @@ void LoadProgress::Finish(int count) {
         std::cout << count;
 }
 
-int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& table,
-                  const char* lock_text) {
+int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& database,
+                  const std::string& table, const char* lock_text) {
     if (lock.Take(volume, table, lock_text) != 0) return -1;
     const int rc = dm.OpenTable(table, false);
-    if (rc != 0) DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
-    return rc;
+    if (rc != 0) {
+        DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
+        return rc;
+    }
+    return LoadTableIsWhole(dm, volume, database, table);
+}
+
+int LoadTableIsWhole(DataManager& dm, const std::string& volume, const std::string& database,
+                     const std::string& table) {
+    qsm_m::Tally t;
+    const int rc = dm.rm->TableTally(dm.m_table_handler, dm.m_table_schema, t);
+    const bool whole = rc == 0 && t.keys == t.count && t.last_document >= t.count &&
+                       (t.last_document == 0) == (t.count == 0) && (t.last_document == 0 || t.last_read == 0);
+    if (whole) return 0;
+    std::string found = rc != 0 ? "its stores cannot be read: " + qsm_m::err_msg(rc)
+                                : std::to_string(t.count) + " documents counted, " + std::to_string(t.keys) +
+                                      " keys, last document id " + std::to_string(t.last_document) +
+                                      (t.last_document != 0 && t.last_read != 0 ? " unreadable" : "");
+    DBAdminError::PrintErrorMsg(-5124, "table '" + table + "' was left unfinished by a load that did not end (" +
+                                           found + "): rebuild it with table_reset " + volume + " " + database + " " +
+                                           table + ", then load it again");
+    return -5124;
 }
 
 int CloseLoadTable(DataManager& dm, JobLock& lock, const std::string& table, const std::string& deletion_prefix) {

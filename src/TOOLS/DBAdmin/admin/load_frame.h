@@ -100,10 +100,19 @@ class JobLock;
 class LoadProgress;
 
 // The start of the entries of `table` (the entry before went to another
-// table): the job lock taken with `lock_text`, then the table opened. 0; -1
-// when the lock is refused; the open's code after its message.
-int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& table,
-                  const char* lock_text);
+// table): the job lock taken with `lock_text`, then the table opened and
+// found whole (LoadTableIsWhole). 0; -1 when the lock is refused; the
+// open's code, or -5124 for a table that is not whole, after its message.
+int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& database,
+                  const std::string& table, const char* lock_text);
+// Whether the open table's stores agree, as a load needs them to: its
+// stored document count, its keys (one per document) and its documents
+// (the highest id at least the count, and readable). A load that died
+// before the table's close leaves them apart, and a load into such a table
+// would store every document again beside keys that are missing. 0; -5124
+// after the framed report that names the table as unfinished and its
+// rebuild (table_reset on `volume` and `database`, then the load again).
+int LoadTableIsWhole(DataManager& dm, const std::string& volume, const std::string& database, const std::string& table);
 // The end of the entries of `table` (the next entry goes to another
 // table): the table closed (-5 after its message when that fails), then the
 // job lock file removed (JobLock::Finish). 0 or -5.
@@ -157,12 +166,6 @@ private:
     std::string m_path;
     int m_fd = -1;
 };
-
-// The table a load moves on to: its job lock taken with `text`, then the
-// table opened for the bulk load. 0; -1 when the lock is refused; the
-// open's code after its message.
-int OpenLoadTable(DataManager& dm, JobLock& lock, const std::string& volume, const std::string& table,
-                  const std::string& text);
 
 // The in-place document counter of one file, shown only on a terminal; the
 // final count is printed in either case.

@@ -123,7 +123,8 @@ int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_tabl
 
     int rc = 0;
     if (table != m_pre_table_name) {
-        rc = OpenLoadTable(m_dm, m_job_lock, m_schema.m_volume_dir, table, "LOCKFILE : for loading bulk documents");
+        rc = OpenLoadTable(m_dm, m_job_lock, m_schema.m_volume_dir, m_schema.m_database_name, table,
+                           "LOCKFILE : for loading bulk documents");
         if (rc != 0) return rc;
     }
     const bool xml_type = m_dm.IsXmlTableType();

@@ -118,7 +118,13 @@ int DatabaseSchema::parseText(std::string& text, bool from_file) {
     const int prc = from_file ? dom_parser->CallXercesXMLParser(converted.c_str(), "XML_BUFFER")
                               : dom_parser->ParseClientBuffer(converted.data(), converted.size());
     if (prc != 0) {
-        if (from_file) return prc;
+        if (from_file) {
+            // The operator's file keeps its codes (-1, -2) with no detail;
+            // what the parser found wrong, and where, goes to standard
+            // error so that the refusal is not a bare code.
+            if (!dom_parser->m_errmsg.empty()) DiagnoseLine(DiagStream::Err, dom_parser->m_errmsg);
+            return prc;
+        }
         m_errmsg = dom_parser->m_errmsg;
         return -5001;
     }
