@@ -26,12 +26,13 @@
 //
 // Keys rarely arrive in the key store's byte order ("10" sorts between "1"
 // and "2"), so a load splits the key store's pages half full, and the store
-// came out twice the size of its records. The end of a load that stored at
-// least a quarter of the table's keys compacts that store (DB->compact with
-// DB_FREE_SPACE): pages are filled again and the emptied ones given back to
-// the file system. A smaller load into a large table leaves too few split
-// pages to pay for the walk over the whole store. Records, their bytes and
-// the store's settings stay as they are.
+// came out twice the size of its records. The end of a load that read its
+// input to the end and stored at least a quarter of the table's keys
+// compacts that store (DB->compact with DB_FREE_SPACE): pages are filled
+// again and the emptied ones given back to the file system. A smaller load
+// into a large table leaves too few split pages to pay for the walk over
+// the whole store, and a load stopped or interrupted gives its stores back
+// at once. Records, their bytes and the store's settings stay as they are.
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
@@ -200,8 +201,8 @@ void qsm_m::PauseBulkLoad() {
     if (bulk_load_) bulk_load_->pause();
 }
 
-void qsm_m::EndBulkLoad() {
-    if (bulk_load_) bulk_load_->compactKeys();
+void qsm_m::EndBulkLoad(bool finished) {
+    if (bulk_load_ && finished) bulk_load_->compactKeys();
     bulk_load_.reset();
 }
 
