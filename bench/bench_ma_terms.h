@@ -64,6 +64,26 @@ inline std::string MaPeerText(const MaTerms& terms) {
     return out;
 }
 
+// The same terms as plain words for a peer that tokenizes text itself
+// (Sphinx, PostgreSQL): the first term of each position in place, an
+// empty position as the filler word "0" (so the word numbers stay), and the
+// further terms of a shared position after the text, apart by fillers (so
+// that they count as occurrences without moving the positions of the rest).
+inline std::string MaPlainPeerText(const MaTerms& terms) {
+    std::string out, extra;
+    unsigned next = terms.empty() ? 0 : terms.front().position;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (i > 0 && terms[i].position == terms[i - 1].position) {
+            extra += " 0 " + terms[i].text;
+            continue;
+        }
+        for (; next < terms[i].position; ++next) out += "0 ";
+        next = terms[i].position + 1;
+        out += terms[i].text + ' ';
+    }
+    return out + extra;
+}
+
 #ifdef BENCH_MA_TERMS_FTS5
 // The "ma" tokenizer: each blank-separated group is one position, its
 // 0x1F-separated terms colocated there. Query text goes through the same

@@ -1,4 +1,5 @@
-// The bulk road end to end beside SQLite FTS5 and Xapian, in one run: the
+// The bulk road end to end beside SQLite FTS5, Sphinx's indexer, PostgreSQL
+// 15 and Xapian, in one run: the
 // tagged-text load (-l) plus the bulk index (-i) of the administration tool
 // over the large English corpus and the Korean help pages, then the export
 // (quarvel_export -f csv) and the table dump (quarvel_dump_table_csv) of the
@@ -10,13 +11,19 @@
 // child process (its peak resident size is its own) with the budget the
 // administration tool computes for this machine; making the empty volume
 // is not timed. FTS5: fts5(id UNINDEXED, body; unicode61), every row in one
-// transaction; Xapian: positions, one commit.
+// transaction; Sphinx: indexer over a tsvpipe source, the text stored as
+// well (peer_servers.h); PostgreSQL: COPY into a table of its own cluster,
+// then its GIN index (the cluster's start not timed, the table's size with
+// its index and TOAST counted); Xapian: positions, one commit.
 //
 // Printed per corpus: seconds (load, index), peak RSS beside the budget,
-// the data/ directory and the whole volume beside FTS5's file, and the
-// goals with "NOT met" where one falls short: load plus index at least
-// FTS5's speed, peak RSS at most the budget, data/ at most 1.5x FTS5's file,
-// export and dump at least 0.5x FTS5's CSV output.
+// the data/ directory and the whole volume beside FTS5's file and the
+// layout's own bytes (bench_layout.h: what the stored records need), each
+// store's file beside its records, and the goals with "NOT met" where one
+// falls short: load plus index at least the speed of the faster of FTS5
+// and Sphinx's indexer, peak RSS at most the
+// budget, data/ at most 1.2x the layout's own bytes, export and dump at
+// least 0.5x FTS5's CSV output.
 //
 // Corpora: QUARVEL_BENCH_CORPUS (scripts/bench-corpus.sh, bench-corpus-en.sh).
 #include <sqlite3.h>
@@ -24,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <libpq-fe.h>
 #include <xapian.h>
 
 #include <chrono>
@@ -40,10 +48,13 @@
 #include "bench_corpus.h"
 #include "bench_dictionaries.h"
 #include "bench_files.h"
+#include "bench_layout.h"
 #include "fts5_csv.h"
 #include "common/test_files.h"
 #include "common/test_programs.h"
 #include "load_bench_support.h"
+#include "peer_servers.h"
+#include "share/iconv_str.h"
 #include "sqlite_docs.h"
 
 namespace {
@@ -64,7 +75,8 @@ std::string volumeSchema(const std::string& vol, const char* type) {
 struct Build {
     bool ok = false;
     double load = 0, index = 0, rss_mb = 0;
-    long long data_bytes = 0, volume_bytes = 0;
+    long long data_bytes = 0, volume_bytes = 0, layout_bytes = 0;
+    std::vector<bench_layout::Store> stores;
 };
 
 // Load plus bulk index in a child; the volume stays in `dir` for the reads.
@@ -118,6 +130,7 @@ Build quarvelBuild(const std::vector<std::string>& docs, const std::string& dir,
     b.rss_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
     b.data_bytes = sizeBelow(vol + "/data");
     b.volume_bytes = sizeBelow(vol);
+    if (!bench_layout::layoutOf(vol + "/data", b.stores, b.layout_bytes)) b.layout_bytes = -1;
     return b;
 }
 
@@ -142,6 +155,53 @@ double xapianBuild(const std::vector<std::string>& docs, const std::string& dir)
         return -1;
     }
     return seconds_since(start);
+}
+
+// The documents as the peers take them: PostgreSQL refuses a byte that is
+// no part of a UTF-8 character (the English corpus has a few), so such a
+// byte becomes '?', as the system's own conversion makes it.
+std::vector<peers::PeerDoc> peerDocs(const std::vector<std::string>& docs) {
+    std::vector<peers::PeerDoc> out;
+    out.reserve(docs.size());
+    for (const std::string& d : docs) {
+        peers::PeerDoc p;
+        if (IconvString("UTF-8", "UTF-8", d, p.indexed) != 0) p.indexed = d;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+// Sphinx's indexer over the documents: its seconds (-1 when it failed) and
+// the index files' bytes.
+double sphinxBuild(const std::vector<peers::PeerDoc>& docs, const std::string& dir, long long& bytes) {
+    ::mkdir(dir.c_str(), 0755);
+    peers::SphinxServer sphinx(dir);
+    const auto start = Clock::now();
+    if (!sphinx.Index(docs)) return -1;
+    const double s = seconds_since(start);
+    bytes = sizeBelow(dir) - sizeBelow(dir + "/docs.tsv") - sizeBelow(dir + "/sphinx.conf") -
+            sizeBelow(dir + "/indexer.log");
+    return s;
+}
+
+// PostgreSQL's COPY and GIN index: seconds (-1 when it failed) and the
+// table's bytes with its index and TOAST.
+double postgresBuild(const std::vector<peers::PeerDoc>& docs, const std::string& dir, long long& bytes) {
+    peers::PostgresServer pg(dir);
+    if (!pg.Start()) return -1;
+    const auto start = Clock::now();
+    if (!pg.Load(docs)) return -1;
+    const double s = seconds_since(start);
+    bytes = -1;
+    if (PGconn* db = PQconnectdb(pg.conninfo().c_str()); db != nullptr) {
+        if (PQstatus(db) == CONNECTION_OK) {
+            PGresult* r = PQexec(db, "SELECT pg_total_relation_size('d')");
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) bytes = std::atoll(PQgetvalue(r, 0, 0));
+            PQclear(r);
+        }
+        PQfinish(db);
+    }
+    return s;
 }
 
 double program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd = "") {
@@ -170,6 +230,10 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
     const long long fts_bytes = sizeBelow(fts);
     const double x = xapianBuild(docs, dir.file("xapian"));
     const long long x_bytes = sizeBelow(dir.file("xapian"));
+    const std::vector<peers::PeerDoc> pdocs = peerDocs(docs);
+    long long sphinx_bytes = 0, pg_bytes = 0;
+    const double sx = sphinxBuild(pdocs, dir.file("sphinx"), sphinx_bytes);
+    const double pg = postgresBuild(pdocs, dir.path(), pg_bytes);
     const std::string qdir = dir.file("q");
     ::mkdir(qdir.c_str(), 0755);
     const Build q = quarvelBuild(docs, qdir, "INDEX_BY_TOKEN", budget);
@@ -181,17 +245,35 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
     const double ours = q.load + q.index;
     std::printf("  %-28s %7.2f s (load %.2f, index %.2f), peak RSS %7.1f MB, data/ %7.1f MB, volume %7.1f MB\n",
                 "quarvel INDEX_BY_TOKEN", ours, q.load, q.index, q.rss_mb, q.data_bytes / 1e6, q.volume_bytes / 1e6);
+    std::printf("  %-28s data/ %7.1f MB against the layout's own %7.1f MB (%.2fx); FTS5's file %.2fx\n", "quarvel stores",
+                q.data_bytes / 1e6, q.layout_bytes / 1e6, static_cast<double>(q.data_bytes) / q.layout_bytes,
+                static_cast<double>(q.data_bytes) / static_cast<double>(fts_bytes));
+    for (const bench_layout::Store& s : q.stores)
+        if (s.layout_bytes > 0 || s.file_bytes > 0)
+            std::printf("    %-40s file %8.2f MB, records %8.2f MB\n", s.name.c_str(), s.file_bytes / 1e6,
+                        s.layout_bytes / 1e6);
     std::printf("  %-28s %7.2f s, file %7.1f MB\n", "sqlite fts5", f, fts_bytes / 1e6);
+    if (sx > 0)
+        std::printf("  %-28s %7.2f s, index files %7.1f MB\n", "sphinx indexer (tsvpipe)", sx, sphinx_bytes / 1e6);
+    else
+        std::printf("  sphinx indexer failed\n");
+    if (pg > 0)
+        std::printf("  %-28s %7.2f s, table and index %7.1f MB\n", "postgresql COPY + GIN", pg, pg_bytes / 1e6);
+    else
+        std::printf("  postgresql failed\n");
     if (x > 0) std::printf("  %-28s %7.2f s, directory %7.1f MB\n", "xapian", x, x_bytes / 1e6);
     if (with_ma) {
         const std::string mdir = dir.file("ma");
         ::mkdir(mdir.c_str(), 0755);
         const Build m = quarvelBuild(docs, mdir, "INDEX_BY_MA", budget);
-        if (m.ok)
+        if (m.ok) {
             std::printf("  %-28s %7.2f s (load %.2f, index %.2f), peak RSS %7.1f MB, data/ %7.1f MB (%.2fx FTS5)\n",
                         "quarvel INDEX_BY_MA", m.load + m.index, m.load, m.index, m.rss_mb, m.data_bytes / 1e6,
                         static_cast<double>(m.data_bytes) / static_cast<double>(fts_bytes));
-        else
+            goal("INDEX_BY_MA data/ size vs the layout's own (x)",
+                 m.layout_bytes > 0 ? static_cast<double>(m.data_bytes) / static_cast<double>(m.layout_bytes) : -1,
+                 1.2, false);
+        } else
             std::printf("  quarvel INDEX_BY_MA failed\n");
     }
     const std::string vol = qdir + "/vol", out = dir.file("out");
@@ -204,10 +286,15 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
         program(tools + "quarvel_dump_table_csv/quarvel_dump_table_csv", {"-v", vol, "-d", "bench", "-t", "docs"});
     std::printf("  %-28s %7.2f s; FTS5 rows as CSV %.2f s; quarvel_dump_table_csv %.2f s; sqlite3 -csv %.2f s\n",
                 "quarvel_export -f csv", exp, fcsv, dump, scsv);
-    goal("load + index speed vs FTS5 (x)", f / ours, 1.0, true);
+    const double peer = sx > 0 && sx < f ? sx : f;
+    goal(sx > 0 && sx < f ? "load + index speed vs Sphinx's indexer (x)" : "load + index speed vs FTS5 (x)",
+         peer / ours, 1.0, true);
+    std::printf("  (load + index speed vs FTS5 %.2fx, vs Sphinx's indexer %.2fx, vs PostgreSQL %.2fx)\n", f / ours,
+                sx > 0 ? sx / ours : -1.0, pg > 0 ? pg / ours : -1.0);
     if (x > 0) std::printf("  (load + index speed vs Xapian: %.2fx)\n", x / ours);
     goal("peak RSS (MB) vs the admin tool's budget", q.rss_mb, budget / 1000.0, false);
-    goal("data/ size vs FTS5's file (x)", static_cast<double>(q.data_bytes) / static_cast<double>(fts_bytes), 1.5,
+    goal("data/ size vs the layout's own bytes (x)",
+         q.layout_bytes > 0 ? static_cast<double>(q.data_bytes) / static_cast<double>(q.layout_bytes) : -1, 1.2,
          false);
     goal("export speed vs FTS5's CSV output (x)", exp > 0 ? fcsv / exp : -1, 0.5, true);
     goal("table dump speed vs sqlite3 -csv (x)", dump > 0 ? scsv / dump : -1, 0.5, true);

@@ -1,22 +1,27 @@
-// Retrieval through the server, as a client sees it, beside SQLite FTS5 and
-// Xapian in process on the same documents and queries.
+// Retrieval through the server, as a client sees it, beside the search
+// servers a user would pick instead, each driven through its own client
+// library over loopback (peer_servers.h starts and stops them): Sphinx's
+// searchd (SphinxQL, one kept connection per client, ranker=bm25), Xapian's
+// remote server (one database object per client), PostgreSQL 15 (tsvector
+// under "simple", GIN, ts_rank; one kept connection per client), and
+// Xapian in process; the floor program (a preforking C server, 64 bytes
+// each way on a connection per exchange) beside CHECK_STATUS.
 //
 // Corpora (QUARVEL_BENCH_PEER_CORPUS picks one: "en" or "ko"; both when
 // unset; QUARVEL_BENCH_DOCS caps the documents of each):
 //   English  the large English corpus (bench_corpus.h), section B
-//            INDEX_BY_TOKEN; FTS5 with unicode61, Xapian's term generator.
-//   Korean   the Korean help pages (ko.txt of scripts/bench-corpus.sh, one
-//            document a line), section B INDEX_BY_MA, the query words
-//            analysed (term expansion 1). The peers index the very index
-//            words the section holds, at their word numbers
-//            (bench_ma_terms.h), so the same query asks the same terms of
-//            all three; query words are Hangul index words that the
-//            analyser gives back unchanged.
+//            INDEX_BY_TOKEN; the peers index the raw text.
+//   Korean   the Korean help pages, one document a page (ko-pages.txt of
+//            scripts/bench-corpus.sh), section B INDEX_BY_MA, the query
+//            words analysed (term expansion 1). The peers index the very
+//            index words the section holds (bench_ma_terms.h): Xapian at
+//            their word numbers, Sphinx and PostgreSQL as plain words at
+//            the same positions; query words are Hangul index words that
+//            the analyser gives back unchanged.
 // A corpus that is not there is skipped.
 //
-// Not timed: the volume (table T, section B), the FTS5 table (in memory),
-// the Xapian database (positions, the text as the document data), the
-// server's start with 8 workers.
+// Not timed: the volume (table T, section B), the peers' indexes, the
+// servers' starts (ours with 8 workers).
 //
 // An op: for the server, RETRIEVE under the vector-boolean model and
 // GET_DOCUMENTS_FROM_RESULT of the first 10 without highlighting (top-10),
@@ -24,27 +29,22 @@
 // their stored text, or the count. Query types: term, AND, OR, phrase,
 // NEAR (5) and a prefix (four letters; two Hangul syllables). Every timed
 // retrieval is the first of its key in the run (distinct queries); the
-// repeats of the top-10 queries are reported apart. With 8 clients: ops a
-// second over distinct term and AND queries, Xapian with one database
-// object per thread. Beside each type: how many of its queries gave the
-// server the count FTS5 gave.
+// repeats of the top-10 queries are reported apart. Sphinx's top-10 is
+// also timed on a new connection per query. Every peer's count is checked
+// against ours on every query; the agreeing ones are printed.
 //
-// The round trip of CHECK_STATUS is printed beside the codec cost of that
-// exchange (both sides, a fresh message each) and a bare loopback
-// connection whose accepted descriptor is passed to a second process; the
-// 8 clients' CHECK_STATUS rate beside the 8-client figure shows what the
-// exchanges alone allow.
+// 8 clients: every query of a mix of all types, top-10 and count each, run
+// by each client in the same order; an op is one top-10 or one count. Ours
+// is also run by one client (on a mix of its own, so that every first ask
+// is evaluated).
 //
-// Goals, English: each type's top-10 and count median and p95 at most the
-// better peer's plus the CHECK_STATUS median; 8-client ops at least
-// Xapian's. Korean: each type's top-10 median at most 2x and count median
-// at most 3x the better peer's; 8-client ops at least 0.3x Xapian's. Both:
-// CHECK_STATUS within 1.5x of codec + bare connection. "NOT met" otherwise.
-#include <netinet/in.h>
-#include <sqlite3.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// Goals, on both corpora: each type's top-10 median at most Sphinx's plus
+// one exchange of the floor program (a top-10 is two exchanges here, one on
+// a kept SphinxQL connection); each type's count median at most Sphinx's;
+// the all-types top-10 p95 at most Sphinx's plus one exchange; with 8
+// clients at least Sphinx's ops/s. CHECK_STATUS: a median within 1.1x the
+// floor program's, and with 8 clients at least 0.8x its exchanges/s.
+// "NOT met" otherwise.
 #include <xapian.h>
 
 #include <algorithm>
@@ -53,7 +53,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -64,10 +66,9 @@
 #include "bench_dictionaries.h"
 #include "bench_ma_terms.h"
 #include "bench_stats.h"
+#include "peer_servers.h"
 #include "server_bench_volume.h"
 #include "dm/data_manager.h"
-#include "protocol/Message.h"
-#include "protocol/Transport.h"
 #include "support/requests.h"
 #include "support/server_fixture.h"
 
@@ -212,14 +213,35 @@ std::string server_query(int t, const Words& w) {
     }
 }
 
-std::string fts_query(int t, const Words& w) {
+// The SphinxQL MATCH text of a query (extended syntax; NEAR/5: at most 5
+// positions apart, either order).
+std::string sphinx_match(int t, const Words& w) {
     switch (t) {
         case TERM: return w[0];
-        case AND2: return w[0] + " AND " + w[1];
-        case OR2: return w[0] + " OR " + w[1];
+        case AND2: return w[0] + " " + w[1];
+        case OR2: return w[0] + " | " + w[1];
         case PHRASE: return "\"" + w[0] + " " + w[1] + "\"";
-        case NEAR5: return "NEAR(" + w[0] + " " + w[1] + ", 4)";
+        case NEAR5: return w[0] + " NEAR/5 " + w[1];
         default: return w[0] + "*";
+    }
+}
+
+// The to_tsquery text of a query; NEAR as every distance of 1 to 5 in
+// either order (tsquery has only exact distances).
+std::string pg_query(int t, const Words& w) {
+    switch (t) {
+        case TERM: return w[0];
+        case AND2: return w[0] + " & " + w[1];
+        case OR2: return w[0] + " | " + w[1];
+        case PHRASE: return w[0] + " <-> " + w[1];
+        case NEAR5: {
+            std::string q;
+            for (int k = 1; k <= 5; ++k)
+                for (int o = 0; o < 2; ++o)
+                    q += (q.empty() ? "" : " | ") + w[o] + " <" + std::to_string(k) + "> " + w[1 - o];
+            return q;
+        }
+        default: return w[0] + ":*";
     }
 }
 
@@ -282,61 +304,7 @@ bool server_count(int port, const std::string& query, int expansion, double& sec
     return true;
 }
 
-// An FTS5 table of the documents: `indexed` is what is indexed (under
-// `tokenizer`), `stored` the text an answer gives (empty: the indexed text).
-struct Fts {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* top = nullptr;
-    sqlite3_stmt* count = nullptr;
-    bool build(const std::vector<std::string>& indexed, const std::vector<std::string>& stored,
-               const std::string& tokenizer) {
-        if (sqlite3_open(":memory:", &db) != SQLITE_OK) return false;
-        if (tokenizer == "ma" && !RegisterMaTokenizer(db)) return false;
-        const bool apart = !stored.empty();
-        const std::string create = "CREATE VIRTUAL TABLE d USING fts5(body" + std::string(apart ? ", text UNINDEXED" : "") +
-                                   ", tokenize='" + tokenizer + "'); BEGIN";
-        sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(db, apart ? "INSERT INTO d(rowid, body, text) VALUES(?, ?, ?)" : "INSERT INTO d(rowid, body) VALUES(?, ?)",
-                           -1, &ins, nullptr);
-        for (std::size_t i = 0; i < indexed.size(); ++i) {
-            sqlite3_bind_int64(ins, 1, static_cast<sqlite3_int64>(i + 1));
-            sqlite3_bind_text(ins, 2, indexed[i].c_str(), -1, SQLITE_STATIC);
-            if (apart) sqlite3_bind_text(ins, 3, stored[i].c_str(), -1, SQLITE_STATIC);
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        const std::string select = std::string("SELECT rowid, ") + (apart ? "text" : "body") +
-                                   " FROM d WHERE d MATCH ? ORDER BY rank LIMIT 10";
-        sqlite3_prepare_v2(db, select.c_str(), -1, &top, nullptr);
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM d WHERE d MATCH ?", -1, &count, nullptr);
-        return top && count;
-    }
-    double top10(const std::string& q) {
-        const auto t0 = Clock::now();
-        sqlite3_bind_text(top, 1, q.c_str(), -1, SQLITE_TRANSIENT);
-        std::size_t bytes = 0;
-        while (sqlite3_step(top) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(top, 1));
-        sqlite3_reset(top);
-        if (bytes == ~std::size_t(0)) std::printf("-");
-        return since(t0);
-    }
-    double counted(const std::string& q, unsigned long long& n) {
-        const auto t0 = Clock::now();
-        sqlite3_bind_text(count, 1, q.c_str(), -1, SQLITE_TRANSIENT);
-        n = sqlite3_step(count) == SQLITE_ROW ? static_cast<unsigned long long>(sqlite3_column_int64(count, 0)) : 0;
-        sqlite3_reset(count);
-        return since(t0);
-    }
-    ~Fts() {
-        sqlite3_finalize(top);
-        sqlite3_finalize(count);
-        sqlite3_close(db);
-    }
-};
-
+// Seconds of a top-10 from Xapian (in process or remote).
 double xapian_top10(Xapian::Database& db, const Xapian::Query& q) {
     const auto t0 = Clock::now();
     Xapian::Enquire e(db);
@@ -348,95 +316,73 @@ double xapian_top10(Xapian::Database& db, const Xapian::Query& q) {
     return since(t0);
 }
 
-double xapian_count(Xapian::Database& db, const Xapian::Query& q) {
+// Seconds of a count from Xapian; the count (exact: every match checked)
+// in `n`.
+double xapian_count(Xapian::Database& db, const Xapian::Query& q, unsigned long long& n) {
     const auto t0 = Clock::now();
     Xapian::Enquire e(db);
     e.set_query(q);
     e.set_weighting_scheme(Xapian::BoolWeight());
     Xapian::MSet m = e.get_mset(0, 0, db.get_doccount());
-    if (m.get_matches_estimated() == ~Xapian::doccount(0)) std::printf("-");
+    n = m.get_matches_estimated();
     return since(t0);
-}
-
-// The codec of one CHECK_STATUS exchange: request and answer, each
-// assembled and parsed by a fresh message.
-double codec_check_status() {
-    std::vector<double> t;
-    for (int i = 0; i < 2000; ++i) {
-        const auto t0 = Clock::now();
-        for (const char* name : {"CHECK_STATUS", "CHECK_STATUS_RESPONSE"}) {
-            Message w;
-            w.body.process = name;
-            w.AssembleMessage(Cparameter_t());
-            char* text = nullptr;
-            w.GetOutdata(text);
-            Message r;
-            r.ParseMessage(text, "XML_BUFFER");
-            Cparameter_t p;
-            r.GetParameter(p);
-            std::free(text);
-        }
-        t.push_back(since(t0));
-    }
-    return percentile(t, 0.5);
-}
-
-// A bare loopback connection: connect, accept, the accepted descriptor
-// passed over a socket pair to a second process, which answers one byte
-// and closes; the client reads the byte.
-double bare_connection() {
-    const int ls = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(ls, 64) != 0 ||
-        getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return 0;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pair[0]);
-        for (;;) {
-            char b;
-            int fd = -1;
-            if (Read_fd(pair[1], &b, 1, &fd) <= 0 || fd < 0) _exit(0);
-            const char one = 1;
-            if (write(fd, &one, 1) != 1) _exit(1);
-            close(fd);
-            if (write(pair[1], &one, 1) != 1) _exit(1);
-        }
-    }
-    close(pair[1]);
-    std::vector<double> t;
-    for (int i = 0; i < 2000; ++i) {
-        const auto t0 = Clock::now();
-        const int c = socket(AF_INET, SOCK_STREAM, 0);
-        if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) break;
-        const int s = accept(ls, nullptr, nullptr);
-        char b = 0;
-        Write_fd(pair[0], &b, 1, s);
-        close(s);
-        if (read(c, &b, 1) != 1) break;
-        close(c);
-        if (read(pair[0], &b, 1) != 1) break;  // the second process idle again
-        t.push_back(since(t0));
-    }
-    close(pair[0]);
-    waitpid(child, nullptr, 0);
-    close(ls);
-    return t.empty() ? 0 : percentile(t, 0.5);
 }
 
 struct Figures {
     double med = 0, p95 = 0;
 };
-Figures figures(std::vector<double> v) { return {percentile(v, 0.5) * 1e3, percentile(v, 0.95) * 1e3}; }
+Figures figures(std::vector<double> v) {
+    if (v.empty()) return {};
+    return {percentile(v, 0.5) * 1e3, percentile(v, 0.95) * 1e3};
+}
 
-// One corpus through the three engines; false when something could not be
-// built or started. `codecMs` and `bareMs` are the CHECK_STATUS references.
-bool run(Corpus& c, double codecMs, double bareMs) {
+// The floor program's figures, measured once for both corpora.
+struct Floor {
+    int port = 0;
+    double medMs = 0;  // one client, one exchange
+    double rate8 = 0;  // exchanges a second with 8 clients
+};
+
+// Ops a second of `clients` threads each running op(k, end) until it
+// returns; `served` is what they count.
+double rate_of(int clients, double seconds, std::atomic<unsigned>& served,
+               const std::function<void(int, Clock::time_point)>& op) {
+    served = 0;
+    const auto began = Clock::now();
+    const Clock::time_point end =
+        began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::thread> threads;
+    for (int k = 0; k < clients; ++k) threads.emplace_back([&, k] { op(k, end); });
+    for (std::thread& th : threads) th.join();
+    return served / since(began);
+}
+
+Floor measure_floor(int port) {
+    Floor f;
+    f.port = port;
+    std::vector<double> t;
+    for (int i = 0; i < 3000; ++i) {
+        const auto t0 = Clock::now();
+        if (peers::FloorExchange(port)) t.push_back(since(t0));
+    }
+    f.medMs = t.empty() ? 0 : percentile(t, 0.5) * 1e3;
+    std::atomic<unsigned> served{0};
+    f.rate8 = rate_of(8, 3, served, [&](int, Clock::time_point end) {
+        while (Clock::now() < end)
+            if (peers::FloorExchange(port)) ++served;
+    });
+    return f;
+}
+
+// The engines of the tables, in their columns' order.
+enum Engine { OURS, SPHINX, SPHINX_NEW, XREMOTE, PG, XLOCAL, ENGINES };
+const char* const kEngineNames[ENGINES] = {"ours", "sphinx", "sph new", "xap rem", "pg", "xap loc"};
+// The engines whose counts are checked against ours.
+const Engine kCounted[] = {SPHINX, XREMOTE, PG, XLOCAL};
+
+// One corpus through every engine; false when something could not be
+// built or started.
+bool run(Corpus& c, const Floor& floor) {
     const std::size_t perType = 40;
     const int expansion = c.korean ? 1 : 0;
     Volume v(8);
@@ -446,19 +392,16 @@ bool run(Corpus& c, double codecMs, double bareMs) {
         return false;
     }
     const double loadSeconds = since(t0);
-    std::vector<std::string> peerText;
+    std::vector<peers::PeerDoc> peerDocs;
     if (c.korean) {
         for (const std::string& d : c.docs) c.terms.push_back(MaIndexTerms(d));
-        for (const MaTerms& t : c.terms) peerText.push_back(MaPeerText(t));
+        for (std::size_t i = 0; i < c.docs.size(); ++i) peerDocs.push_back({MaPlainPeerText(c.terms[i]), c.docs[i]});
+    } else {
+        for (const std::string& d : c.docs) peerDocs.push_back({d, ""});
     }
-    Fts fts;
-    if (!(c.korean ? fts.build(peerText, c.docs, "ma") : fts.build(c.docs, {}, "unicode61"))) {
-        std::fprintf(stderr, "fts5 build failed\n");
-        return false;
-    }
-    TempDir xdir;
+    TempDir dir;
     {
-        Xapian::WritableDatabase w(xdir.file("xapian"), Xapian::DB_CREATE_OR_OVERWRITE);
+        Xapian::WritableDatabase w(dir.file("xapian"), Xapian::DB_CREATE_OR_OVERWRITE);
         Xapian::TermGenerator tg;
         for (std::size_t i = 0; i < c.docs.size(); ++i) {
             Xapian::Document d;
@@ -473,8 +416,20 @@ bool run(Corpus& c, double codecMs, double bareMs) {
         }
         w.commit();
     }
-    Xapian::Database xdb(xdir.file("xapian"));
-    std::printf("\n== %s: %zu documents; server volume loaded in %.1f s\n", c.name, c.docs.size(), loadSeconds);
+    Xapian::Database xdb(dir.file("xapian"));
+    peers::XapianServer xsrv;
+    peers::SphinxServer sphinx(dir.path());
+    peers::PostgresServer pg(dir.path());
+    t0 = Clock::now();
+    if (!sphinx.Index(peerDocs) || !sphinx.Start()) return false;
+    const double sphinxSeconds = since(t0);
+    t0 = Clock::now();
+    if (!pg.Start() || !pg.Load(peerDocs)) return false;
+    const double pgSeconds = since(t0);
+    if (!xsrv.Start(dir.file("xapian"), dir.file("xapian-tcpsrv.log"))) return false;
+    std::printf("\n== %s: %zu documents; server volume loaded in %.1f s, Sphinx indexed in %.1f s, PostgreSQL "
+                "loaded with its GIN index in %.1f s\n",
+                c.name, c.docs.size(), loadSeconds, sphinxSeconds, pgSeconds);
 
     c.mid = c.korean ? korean_mid(c.terms) : MidFrequencyWords(c.docs);
     std::vector<Words> queries[TYPES];
@@ -482,175 +437,203 @@ bool run(Corpus& c, double codecMs, double bareMs) {
     // The mix of every type, top-10 and count of each query, as a client
     // runs a query file: once by one client, and by 8 clients at once in
     // the same order (so equal queries meet in the workers, as they do when
-    // users ask the same things). Each run has queries of its own, so every
-    // first ask is evaluated.
-    std::vector<std::string> mixOne, mixEight;
+    // users ask the same things). Each run of ours has queries of its own,
+    // so every first ask is evaluated; the peers run the 8 clients' mix.
+    std::vector<std::pair<int, Words>> mixOne, mixEight;
     for (unsigned seed : {11u, 12u}) {
         std::vector<Words> m[TYPES];
         pick_queries(c, perType, m, seed);
-        std::vector<std::string>& to = seed == 11u ? mixOne : mixEight;
+        auto& to = seed == 11u ? mixOne : mixEight;
         for (std::size_t i = 0; i < perType; ++i)
             for (int t = 0; t < TYPES; ++t)
-                if (i < m[t].size()) to.push_back(server_query(t, m[t][i]));
-    }
-    // Distinct term and AND queries for the 8-client runs.
-    std::vector<std::string> many;
-    std::vector<Xapian::Query> manyX;
-    {
-        const Words& mid = c.mid;
-        std::set<std::string> seen;
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<std::size_t> pick(0, mid.size() - 1);
-        // Bounded: a small vocabulary runs out of distinct term queries.
-        for (std::size_t tries = 0; many.size() < 4000 && tries < 400000; ++tries) {
-            Words w = {mid[pick(rng)], mid[pick(rng)]};
-            const int t = many.size() % 2 ? AND2 : TERM;
-            const std::string q = server_query(t, w);
-            if (!seen.insert(q).second) continue;
-            many.push_back(q);
-            manyX.push_back(xapian_query(t, w));
-        }
+                if (i < m[t].size()) to.push_back({t, m[t][i]});
     }
 
     Server s(v);
+    peers::StopOnExit(s.pid(), SIGUSR1);
     if (!s.WaitReady()) {
+        peers::ForgetOnExit(s.pid());
         std::fprintf(stderr, "server did not start:\n%s\n", s.Drain().c_str());
         return false;
     }
     // CHECK_STATUS round trips.
     std::vector<double> rtt;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const auto c0 = Clock::now();
         Cparameter_t r, a;
         if (Request(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") rtt.push_back(since(c0));
     }
     const double checkMs = percentile(rtt, 0.5) * 1e3;
 
-    std::vector<double> top[3][TYPES], cnt[3][TYPES], repeats;
-    unsigned failed = 0, same[TYPES] = {};
+    peers::SphinxClient sq;
+    peers::PostgresClient pq;
+    if (!sq.Connect(sphinx.port(), sphinx.text_attribute()) || !pq.Connect(pg.conninfo())) return false;
+    Xapian::Database xrem = Xapian::Remote::open("127.0.0.1", static_cast<unsigned>(xsrv.port()));
+
+    std::vector<double> top[ENGINES][TYPES], cnt[ENGINES][TYPES], repeats;
+    unsigned failed = 0, agree[ENGINES][TYPES] = {};
     for (int t = 0; t < TYPES; ++t) {
         for (const Words& w : queries[t]) {
             double sec = 0;
-            unsigned long long n = 0, peer = 0;
-            const std::string q = server_query(t, w);
-            if (server_top10(v.port, q, expansion, sec)) top[0][t].push_back(sec); else ++failed;
+            unsigned long long ours = 0, n = 0;
+            const std::string q = server_query(t, w), sm = sphinx_match(t, w), pgq = pg_query(t, w);
+            if (server_top10(v.port, q, expansion, sec)) top[OURS][t].push_back(sec); else ++failed;
             if (server_top10(v.port, q, expansion, sec)) repeats.push_back(sec);
-            if (server_count(v.port, q, expansion, sec, n)) cnt[0][t].push_back(sec); else ++failed;
-            top[1][t].push_back(fts.top10(fts_query(t, w)));
-            cnt[1][t].push_back(fts.counted(fts_query(t, w), peer));
-            if (n == peer) ++same[t];
+            if (server_count(v.port, q, expansion, sec, ours)) cnt[OURS][t].push_back(sec); else ++failed;
+
+            auto c0 = Clock::now();
+            if (sq.Top10(sm) < 0) ++failed;
+            top[SPHINX][t].push_back(since(c0));
+            c0 = Clock::now();
+            const long long sn = sq.Count(sm);
+            cnt[SPHINX][t].push_back(since(c0));
+            agree[SPHINX][t] += sn >= 0 && static_cast<unsigned long long>(sn) == ours;
+            c0 = Clock::now();
+            {
+                peers::SphinxClient fresh;
+                if (!fresh.Connect(sphinx.port(), sphinx.text_attribute()) || fresh.Top10(sm) < 0) ++failed;
+            }
+            top[SPHINX_NEW][t].push_back(since(c0));
+
             const Xapian::Query xq = xapian_query(t, w);
-            top[2][t].push_back(xapian_top10(xdb, xq));
-            cnt[2][t].push_back(xapian_count(xdb, xq));
+            top[XREMOTE][t].push_back(xapian_top10(xrem, xq));
+            cnt[XREMOTE][t].push_back(xapian_count(xrem, xq, n));
+            agree[XREMOTE][t] += n == ours;
+            top[XLOCAL][t].push_back(xapian_top10(xdb, xq));
+            cnt[XLOCAL][t].push_back(xapian_count(xdb, xq, n));
+            agree[XLOCAL][t] += n == ours;
+
+            c0 = Clock::now();
+            if (pq.Top10(pgq) < 0) ++failed;
+            top[PG][t].push_back(since(c0));
+            c0 = Clock::now();
+            const long long pn = pq.Count(pgq);
+            cnt[PG][t].push_back(since(c0));
+            agree[PG][t] += pn >= 0 && static_cast<unsigned long long>(pn) == ours;
         }
     }
 
-    // 8 clients: each takes the next distinct query (top-10 ops).
+    // 8 clients and 8 workers.
     const int clients = 8;
-    const double seconds = 5;
-    std::atomic<std::size_t> next{0};
+    const double seconds = 30;  // a bound; the mix normally ends first
     std::atomic<unsigned> served{0};
-    auto runFor = [&](auto op) {
-        next = 0;
-        served = 0;
-        const auto began = Clock::now();
-        const Clock::time_point end =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        std::vector<std::thread> threads;
-        for (int k = 0; k < clients; ++k)
-            threads.emplace_back([&, k] {
-                op(k, end);
-            });
-        for (std::thread& th : threads) th.join();
-        // The server's clients stop early when the distinct queries run out.
-        return served / since(began);
-    };
-    const double serverRate = runFor([&](int, Clock::time_point end) {
-        while (Clock::now() < end) {
-            const std::size_t i = next++;
-            if (i >= many.size()) return;
-            double sec = 0;
-            if (server_top10(v.port, many[i], expansion, sec)) ++served;
-        }
-    });
-    // The same 8 clients asking CHECK_STATUS: the rate of exchanges that the
-    // connection per request and the parent's hand-over allow by
-    // themselves (a top-10 op takes two).
-    const double checkRate = runFor([&](int, Clock::time_point end) {
+    const double checkRate = rate_of(clients, 3, served, [&](int, Clock::time_point end) {
         while (Clock::now() < end) {
             Cparameter_t r, a;
             if (Request(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") ++served;
         }
     });
-    // The mix: an op is one top-10 or one count.
-    auto mixOp = [&](const std::string& q) {
-        double sec = 0;
-        unsigned long long n = 0;
-        if (server_top10(v.port, q, expansion, sec)) ++served;
-        if (server_count(v.port, q, expansion, sec, n)) ++served;
+    auto oursMix = [&](const std::vector<std::pair<int, Words>>& mix) {
+        return [&](int, Clock::time_point end) {
+            for (std::size_t i = 0; i < mix.size() && Clock::now() < end; ++i) {
+                double sec = 0;
+                unsigned long long n = 0;
+                const std::string q = server_query(mix[i].first, mix[i].second);
+                if (server_top10(v.port, q, expansion, sec)) ++served;
+                if (server_count(v.port, q, expansion, sec, n)) ++served;
+            }
+        };
     };
-    const double mixOneRate = runFor([&](int k, Clock::time_point end) {
-        if (k != 0) return;
-        for (std::size_t i = 0; i < mixOne.size() && Clock::now() < end; ++i) mixOp(mixOne[i]);
-    });
-    const double mixEightRate = runFor([&](int, Clock::time_point end) {
-        for (std::size_t i = 0; i < mixEight.size() && Clock::now() < end; ++i) mixOp(mixEight[i]);
-    });
-    const double xapianRate = runFor([&](int, Clock::time_point end) {
-        Xapian::Database own(xdir.file("xapian"));
-        while (Clock::now() < end) {
-            const std::size_t i = next++ % manyX.size();
-            xapian_top10(own, manyX[i]);
-            ++served;
+    double rate[ENGINES] = {};
+    const double oursOne = rate_of(1, seconds, served, oursMix(mixOne));
+    rate[OURS] = rate_of(clients, seconds, served, oursMix(mixEight));
+    rate[SPHINX] = rate_of(clients, seconds, served, [&](int, Clock::time_point end) {
+        peers::SphinxClient own;
+        if (!own.Connect(sphinx.port(), sphinx.text_attribute())) return;
+        for (std::size_t i = 0; i < mixEight.size() && Clock::now() < end; ++i) {
+            const std::string m = sphinx_match(mixEight[i].first, mixEight[i].second);
+            if (own.Top10(m) >= 0) ++served;
+            if (own.Count(m) >= 0) ++served;
         }
     });
+    rate[XREMOTE] = rate_of(clients, seconds, served, [&](int, Clock::time_point end) {
+        Xapian::Database own = Xapian::Remote::open("127.0.0.1", static_cast<unsigned>(xsrv.port()));
+        for (std::size_t i = 0; i < mixEight.size() && Clock::now() < end; ++i) {
+            const Xapian::Query xq = xapian_query(mixEight[i].first, mixEight[i].second);
+            unsigned long long n = 0;
+            xapian_top10(own, xq);
+            xapian_count(own, xq, n);
+            served += 2;
+        }
+    });
+    rate[PG] = rate_of(clients, seconds, served, [&](int, Clock::time_point end) {
+        peers::PostgresClient own;
+        if (!own.Connect(pg.conninfo())) return;
+        for (std::size_t i = 0; i < mixEight.size() && Clock::now() < end; ++i) {
+            const std::string q = pg_query(mixEight[i].first, mixEight[i].second);
+            if (own.Top10(q) >= 0) ++served;
+            if (own.Count(q) >= 0) ++served;
+        }
+    });
+    peers::ForgetOnExit(s.pid());
     s.Stop(SIGUSR1);
 
-    std::printf("CHECK_STATUS round trip median %.3f ms; codec of the exchange %.3f ms, bare connection with the "
-                "descriptor passed %.3f ms: ratio %.2f (goal <= 1.5): %s\n",
-                checkMs, codecMs, bareMs, checkMs / (codecMs + bareMs),
-                checkMs <= 1.5 * (codecMs + bareMs) ? "met" : "NOT met");
-    // The goal of a type: English, median and p95 within the better peer's
-    // plus a round trip; Korean, the median within a multiple of the better
-    // peer's (2 for top-10, 3 for count).
     bool all = true;
+    auto verdict = [&](bool met) {
+        all = all && met;
+        return met ? "met" : "NOT met";
+    };
+    std::printf("CHECK_STATUS round trip median %.3f ms, floor program %.3f ms: ratio %.2f (goal <= 1.1): %s\n",
+                checkMs, floor.medMs, checkMs / floor.medMs, verdict(checkMs <= 1.1 * floor.medMs));
+    std::printf("CHECK_STATUS with 8 clients %.0f exchanges/s, floor program %.0f: ratio %.2f (goal >= 0.8): %s\n",
+                checkRate, floor.rate8, checkRate / floor.rate8, verdict(checkRate >= 0.8 * floor.rate8));
     for (int kind = 0; kind < 2; ++kind) {
-        const double times = kind == 0 ? 2 : 3;
-        char goal[96];
-        if (c.korean)
-            std::snprintf(goal, sizeof goal, "median <= %.0f x better peer's", times);
-        else
-            std::snprintf(goal, sizeof goal, "median and p95 <= better peer's + %.3f", checkMs);
-        std::printf("\n%s (ms)   %-8s %9s %9s %9s %9s %9s %9s  ratio  same count  goal: %s\n",
-                    kind == 0 ? "top-10" : "count ", "type", "ours med", "ours p95", "fts5 med", "fts5 p95",
-                    "xap med", "xap p95", goal);
+        auto& set = kind == 0 ? top : cnt;
+        std::printf("\n%s median ms %-7s", kind == 0 ? "top-10" : "count ", "type");
+        for (int e = 0; e < ENGINES; ++e)
+            if (kind == 0 || e != SPHINX_NEW) std::printf(" %8s", kEngineNames[e]);
+        std::printf("  ours p95  ratio  goal: median <= sphinx's%s\n", kind == 0 ? " + one floor exchange" : "");
+        std::vector<double> oursAll, sphinxAll;
         for (int t = 0; t < TYPES; ++t) {
-            auto& set = kind == 0 ? top : cnt;
-            const Figures o = figures(set[0][t]), f = figures(set[1][t]), x = figures(set[2][t]);
-            const double bestMed = std::min(f.med, x.med), bestP95 = std::min(f.p95, x.p95);
-            const bool met = c.korean ? o.med <= times * bestMed
-                                      : o.med <= bestMed + checkMs && o.p95 <= bestP95 + checkMs;
-            all = all && met;
-            std::printf("           %-8s %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f  %5.2f  %4u/%-4zu   %s\n", kTypeNames[t],
-                        o.med, o.p95, f.med, f.p95, x.med, x.p95, o.med / bestMed, same[t], queries[t].size(),
-                        met ? "met" : "NOT met");
+            std::printf("                 %-7s", kTypeNames[t]);
+            for (int e = 0; e < ENGINES; ++e)
+                if (kind == 0 || e != SPHINX_NEW) std::printf(" %8.3f", figures(set[e][t]).med);
+            const Figures o = figures(set[OURS][t]);
+            const double bound = figures(set[SPHINX][t]).med + (kind == 0 ? floor.medMs : 0);
+            std::printf("  %8.3f  %5.2f  %s\n", o.p95, o.med / bound, verdict(o.med <= bound));
+            oursAll.insert(oursAll.end(), set[OURS][t].begin(), set[OURS][t].end());
+            sphinxAll.insert(sphinxAll.end(), set[SPHINX][t].begin(), set[SPHINX][t].end());
+        }
+        if (kind == 0) {
+            std::printf("                 %-7s", "all");
+            std::vector<double> each[ENGINES];
+            for (int e = 0; e < ENGINES; ++e) {
+                for (int t = 0; t < TYPES; ++t) each[e].insert(each[e].end(), set[e][t].begin(), set[e][t].end());
+                std::printf(" %8.3f", figures(each[e]).med);
+            }
+            std::printf("  (median)\n                 %-7s", "all p95");
+            for (int e = 0; e < ENGINES; ++e) std::printf(" %8.3f", figures(each[e]).p95);
+            const double o = figures(oursAll).p95, bound = figures(sphinxAll).p95 + floor.medMs;
+            std::printf("  ratio %.2f  goal: p95 <= sphinx's + one floor exchange: %s\n", o / bound,
+                        verdict(o <= bound));
         }
     }
-    const double rateGoal = c.korean ? 0.3 : 1;
+    std::printf("\ncounts equal to ours  %-7s", "type");
+    for (Engine e : kCounted) std::printf(" %9s", kEngineNames[e]);
+    std::printf("\n");
+    unsigned agreeAll[ENGINES] = {};
+    std::size_t asked = 0;
+    for (int t = 0; t < TYPES; ++t) {
+        std::printf("                      %-7s", kTypeNames[t]);
+        for (Engine e : kCounted) {
+            std::printf("   %3u/%-3zu", agree[e][t], queries[t].size());
+            agreeAll[e] += agree[e][t];
+        }
+        asked += queries[t].size();
+        std::printf("\n");
+    }
+    std::printf("                      %-7s", "all");
+    for (Engine e : kCounted) std::printf(" %4u/%-4zu", agreeAll[e], asked);
+    std::printf("\n");
+
     const Figures r = figures(repeats);
     std::printf("\nrepeated top-10 (served from the set store): median %.3f ms, p95 %.3f ms\n", r.med, r.p95);
-    std::printf("8 clients, 8 workers, top-10 of distinct queries: ours %.0f ops/s, xapian (8 threads) %.0f ops/s: "
-                "ratio %.2f (goal >= %g): %s\n",
-                serverRate, xapianRate, serverRate / xapianRate, rateGoal,
-                serverRate >= rateGoal * xapianRate ? "met" : "NOT met");
-    std::printf("mix of every type (top-10 and count), the same query file: one client %.0f ops/s, 8 clients %.0f "
-                "ops/s (%.2fx one client)\n",
-                mixOneRate, mixEightRate, mixEightRate / mixOneRate);
-    std::printf("8 clients, 8 workers, CHECK_STATUS alone: %.0f exchanges/s (%.0f top-10 ops/s at two exchanges each)\n",
-                checkRate, checkRate / 2);
-    std::printf("failed server ops: %u\ngoal (%s): every type %s: %s\n", failed, c.name,
-                c.korean ? "within its multiple of the better peer" : "within the better peer plus a round trip",
-                all ? "met" : "NOT met");
+    std::printf("8 clients, ops/s over the mix of every type (top-10 and count): ours %.0f, sphinx %.0f, xapian "
+                "remote %.0f, postgresql %.0f; ours with one client %.0f (8 clients: %.2fx one client)\n",
+                rate[OURS], rate[SPHINX], rate[XREMOTE], rate[PG], oursOne, rate[OURS] / oursOne);
+    std::printf("8 clients: ours / sphinx %.2f (goal >= 1): %s\n", rate[OURS] / rate[SPHINX],
+                verdict(rate[OURS] >= rate[SPHINX]));
+    std::printf("failed ops: %u\ngoal (%s): %s\n", failed, c.name, all ? "every goal met" : "NOT every goal met");
     return true;
 }
 
@@ -665,18 +648,22 @@ int main() {
     ko.name = "Korean";
     ko.korean = true;
     const bool haveEn = (only.empty() || only == "en") && LoadEnglishCorpus(en.docs);
-    const bool haveKo = (only.empty() || only == "ko") && LoadCorpusLines("ko.txt", 250000, 1, ko.docs);
+    const bool haveKo = (only.empty() || only == "ko") && LoadCorpusLines("ko-pages.txt", 250000, 1, ko.docs);
     if (!haveEn && !haveKo) {
         std::printf("server_peer_bench: no corpus (set QUARVEL_BENCH_CORPUS, see scripts/bench-corpus-en.sh and "
                     "scripts/bench-corpus.sh); skipped\n");
         return 0;
     }
     if (!haveEn) std::printf("English corpus not read; skipped\n");
-    if (!haveKo) std::printf("Korean corpus not read; skipped\n");
-    const double codecMs = codec_check_status() * 1e3;
-    const double bareMs = bare_connection() * 1e3;
+    if (!haveKo) std::printf("Korean pages not read; skipped\n");
+    TempDir logs;
+    peers::FloorServer floorServer;
+    if (!floorServer.Start(QUARVEL_FLOOR_SERVER, logs.file("floor.log"))) return 1;
+    const Floor floor = measure_floor(floorServer.port());
+    floorServer.Stop();
+    std::printf("floor program: one exchange %.3f ms; 8 clients %.0f exchanges/s\n", floor.medMs, floor.rate8);
     bool ok = true;
-    if (haveEn) ok = run(en, codecMs, bareMs);
+    if (haveEn) ok = run(en, floor);
     if (ok && haveKo) {
         // The volume's appends and the peers' terms analyse in this process;
         // the server's workers share the same segments.
@@ -685,7 +672,7 @@ int main() {
             std::fprintf(stderr, "the dictionaries of %s/lib/q_dic cannot be loaded\n", root.c_str());
             ok = false;
         } else {
-            ok = run(ko, codecMs, bareMs);
+            ok = run(ko, floor);
             IDX_CloseIDX();
         }
     }

@@ -3,7 +3,8 @@
 # tables need, when they are missing. As root it runs apt-get itself; as
 # another user it names the packages and fails. With the argument "fuzz" it
 # adds clang, which the fuzz targets (make fuzz-protocol, fuzz-query) build
-# with.
+# with; with "bench" the peer servers of bench/server_peer_bench and their
+# client libraries (make bench installs them).
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,9 @@ packages=(
   hunspell-ko
 )
 if [ "${1:-}" = fuzz ]; then packages+=(clang); fi
+if [ "${1:-}" = bench ]; then
+  packages+=(sphinxsearch xapian-tools postgresql libpq-dev libmariadb-dev libreoffice-help-ko)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -114,10 +114,11 @@ public:
     // (qsm_m::BeginBulkLoad): nothing but BulkInsertDocument may write the
     // table between Begin and End. A refused document ends the stores' hold
     // until the next insert, as PauseBulkLoad does; CloseTable ends the run.
-    // Begin: 0 or -5124 (no open table).
+    // Begin: 0 or -5124 (no open table). End with `finished` (the run read
+    // its input to the end) lets the storage manager compact the key store.
     int BeginBulkLoad();
     void PauseBulkLoad();
-    void EndBulkLoad();
+    void EndBulkLoad(bool finished = false);
     int BulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& docid);
     int BulkMergeGetRoots(std::vector<q_rec_t>& roots);
     int BulkMergeTree(const std::vector<q_rec_t>& root_docids, const q_rec_t& docid, bool& merge_occurred);

@@ -446,10 +446,13 @@ public:
     // close them first (the next use opens them again), and PauseBulkLoad
     // closes them for other processes' writers (a caller does so before it
     // waits on anything). The table's close ends the session. Logging mode
-    // and XML tables keep the separate calls. Begin: 0.
+    // and XML tables keep the separate calls. Begin: 0. End with `finished`
+    // (the load read its input to the end, not stopped or interrupted) also
+    // compacts the key store when the session stored a quarter or more of
+    // the table's keys.
     int BeginBulkLoad(const Q_TABLEHandler& table);
     void PauseBulkLoad();
-    void EndBulkLoad();
+    void EndBulkLoad(bool finished = false);
 
     // One document's terms added, removed or replaced (qsm_index_maint.cpp).
     // In logging mode every record step commits in its own child transaction

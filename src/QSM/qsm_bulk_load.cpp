@@ -23,6 +23,16 @@
 // here closes the cursor, and a lookup that finds nothing is followed by a
 // put that places the cursor by its key, so no position is relied on after
 // a failure; the duplicate and its clean-up were a third of each call.
+//
+// Keys rarely arrive in the key store's byte order ("10" sorts between "1"
+// and "2"), so a load splits the key store's pages half full, and the store
+// came out twice the size of its records. The end of a load that read its
+// input to the end and stored at least a quarter of the table's keys
+// compacts that store (DB->compact with DB_FREE_SPACE): pages are filled
+// again and the emptied ones given back to the file system. A smaller load
+// into a large table leaves too few split pages to pay for the walk over
+// the whole store, and a load stopped or interrupted gives its stores back
+// at once. Records, their bytes and the store's settings stay as they are.
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
 
@@ -34,6 +44,9 @@ namespace qsm_internal {
 namespace {
 
 constexpr int kPauseEvery = 1024;
+// A compaction pass gives back the pages freed at the file's end; the pages
+// a pass empties elsewhere are moved there and given back by the next one.
+constexpr int kCompactPasses = 4;
 
 // A write cursor kept on one store; null while paused.
 struct Kept {
@@ -67,6 +80,7 @@ struct BulkLoad {
     std::string absent_key;
     bool absent_known = false;
     int documents = 0;
+    std::uint64_t keys_added = 0;  // by this session
 
     explicit BulkLoad(const Q_TABLEHandler& t) : table(&t) {
         stats.db = t.STATS_DB;
@@ -114,6 +128,7 @@ struct BulkLoad {
         DBT v = dbt(entry, size);
         const int rc = keys.cursor->put(keys.cursor, &k, &v, DB_KEYFIRST);
         if (rc != 0) pause();
+        else ++keys_added;
         return rc;
     }
 
@@ -151,6 +166,20 @@ struct BulkLoad {
         if (++documents >= kPauseEvery) pause();
         return 0;
     }
+
+    // The key store compacted when this session stored a quarter of the
+    // table's documents' keys or more. Its result is not the load's: every
+    // record is stored whether or not the pages are filled again.
+    void compactKeys() {
+        pause();
+        if (keys_added == 0 || keys_added * 4 < count) return;
+        for (int pass = 0; pass < kCompactPasses; ++pass) {
+            DB_COMPACT c{};
+            if (keys.db->compact(keys.db, nullptr, nullptr, nullptr, &c, DB_FREE_SPACE, nullptr) != 0 ||
+                c.compact_pages_truncated == 0)
+                break;
+        }
+    }
 };
 
 }  // namespace qsm_internal
@@ -172,7 +201,10 @@ void qsm_m::PauseBulkLoad() {
     if (bulk_load_) bulk_load_->pause();
 }
 
-void qsm_m::EndBulkLoad() { bulk_load_.reset(); }
+void qsm_m::EndBulkLoad(bool finished) {
+    if (bulk_load_ && finished) bulk_load_->compactKeys();
+    bulk_load_.reset();
+}
 
 BulkLoad* qsm_m::bulk_load_for(DB_TXN* txn, const Q_TABLEHandler& table) const {
     BulkLoad* b = bulk_load_.get();

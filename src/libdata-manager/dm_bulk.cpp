@@ -21,8 +21,8 @@ void DataManager::PauseBulkLoad() {
     if (rm != nullptr) rm->PauseBulkLoad();
 }
 
-void DataManager::EndBulkLoad() {
-    if (rm != nullptr) rm->EndBulkLoad();
+void DataManager::EndBulkLoad(bool finished) {
+    if (rm != nullptr) rm->EndBulkLoad(finished);
 }
 
 int DataManager::BulkInsertDocument(const std::vector<section_t>& doc, q_rec_t& docid) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/test_programs.h"
+#include <db.h>
 #include "dm/data_manager.h"
 #include "share/base64.h"
 #include "share/iconv_str.h"
@@ -41,6 +42,25 @@ size_t count_of(const std::string& text, const std::string& piece) {
     size_t n = 0;
     for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + 1)) ++n;
     return n;
+}
+
+// Leaf pages and the bytes free on them of a B-tree store, read without an
+// environment; false when the store cannot be read.
+bool leaf_fill(const std::string& file, const char* sub, std::uint32_t& pages, std::uint32_t& free_bytes,
+               std::uint32_t& page_size) {
+    DB* db = nullptr;
+    if (db_create(&db, nullptr, 0) != 0) return false;
+    DB_BTREE_STAT* st = nullptr;
+    const bool ok = db->open(db, nullptr, file.c_str(), sub, DB_BTREE, DB_RDONLY, 0) == 0 &&
+                    db->stat(db, nullptr, &st, 0) == 0;
+    if (ok) {
+        pages = st->bt_leaf_pg;
+        free_bytes = st->bt_leaf_pgfree;
+        page_size = st->bt_pagesize;
+    }
+    std::free(st);
+    db->close(db, 0);
+    return ok;
 }
 
 }  // namespace
@@ -447,4 +467,24 @@ TEST(DBAdminTaggedLoad, FixedWidthValuesAreCutAtACharacterBoundary) {
     EXPECT_EQ(rows, (std::vector<std::string>{"CODE=가;NOTE=u1;", "CODE=ab;NOTE=u2;", "CODE=abcd;NOTE=u3;",
                                               "CODE=나;NOTE=e1;", "CODE=xy;NOTE=e2;"}));
     EXPECT_EQ(keys, (std::vector<std::string>{"가", "ab", "abcd", "나", "xy"}));
+}
+
+// Keys 1 .. 20000 do not arrive in the key store's byte order ("10" sorts
+// between "1" and "2"): the pages split half full during the load, and the
+// load ends by filling them again. Every key still finds its document.
+TEST(DBAdminTaggedLoad, ALoadLeavesTheKeyStorePagesFull) {
+    LoadVolume v;
+    std::string text;
+    constexpr int kDocuments = 20000;
+    for (int i = 1; i <= kDocuments; ++i) text += "@DOCUMENT\n#ID=" + std::to_string(i) + "\n#TITLE=t\n";
+    v.data("data/a.txt", text);
+    std::string out;
+    ASSERT_EQ(v.run({"-l", "-s", loader_schema(v)}, out), 0) << out;
+    std::uint32_t pages = 0, free_bytes = 0, page_size = 0;
+    ASSERT_TRUE(leaf_fill(v.vol + "/data/.books.PK", "PK_TABLE", pages, free_bytes, page_size));
+    ASSERT_GT(pages, 0u);
+    EXPECT_LT(free_bytes, std::uint64_t(pages) * page_size / 10) << pages << " leaf pages";
+    const std::vector<std::string> docs = v.documents();
+    ASSERT_EQ(docs.size(), std::size_t(kDocuments));
+    EXPECT_EQ(docs.front(), "ID=1|TITLE=t|IMAGE=|not indexed");
 }

@@ -193,7 +193,8 @@ int TimedLoad(DataManager& dm, LoadProgress& progress, const std::string& file, 
     if (rc == 0)
         while ((rc = next(check)) == 0) {
         }
-    dm.EndBulkLoad();
+    // A load stopped or interrupted gives its stores back at once.
+    dm.EndBulkLoad(rc == 1);
     if (rc != 1) return rc;
     progress.Finish(count);
     timer.StopTime();
