@@ -264,6 +264,8 @@ TEST(OnlineWriteHandlers, DeleteOfATableAnotherWorkerHoldsIsRefused) {
 TEST(OnlineWriteHandlers, OneWorkerAppendsToOneHundredAndFiftyTables) {
     constexpr int kTables = 150;
     Volume v(1);
+    // Commits are not flushed to disk: this volume is thrown away.
+    WriteFileBytes(v.db + "/DB_CONFIG", ReadFileBytes(v.db + "/DB_CONFIG") + "set_flags DB_TXN_NOSYNC\n");
     std::string tables = kKeyedSchema;
     for (int i = 1; i <= kTables; ++i)
         tables += "<CreateTable table-name=\"T" + std::to_string(i) + "\" with-schema=\"S\"/>";
