@@ -17,8 +17,6 @@
 constexpr int IDX_KEY_SIZE = 256;
 // Number of entries IDX_MainProc may write into the caller's array.
 constexpr int IDX_MAX_TERMS = 1000000;
-// Number of registered stop-word sets a process can hold.
-constexpr int IDX_MAX_SWSETS = 100;
 
 // One extracted term. The data manager reads the same layout as idx_postinfo_t.
 struct POSTINFO {
@@ -93,12 +91,12 @@ int IDX_MainProcN(unsigned char req, char* data, POSTINFO* PostInfo, int capacit
                   STRUCT_OPTION_IDX opt);
 
 // Registers a stop-word set (words are copied and sorted): 1 registered,
-// 2 a set of that name exists already (left unchanged), 0 no memory or all
-// IDX_MAX_SWSETS slots taken.
+// 2 a set of that name exists already (left unchanged), 0 no memory. The
+// registry holds as many sets as memory allows (one per table a process
+// opens).
 int RegisterSWSet(const char* swid, const char* const* SWSet, int SWNum);
 // Replaces the words of the named set in its slot (registers it when the
-// name is unknown); the set stays active where it was. 1 done, 0 no memory
-// or no free slot.
+// name is unknown); the set stays active where it was. 1 done, 0 no memory.
 int ReplaceSWSet(const char* swid, const char* const* SWSet, int SWNum);
 // The named sets become the active ones, in the given order. Always 1.
 int ActivateSWSet(const char* const* SWIDs, int SWIDNum);

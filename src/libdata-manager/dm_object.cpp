@@ -240,15 +240,24 @@ int DataManager::OpenTable(const std::string& table_name, bool online_flag) {
         m_errmsg = QuarvelError::GetErrorMsg(m_idx_init_rc);
         return m_idx_init_rc;
     }
+    // A failure below closes the table again: callers do not close after a
+    // failed open, and a table left marked open would refuse every later
+    // open of the process with -5124.
+    auto undo = [&](int rc) {
+        rm->CloseTable(m_table_handler);
+        m_table_handler.clear();
+        m_table_open = false;
+        return rc;
+    };
     m_table_open = true;
     m_stopword_id = m_database_name + ":" + table_name;
     if (m_idx_init_ok || online_flag) {
         int rc = registerStopword(m_stopword_id, m_table_schema.SW);
-        if (rc != 0) return rc;
+        if (rc != 0) return undo(rc);
     }
     if (online_flag) {
         int rc = openIndexDB();
-        if (rc != 0) return rc;
+        if (rc != 0) return undo(rc);
         m_index_open = true;
     }
     return 0;

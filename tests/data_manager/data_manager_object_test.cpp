@@ -147,7 +147,13 @@ namespace {
 
 // An index that cannot be opened (its name cannot be a file name) fails the
 // online open; the table is left without index handles and closes cleanly.
-TEST(DataManagerObject, FailedIndexOpenClosesWhatItOpened) {
+Q_TABLE_SCHEMA schema_of(const std::string& children) {
+    Q_TABLE_SCHEMA schema;
+    EXPECT_EQ(ParseTableSchemaText(dm_test::schema_text(children), schema), 0);
+    return schema;
+}
+
+TEST(DataManagerObject, FailedIndexOpenClosesWhatItOpenedAndTheTable) {
     dm_test::TempDir dir;
     DataManager dm(dir.path(), true);
     ASSERT_EQ(dm.CreateDatabase("db"), 0);
@@ -158,10 +164,65 @@ TEST(DataManagerObject, FailedIndexOpenClosesWhatItOpened) {
     schema.VS.push_back(bad);
     ASSERT_EQ(dm.CreateTableSchema("s", schema), 0);
     ASSERT_EQ(dm.CreateTable("t", "s", ""), 0);
-    EXPECT_EQ(dm.OpenTable("t", true), -5309);
-    EXPECT_TRUE(dm_test_seam::Access::index_db_map(dm).empty());
-    EXPECT_FALSE(dm_test_seam::Access::index_open(dm));
+    // The failed open leaves the table closed: a second open meets the same
+    // index failure, not "already opened", and another table opens.
+    ASSERT_EQ(dm.CreateTableSchema("k", schema_of(dm_test::kKeyedBody)), 0);
+    ASSERT_EQ(dm.CreateTable("good", "k", ""), 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(dm.OpenTable("t", true), -5309) << attempt;
+        EXPECT_FALSE(dm.m_table_open);
+        EXPECT_TRUE(dm_test_seam::Access::index_db_map(dm).empty());
+        EXPECT_FALSE(dm_test_seam::Access::index_open(dm));
+    }
+    EXPECT_EQ(dm.CloseTable(), -5125);
+    ASSERT_EQ(dm.OpenTable("good", true), 0) << dm.m_errmsg;
     EXPECT_EQ(dm.CloseTable(), 0);
+    EXPECT_EQ(dm.CloseDatabase(), 0);
+}
+
+// One process opens and writes to more tables than the indexer once held
+// stop-word sets (100): every table registers its own set, and each set
+// still removes its own words only. Table i has the stop word "w<i>" and a
+// document "w<i> k<i> w<i+1>".
+TEST(DataManagerObject, OneProcessWritesToOneHundredAndFiftyTablesEachWithItsStopWords) {
+    constexpr int kTables = 150;
+    dm_test::TempDir dir;
+    DataManager dm(dir.path(), false);
+    ASSERT_EQ(dm.CreateDatabase("db"), 0);
+    ASSERT_EQ(dm.OpenDatabase("db"), 0);
+    const std::string body =
+        "<PrimaryKey sections=\"ID\"/>"
+        "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" index-type=\"INDEX_AS_IS\"/>"
+        "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\" remove-stopword=\"yes\"/>";
+    auto name = [](const char* p, int i) { return p + std::to_string(i); };
+    for (int i = 0; i < kTables; ++i) {
+        Q_TABLE_SCHEMA schema = schema_of(body);
+        schema.SW = {name("w", i)};
+        ASSERT_EQ(dm.CreateTableSchema(name("s", i), schema), 0) << i;
+        ASSERT_EQ(dm.CreateTable(name("t", i), name("s", i), ""), 0) << i;
+    }
+    for (int i = 0; i < kTables; ++i) {
+        ASSERT_EQ(dm.OpenTable(name("t", i), true), 0) << i << " " << dm.m_errmsg;
+        q_rec_t id = 0;
+        EXPECT_EQ(dm.OnlineAppendDocument(
+                      dm_test::make_doc({{"ID", name("k", i)},
+                                         {"BODY", name("w", i) + " " + name("k", i) + " " + name("w", i + 1)}}),
+                      id),
+                  0)
+            << i << " " << dm.m_errmsg;
+        ASSERT_EQ(dm.CloseTable(), 0) << i;
+    }
+    for (int i : {0, 99, 100, kTables - 1}) {
+        ASSERT_EQ(dm.OpenTable(name("t", i), true), 0) << i;
+        const std::pair<std::string, std::uint32_t> terms[] = {
+            {name("w", i), 0}, {name("k", i), 1}, {name("w", i + 1), 1}};
+        for (const auto& [term, want] : terms) {
+            std::uint32_t df = 0, ttf = 0;
+            ASSERT_TRUE(dm_test::term_stats(dm, "BODY", term, df, ttf)) << i << " " << term;
+            EXPECT_EQ(df, want) << "table " << i << " term " << term;
+        }
+        ASSERT_EQ(dm.CloseTable(), 0);
+    }
     EXPECT_EQ(dm.CloseDatabase(), 0);
 }
 

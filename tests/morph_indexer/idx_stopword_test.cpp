@@ -85,13 +85,30 @@ TEST_F(IdxStopWords, RequestsRegisterDiscardAndReuseNames) {
     EXPECT_EQ(Tokens("x y"), (Words{"y"}));
 }
 
-TEST_F(IdxStopWords, TableOfOneHundredSetsRefusesTheNext) {
-    const char* w[] = {"w"};
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(RegisterSWSet(("set" + std::to_string(i)).c_str(), w, 1), 1);
-    EXPECT_EQ(RegisterSWSet("set100", w, 1), 0);
-    EXPECT_EQ(Req(201, "set101", "w"), 0);
+// A process registers one set per table it opens: the registry is not
+// bounded at 100 sets, and every set keeps its own words.
+TEST_F(IdxStopWords, MoreThanOneHundredSetsRegisterAndActivate) {
+    constexpr int kSets = 300;
+    std::vector<std::string> words;
+    for (int i = 0; i < kSets; ++i) words.push_back("w" + std::to_string(i));
+    for (int i = 0; i < kSets; ++i) {
+        const char* w[] = {words[i].c_str()};
+        ASSERT_EQ(RegisterSWSet(("set" + std::to_string(i)).c_str(), w, 1), 1) << i;
+    }
+    EXPECT_EQ(Req(201, "set300", "w300"), 1);
+    EXPECT_EQ(Req(203, "set250"), 1);
+    EXPECT_EQ(Tokens("w249 w250 w300"), (Words{"w249", "w300"}));
+    // Every set active at once: each removes its word.
+    std::vector<std::string> names;
+    for (int i = 0; i <= kSets; ++i) names.push_back("set" + std::to_string(i));
+    std::vector<const char*> ptrs;
+    for (const std::string& n : names) ptrs.push_back(n.c_str());
+    ActivateSWSet(ptrs.data(), static_cast<int>(ptrs.size()));
+    EXPECT_EQ(Tokens("w0 keep w150 w299 w300"), (Words{"keep"}));
     // Initialisation forgets every set.
     IDX_CloseIDX();
+    EXPECT_EQ(Tokens("w0 keep"), (Words{"w0", "keep"}));
+    const char* w[] = {"w"};
     EXPECT_EQ(RegisterSWSet("set0", w, 1), 1);
 }
 

@@ -141,9 +141,9 @@ std::string Numbered(const char* prefix, int i) {
 // The tables with their documents, written while no server runs: 0, or -1
 // when a batch failed.
 int BuildManyTables(Volume& v) {
-    // A batch to a process: a data manager registers a stop-word set for
-    // every table it opens, and a process holds at most 100 sets. Commits
-    // are not flushed to disk while the volume is built.
+    // A batch to a process, so that no handle of the build stays in the
+    // test process. Commits are not flushed to disk while the volume is
+    // built.
     constexpr int kBatch = 75;
     const std::string config = ReadFileBytes(v.db + "/DB_CONFIG");
     WriteFileBytes(v.db + "/DB_CONFIG", config + "set_flags DB_TXN_NOSYNC\n");

@@ -257,3 +257,31 @@ TEST(OnlineWriteHandlers, DeleteOfATableAnotherWorkerHoldsIsRefused) {
                   "APPEND_DOCUMENT_RESPONSE");
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
+
+// A worker registers a stop-word set for every table it writes to, and the
+// test process one for every table it creates; neither stops at 100 tables
+// (the 101st table once answered -5306 "Register stopword set to IDX").
+TEST(OnlineWriteHandlers, OneWorkerAppendsToOneHundredAndFiftyTables) {
+    constexpr int kTables = 150;
+    Volume v(1);
+    // Commits are not flushed to disk: this volume is thrown away.
+    WriteFileBytes(v.db + "/DB_CONFIG", ReadFileBytes(v.db + "/DB_CONFIG") + "set_flags DB_TXN_NOSYNC\n");
+    std::string tables = kKeyedSchema;
+    for (int i = 1; i <= kTables; ++i)
+        tables += "<CreateTable table-name=\"T" + std::to_string(i) + "\" with-schema=\"S\"/>";
+    ASSERT_EQ(CreateTables(v, tables), 0);
+    Server s(v);
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+    std::vector<std::string> names;
+    for (short id = 1; id <= kTables; ++id) {
+        const Answer a = Documents(v, "APPEND_DOCUMENT",
+                                   {Document(id, 0, {{"ID", "k" + std::to_string(id)}, {"BODY", "common"}})});
+        EXPECT_EQ(a.process, "APPEND_DOCUMENT_RESPONSE")
+            << "table " << id << ": " << a.record.errcode << " " << a.record.errmsg;
+        names.push_back("T" + std::to_string(id));
+    }
+    const Answer all = Retrieve(v, names, "BODY:common");
+    EXPECT_EQ(all.process, "RETRIEVE_RESPONSE") << all.record.errmsg;
+    EXPECT_EQ(all.record.total_df, static_cast<uint32_t>(kTables));
+    EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+}

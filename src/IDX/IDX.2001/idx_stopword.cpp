@@ -19,14 +19,16 @@ struct SW_SET {
     std::string ID;
 };
 
-SW_SET StopWordSet[IDX_MAX_SWSETS];
-int SW_Set_Num = 0;
-int ActiveStopWordIdx[IDX_MAX_SWSETS];
-int AS_Num = 0;
+// The data manager registers one set for every table a process opens, so
+// the registry grows with the tables (a server worker writes to any number
+// of them); a slot is never reused, so the active list's slot numbers stay
+// valid until the registry is emptied.
+std::vector<SW_SET> StopWordSet;
+std::vector<int> ActiveStopWordIdx;
 
 int findSlot(const char* name) {
-    for (int i = 0; i < SW_Set_Num; ++i)
-        if (StopWordSet[i].ID == name) return i;
+    for (size_t i = 0; i < StopWordSet.size(); ++i)
+        if (StopWordSet[i].ID == name) return static_cast<int>(i);
     return -1;
 }
 
@@ -49,11 +51,14 @@ int store(const char* name, const std::vector<std::string>& words, bool replace)
     int slot = findSlot(name);
     if (slot >= 0 && !replace) return 2;
     if (slot < 0) {
-        if (SW_Set_Num >= IDX_MAX_SWSETS) return 0;
-        slot = SW_Set_Num;
-        if (!fill(StopWordSet[slot].words, words)) return 0;
-        StopWordSet[slot].ID = name;
-        ++SW_Set_Num;
+        SW_SET set;
+        if (!fill(set.words, words)) return 0;
+        try {
+            set.ID = name;
+            StopWordSet.push_back(std::move(set));
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
         return 1;
     }
     return fill(StopWordSet[slot].words, words) ? 1 : 0;
@@ -62,11 +67,11 @@ int store(const char* name, const std::vector<std::string>& words, bool replace)
 }  // namespace
 
 int IDX_FindStopWord(const char* word) {
-    if (AS_Num == 0 || !word) return 0;
+    if (ActiveStopWordIdx.empty() || !word) return 0;
     size_t len = std::strlen(word);
     if (len > kWordMax) return 0;
-    for (int a = 0; a < AS_Num; ++a) {
-        const std::vector<std::string>& w = StopWordSet[ActiveStopWordIdx[a]].words;
+    for (int slot : ActiveStopWordIdx) {
+        const std::vector<std::string>& w = StopWordSet[slot].words;
         if (std::binary_search(w.begin(), w.end(), std::string_view(word, len),
                                [](std::string_view x, std::string_view y) { return x < y; }))
             return 1;
@@ -115,35 +120,35 @@ int DiscardStopWordSet(const char* name) {
 int ActivateStopWordSet(const char* name) {
     int slot = findSlot(name);
     if (slot < 0) return 0;
-    ActiveStopWordIdx[0] = slot;
-    AS_Num = 1;
+    ActiveStopWordIdx.assign(1, slot);
     return 1;
 }
 
 int ActivateStopWordSets(const char* const* names, int n) {
-    AS_Num = 0;
+    ActiveStopWordIdx.clear();
     for (int i = 0; i < n && names; ++i) {
         if (!names[i]) continue;
         int slot = findSlot(names[i]);
-        if (slot >= 0 && AS_Num < IDX_MAX_SWSETS) ActiveStopWordIdx[AS_Num++] = slot;
+        if (slot < 0) continue;
+        try {
+            ActiveStopWordIdx.push_back(slot);
+        } catch (const std::bad_alloc&) {
+            break;  // the sets listed so far stay active
+        }
     }
     return 1;
 }
 
 int DeActivateStopWordSets() {
-    AS_Num = 0;
+    ActiveStopWordIdx.clear();
     return 1;
 }
 
 void InitStopWordSet() { CloseStopWordSet(); }
 
 void CloseStopWordSet() {
-    for (int i = 0; i < SW_Set_Num; ++i) {
-        std::vector<std::string>().swap(StopWordSet[i].words);
-        StopWordSet[i].ID.clear();
-    }
-    SW_Set_Num = 0;
-    AS_Num = 0;
+    std::vector<SW_SET>().swap(StopWordSet);
+    std::vector<int>().swap(ActiveStopWordIdx);
 }
 
 int RegisterSWSet(const char* swid, const char* const* SWSet, int SWNum) {

@@ -1,4 +1,4 @@
-// Stop-word sets of the process: up to IDX_MAX_SWSETS named sets, each a
+// Stop-word sets of the process: any number of named sets, each a
 // sorted copy of its words owned here, and the list of active sets that the
 // index-type routines consult. Process-wide, unguarded (one request at a
 // time). Nothing is stored on disk.
@@ -7,9 +7,9 @@
 // 1 when the word (UTF-8, exact bytes) is in an active set, else 0.
 int IDX_FindStopWord(const char* word);
 
-// Registration from an array: 1 registered, 2 the name exists, 0 no memory
-// or no free slot. `replace` puts the words into the named slot instead
-// (registering when absent) and answers 1.
+// Registration from an array: 1 registered, 2 the name exists, 0 no memory.
+// `replace` puts the words into the named slot instead (registering when
+// absent) and answers 1.
 int RegisterStopWordSetArr(const char* name, const char* const* words, int count, bool replace);
 // Request 201: words separated by blanks, tabs and newlines; a text without
 // words registers nothing and answers 0.
