@@ -352,9 +352,12 @@ bool PostgresServer::Start() {
     }
     const std::string log = parent + "/postgres.log";
     const std::string bin = kPostgresBin;
+    // SQL_ASCII: the text is taken byte for byte, as the other engines take
+    // it (a corpus may hold bytes that are not UTF-8); under the C locale
+    // every byte above 0x7F is a letter of a word, so UTF-8 words stay whole.
     if (RunToEnd(kRunuser,
                  {"-u", "postgres", "--", bin + "/initdb", "-D", dir_ + "/data", "-A", "trust", "-U", "postgres",
-                  "-E", "UTF8", "--locale=C", "--no-sync"},
+                  "-E", "SQL_ASCII", "--locale=C", "--no-sync"},
                  log) != 0) {
         PrintLog("PostgreSQL's initdb failed", log);
         return false;
