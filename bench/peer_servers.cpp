@@ -127,22 +127,10 @@ void ForgetOnExit(pid_t pid) { Forget(-pid); }
 
 int RunToEnd(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
     InstallExitHandlers();
-    Argv a(path, args);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::execv(a.argv[0], a.argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string out, err;
+    const int status = RunProgramAt(path, args, out, "", "", &err);
+    std::ofstream(log, std::ios::binary | std::ios::app) << out << err;
+    return status;
 }
 
 bool ServerProcess::Start(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
