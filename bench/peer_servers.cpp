@@ -340,12 +340,9 @@ bool PostgresServer::Start() {
     }
     const std::string log = parent + "/postgres.log";
     const std::string bin = kPostgresBin;
-    // SQL_ASCII: the text is taken byte for byte, as the other engines take
-    // it (a corpus may hold bytes that are not UTF-8); under the C locale
-    // every byte above 0x7F is a letter of a word, so UTF-8 words stay whole.
     if (RunToEnd(kRunuser,
                  {"-u", "postgres", "--", bin + "/initdb", "-D", dir_ + "/data", "-A", "trust", "-U", "postgres",
-                  "-E", "SQL_ASCII", "--locale=C", "--no-sync"},
+                  "-E", "UTF8", "--locale=C", "--no-sync"},
                  log) != 0) {
         PrintLog("PostgreSQL's initdb failed", log);
         return false;
@@ -403,12 +400,38 @@ bool PgOk(PGresult* r, ExecStatusType want, const char* what) {
     return ok;
 }
 
-// A field of COPY's text format.
+// The length of the well-formed UTF-8 sequence at text[i], 0 when there is
+// none (as PostgreSQL's UTF8 encoding checks: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no NUL).
+std::size_t Utf8Sequence(const std::string& text, std::size_t i) {
+    const auto b = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned c = b(i);
+    if (c >= 0x01 && c <= 0x7F) return 1;
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+    return n;
+}
+
+// A field of COPY's text format. A byte that is not part of well-formed
+// UTF-8 (a corpus may hold a few in another encoding) becomes a blank, as
+// a word separator, where the other engines skip it: the cluster's UTF8
+// encoding would refuse the row.
 void CopyField(std::string& out, const std::string& text) {
-    for (char c : text) {
-        if (c == '\\') out += "\\\\";
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t n = Utf8Sequence(text, i);
+        if (n == 0) out += ' ';
+        else if (c == '\\') out += "\\\\";
         else if (c == '\t' || c == '\n' || c == '\r') out += ' ';
-        else out += c;
+        else out.append(text, i, n);
+        i += n == 0 ? 1 : n;
     }
 }
 
