@@ -127,22 +127,10 @@ void ForgetOnExit(pid_t pid) { Forget(-pid); }
 
 int RunToEnd(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
     InstallExitHandlers();
-    Argv a(path, args);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::execv(a.argv[0], a.argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string out, err;
+    const int status = RunProgramAt(path, args, out, "", "", &err);
+    std::ofstream(log, std::ios::binary | std::ios::app) << out << err;
+    return status;
 }
 
 bool ServerProcess::Start(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
@@ -412,12 +400,38 @@ bool PgOk(PGresult* r, ExecStatusType want, const char* what) {
     return ok;
 }
 
-// A field of COPY's text format.
+// The length of the well-formed UTF-8 sequence at text[i], 0 when there is
+// none (as PostgreSQL's UTF8 encoding checks: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no NUL).
+std::size_t Utf8Sequence(const std::string& text, std::size_t i) {
+    const auto b = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned c = b(i);
+    if (c >= 0x01 && c <= 0x7F) return 1;
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+    return n;
+}
+
+// A field of COPY's text format. A byte that is not part of well-formed
+// UTF-8 (a corpus may hold a few in another encoding) becomes a blank, as
+// a word separator, where the other engines skip it: the cluster's UTF8
+// encoding would refuse the row.
 void CopyField(std::string& out, const std::string& text) {
-    for (char c : text) {
-        if (c == '\\') out += "\\\\";
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t n = Utf8Sequence(text, i);
+        if (n == 0) out += ' ';
+        else if (c == '\\') out += "\\\\";
         else if (c == '\t' || c == '\n' || c == '\r') out += ' ';
-        else out += c;
+        else out.append(text, i, n);
+        i += n == 0 ? 1 : n;
     }
 }
 

@@ -125,7 +125,8 @@ private:
 
 // A PostgreSQL 15 cluster made by initdb in a directory owned by the
 // "postgres" user, run through runuser on a port of its own, trust
-// authentication on loopback only. Table d(id int, body text, stored text,
+// authentication on loopback only, UTF8 under the C locale (bytes that are
+// not well-formed UTF-8 are loaded as blanks). Table d(id int, body text, stored text,
 // tsv tsvector generated from body under the "simple" configuration).
 class PostgresServer {
 public:

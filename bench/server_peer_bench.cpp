@@ -385,13 +385,6 @@ const Engine kCounted[] = {SPHINX, XREMOTE, PG, XLOCAL};
 bool run(Corpus& c, const Floor& floor) {
     const std::size_t perType = 40;
     const int expansion = c.korean ? 1 : 0;
-    Volume v(8);
-    auto t0 = Clock::now();
-    if (int rc = LoadServerBenchVolume(v, c.docs, c.korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN")) {
-        std::fprintf(stderr, "volume load failed: %d\n", rc);
-        return false;
-    }
-    const double loadSeconds = since(t0);
     std::vector<peers::PeerDoc> peerDocs;
     if (c.korean) {
         for (const std::string& d : c.docs) c.terms.push_back(MaIndexTerms(d));
@@ -420,13 +413,21 @@ bool run(Corpus& c, const Floor& floor) {
     peers::XapianServer xsrv;
     peers::SphinxServer sphinx(dir.path());
     peers::PostgresServer pg(dir.path());
-    t0 = Clock::now();
+    auto t0 = Clock::now();
     if (!sphinx.Index(peerDocs) || !sphinx.Start()) return false;
     const double sphinxSeconds = since(t0);
     t0 = Clock::now();
     if (!pg.Start() || !pg.Load(peerDocs)) return false;
     const double pgSeconds = since(t0);
     if (!xsrv.Start(dir.file("xapian"), dir.file("xapian-tcpsrv.log"))) return false;
+    // Our volume last: the peers fail (if they do) in seconds.
+    Volume v(8);
+    t0 = Clock::now();
+    if (int rc = LoadServerBenchVolume(v, c.docs, c.korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN")) {
+        std::fprintf(stderr, "volume load failed: %d\n", rc);
+        return false;
+    }
+    const double loadSeconds = since(t0);
     std::printf("\n== %s: %zu documents; server volume loaded in %.1f s, Sphinx indexed in %.1f s, PostgreSQL "
                 "loaded with its GIN index in %.1f s\n",
                 c.name, c.docs.size(), loadSeconds, sphinxSeconds, pgSeconds);
