@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <map>
 
 #include "dm/data_manager.h"
 #include "dm_kill_point.h"
@@ -454,7 +453,8 @@ int DataManager::WithdrawUnindexedPostings(const std::string& tbl, const std::st
     if (int rc = gatherDocuments([](bool indexed) { return !indexed; }, run, nullptr); rc != 0) return rc;
     Q_IDXHandler idx;
     if (rm->OpenIndex(m_table_handler, m_table_schema, secname, bt_compare_t(3), idx) != 0) return kOpenIndex;
-    // Every term of the dictionary, then the run's documents under each.
+    // The whole dictionary is read first: no cursor stays open on it while
+    // postings are removed.
     std::vector<result_t> terms;
     DBC* cursor = nullptr;
     int rc = rm->CreateCursor(idx, &cursor);
@@ -462,26 +462,32 @@ int DataManager::WithdrawUnindexedPostings(const std::string& tbl, const std::st
         rc = rm->Every_Result(cursor, terms);
         if (int crc = rm->CloseCursor(cursor); rc == 0) rc = crc;
     }
-    std::map<q_rec_t, mapContainer> byDoc;
-    const bool loc = idxtypeNeedLocationInfo(code);
-    for (std::size_t i = 0; rc == 0 && i < terms.size(); ++i)
+    auto of_run = [&](q_rec_t did) { return std::binary_search(run.begin(), run.end(), did); };
+    // First whether a document indexed before has postings here: a store
+    // that holds the run's alone is left whole, for the caller to clear.
+    for (std::size_t i = 0; rc == 0 && !earlier && i < terms.size(); ++i)
         rc = each_posted_document(*rm, idx, terms[i].ps, [&](q_rec_t did) {
-            if (!std::binary_search(run.begin(), run.end(), did)) {
-                earlier = true;
-                return true;
-            }
-            mapContainer& doc = byDoc[did];
-            doc.did = did;
-            doc.loc_flag = loc;
-            doc.locMap.emplace(terms[i].key, std::vector<locinfo_t>());
+            earlier = !of_run(did);
+            return !earlier;
+        });
+    // Then term by term, each of the run's documents under it (the term's
+    // header read again by every removal).
+    std::vector<bool> hit(run.size(), false);
+    std::vector<q_rec_t> dids;
+    const bool loc = idxtypeNeedLocationInfo(code);
+    for (std::size_t i = 0; rc == 0 && earlier && i < terms.size(); ++i) {
+        dids.clear();
+        rc = each_posted_document(*rm, idx, terms[i].ps, [&](q_rec_t did) {
+            if (of_run(did)) dids.push_back(did);
             return true;
         });
-    // A store that holds the run's postings alone is the caller's to clear
-    // whole.
-    for (auto it = byDoc.begin(); rc == 0 && earlier && it != byDoc.end(); ++it) {
-        rc = rm->DeleteIndex(nullptr, idx, it->second);
-        if (rc == 0) ++withdrawn;
+        for (std::size_t j = 0; rc == 0 && j < dids.size(); ++j) {
+            mapContainer doc(dids[j], 0, loc, {{terms[i].key, {}}});
+            rc = rm->DeleteIndex(nullptr, idx, doc);
+            hit[static_cast<std::size_t>(std::lower_bound(run.begin(), run.end(), dids[j]) - run.begin())] = true;
+        }
     }
+    withdrawn = static_cast<std::size_t>(std::count(hit.begin(), hit.end(), true));
     if (rm->CloseIndex(idx) != 0 && rc == 0) rc = kCloseIndex;
     return rc;
 }
