@@ -166,6 +166,18 @@ public:
     int ClearIndexSection(const std::string& DBName, const std::string& TBLName,
                           const std::vector<std::string>& SecNames, std::vector<std::string>* cleared = nullptr);
 
+    // On the open table: removes from the section's index store the
+    // postings of the documents whose key is not marked indexed (the ones a
+    // bulk run indexes), each as an online delete removes a document's
+    // postings, and keeps those of the documents indexed before. `earlier`
+    // tells whether the store holds postings of such documents; when it
+    // holds none, nothing is removed (the whole store is the run's, to be
+    // cleared whole). `withdrawn`: the documents whose postings went. A
+    // section without store files holds nothing. 0; -4205 when the name is
+    // no section of the table; else the failing code.
+    int WithdrawUnindexedPostings(const std::string& table_name, const std::string& secname, bool& earlier,
+                                  std::size_t& withdrawn);
+
     // The status file's lock (dm_bulk_status.cpp).
     int GetLockFile(const std::string& idx_info_file, int& lock_fd);
     // What brings back a volume whose bulk index job was interrupted: the

@@ -489,6 +489,8 @@ public:
     int Relation_Result(DBC* cursor, const std::string& pkey, const rel_op_t& relop, bool numeric_type,
                         std::vector<result_t>& resultSet);
     int Rtrunc_Result(DBC* cursor, const std::string& pkey, std::vector<result_t>& resultSet);
+    // Every term of the dictionary.
+    int Every_Result(DBC* cursor, std::vector<result_t>& resultSet);
     // ---- end section indexes ----
 
     // ---- per-table user stores in the statistics store (STATS_TABLE) ----

@@ -1,6 +1,7 @@
-// Scans of a term dictionary over a caller's cursor: range, relation and
-// prefix. Each returns the keys found with their posting headers, in
-// ascending key order, and leaves the cursor where it stopped.
+// Scans of a term dictionary over a caller's cursor: range, relation,
+// prefix and the whole dictionary. Each returns the keys found with their
+// posting headers, in ascending key order, and leaves the cursor where it
+// stopped.
 //
 // Bounds of numeric scans are compared as numbers: a query bound is read in
 // double precision and a stored key by the dictionary's own conversion (the
@@ -168,6 +169,18 @@ int qsm_m::Relation_Result(DBC* cursor, const std::string& pkey, const rel_op_t&
     if (status == 0 && rc != DB_NOTFOUND) status = kRangeError;
     for (auto it = found.rbegin(); it != found.rend(); ++it) resultSet.push_back(std::move(*it));
     return status;
+}
+
+int qsm_m::Every_Result(DBC* cursor, std::vector<result_t>& resultSet) {
+    CursorRead r(cursor);
+    int rc = r.get(DB_FIRST);
+    while (rc == 0) {
+        result_t res;
+        if (!r.result(res)) return kRangeError;
+        resultSet.push_back(std::move(res));
+        rc = r.get(DB_NEXT);
+    }
+    return rc == DB_NOTFOUND ? 0 : kRangeError;
 }
 
 int qsm_m::Rtrunc_Result(DBC* cursor, const std::string& pkey, std::vector<result_t>& resultSet) {

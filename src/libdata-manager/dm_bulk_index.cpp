@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "dm/data_manager.h"
 #include "dm_kill_point.h"
@@ -27,30 +28,46 @@ constexpr int kSetIndexed = -5400;
 constexpr int kStoredTwice = -4206;  // "QSM_INDEX: Cannot build index"
 constexpr int kOpenIndex = -5140;
 constexpr int kCloseIndex = -5141;
+constexpr int kNotSection = -4205;  // "QSM_INDEX: Cannot destroy index"
+
+// Whether the section's store files are there: a section without them
+// holds nothing, and is not opened (which would make them).
+bool store_present(const DataManager& dm, const std::string& tbl, const std::string& sec) {
+    const std::string base = dm.m_volume_dir + "/" + QSM_DATA_DIR + "/." + tbl + "." + sec;
+    return ::access((base + ".IDX").c_str(), F_OK) == 0 || ::access((base + ".POST").c_str(), F_OK) == 0;
+}
+
+// Calls seen(did) for the documents stored under a term, link by link (the
+// 12-byte rank entries of each link the header names; never a location
+// block), until it returns false. 0 or the read's code.
+int each_posted_document(qsm_m& rm, const Q_IDXHandler& idx, const postsize_t& header,
+                         const std::function<bool(q_rec_t)>& seen) {
+    std::vector<rankinfo_t> ranks;
+    for (const linksize_t& link : header.linkList) {
+        ranks.clear();
+        if (int rc = rm.readRankInfo(nullptr, idx, link.rank_id, link.df, ranks); rc != 0) return rc;
+        for (const rankinfo_t& r : ranks)
+            if (!seen(r.did)) return 0;
+    }
+    return 0;
+}
 
 // Whether the section's index store already holds a posting of one of the
-// run's documents (`docids`, ascending) under `term`. It reads the term's
-// posting header and the rank block of every link the header names (the
-// 12-byte entries; never a location block), and looks each stored document
-// id up among the run's ids. A section whose store files are not there
-// holds nothing, and is not opened (which would make them).
+// run's documents (`docids`, ascending) under `term`.
 int holds_run_postings(DataManager& dm, const std::string& tbl, const std::string& sec, const std::string& term,
                        const std::vector<q_rec_t>& docids, bool& held) {
     held = false;
-    const std::string base = dm.m_volume_dir + "/" + QSM_DATA_DIR + "/." + tbl + "." + sec;
-    if (::access((base + ".IDX").c_str(), F_OK) != 0 && ::access((base + ".POST").c_str(), F_OK) != 0) return 0;
+    if (!store_present(dm, tbl, sec)) return 0;
     Q_IDXHandler idx;
     if (dm.rm->OpenIndex(dm.m_table_handler, dm.m_table_schema, sec, bt_compare_t(3), idx) != 0) return kOpenIndex;
     postsize_t header;
     bool exist = false;
     int rc = dm.rm->getPostSize(nullptr, idx, term, header, exist);
-    std::vector<rankinfo_t> ranks;
-    for (std::size_t i = 0; rc == 0 && exist && !held && i < header.linkList.size(); ++i) {
-        ranks.clear();
-        rc = dm.rm->readRankInfo(nullptr, idx, header.linkList[i].rank_id, header.linkList[i].df, ranks);
-        for (const rankinfo_t& r : ranks)
-            if (std::binary_search(docids.begin(), docids.end(), r.did)) held = true;
-    }
+    if (rc == 0 && exist)
+        rc = each_posted_document(*dm.rm, idx, header, [&](q_rec_t did) {
+            held = std::binary_search(docids.begin(), docids.end(), did);
+            return !held;
+        });
     if (dm.rm->CloseIndex(idx) != 0 && rc == 0) rc = kCloseIndex;
     return rc;
 }
@@ -422,4 +439,66 @@ int DataManager::ClearIndexSection(const std::string& DBName, const std::string&
         return rc;
     }
     return result;
+}
+
+int DataManager::WithdrawUnindexedPostings(const std::string& tbl, const std::string& secname, bool& earlier,
+                                           std::size_t& withdrawn) {
+    earlier = false;
+    withdrawn = 0;
+    unsigned char code = 0;
+    STRUCT_OPTION_IDX opt;
+    bool known = false;
+    for (const Basic_Section& b : m_table_schema.BS)
+        if (!known && secname == b.secName) {
+            sectionOptions(b, opt, code);
+            known = true;
+        }
+    for (const Virtual_Section& v : m_table_schema.VS)
+        if (!known && secname == v.virsecName) {
+            sectionOptions(v, opt, code);
+            known = true;
+        }
+    if (!known) return kNotSection;
+    if (code == IDX_DO_NOT_INDEX || !store_present(*this, tbl, secname)) return 0;
+    std::vector<q_rec_t> run;
+    if (int rc = gatherDocuments([](bool indexed) { return !indexed; }, run, nullptr); rc != 0) return rc;
+    Q_IDXHandler idx;
+    if (rm->OpenIndex(m_table_handler, m_table_schema, secname, bt_compare_t(3), idx) != 0) return kOpenIndex;
+    // The whole dictionary is read first: no cursor stays open on it while
+    // postings are removed.
+    std::vector<result_t> terms;
+    DBC* cursor = nullptr;
+    int rc = rm->CreateCursor(idx, &cursor);
+    if (rc == 0) {
+        rc = rm->Every_Result(cursor, terms);
+        if (int crc = rm->CloseCursor(cursor); rc == 0) rc = crc;
+    }
+    auto of_run = [&](q_rec_t did) { return std::binary_search(run.begin(), run.end(), did); };
+    // First whether a document indexed before has postings here: a store
+    // that holds the run's alone is left whole, for the caller to clear.
+    for (std::size_t i = 0; rc == 0 && !earlier && i < terms.size(); ++i)
+        rc = each_posted_document(*rm, idx, terms[i].ps, [&](q_rec_t did) {
+            earlier = !of_run(did);
+            return !earlier;
+        });
+    // Then term by term, each of the run's documents under it (the term's
+    // header read again by every removal).
+    std::vector<bool> hit(run.size(), false);
+    std::vector<q_rec_t> dids;
+    const bool loc = idxtypeNeedLocationInfo(code);
+    for (std::size_t i = 0; rc == 0 && earlier && i < terms.size(); ++i) {
+        dids.clear();
+        rc = each_posted_document(*rm, idx, terms[i].ps, [&](q_rec_t did) {
+            if (of_run(did)) dids.push_back(did);
+            return true;
+        });
+        for (std::size_t j = 0; rc == 0 && j < dids.size(); ++j) {
+            mapContainer doc(dids[j], 0, loc, {{terms[i].key, {}}});
+            rc = rm->DeleteIndex(nullptr, idx, doc);
+            hit[static_cast<std::size_t>(std::lower_bound(run.begin(), run.end(), dids[j]) - run.begin())] = true;
+        }
+    }
+    withdrawn = static_cast<std::size_t>(std::count(hit.begin(), hit.end(), true));
+    if (rm->CloseIndex(idx) != 0 && rc == 0) rc = kCloseIndex;
+    return rc;
 }

@@ -29,7 +29,8 @@ bool Exists(const std::string& p) {
 
 // A database "lib" on a concurrent-store volume, made by the tool, with the
 // table "books" (key ID; TITLE, BODY, AUTHOR by token; IMAGE not indexed;
-// ALL over TITLE and BODY) loaded with 30 documents.
+// ALL over TITLE and BODY) loaded with 30 documents; 15 more wait in a
+// second loader schema.
 class Library {
 public:
     Library() {
@@ -47,28 +48,39 @@ public:
                            "    <VirtualSection name=\"ALL\" source-section=\"TITLE BODY\" "
                            "index-type=\"INDEX_BY_TOKEN\"/>\n  </CreateTableSchema>\n"
                            "  <CreateTable table-name=\"books\" with-schema=\"book\"/>\n</DatabaseSchema>\n");
-        std::string docs;
-        for (int i = 1; i <= 30; ++i)
-            docs += "@DOCUMENT\n#ID=" + std::to_string(i) + "\n#TITLE=red apple " + std::to_string(i % 7) +
-                    "\n#BODY=green tree number " + std::to_string(i % 5) + " and apple\n#AUTHOR=kim " +
-                    std::to_string(i % 3) + "\n";
-        WriteFileBytes(work + "/a.txt", docs);
-        WriteFileBytes(schema, "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"lib\" volume-dir=\"" + vol +
-                                   "\" quarvel-root=\"" QUARVEL_BUILD_DIR
-                                   "\">\n  <DocStructure name=\"doc\" border-string=\"@DOCUMENT\">\n"
-                                   "    <Tag name=\"#ID=\" mapping-section=\"ID\"/>\n"
-                                   "    <Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/>\n"
-                                   "    <Tag name=\"#BODY=\" mapping-section=\"BODY\"/>\n"
-                                   "    <Tag name=\"#AUTHOR=\" mapping-section=\"AUTHOR\"/>\n  </DocStructure>\n"
-                                   "  <LoaderMap table=\"books\" doc-structure=\"doc\" file=\"a.txt\" "
-                                   "encoding=\"UTF-8\"/>\n  <RebuildIndex table-name=\"books\">"
-                                   "<Section name=\"BODY\"/><Section name=\"AUTHOR\"/><Section name=\"NOPE\"/>"
-                                   "<Section name=\"TITLE\"/><Section name=\"ALL\"/></RebuildIndex>\n"
-                                   "</LoaderSchema>\n");
+        auto docs = [](int from, int to) {
+            std::string text;
+            for (int i = from; i <= to; ++i)
+                text += "@DOCUMENT\n#ID=" + std::to_string(i) + "\n#TITLE=red apple " + std::to_string(i % 7) +
+                        "\n#BODY=green tree number " + std::to_string(i % 5) + " and apple\n#AUTHOR=kim " +
+                        std::to_string(i % 3) + "\n";
+            return text;
+        };
+        WriteFileBytes(work + "/a.txt", docs(1, 30));
+        WriteFileBytes(work + "/b.txt", docs(31, 45));
+        WriteFileBytes(schema, loaderSchema("a.txt"));
+        WriteFileBytes(more, loaderSchema("b.txt"));
         std::string out;
         made = RunDBAdmin({"-c", "-s", dir.file("create.xml")}, out, "", work) == 0 &&
                RunDBAdmin({"-l", "-s", schema}, out, "", work) == 0;
     }
+    std::string loaderSchema(const std::string& file) const {
+        return "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"lib\" volume-dir=\"" + vol +
+               "\" quarvel-root=\"" QUARVEL_BUILD_DIR
+               "\">\n  <DocStructure name=\"doc\" border-string=\"@DOCUMENT\">\n"
+               "    <Tag name=\"#ID=\" mapping-section=\"ID\"/>\n"
+               "    <Tag name=\"#TITLE=\" mapping-section=\"TITLE\"/>\n"
+               "    <Tag name=\"#BODY=\" mapping-section=\"BODY\"/>\n"
+               "    <Tag name=\"#AUTHOR=\" mapping-section=\"AUTHOR\"/>\n  </DocStructure>\n"
+               "  <LoaderMap table=\"books\" doc-structure=\"doc\" file=\"" +
+               file +
+               "\" encoding=\"UTF-8\"/>\n  <RebuildIndex table-name=\"books\">"
+               "<Section name=\"BODY\"/><Section name=\"AUTHOR\"/><Section name=\"NOPE\"/>"
+               "<Section name=\"TITLE\"/><Section name=\"ALL\"/></RebuildIndex>\n"
+               "</LoaderSchema>\n";
+    }
+    // The 15 further documents (ids 31 to 45), loaded unindexed.
+    int loadMore(std::string& out) { return run({"-l", "-s", more}, out); }
     int run(const std::vector<std::string>& args, std::string& out) {
         out.clear();
         return RunDBAdmin(args, out, "", work);
@@ -85,6 +97,7 @@ public:
     std::string vol = dir.file("vol");
     std::string work = dir.file("work");
     std::string schema = dir.file("load.xml");
+    std::string more = dir.file("more.xml");
     bool made = false;
 };
 
@@ -180,6 +193,41 @@ TEST_F(IndexRecovery, OneRunKilledAtEachStep) {
         KilledAt(v, c.point);
         ExpectRefusedWithTheSteps(v);
         ExpectRecovered(v, c.env_init_first);
+    }
+}
+
+// A table indexed before, 15 documents loaded since, and the index run of
+// those killed (a section claimed, a basic or the virtual section's store
+// written but not finished, a section finished): the resume takes from the
+// unfinished section only the new documents' postings, and the next run
+// leaves every section as one run over all 45 documents builds it.
+TEST_F(IndexRecovery, KilledAfterAnEarlierIndexThenResumed) {
+    Library all;
+    std::string out;
+    ASSERT_TRUE(all.made);
+    ASSERT_EQ(all.loadMore(out), 0) << out;
+    ASSERT_EQ(all.index(out), 0) << out;
+    for (const char* point : {"claim:TITLE", "store:BODY", "store:ALL", "finish:AUTHOR"}) {
+        SCOPED_TRACE(point);
+        Library v;
+        ASSERT_TRUE(v.made);
+        ASSERT_EQ(v.index(out), 0) << out;
+        ASSERT_EQ(v.loadMore(out), 0) << out;
+        KilledAt(v, point);
+        ExpectRefusedWithTheSteps(v);
+        ASSERT_EQ(v.tool("bulk_index_resume", out), 0) << out;
+        EXPECT_NE(out.find("Bulk indexing status was resumed....OK..."), std::string::npos) << out;
+        if (std::string(point).starts_with("store:")) {
+            EXPECT_NE(out.find("  the postings of 15 document(s) not marked indexed were removed; those indexed "
+                               "before stay"),
+                      std::string::npos)
+                << out;
+        }
+        ASSERT_EQ(v.index(out), 0) << out;
+        EXPECT_NE(out.find("Successful!!!"), std::string::npos) << out;
+        EXPECT_EQ(Differences(all, v), "");
+        for (const char* left : {"_db.load.books", "books.IDX.info", "books.IDX.attach", "backup/books.IDX.info"})
+            EXPECT_FALSE(Exists(v.file(left))) << left;
     }
 }
 

@@ -53,10 +53,13 @@ void PutSpill(const IndexVolume& v) {
 }
 
 // Every process still counted is gone, so every "active" section was left
-// unfinished, however many the count shows.
+// unfinished, however many the count shows. The stores hold postings of the
+// job's documents alone (no key is marked indexed): they are cleared whole.
 TEST(BulkIndexResume, ClearsEverySectionLeftActive) {
     IndexVolume v(3, 1);
     ASSERT_EQ(v.status(), 0);
+    std::string marks;
+    ASSERT_EQ(Exec("primary_key_flag_set", {v.dir(), "db", "A", "0"}, marks), 0) << marks;
     WriteFileBytes(v.file("A.IDX.info"), Status(2, {{"ID", "active"}, {"BODY", "active"}, {"V", "active"}}));
     PutSpill(v);
     const auto b = v.Files("B");
@@ -90,6 +93,25 @@ TEST(BulkIndexResume, ClearsEverySectionLeftActive) {
         at = out.find(s, at);
         ASSERT_NE(at, std::string::npos) << s << "\nin:\n" << out;
     }
+}
+
+// A section left active whose store holds postings of documents marked
+// indexed keeps them: only postings of documents not marked indexed are the
+// job's to take back, and here there are none.
+TEST(BulkIndexResume, KeepsThePostingsOfDocumentsIndexedBefore) {
+    IndexVolume v(3, 1);
+    ASSERT_EQ(v.status(), 0);
+    WriteFileBytes(v.file("A.IDX.info"), Status(1, {{"ID", "finish"}, {"BODY", "active"}}));
+    const auto a = v.Files("A");
+    std::string out;
+    ASSERT_EQ(Resume({v.dir()}, out), 0) << out;
+    EXPECT_NE(out.find("\n[Step 2] Clearing index file of 'BODY' section\n"
+                       "  the postings of 0 document(s) not marked indexed were removed; those indexed before stay\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("section index db destroying"), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(v.file("A.IDX.info")), Status(0, {{"ID", "finish"}, {"BODY", "ready"}}));
+    EXPECT_EQ(v.Files("A"), a);
 }
 
 // Processes that died between two sections, or before their first claim,

@@ -2,8 +2,11 @@
 // index run was interrupted so that quarvel_dbadmin can start the run again
 // and go on where it stopped. The volume is initialised with db_env_init;
 // in the table's status file every section the interrupted processes had
-// claimed ("active") becomes "ready" again, its half-built store cleared
-// with section_index_clear, and the attach count goes down to 0; the file
+// claimed ("active") becomes "ready" again, and the attach count goes down
+// to 0: a section's postings of the documents the job indexes (those not
+// marked indexed) are removed, those of documents indexed before stay, and
+// a store that holds the job's postings alone is cleared whole with
+// section_index_clear; the file
 // goes back into the volume directory and the spill files are removed.
 // With a table name it instead writes a new status file for that table
 // with every indexed section "ready", for the user to edit.
@@ -23,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "dm/data_manager.h"
 #include "qsm/qsm_define.h"
+#include "share/quarvel_error.h"
 #include "reru/rm_m.h"
 #include "share/file_util.h"
 #include "tools/volume_busy.h"
@@ -190,21 +195,60 @@ int resume(const std::string& self, const std::string& vol, const std::string& d
         // every section still "active" was left unfinished by one of them,
         // also when a process died between two sections and holds none.
         const std::string open = "<secname=\"", active = "\" status=\"active\"/>";
-        for (std::size_t at; (at = text.find(active)) != std::string::npos;) {
+        std::vector<std::string> sections;
+        for (std::size_t at = 0; (at = text.find(active, at)) != std::string::npos; at += active.size()) {
             const std::size_t name = text.rfind(open, at);
             if (name == std::string::npos)
                 return error("ERROR : couldn't find \"secname\" attribute in file[" + path + "]");
             const std::string sec = text.substr(name + open.size(), at - name - open.size());
             if (!IsFileSafeName(sec)) return error("ERROR : invalid section name[" + sec + "] in file[" + path + "]");
-            std::cout << std::endl << "[Step 2] Clearing index file of '" << sec << "' section" << std::endl;
-            const int rc = run_program(sibling(self, "section_index_clear"), {vol, db, table, sec});
-            const std::string base = vol + QSM_DATA_DIR + "/." + table + "." + sec;
-            FileUtil fu;
-            // A section whose build had not begun has nothing to clear.
-            if (rc != 0 && (rc < 0 || fu.IsExist(base + ".IDX") || fu.IsExist(base + ".POST")))
-                return error("ERROR : section_index_clear failed for '" + sec + "' section (" + std::to_string(rc) +
-                             ")");
-            text.replace(at, active.size(), "\" status=\"ready\"/>");
+            sections.push_back(sec);
+        }
+        // A section may hold the postings of documents indexed before the
+        // job besides those of the job's own documents (the ones not marked
+        // indexed, which the next run indexes again): then only the job's
+        // postings go, and the store keeps the others. A store that holds
+        // the job's postings alone is cleared whole.
+        std::vector<bool> whole(sections.size(), true);
+        if (!sections.empty()) {
+            DataManager dm(vol, false);
+            if (int rc = dm.OpenDatabase(db); rc != 0)
+                return error("ERROR : couldn't open database[" + db + "]: " + qsm_m::err_msg(rc));
+            int rc = dm.OpenTable(table, false);
+            for (std::size_t i = 0; rc == 0 && i < sections.size(); ++i) {
+                bool earlier = false;
+                std::size_t withdrawn = 0;
+                rc = dm.WithdrawUnindexedPostings(table, sections[i], earlier, withdrawn);
+                if (rc != 0 || !earlier) continue;
+                whole[i] = false;
+                std::cout << std::endl
+                          << "[Step 2] Clearing index file of '" << sections[i] << "' section" << std::endl
+                          << "  the postings of " << withdrawn
+                          << " document(s) not marked indexed were removed; those indexed before stay" << std::endl;
+            }
+            if (rc != 0) {
+                dm.CloseTable();
+                dm.CloseDatabase();
+                return error("ERROR : couldn't remove the unfinished postings of table[" + table +
+                             "]: " + QuarvelError::GetErrorMsg(rc));
+            }
+            if ((rc = dm.CloseTable()) != 0 || (rc = dm.CloseDatabase()) != 0)
+                return error("ERROR : couldn't close database[" + db + "]: " + QuarvelError::GetErrorMsg(rc));
+        }
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const std::string& sec = sections[i];
+            if (whole[i]) {
+                std::cout << std::endl << "[Step 2] Clearing index file of '" << sec << "' section" << std::endl;
+                const int rc = run_program(sibling(self, "section_index_clear"), {vol, db, table, sec});
+                const std::string base = vol + QSM_DATA_DIR + "/." + table + "." + sec;
+                FileUtil fu;
+                // A section whose build had not begun has nothing to clear.
+                if (rc != 0 && (rc < 0 || fu.IsExist(base + ".IDX") || fu.IsExist(base + ".POST")))
+                    return error("ERROR : section_index_clear failed for '" + sec + "' section (" +
+                                 std::to_string(rc) + ")");
+            }
+            const std::string claimed = open + sec + active;
+            text.replace(text.find(claimed), claimed.size(), open + sec + "\" status=\"ready\"/>");
         }
     }
     // The dead processes' slot file goes with them.
