@@ -21,7 +21,10 @@
 // A corpus that is not there is skipped.
 //
 // Not timed: the volume (table T, section B), the peers' indexes, the
-// servers' starts (ours with 8 workers).
+// servers' starts (ours with 8 workers). Ours runs in daemon mode ("-D"),
+// as a user runs it: the parent then writes no console line for a
+// connection (console mode writes its trace lines and the status block of
+// every pass to the console).
 //
 // An op: for the server, RETRIEVE under the vector-boolean model and
 // GET_DOCUMENTS_FROM_RESULT of the first 10 without highlighting (top-10),
@@ -450,7 +453,7 @@ bool run(Corpus& c, const Floor& floor) {
                 if (i < m[t].size()) to.push_back({t, m[t][i]});
     }
 
-    Server s(v);
+    Server s(v, {"-D"});
     peers::StopOnExit(s.pid(), SIGUSR1);
     if (!s.WaitReady()) {
         peers::ForgetOnExit(s.pid());

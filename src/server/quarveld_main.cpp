@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/sem.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,6 +63,9 @@ int idle_pipe[2] = {-1, -1};
 // child's socket pair, registered once (a select would take the whole set
 // again at every wait).
 int epoll_fd = -1;
+// The stop signals, read as an event of the parent's wait (-1 when the
+// descriptor could not be made: they are then asked for once a pass).
+int signal_fd = -1;
 fd_set masterset;
 int sem_id = -1;
 bool stop_is_failure = false;  // the stop came from a child's death or a failed hand-over
@@ -467,6 +471,7 @@ int first_idle_worker() {
 struct Ready {
     bool listening = false;
     bool reports = false;
+    bool signals = false;  // a stop signal is pending
     std::vector<int> channels;  // slots whose socket pair is readable
 };
 
@@ -489,7 +494,7 @@ bool wait_events(const sigset_t& waiting, Ready& ready) {
         n = epoll_pwait(epoll_fd, events, 64, -1, &waiting);
     }
     if (n < 0) return false;
-    ready.listening = ready.reports = false;
+    ready.listening = ready.reports = ready.signals = false;
     ready.channels.clear();
     for (int k = 0; k < n; ++k) {
         const int fd = events[k].data.fd;
@@ -497,6 +502,8 @@ bool wait_events(const sigset_t& waiting, Ready& ready) {
             ready.listening = true;
         } else if (fd == idle_pipe[0]) {
             ready.reports = true;
+        } else if (fd == signal_fd) {
+            ready.signals = true;
         } else {
             for (int i = 0; i <= nchildren; ++i)
                 if (cptr[i].fd == fd) ready.channels.push_back(i);
@@ -545,6 +552,14 @@ void parent_loop() {
         say("Parent's select error !! (err n: " + std::to_string(errno) + ")");
         stop_is_failure = true;
         sig_go = 0;
+    } else if ((signal_fd = signalfd(-1, &stop_signals, SFD_NONBLOCK | SFD_CLOEXEC)) >= 0) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = signal_fd;
+        if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, signal_fd, &e) != 0) {
+            close(signal_fd);
+            signal_fd = -1;
+        }
     }
     Ready ready;
     while (sig_go) {
@@ -564,9 +579,13 @@ void parent_loop() {
         // signal pending, blocked again: under a steady stream of
         // connections it would never be taken. It is taken here instead,
         // and ends the loop in this pass.
-        if (const int signo = sigtimedwait(&stop_signals, nullptr, &no_wait); signo > 0) {
-            sig_parent(signo);
-            break;
+        // A pending one makes the signal descriptor readable, so only a
+        // pass that has it asks for it (no system call in the others).
+        if (signal_fd < 0 || ready.signals) {
+            if (const int signo = sigtimedwait(&stop_signals, nullptr, &no_wait); signo > 0) {
+                sig_parent(signo);
+                break;
+            }
         }
         // The idle reports first: a worker that finished its request while
         // the next connection came in takes it, rather than the busy checker.
@@ -613,6 +632,10 @@ void parent_loop() {
         if (verbose_flag) say("<--Parent> ");
     }
     console_buffer_release();
+    if (signal_fd >= 0) {
+        close(signal_fd);
+        signal_fd = -1;
+    }
     sigprocmask(SIG_SETMASK, &original, nullptr);
 }
 

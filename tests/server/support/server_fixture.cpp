@@ -136,6 +136,20 @@ Server::Server(const Volume& v, const std::vector<std::string>& options, long de
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(v.config());
     pid_ = Spawn(argv, out_fd_, false, descriptor_limit);
+    for (const std::string& o : options)
+        if (o == "-D") daemon_ = true;
+    if (daemon_ && pid_ > 0) {
+        // The started process ends once the daemon is forked; the daemon
+        // writes its pid to the pid file after that.
+        waitpid(pid_, nullptr, 0);
+        const std::string pidFile = v.db + "/quarveld" + std::to_string(v.port) + ".pid";
+        pid_ = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pid_ <= 0 && std::chrono::steady_clock::now() < end) {
+            pid_ = static_cast<pid_t>(std::atoi(ReadFileBytes(pidFile).c_str()));
+            if (pid_ <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     // The output is read all the time: a full pipe would stop the server
     // in the middle of a request.
     reader_ = std::thread([this] {
@@ -156,7 +170,7 @@ Server::~Server() {
         Wait(30);
         if (!done_) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+            if (!daemon_) waitpid(pid_, nullptr, 0);
         }
     }
     // The reader ends at the end of file, once every server process is gone.
@@ -173,6 +187,17 @@ std::string Server::Drain() {
 bool Server::Reap() {
     int st;
     if (done_) return true;
+    if (daemon_) {
+        // Not this process's child: gone once no process (or only its
+        // zombie, for a reaper that is slow) has the pid.
+        const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid_) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (pid_ > 0 && !stat.empty() && !(close != std::string::npos && stat.compare(close, 3, ") Z") == 0))
+            return false;
+        done_ = true;
+        status_ = 0;
+        return true;
+    }
     if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
     done_ = true;
     status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -183,6 +208,12 @@ bool Server::WaitReady(int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (Reap()) return false;
+        if (daemon_) {
+            Cparameter_t request, answer;
+            if (Ask(v_.port, "CHECK_STATUS", request, answer) == "CHECK_STATUS_RESPONSE") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
         const std::string out = Drain();
         if (out.find("[MESSAGE] Busy_checker[") != std::string::npos && out.find("sig_go : 1") != std::string::npos)
             return true;

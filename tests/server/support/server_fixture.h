@@ -45,7 +45,10 @@ struct Output {
 Output RunTool(const std::vector<std::string>& argv, bool with_stderr = false, long descriptor_limit = 0);
 
 // A quarveld process started in console mode, under the descriptor limit
-// (soft and hard) when one is given.
+// (soft and hard) when one is given. With "-D" among the options it starts
+// in daemon mode, as a user runs it: the process started ends once the
+// daemon is forked, pid() is the daemon's (from its pid file), no output is
+// collected and the exit status of the daemon is not known (0 once gone).
 class Server {
 public:
     Server(const Volume& v, const std::vector<std::string>& options = {}, long descriptor_limit = 0);
@@ -66,6 +69,7 @@ private:
     bool Reap();
 
     const Volume& v_;
+    bool daemon_ = false;
     pid_t pid_ = -1;
     int out_fd_ = -1;
     std::mutex out_mutex_;
