@@ -142,6 +142,18 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"레이어의", {"레이어"}, {"레이어의"}},
         {"임계값을", {"임계값"}, {"임계값을"}},
         {"픽셀값", {"픽셀값"}, {}},
+        {"브로슈어로", {"브로슈어"}, {"브로슈어로"}},
+        {"한정자를", {"한정자"}, {"한정자를"}},
+        {"지급액입니다", {"지급액"}, {"지급액입니다"}},
+        {"벡터화한", {"벡터화"}, {"벡터화한"}},
+        {"다운로드가", {"다운로드"}, {"다운로드가"}},
+        // the endings 려 and 려는 after a verbal noun's 하다
+        {"변환하려", {"변환"}, {"변환하려"}},
+        {"복사하려는", {"복사"}, {"복사하려는"}},
+        // a noun and its particle, not the rarer noun of the same spelling
+        {"배수로", {"배수"}, {"배수로"}},
+        // adverbs give no index word
+        {"무조건", {}, {"무조건"}},
         // no fragment of a word the vocabulary knows, nor of a predicate
         // form read as noun + 고
         {"참고", {"참고"}, {"참"}},
