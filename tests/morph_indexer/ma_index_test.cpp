@@ -150,6 +150,13 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         // the endings 려 and 려는 after a verbal noun's 하다
         {"변환하려", {"변환"}, {"변환하려"}},
         {"복사하려는", {"복사"}, {"복사하려는"}},
+        // endings that carry a particle (지는, 어야만) and 고자, ㄴ다면
+        {"포함되지는", {"포함"}, {"포함되지", "포함되지는"}},
+        {"분리해야만", {"분리"}, {"분리해야", "분리해야만"}},
+        {"이동하고자", {"이동"}, {"이동하고자"}},
+        // no rare noun at the end of a compound reading (기가, 기와)
+        {"편집기가", {"편집기"}, {"기가", "편집기가"}},
+        {"탐색기와", {"탐색기"}, {"기와", "탐색기와"}},
         // a noun and its particle, not the rarer noun of the same spelling
         {"배수로", {"배수"}, {"배수로"}},
         // adverbs give no index word
