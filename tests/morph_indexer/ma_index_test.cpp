@@ -159,6 +159,17 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         // help-text nouns that take 하다 or 되다
         {"내보내기하려면", {"내보내기"}, {"내보내기하려면"}},
         {"바꿈되어", {"바꿈"}, {"바꿈되어"}},
+        {"인라인", {"인라인"}, {"인라"}},
+        // particles and endings of the dictionaries that the unknown-word
+        // reading kept on
+        {"원본으로서의", {"원본"}, {"원본으로서", "원본으로서의"}},
+        {"계수라고도", {"계수"}, {"라고도", "계수라고도"}},
+        {"번호에서나", {"번호"}, {"번호에서", "번호에서나"}},
+        {"포함되어서는", {"포함"}, {"포함되어서", "포함되어서는"}},
+        // verbs the vocabulary lacked, and 첫번째 written as one word
+        {"붙여넣으려면", {}, {"붙여넣", "붙여넣으려면"}},
+        {"주어진", {}, {"주어", "주어진"}},
+        {"첫번째", {}, {"첫", "번", "첫번", "첫번째"}},
         // no rare noun at the end of a compound reading (기가, 기와)
         {"편집기가", {"편집기"}, {"기가", "편집기가"}},
         {"탐색기와", {"탐색기"}, {"기와", "탐색기와"}},
