@@ -71,10 +71,13 @@ bool set_cache(DB_ENV* env) {
     return env->set_cachesize(env, static_cast<u_int32_t>(mb >> 10), static_cast<u_int32_t>((mb & 1023) << 20), 1) == 0;
 }
 
-// The regions of a reading process's own environment (DB_PRIVATE): one lock
-// partition and a small object table, as only this process's few store
-// handles take locks in them. DB_CONFIG's limits still apply.
-bool set_private_locks(DB_ENV* env) {
+// The lock region of a concurrent-store environment: one partition and a
+// small object table. Its locks are taken on whole stores, one object per
+// open store, never on pages; the sizes made for the logging mode's page
+// locks (150 partitions of a 65,537-bucket table on this machine) only made
+// the region files large to build and to remove. DB_CONFIG's limits still
+// apply, and joiners take the regions as they were built.
+bool set_cdb_locks(DB_ENV* env) {
     return env->set_lk_partitions(env, 1) == 0 && env->set_lk_tablesize(env, 64) == 0;
 }
 
@@ -162,7 +165,7 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
     }
     if (env->set_data_dir(env, data.c_str()) != 0 || env->set_lg_dir(env, log.c_str()) != 0) return undo(-4001);
     env_opened = true;  // a failed open may leave region files too
-    if (env->open(env, abs.c_str(), kCdbFlags, 0) != 0) return undo(-4002);
+    if (!set_cdb_locks(env) || env->open(env, abs.c_str(), kCdbFlags, 0) != 0) return undo(-4002);
     QDBH.dbenv = env;
     std::string file = name + QSM_CATALOG_SUFFIX;
     struct Store {
@@ -274,7 +277,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
                 env->close(env, 0);
                 return fail(-4003);
             }
-        } else if ((qsm_opens_only_to_read() && !set_private_locks(env)) ||
+        } else if (!set_cdb_locks(env) ||
                    env->open(env, abs.c_str(), kCdbFlags | (qsm_opens_only_to_read() ? DB_PRIVATE : 0), 0) != 0) {
             env->close(env, 0);
             return fail(-4002);
@@ -297,7 +300,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
             // with regions of their own: a reader makes its own too.
             if (orc != ENOENT || logging || !qsm_opens_only_to_read()) return -4003;
             if (db_env_create(&env, 0) != 0) return -4003;
-            if (!set_dirs(env, abs, true) || !set_cache(env) || !set_private_locks(env) ||
+            if (!set_dirs(env, abs, true) || !set_cache(env) || !set_cdb_locks(env) ||
                 env->open(env, abs.c_str(), kCdbFlags | DB_PRIVATE, 0) != 0) {
                 env->close(env, 0);
                 return -4003;
