@@ -5,9 +5,7 @@
 // logging-mode recovery). A reader that dies, however it comes, thus leaves
 // nothing behind; while it lives the attach lock still shows it attached
 // (qsm_m::volume_in_use), and it joins or rebuilds the environment as any
-// opener does, except that an environment it builds in concurrent-store
-// mode lies in its own memory (DB_PRIVATE): later readers then make their
-// own, and a writer cannot join until the readers have gone.
+// opener does.
 //
 // Process-wide: set once, before the volume is opened; inherited by a fork.
 // Each open remembers whether it was counted, so its close matches it.

@@ -17,16 +17,6 @@
 // initialised again. A count left in logging mode is recovered, whatever
 // mode the new opener asks for. Opens of a process that only reads are not
 // counted (qsm/reading_process.h): it cannot leave a volume damaged.
-//
-// A reading process that finds nobody attached (concurrent-store mode)
-// still removes the old regions, but builds its own in its heap
-// (DB_PRIVATE) rather than in region files: making the files' lock and
-// mutex regions (sized by DB_CONFIG for the logging mode's page locks) was
-// most of a dump's or export's run on a small volume. While it is open
-// the volume has no region files: another reader then opens privately as
-// well (readers only read, so none needs the others' locks), and a writer
-// cannot join (-4003) until the readers are gone, as a writer tool
-// refuses a volume in use anyway.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,7 +268,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
                 return fail(-4003);
             }
         } else if (!set_cdb_locks(env) ||
-                   env->open(env, abs.c_str(), kCdbFlags | (qsm_opens_only_to_read() ? DB_PRIVATE : 0), 0) != 0) {
+                   env->open(env, abs.c_str(), kCdbFlags, 0) != 0) {
             env->close(env, 0);
             return fail(-4002);
         }
@@ -288,23 +278,10 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         if (logging && !st.log_mode) return -4013;
         if (!logging && st.log_mode) return -4014;
         if (db_env_create(&env, 0) != 0) return -4003;
-        if (!set_dirs(env, abs, true) || (logging && env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0)) {
+        if (!set_dirs(env, abs, true) || (logging && env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0) ||
+            env->open(env, abs.c_str(), 0, 0) != 0) {
             env->close(env, 0);
             return -4003;
-        }
-        int orc = env->open(env, abs.c_str(), 0, 0);
-        if (orc != 0) {
-            env->close(env, 0);
-            env = nullptr;
-            // No region files while the attached processes are readers
-            // with regions of their own: a reader makes its own too.
-            if (orc != ENOENT || logging || !qsm_opens_only_to_read()) return -4003;
-            if (db_env_create(&env, 0) != 0) return -4003;
-            if (!set_dirs(env, abs, true) || !set_cache(env) || !set_cdb_locks(env) ||
-                env->open(env, abs.c_str(), kCdbFlags | DB_PRIVATE, 0) != 0) {
-                env->close(env, 0);
-                return -4003;
-            }
         }
         // The regions decide the subsystems: refuse a mode that does not
         // match them, whatever the status file says.

@@ -339,38 +339,6 @@ TEST(VolumeSafety, AReaderBesideAWriterLeavesTheWritersCount) {
     EXPECT_EQ(st.num_of_process, 0);
 }
 
-TEST(VolumeSafety, ReadersAloneKeepTheirRegionsInTheirOwnMemory) {
-    TestVolume v;
-    ASSERT_EQ(v.created, 0);
-    const std::string region = v.dir.path() + "/__db.001";
-    {
-        VolumeHolder first(v.dir.path(), v.name, false, true);
-        ASSERT_TRUE(first.ok());
-        EXPECT_FALSE(v.q.isFileExist(region));
-        bool in_use = false;
-        ASSERT_EQ(v.q.volume_in_use(v.dir.path(), in_use), 0);
-        EXPECT_TRUE(in_use);
-        VolumeHolder second(v.dir.path(), v.name, false, true);
-        EXPECT_TRUE(second.ok());
-        // A writer finds no regions to join while only readers have it.
-        EXPECT_EQ(v.q.OpenDatabase(v.name, v.dir.path(), false), -4003);
-        EXPECT_EQ(v.q.OpenDatabase(v.name, v.dir.path(), true), -4013);
-        EXPECT_EQ(second.Release(), 0);
-        EXPECT_EQ(first.Release(), 0);
-    }
-    env_stat_t st;
-    ASSERT_EQ(v.q.read_env_stat_file(v.dir.path(), st), 0);
-    EXPECT_EQ(st.num_of_process, 0);
-    ASSERT_EQ(v.q.OpenDatabase(v.name, v.dir.path(), false), 0);
-    EXPECT_TRUE(v.q.isFileExist(region));
-    {
-        VolumeHolder reader(v.dir.path(), v.name, false, true);
-        EXPECT_TRUE(reader.ok());  // joins the writer's regions
-        EXPECT_EQ(reader.Release(), 0);
-    }
-    EXPECT_EQ(v.q.CloseDatabase(v.dir.path()), 0);
-}
-
 TEST(VolumeSafety, ALoggingReaderAloneMakesRegionsTheServerCanJoin) {
     TestVolume v;
     ASSERT_EQ(v.created, 0);
