@@ -205,6 +205,13 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"독(dock)의", {"독", "dock"}, {"의"}},
         {"파일'을", {"파일"}, {"을"}},
         {"기능(을)", {"기능"}, {"을"}},
+        {"LibreOffice은(는)", {"libreoffice"}, {"은", "는"}},
+        // ... or set off by a blank after a Latin word or a closing mark
+        {"NPER 은 같은 단위", {"nper", "단위"}, {"은"}},
+        {"항목 n 은(는)", {"항목", "n"}, {"은", "는"}},
+        {"=DAYSINYEAR(A1) 은", {"daysinyear"}, {"은"}},
+        {"아이콘 은", {"아이콘", "은"}, {}},
+        {"90 도", {"90", "도"}, {}},
         // after digits or Latin letters only particles are cut: 기 is an
         // ending, and a counter after a number
         {"2기", {"2", "기"}, {}},
@@ -229,6 +236,8 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
     }
     // The cut particle keeps its word's place: the next word's number follows.
     EXPECT_EQ(Terms(106, "아이콘)를 클릭"), (V{"아이콘(1,1)", "클릭(1,3)"}));
+    // One set off by a blank is still a word as written: its surface form stays.
+    EXPECT_EQ(Terms(106, "NPER 은 단위"), (V{"nper(1,1)", "은(7777,2)", "단위(1,3)"}));
 }
 
 }  // namespace
