@@ -118,12 +118,18 @@ void BM_Precision(benchmark::State& state) {
             if (terms[k].psgNum == 1) judge(w, first, form);
         }
     }
-    for (const auto& [w, form] : seen) judge(w, distinct, form);
+    std::string bad_distinct;
+    for (const auto& [w, form] : seen) {
+        judge(w, distinct, form);
+        auto v = verdicts.find(w);
+        if (v != verdicts.end() && !v->second) bad_distinct += " " + w + "<-" + form;
+    }
     printf("Precision: %zu Hangul index-word occurrences in the corpus; verdicts of %zu words (%s)\n", occurrences,
            verdicts.size(), VerdictPath().c_str());
     Print("first-candidate occurrences", first, 95);
     Print("all occurrences", all, 90);
     Print("distinct index words", distinct, 80);
+    printf("  bad distinct index words (index word<-written word):%s\n", bad_distinct.c_str());
     state.counters["good_first%"] = first.pct();
     state.counters["good_all%"] = all.pct();
     state.counters["good_distinct%"] = distinct.pct();

@@ -184,9 +184,22 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"다시말해", {}, {"다시말", "다시말해"}},
         {"이로 인해", {}, {"이로"}},
         {"내어쓰고", {}, {"내어쓰고"}},
-        // the tail 용 of an unknown noun
+        // the tail 용 of an unknown noun, and of a known one in the
+        // compound-noun list
         {"페이지용", {"페이지"}, {}},
         {"아트용", {"아트"}, {}},
+        {"가져오기용", {"가져오기"}, {"가져오기용", "용"}},
+        {"맞춤법용", {"맞춤법"}, {"맞춤법용", "용"}},
+        // particles and copula forms help text writes after a noun: 이란,
+        // 에나, 여야 (for 이어야 after a vowel), not the rare nouns of those
+        // spellings (이란, 여야)
+        {"양식이란", {"양식"}, {"이란", "양식이란"}},
+        {"곳에나", {"곳"}, {"곳에", "곳에나"}},
+        {"숫자여야", {"숫자"}, {"여야", "숫자여야"}},
+        {"영어여야만", {"영어"}, {"여야", "영어여야"}},
+        // the noun 날 (day) beside the verb 날다, and the No button
+        {"날이어야", {"날"}, {"날이어야"}},
+        {"아니요를", {"아니요"}, {"아니요를"}},
         // no rare noun at the end of a compound reading (기가, 기와)
         {"편집기가", {"편집기"}, {"기가", "편집기가"}},
         {"탐색기와", {"탐색기"}, {"기와", "탐색기와"}},
