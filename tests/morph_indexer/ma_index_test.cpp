@@ -197,6 +197,15 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"곳에나", {"곳"}, {"곳에", "곳에나"}},
         {"숫자여야", {"숫자"}, {"여야", "숫자여야"}},
         {"영어여야만", {"영어"}, {"여야", "영어여야"}},
+        // no rare noun of the spelling of a predicate form or of the start
+        // of a longer word (大韓, 危害, 某, pro)
+        {"대한", {}, {"대한"}},
+        {"위해", {}, {"위해"}},
+        {"모든", {}, {"모"}},
+        {"프로그램을", {"프로그램"}, {"프로", "그램"}},
+        {"프로시저", {"프로시저"}, {"프로", "시저"}},
+        // 명명 (naming) as the noun of its 하다 and 되다 verbs
+        {"명명된", {"명명"}, {"명명된"}},
         // the noun 날 (day) beside the verb 날다, and the No button
         {"날이어야", {"날"}, {"날이어야"}},
         {"아니요를", {"아니요"}, {"아니요를"}},
