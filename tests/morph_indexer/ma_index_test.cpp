@@ -210,6 +210,10 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"하지 않습니다", {}, {"하지"}},
         {"볼 수", {}, {"볼"}},
         {"값을 주어", {"값"}, {"주어"}},
+        // a noun and its particle; determiners give no index word
+        {"창의", {"창"}, {"창의"}},
+        {"새 창", {"창"}, {"새"}},
+        {"여러 개", {}, {"여러"}},
         // 명명 (naming) as the noun of its 하다 and 되다 verbs
         {"명명된", {"명명"}, {"명명된"}},
         // the noun 날 (day) beside the verb 날다, and the No button
