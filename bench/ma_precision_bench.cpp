@@ -14,7 +14,10 @@
 //   - distinct index words: those whose text hash falls in 1 of 16.
 // A word of a sample without a verdict is reported as unjudged and left out
 // of the shares; QUARVEL_MA_PRECISION_UNJUDGED=FILE writes them there (word,
-// occurrences, a written form) for the reader to judge. Goals: good words at
+// occurrences, a written form) for the reader to judge. A bad word's verdict
+// carries its kind (a particle still on, a fragment, a predicate form, a lone
+// particle, a determiner or adverb, a typo of the text), and the shares of
+// the kinds among the bad ones of each sample are printed. Goals: good words at
 // least 95% of the first candidate's occurrences and 90% of all, and 80% of
 // the distinct words.
 #include <benchmark/benchmark.h>
@@ -51,27 +54,40 @@ std::string VerdictPath() {
     return MA_PRECISION_VERDICTS;
 }
 
-// word -> true (good) / false (not an index word).
-std::map<std::string, bool> LoadVerdicts(const std::string& path) {
-    std::map<std::string, bool> out;
+struct Verdict {
+    bool good = false;
+    std::string kind;  // of a bad word
+};
+
+// word -> its verdict: word<TAB>g, or word<TAB>b<TAB>kind.
+std::map<std::string, Verdict> LoadVerdicts(const std::string& path) {
+    std::map<std::string, Verdict> out;
     std::ifstream in(path);
     for (std::string l; std::getline(in, l);) {
         if (l.empty() || l[0] == '#') continue;
         const size_t tab = l.find('\t');
         if (tab == std::string::npos || tab + 1 >= l.size()) continue;
-        out[l.substr(0, tab)] = l[tab + 1] == 'g';
+        Verdict& v = out[l.substr(0, tab)];
+        v.good = l[tab + 1] == 'g';
+        const size_t kind = l.find('\t', tab + 1);
+        v.kind = v.good ? "" : kind == std::string::npos ? "unsorted" : l.substr(kind + 1);
     }
     return out;
 }
 
 struct Share {
     size_t good = 0, bad = 0, unjudged = 0;
+    std::map<std::string, size_t> kinds;  // of the bad ones
     double pct() const { return good + bad ? 100.0 * double(good) / double(good + bad) : 0; }
 };
 
 void Print(const char* what, const Share& s, double goal) {
     printf("  %s: %zu good of %zu judged: %.1f%% (goal %.0f%%: %s), %zu unjudged\n", what, s.good, s.good + s.bad,
            s.pct(), goal, s.pct() >= goal ? "met" : "NOT met", s.unjudged);
+    printf("    bad ones by kind:");
+    for (const auto& [kind, n] : s.kinds)
+        printf(" %s %zu (%.1f%% of the judged)", kind.c_str(), n, 100.0 * double(n) / double(s.good + s.bad));
+    printf("\n");
 }
 
 void BM_Precision(benchmark::State& state) {
@@ -80,7 +96,7 @@ void BM_Precision(benchmark::State& state) {
         return;
     }
     if (!RunMaRecall(state, TheMaBench().corpus, TheMaBench().root)) return;
-    const std::map<std::string, bool> verdicts = LoadVerdicts(VerdictPath());
+    const std::map<std::string, Verdict> verdicts = LoadVerdicts(VerdictPath());
     static POSTINFO* terms = IDX_AllocPostInfo(IDX_MAX_TERMS);
     STRUCT_OPTION_IDX opt{};
     std::string work;
@@ -95,8 +111,11 @@ void BM_Precision(benchmark::State& state) {
             auto& u = unjudged[w];
             ++u.first;
             if (u.second.empty()) u.second = form;
+        } else if (v->second.good) {
+            ++s.good;
         } else {
-            ++(v->second ? s.good : s.bad);
+            ++s.bad;
+            ++s.kinds[v->second.kind];
         }
     };
     for (size_t i = 0; i < TheMaBench().corpus.lines.size(); ++i) {
@@ -118,12 +137,18 @@ void BM_Precision(benchmark::State& state) {
             if (terms[k].psgNum == 1) judge(w, first, form);
         }
     }
-    for (const auto& [w, form] : seen) judge(w, distinct, form);
+    std::string bad_distinct;
+    for (const auto& [w, form] : seen) {
+        judge(w, distinct, form);
+        auto v = verdicts.find(w);
+        if (v != verdicts.end() && !v->second.good) bad_distinct += " " + w + "<-" + form;
+    }
     printf("Precision: %zu Hangul index-word occurrences in the corpus; verdicts of %zu words (%s)\n", occurrences,
            verdicts.size(), VerdictPath().c_str());
     Print("first-candidate occurrences", first, 95);
     Print("all occurrences", all, 90);
     Print("distinct index words", distinct, 80);
+    printf("  bad distinct index words (index word<-written word):%s\n", bad_distinct.c_str());
     state.counters["good_first%"] = first.pct();
     state.counters["good_all%"] = all.pct();
     state.counters["good_distinct%"] = distinct.pct();

@@ -5,7 +5,7 @@
 // INDEX_BY_MIX_MA, one input line a value, and every analysis of each
 // distinct Hangul word. Any change in keys, kinds, word numbers or analyses
 // shows here, a mended analysis as much as a broken one: the files hold the
-// analyser's mistakes too (프로시저 split as 프로 + 시저). What a
+// analyser's mistakes too (시퀀스를 also kept whole as an unknown noun). What a
 // person checked stands in HandCheckedAnalyses at the end of this file.
 //
 // The expected files were written by this test itself with

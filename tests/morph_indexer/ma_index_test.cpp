@@ -184,9 +184,41 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"다시말해", {}, {"다시말", "다시말해"}},
         {"이로 인해", {}, {"이로"}},
         {"내어쓰고", {}, {"내어쓰고"}},
-        // the tail 용 of an unknown noun
+        // the tail 용 of an unknown noun, and of a known one in the
+        // compound-noun list
         {"페이지용", {"페이지"}, {}},
         {"아트용", {"아트"}, {}},
+        {"가져오기용", {"가져오기"}, {"가져오기용", "용"}},
+        {"맞춤법용", {"맞춤법"}, {"맞춤법용", "용"}},
+        // particles and copula forms help text writes after a noun: 이란,
+        // 에나, 여야 (for 이어야 after a vowel), not the rare nouns of those
+        // spellings (이란, 여야)
+        {"양식이란", {"양식"}, {"이란", "양식이란"}},
+        {"곳에나", {"곳"}, {"곳에", "곳에나"}},
+        {"숫자여야", {"숫자"}, {"여야", "숫자여야"}},
+        {"영어여야만", {"영어"}, {"여야", "영어여야"}},
+        // no rare noun of the spelling of a predicate form or of the start
+        // of a longer word (大韓, 危害, 某, pro)
+        {"대한", {}, {"대한"}},
+        {"위해", {}, {"위해"}},
+        {"모든", {}, {"모"}},
+        {"프로그램을", {"프로그램"}, {"프로", "그램"}},
+        {"프로시저", {"프로시저"}, {"프로", "시저"}},
+        {"플러그인", {"플러그인"}, {"플러그"}},
+        {"해상도를", {"해상도"}, {"해상", "해상도를"}},
+        {"할 수", {}, {"할"}},
+        {"하지 않습니다", {}, {"하지"}},
+        {"볼 수", {}, {"볼"}},
+        {"값을 주어", {"값"}, {"주어"}},
+        // a noun and its particle; determiners give no index word
+        {"창의", {"창"}, {"창의"}},
+        {"새 창", {"창"}, {"새"}},
+        {"여러 개", {}, {"여러"}},
+        // 명명 (naming) as the noun of its 하다 and 되다 verbs
+        {"명명된", {"명명"}, {"명명된"}},
+        // the noun 날 (day) beside the verb 날다, and the No button
+        {"날이어야", {"날"}, {"날이어야"}},
+        {"아니요를", {"아니요"}, {"아니요를"}},
         // no rare noun at the end of a compound reading (기가, 기와)
         {"편집기가", {"편집기"}, {"기가", "편집기가"}},
         {"탐색기와", {"탐색기"}, {"기와", "탐색기와"}},
@@ -205,6 +237,13 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
         {"독(dock)의", {"독", "dock"}, {"의"}},
         {"파일'을", {"파일"}, {"을"}},
         {"기능(을)", {"기능"}, {"을"}},
+        {"LibreOffice은(는)", {"libreoffice"}, {"은", "는"}},
+        // ... or set off by a blank after a Latin word or a closing mark
+        {"NPER 은 같은 단위", {"nper", "단위"}, {"은"}},
+        {"항목 n 은(는)", {"항목", "n"}, {"은", "는"}},
+        {"=DAYSINYEAR(A1) 은", {"daysinyear"}, {"은"}},
+        {"아이콘 은", {"아이콘", "은"}, {}},
+        {"90 도", {"90", "도"}, {}},
         // after digits or Latin letters only particles are cut: 기 is an
         // ending, and a counter after a number
         {"2기", {"2", "기"}, {}},
@@ -229,6 +268,8 @@ TEST_F(MaIndex, IndexWordsASearcherWouldType) {
     }
     // The cut particle keeps its word's place: the next word's number follows.
     EXPECT_EQ(Terms(106, "아이콘)를 클릭"), (V{"아이콘(1,1)", "클릭(1,3)"}));
+    // One set off by a blank is still a word as written: its surface form stays.
+    EXPECT_EQ(Terms(106, "NPER 은 단위"), (V{"nper(1,1)", "은(7777,2)", "단위(1,3)"}));
 }
 
 }  // namespace

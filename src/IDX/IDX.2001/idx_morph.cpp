@@ -117,21 +117,39 @@ std::string_view IndexWordsOf(const UTF32* tok, int len) {
 // dictionaries: the rest of a word whose stem the cut took away, which is
 // no index word of its own. Digits and Latin letters are a noun's, which
 // takes particles, not endings: after them 기 and 대 are counters (2기, 2대).
-bool CutParticleOrEnding(const UTF32* tok, int len) {
+// Help text also sets a particle off by a blank after a Latin word or a
+// closing mark (NPER 은, 항목 n 은(는), (A1) 은); that too is the rest of
+// the word before it, but a word as written: it keeps its surface form (and
+// 이 there may be the determiner of 이 이벤트). After digits a
+// blank-separated word is left to the analysis, as it may be a counter
+// (90 도).
+enum class Rest { kNone, kCut, kSetOff };
+Rest CutParticleOrEnding(const UTF32* tok, int len) {
     constexpr int kLongestRest = 4;
-    if (len > kLongestRest) return false;
-    const UTF32 before = IDX_GluedBefore(len);
-    if (before == 0) return false;
+    if (len > kLongestRest) return Rest::kNone;
+    UTF32 before = IDX_GluedBefore(len);
+    bool particle_only = false;
+    if (before == 0) {
+        // Only the end of a word: after a full stop or a comma the blank
+        // begins a new phrase (…. 이 대화 상자).
+        static constexpr std::u32string_view kClosing = U")]}\"'%\u201D\u2019";
+        before = IDX_BeforeBlank(len);
+        if (before == 0 || (GetCodeType(before) != CLS_LATIN && kClosing.find(char32_t(before)) == kClosing.npos))
+            return Rest::kNone;
+        particle_only = true;
+    }
     const int cls = GetCodeType(before);
-    const bool ending_too = cls != CLS_DIGIT && cls != CLS_LATIN;
+    const bool ending_too = !particle_only && cls != CLS_DIGIT && cls != CLS_LATIN;
     // The searches read the word from the character before the particle.
     HANGUL w[kLongestRest + 2] = {};
     w[0].j_code = 0x8441;  // a filler syllable: no agreement is tested here
     for (int i = 0; i < len; ++i) w[i + 1].j_code = ucs2_to_johab(tok[i]);
     JEDIC_RESULT r[kMaxJeResults];
     uint16_t n = 0;
-    return SearchJosaDic(w, uint16_t(len), 0, r, &n) == 1 ||
-           (ending_too && SearchEomiDic(w, uint16_t(len), 0, r, &n) == 1);
+    if (SearchJosaDic(w, uint16_t(len), 0, r, &n) == 1 ||
+        (ending_too && SearchEomiDic(w, uint16_t(len), 0, r, &n) == 1))
+        return particle_only ? Rest::kSetOff : Rest::kCut;
+    return Rest::kNone;
 }
 
 // Terms of one analysed Hangul word: its index words numbered per candidate
@@ -178,6 +196,18 @@ void KoreanTerms(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, 
     }
 }
 
+// A Hangul word of the text: a cut-off particle or ending keeps only its
+// place (so that later words keep theirs), one set off by a blank only its
+// surface form; any other word is analysed.
+void HangulWord(const IDX_Request& rq, Writer& out, const UTF32* tok, int len, uint32_t& word, const char* w,
+                size_t bytes) {
+    switch (CutParticleOrEnding(tok, len)) {
+        case Rest::kCut: ++word; break;
+        case Rest::kSetOff: out.Put(w, bytes, kSurfaceKind, word++); break;
+        case Rest::kNone: KoreanTerms(rq, out, tok, len, word, true, w, bytes); break;
+    }
+}
+
 void OtherWord(Writer& out, const char* w, size_t bytes, uint32_t& word) {
     if (bytes > kMaxWordBytes) return;
     out.Put(w, bytes, kOtherWordKind, word++);
@@ -211,12 +241,7 @@ int ByMA(const IDX_Request& rq, char* value, Writer& out) {
         const char* w = Utf8(tok, len, &bytes);
         if (IsStop(rq, w)) continue;
         switch (type) {
-            case CLS_HANGUL:
-                if (CutParticleOrEnding(tok, len))
-                    ++word;  // the word's place stays, so that later words keep theirs
-                else
-                    KoreanTerms(rq, out, tok, len, word, true, w, bytes);
-                break;
+            case CLS_HANGUL: HangulWord(rq, out, tok, len, word, w, bytes); break;
             case CLS_HANJA:
                 if (rq.opt.hj_hg == 1) {
                     Hanja2Hangul_UCS4(tok, len, tok);
@@ -262,10 +287,7 @@ int ByMixMA(const IDX_Request& rq, char* value, Writer& out) {
             int prev = IDX_PrevToken(-1), before = IDX_PrevToken(-2), third = IDX_PrevToken(-3);
             if (prev == TOK_SEPARATOR && before == CLS_HANGUL && (third == TOK_SEPARATOR || third == -1) && word > 0)
                 --word;
-            if (CutParticleOrEnding(tok, len))
-                ++word;  // as in INDEX_BY_MA
-            else
-                KoreanTerms(rq, out, tok, len, word, true, w, bytes);
+            HangulWord(rq, out, tok, len, word, w, bytes);
             continue;
         }
         if (bytes > kMaxWordBytes || IsStop(rq, w)) continue;

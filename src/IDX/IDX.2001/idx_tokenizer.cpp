@@ -367,14 +367,25 @@ int GetNextTokenChar(UTF32* tok) {
     return GetCodeType(*tok);
 }
 
+namespace {
+bool IsWhite(UTF32 c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+}  // namespace
+
 UTF32 IDX_GluedBefore(int len) {
     const int before = g_pos - len - 1;
     if (before < 0 || before >= g_len) return 0;
     const UTF32 c = g_val[size_t(before)];
-    const bool space = c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-                       c == 0x3000;
-    return space ? 0 : c;
+    return IsWhite(c) ? 0 : c;
+}
+
+UTF32 IDX_BeforeBlank(int len) {
+    int before = g_pos - len - 1;
+    if (before < 0 || before >= g_len || !IsWhite(g_val[size_t(before)])) return 0;
+    while (before >= 0 && IsWhite(g_val[size_t(before)])) --before;
+    return before < 0 ? 0 : g_val[size_t(before)];
 }
 
 int IDX_PrevToken(int k) {

@@ -60,6 +60,10 @@ int IDX_PrevToken(int k);
 // start of the value or after white space, so that a nonzero answer is
 // what the token is glued to (the ')' of 아이콘)를, the '%' of 100%로).
 UTF32 IDX_GluedBefore(int len);
+// The character before the white space that precedes the newest token of
+// len code points (the 'R' of NPER 은): 0 when no white space precedes it
+// or nothing precedes the white space.
+UTF32 IDX_BeforeBlank(int len);
 
 // Hangul syllable (U+AC00-U+D7A3) to Johab, and back.
 uint16_t ucs2_to_johab(UTF32 c);

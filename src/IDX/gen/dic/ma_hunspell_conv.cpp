@@ -508,8 +508,11 @@ void ReadHand(const std::string& path, std::map<U32, std::vector<int>>* hand) {
         std::istringstream ls(line);
         std::string word;
         if (!(ls >> word) || word[0] == '#') continue;
+        // A word on several lines gathers the codes of all of them, each once:
+        // a code listed twice would be a second, identical reading.
         std::vector<int>& codes = (*hand)[FromUtf8(word)];
-        for (int c; ls >> c;) codes.push_back(c);
+        for (int c; ls >> c;)
+            if (std::find(codes.begin(), codes.end(), c) == codes.end()) codes.push_back(c);
     }
 }
 
