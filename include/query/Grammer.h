@@ -83,6 +83,9 @@ public:
     int OptimiseRPN();
     // The postfix vector as infix text; 0 or -3405.
     int TraverseRPN(std::string& text) const;
+    // Whether TraverseRPN would make a text (0) or fail (-3405), without
+    // making it.
+    int CheckRPN() const;
 
     void printInfix() const;
     void printRPN() const;
@@ -97,6 +100,9 @@ public:
     int errorPosition() const { return mErrorPos; }
 
 private:
+    // TraverseRPN's walk; the text is made only when `text` is given.
+    int walkRPN(std::string* text) const;
+
     MetaReru* mMeta = nullptr;
     TY_TOKENTYPE mSpaceOp = TY_AND;
     bool mRemoveSingleCharWord = true;

@@ -11,6 +11,7 @@
 // A plain value type; nothing is shared.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,12 +33,22 @@ struct set_post_t {
 // Bytes of one stored hit.
 constexpr std::size_t SET_POST_STORED_SIZE = 12;
 
-// Writes the stored form of the hit into the 12 bytes at `out`.
+// Writes the stored form of the hit into the 12 bytes at `out`. On a
+// little-endian host the fields' own bytes are the stored ones, copied
+// whole; elsewhere they are written byte by byte.
 inline void set_post_store(const set_post_t& hit, void* out) {
     unsigned char* b = static_cast<unsigned char*>(out);
     const std::uint16_t tid = static_cast<std::uint16_t>(hit.TID);
     std::uint32_t weight;
     std::memcpy(&weight, &hit.Weight, sizeof weight);
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint16_t fill = 0;
+        std::memcpy(b, &tid, 2);
+        std::memcpy(b + 2, &fill, 2);
+        std::memcpy(b + 4, &hit.DID, 4);
+        std::memcpy(b + 8, &weight, 4);
+        return;
+    }
     b[0] = static_cast<unsigned char>(tid & 0xFF);
     b[1] = static_cast<unsigned char>(tid >> 8);
     b[2] = 0;
@@ -52,6 +63,14 @@ inline void set_post_store(const set_post_t& hit, void* out) {
 inline set_post_t set_post_load(const void* in) {
     const unsigned char* b = static_cast<const unsigned char*>(in);
     set_post_t hit;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t tid;
+        std::memcpy(&tid, b, 2);
+        hit.TID = static_cast<std::int16_t>(tid);
+        std::memcpy(&hit.DID, b + 4, 4);
+        std::memcpy(&hit.Weight, b + 8, 4);
+        return hit;
+    }
     hit.TID = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
     std::uint32_t did = 0, weight = 0;
     for (int i = 0; i < 4; ++i) {

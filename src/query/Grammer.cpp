@@ -238,8 +238,12 @@ int Grammer::OptimiseRPN() {
     return opt.OptimiseNotation(mPostfix) == 0 ? 0 : -3403;
 }
 
-int Grammer::TraverseRPN(std::string& text) const {
-    text.clear();
+int Grammer::TraverseRPN(std::string& text) const { return walkRPN(&text); }
+
+int Grammer::CheckRPN() const { return walkRPN(nullptr); }
+
+int Grammer::walkRPN(std::string* text) const {
+    if (text) text->clear();
     if (mPostfix.empty()) return 0;
     std::vector<PToken> stack;
     int sequence = 0;
@@ -262,11 +266,14 @@ int Grammer::TraverseRPN(std::string& text) const {
         PToken left = std::move(stack.back());
         stack.pop_back();
         if (left.kind == PT_UNUSED || right.kind == PT_UNUSED) return -3405;
-        stack.emplace_back(PT_COMPOSED, -1, ++sequence,
-                           "(" + text_of(left) + " " + get_opnode_string(t) + " " + text_of(right) + ")");
+        if (text)
+            stack.emplace_back(PT_COMPOSED, -1, ++sequence,
+                               "(" + text_of(left) + " " + get_opnode_string(t) + " " + text_of(right) + ")");
+        else
+            stack.emplace_back(PT_COMPOSED, -1, ++sequence);
     }
     if (stack.size() != 1 || stack[0].kind == PT_UNUSED) return -3405;
-    text = text_of(stack[0]);
+    if (text) *text = text_of(stack[0]);
     return 0;
 }
 

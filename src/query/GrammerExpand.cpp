@@ -371,6 +371,8 @@ int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& inf
                                         const bool& useThesaurusExpansion) {
     if (useThesaurusExpansion) return 0;  // the terms already are index terms
     IndexTerm it(removeSingleCharWord, termExpansion);
+    // Each token is moved into the new list once it is done with: later
+    // tokens look only at the ones after them.
     std::vector<NToken> out;
     out.reserve(infix.size() * 4);
     for (std::size_t i = 0; i < infix.size(); ++i) {
@@ -394,17 +396,17 @@ int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& inf
                                            static_cast<long long>(bytes / 3) + ProximityDistanceOffset;
                 t.tokenValue = std::to_string(std::clamp<long long>(distance, INT_MIN, INT_MAX));
             }
-            out.push_back(t);
+            out.push_back(std::move(t));
             continue;
         }
         if (t.tokenType != TY_SECTION || t.sectionNames.empty() || t.sectionValues.empty()) {
-            out.push_back(t);
+            out.push_back(std::move(t));
             continue;
         }
         SectionLookup sec(meta, t.sectionNames[0]);
         if (!t.qualifier.empty() && t.qualifier != "=") {
             normaliseRelation(t, it, sec);
-            out.push_back(t);
+            out.push_back(std::move(t));
             continue;
         }
         t.qualifier.clear();

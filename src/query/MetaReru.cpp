@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
+// Names with their lengths known, so that a lookup compares the length
+// first and no name is measured at every call (a section's type is looked
+// up several times for every query).
 struct IndexTypeRow {
-    const char* text;
+    std::string_view text;
     unsigned char code;
 };
 
@@ -79,7 +83,10 @@ int MetaReru::GetTermFrequency(const std::string&, const std::string&, int& freq
 int MetaReru::str2IndexerType(const std::string& text, unsigned char& code) {
     code = kQueryUnknownIndexType;
     for (const IndexTypeRow& r : kIndexTypes)
-        if (text == r.text) code = r.code;
+        if (r.text == text) {
+            code = r.code;  // every name is in the table once
+            break;
+        }
     return 0;
 }
 

@@ -252,7 +252,13 @@ int QueryParser::ParseQuery(const std::string& query, bool optimise) {
                     if (v.qt_type == QT_YES) quotedWhole.push_back(&v);
     unquote(g.postfix());
     std::string extended;
-    if ((rc = g.TraverseRPN(extended)) != 0) return rc;
+    // Without a thesaurus re-read the text of the optimised notation below
+    // replaces this one, which then only has to be possible.
+    if (optimise && postLevels.empty()) {
+        if ((rc = g.CheckRPN()) != 0) return rc;
+    } else if ((rc = g.TraverseRPN(extended)) != 0) {
+        return rc;
+    }
     if (!postLevels.empty()) {
         for (NTokenValue* v : quotedWhole) v->qt_type = QT_YES;
         std::string reread;
