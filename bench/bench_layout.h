@@ -6,6 +6,11 @@
 // its 12 bytes, a location its 4, a document its fixed and variable records
 // as the storage manager lays them out, a key its bytes and entry.
 //
+// Beside each store, where the rest of its file goes (Berkeley DB's own
+// statistics): bytes free in its tree pages (leaf and internal), in its
+// overflow pages (a record longer than a quarter page takes whole pages of
+// its own, the last one part empty) and pages on its free list.
+//
 // Read only, without an environment: call it when no process has the
 // volume open. Nothing returned is shared.
 #pragma once
@@ -14,6 +19,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,11 +29,15 @@ struct Store {
     std::string name;       // file, or file/sub-database
     long long file_bytes;   // the file's size (on its first sub-database's line)
     long long layout_bytes; // the records' bytes
+    long long tree_free = 0;      // bytes free in leaf and internal pages
+    long long overflow_free = 0;  // bytes free in overflow pages
+    long long overflow_pages = 0;
+    long long free_list_pages = 0;
 };
 
 namespace detail {
 
-inline long long recordBytes(const std::string& path, const char* sub, bool& ok) {
+inline long long recordBytes(const std::string& path, const char* sub, bool& ok, Store& store) {
     DB* db = nullptr;
     ok = false;
     if (db_create(&db, nullptr, 0) != 0) return 0;
@@ -37,6 +47,16 @@ inline long long recordBytes(const std::string& path, const char* sub, bool& ok)
     }
     DBTYPE type = DB_UNKNOWN;
     db->get_type(db, &type);
+    if (type == DB_BTREE || type == DB_RECNO) {
+        DB_BTREE_STAT* st = nullptr;
+        if (db->stat(db, nullptr, &st, 0) == 0 && st != nullptr) {
+            store.tree_free = static_cast<long long>(st->bt_leaf_pgfree) + static_cast<long long>(st->bt_int_pgfree);
+            store.overflow_free = static_cast<long long>(st->bt_over_pgfree);
+            store.overflow_pages = st->bt_over_pg;
+            store.free_list_pages = st->bt_free;
+        }
+        std::free(st);
+    }
     DBC* c = nullptr;
     long long sum = 0;
     if (db->cursor(db, nullptr, &c, 0) == 0) {
@@ -83,9 +103,11 @@ inline bool layoutOf(const std::string& data_dir, std::vector<Store>& stores, lo
         long long file = st.st_size;
         for (const std::string& sub : detail::subDatabases(path)) {
             bool ok = false;
-            const long long bytes = detail::recordBytes(path, sub.c_str(), ok);
+            Store store{name + "/" + sub, file, 0};
+            store.layout_bytes = detail::recordBytes(path, sub.c_str(), ok, store);
             all = all && ok;
-            stores.push_back({name + "/" + sub, file, bytes});
+            const long long bytes = store.layout_bytes;
+            stores.push_back(store);
             file = 0;
             total += bytes;
         }

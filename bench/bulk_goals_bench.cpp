@@ -294,8 +294,10 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
                 static_cast<double>(q.data_bytes) / static_cast<double>(fts_bytes));
     for (const bench_layout::Store& s : q.stores)
         if (s.layout_bytes > 0 || s.file_bytes > 0)
-            std::printf("    %-40s file %8.2f MB, records %8.2f MB\n", s.name.c_str(), s.file_bytes / 1e6,
-                        s.layout_bytes / 1e6);
+            std::printf("    %-40s file %8.2f MB, records %8.2f MB; free: in tree pages %6.2f MB, in %lld overflow "
+                        "pages %6.2f MB, %lld pages listed free\n",
+                        s.name.c_str(), s.file_bytes / 1e6, s.layout_bytes / 1e6, s.tree_free / 1e6, s.overflow_pages,
+                        s.overflow_free / 1e6, s.free_list_pages);
     std::printf("  %-28s %7.2f s, file %7.1f MB\n", "sqlite fts5", f, fts_bytes / 1e6);
     if (sx > 0)
         std::printf("  %-28s %7.2f s, index files %7.1f MB\n", "sphinx indexer (tsvpipe)", sx, sphinx_bytes / 1e6);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class StringUtil {
@@ -59,3 +60,5 @@ public:
 // A value as a CSV field holds it: every double quote doubled, nothing else
 // changed and no enclosing quotes added (the writer adds them).
 void convert_csv_format(std::string& value);
+// The same doubled form appended to `out`, the value left as it is.
+void append_csv_format(std::string& out, std::string_view value);

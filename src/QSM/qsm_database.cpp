@@ -61,6 +61,16 @@ bool set_cache(DB_ENV* env) {
     return env->set_cachesize(env, static_cast<u_int32_t>(mb >> 10), static_cast<u_int32_t>((mb & 1023) << 20), 1) == 0;
 }
 
+// The lock region of a concurrent-store environment: one partition and a
+// small object table. Its locks are taken on whole stores, one object per
+// open store, never on pages; the sizes made for the logging mode's page
+// locks (150 partitions of a 65,537-bucket table on this machine) only made
+// the region files large to build and to remove. DB_CONFIG's limits still
+// apply, and joiners take the regions as they were built.
+bool set_cdb_locks(DB_ENV* env) {
+    return env->set_lk_partitions(env, 1) == 0 && env->set_lk_tablesize(env, 64) == 0;
+}
+
 // Failures of these steps are told apart by the callers' codes.
 bool set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
     std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
@@ -145,7 +155,7 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
     }
     if (env->set_data_dir(env, data.c_str()) != 0 || env->set_lg_dir(env, log.c_str()) != 0) return undo(-4001);
     env_opened = true;  // a failed open may leave region files too
-    if (env->open(env, abs.c_str(), kCdbFlags, 0) != 0) return undo(-4002);
+    if (!set_cdb_locks(env) || env->open(env, abs.c_str(), kCdbFlags, 0) != 0) return undo(-4002);
     QDBH.dbenv = env;
     std::string file = name + QSM_CATALOG_SUFFIX;
     struct Store {
@@ -257,7 +267,8 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
                 env->close(env, 0);
                 return fail(-4003);
             }
-        } else if (env->open(env, abs.c_str(), kCdbFlags, 0) != 0) {
+        } else if (!set_cdb_locks(env) ||
+                   env->open(env, abs.c_str(), kCdbFlags, 0) != 0) {
             env->close(env, 0);
             return fail(-4002);
         }

@@ -141,17 +141,20 @@ void StringUtil::ReplaceValue(std::string& text, const std::string& element, con
     text.replace(open + 1, shut - open - 1, value);
 }
 
-void convert_csv_format(std::string& value) {
-    std::size_t q = value.find('"');
-    if (q == std::string::npos) return;
-    std::string out;
-    out.reserve(value.size() + 8);
+void append_csv_format(std::string& out, std::string_view value) {
     std::size_t from = 0;
     // Up to and with each quote, then the quote again.
-    for (; q != std::string::npos; q = value.find('"', from)) {
-        out.append(value, from, q + 1 - from).push_back('"');
+    for (std::size_t q = value.find('"'); q != std::string_view::npos; q = value.find('"', from)) {
+        out.append(value.substr(from, q + 1 - from)).push_back('"');
         from = q + 1;
     }
-    out.append(value, from, std::string::npos);
+    out.append(value.substr(from));
+}
+
+void convert_csv_format(std::string& value) {
+    if (value.find('"') == std::string::npos) return;
+    std::string out;
+    out.reserve(value.size() + 8);
+    append_csv_format(out, value);
     value.swap(out);
 }

@@ -112,6 +112,9 @@ TEST(StringUtil, CsvFormatDoublesEveryQuote) {
         std::string v = in;
         convert_csv_format(v);
         EXPECT_EQ(v, want) << in;
+        std::string out = "\"x\",\"";
+        append_csv_format(out, in);
+        EXPECT_EQ(out, "\"x\",\"" + want) << in;
     }
 }
 

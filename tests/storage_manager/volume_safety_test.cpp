@@ -338,3 +338,14 @@ TEST(VolumeSafety, AReaderBesideAWriterLeavesTheWritersCount) {
     ASSERT_EQ(v.q.read_env_stat_file(v.dir.path(), st), 0);
     EXPECT_EQ(st.num_of_process, 0);
 }
+
+TEST(VolumeSafety, ALoggingReaderAloneMakesRegionsTheServerCanJoin) {
+    TestVolume v;
+    ASSERT_EQ(v.created, 0);
+    VolumeHolder reader(v.dir.path(), v.name, true, true);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_TRUE(v.q.isFileExist(v.dir.path() + "/__db.001"));
+    ASSERT_EQ(v.q.OpenDatabase(v.name, v.dir.path(), true), 0);
+    EXPECT_EQ(reader.Release(), 0);
+    EXPECT_EQ(v.q.CloseDatabase(v.dir.path()), 0);
+}

@@ -191,7 +191,13 @@ void write_document(const T_EXPORT& info, const std::string& table, std::string_
     for (std::size_t k = 0; k < w.kept.size(); ++k) {
         const section_t& s = doc[w.kept[k]];
         const std::string* value = &s.secVal;
-        if (info.format_flag == kFormatCsv && value->find('"') != std::string::npos) {
+        const bool last = k + 1 == w.kept.size();
+        if (info.format_flag == kFormatCsv && !euc) {
+            // Doubled straight into the file's text.
+            out += '"';
+            append_csv_format(out, *value);
+            out += last ? "\"" : "\",";
+        } else if (info.format_flag == kFormatCsv && value->find('"') != std::string::npos) {
             w.quoted = *value;
             convert_csv_format(w.quoted);  // '"' is one byte in both encodings
             value = &w.quoted;
@@ -207,7 +213,7 @@ void write_document(const T_EXPORT& info, const std::string& table, std::string_
             to_euc_kr(s.secName, w.name, Lacking::Question);
             name = &w.name;
         }
-        append_section_pair(info, *name, *value, k + 1 == w.kept.size(), out);
+        if (info.format_flag != kFormatCsv || euc) append_section_pair(info, *name, *value, last, out);
 
         const std::size_t at = w.kept[k];
         static const std::string kNoType;

@@ -61,7 +61,9 @@ void write_csv(std::ostream& out, const std::vector<section_t>& doc, const Layou
         if (!layout_keeps(o, s.secName)) continue;
         if (!first) text += ',';
         text += '"';
-        if (s.secVal.find('"') == std::string::npos) {
+        if (!o.euckr) {
+            append_csv_format(text, s.secVal);
+        } else if (s.secVal.find('"') == std::string::npos) {
             append_value(o, s.secVal, text);
         } else {
             doubled = s.secVal;
