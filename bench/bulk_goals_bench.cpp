@@ -16,7 +16,9 @@
 // then its GIN index (the cluster's start not timed, the table's size with
 // its index and TOAST counted); Xapian: positions, one commit.
 //
-// Printed per corpus: seconds (load, index), peak RSS beside the budget,
+// Printed per corpus: seconds (load, index; and the index by three
+// cooperating index processes, the most that share a table), peak RSS
+// beside the budget,
 // the data/ directory and the whole volume beside FTS5's file and the
 // layout's own bytes (bench_layout.h: what the stored records need), each
 // store's file beside its records, and the goals with "NOT met" where one
@@ -79,8 +81,37 @@ struct Build {
     std::vector<bench_layout::Store> stores;
 };
 
+// The bulk index of the loaded volume by `processes` cooperating index
+// commands started together (each its own process, as several -i runs of
+// the administration tool): true when every one succeeded.
+bool cooperatingIndex(const std::string& schema, long budget, int processes) {
+    std::vector<pid_t> pids;
+    bool ok = true;
+    for (int i = 0; i < processes; ++i) {
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            Quiet q;
+            std::string desc;
+            ::_exit(ProcessIndexSchema(schema, budget, desc, 0) == 0 ? 0 : 1);
+        }
+        if (pid < 0)
+            ok = false;
+        else
+            pids.push_back(pid);
+    }
+    for (const pid_t pid : pids) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    }
+    return ok;
+}
+
 // Load plus bulk index in a child; the volume stays in `dir` for the reads.
-Build quarvelBuild(const std::vector<std::string>& docs, const std::string& dir, const char* type, long budget) {
+// With `processes` above 1 the index is built by that many cooperating
+// index commands.
+Build quarvelBuild(const std::vector<std::string>& docs, const std::string& dir, const char* type, long budget,
+                   int processes = 1) {
     Build b;
     const std::string vol = dir + "/vol", data = dir + "/docs.txt", schema = dir + "/load.xml";
     {
@@ -110,7 +141,9 @@ Build quarvelBuild(const std::vector<std::string>& docs, const std::string& dir,
             if (ProcessLoaderSchema(schema, true, desc) == 0) {
                 t[0] = seconds_since(start);
                 start = Clock::now();
-                if (ProcessIndexSchema(schema, budget, desc, 0) == 0) t[1] = seconds_since(start);
+                if (processes > 1 ? cooperatingIndex(schema, budget, processes)
+                                  : ProcessIndexSchema(schema, budget, desc, 0) == 0)
+                    t[1] = seconds_since(start);
             }
         }
         RemoveBenchDicSegments(base);
@@ -245,6 +278,17 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
     const double ours = q.load + q.index;
     std::printf("  %-28s %7.2f s (load %.2f, index %.2f), peak RSS %7.1f MB, data/ %7.1f MB, volume %7.1f MB\n",
                 "quarvel INDEX_BY_TOKEN", ours, q.load, q.index, q.rss_mb, q.data_bytes / 1e6, q.volume_bytes / 1e6);
+    // Up to three index commands share a table, each indexing the sections
+    // it claims: this table has one indexed section, which one of them
+    // builds while the others find nothing left to claim.
+    const std::string cdir = dir.file("q3");
+    ::mkdir(cdir.c_str(), 0755);
+    const Build q3 = quarvelBuild(docs, cdir, "INDEX_BY_TOKEN", budget, 3);
+    if (q3.ok)
+        std::printf("  %-28s %7.2f s (load %.2f, index %.2f by three cooperating index processes)\n",
+                    "quarvel INDEX_BY_TOKEN x3", q3.load + q3.index, q3.load, q3.index);
+    else
+        std::printf("  quarvel with three cooperating index processes failed\n");
     std::printf("  %-28s data/ %7.1f MB against the layout's own %7.1f MB (%.2fx); FTS5's file %.2fx\n", "quarvel stores",
                 q.data_bytes / 1e6, q.layout_bytes / 1e6, static_cast<double>(q.data_bytes) / q.layout_bytes,
                 static_cast<double>(q.data_bytes) / static_cast<double>(fts_bytes));
@@ -293,6 +337,9 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
          peer / ours, 1.0, true);
     std::printf("  (load + index speed vs FTS5 %.2fx, vs Sphinx's indexer %.2fx, vs PostgreSQL %.2fx)\n", f / ours,
                 sx > 0 ? sx / ours : -1.0, pg > 0 ? pg / ours : -1.0);
+    if (q3.ok)
+        std::printf("  (with three cooperating index processes: vs the faster peer %.2fx)\n",
+                    peer / (q3.load + q3.index));
     if (x > 0) std::printf("  (load + index speed vs Xapian: %.2fx)\n", x / ours);
     goal("peak RSS (MB) vs the admin tool's budget", q.rss_mb, budget / 1000.0, false);
     goal("data/ size vs the layout's own bytes (x)",
@@ -307,7 +354,10 @@ void corpusRun(const char* title, const std::vector<std::string>& docs, long bud
 int main() {
     std::vector<std::string> en, ko;
     const bool have_en = LoadEnglishCorpus(en);
-    const bool have_ko = LoadCorpusLines("ko.txt", ~std::size_t(0) >> 1, 1, ko);
+    // The help pages one document a page (bench-corpus.sh's ko-pages.txt),
+    // else one a paragraph.
+    const bool have_ko = LoadCorpusLines("ko-pages.txt", ~std::size_t(0) >> 1, 1, ko) ||
+                         LoadCorpusLines("ko.txt", ~std::size_t(0) >> 1, 1, ko);
     if (!have_en && !have_ko) {
         std::printf("bulk_goals_bench: no corpus (set QUARVEL_BENCH_CORPUS, see scripts/bench-corpus*.sh); skipped\n");
         return 0;

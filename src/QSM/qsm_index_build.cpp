@@ -8,7 +8,7 @@
 // appending them one after another would give (the first append is a real
 // one and tells where the store ends), the headers of the ascending terms
 // follow one another, and both go to their stores in large ordered batches
-// (Berkeley DB's bulk put). Extensions of stored blocks and replaced
+// (gathered in Berkeley DB's bulk format, put through one cursor a batch). Extensions of stored blocks and replaced
 // headers of stored terms are written at once, as outside a build. Nothing
 // else may write the index while a build is open.
 #include <cstring>
@@ -70,10 +70,39 @@ public:
         ++count_;
         return true;
     }
-    int flush(DB* db, DB_TXN* tid) {
+    // The pending records in their order, each put as Berkeley DB's bulk
+    // put puts it (DB_KEYLAST), through one transient cursor: the bulk put
+    // duplicates its cursor for every record, a tenth of a build's work.
+    // The first failure ends the batch and is the result, as the bulk put's.
+    int flush(DB* db, DB_TXN* tid, std::uint32_t cursorFlags) {
         if (count_ == 0) return 0;
-        DBT none = bdb::dbt_out();
-        const int rc = db->put(db, tid, &dbt_, &none, DB_MULTIPLE_KEY);
+        DBC* c = nullptr;
+        int rc = db->cursor(db, tid, &c, cursorFlags);
+        if (rc == 0) {
+            c->flags |= DBC_TRANSIENT;
+            void* p = nullptr;
+            DB_MULTIPLE_INIT(p, &dbt_);
+            for (;;) {
+                void* data = nullptr;
+                std::uint32_t dlen = 0;
+                DBT k;
+                q_rec_t id = 0;
+                if (recno_) {
+                    DB_MULTIPLE_RECNO_NEXT(p, &dbt_, id, data, dlen);
+                    k = bdb::dbt_recno(id);
+                } else {
+                    void* key = nullptr;
+                    std::uint32_t klen = 0;
+                    DB_MULTIPLE_KEY_NEXT(p, &dbt_, key, klen, data, dlen);
+                    k = bdb::dbt(key, klen);
+                }
+                if (p == nullptr) break;
+                DBT v = bdb::dbt(data, dlen);
+                if ((rc = c->put(c, &k, &v, DB_KEYLAST)) != 0) break;
+            }
+            const int crc = c->close(c);
+            if (rc == 0) rc = crc;
+        }
         reset();
         return rc;
     }
@@ -105,6 +134,7 @@ struct BulkBuild {
     bool idx_empty = false;  // no term was stored when the build began
     q_rec_t next = 0;        // record number of the next block, 0 until the first append
     Batch blocks{true}, headers{false};
+    std::uint32_t cursor_flags = 0;  // DB_WRITECURSOR where the stores are concurrent-store ones
     std::string last;  // the previous term
     bool any = false;
 
@@ -117,7 +147,7 @@ struct BulkBuild {
         }
         id = next;
         if (!blocks.add(id, nullptr, 0, data, size)) {
-            if (int rc = blocks.flush(post, tid)) return rc;
+            if (int rc = blocks.flush(post, tid, cursor_flags)) return rc;
             if (!blocks.add(id, nullptr, 0, data, size)) {
                 DBT key = bdb::dbt_recno(id), val = bdb::dbt(data, size);
                 if (int rc = post->put(post, tid, &key, &val, 0)) return rc;
@@ -130,7 +160,7 @@ struct BulkBuild {
         if (headers.add(0, term.data(), static_cast<std::uint32_t>(term.size()), bytes.data(),
                         static_cast<std::uint32_t>(bytes.size())))
             return 0;
-        if (int rc = headers.flush(idx, tid)) return rc;
+        if (int rc = headers.flush(idx, tid, cursor_flags)) return rc;
         if (headers.add(0, term.data(), static_cast<std::uint32_t>(term.size()), bytes.data(),
                         static_cast<std::uint32_t>(bytes.size())))
             return 0;
@@ -138,8 +168,8 @@ struct BulkBuild {
         return idx->put(idx, tid, &key, &val, 0);
     }
     int flush(DB_TXN* tid) {
-        int rc = blocks.flush(post, tid);
-        const int hrc = headers.flush(idx, tid);
+        int rc = blocks.flush(post, tid, cursor_flags);
+        const int hrc = headers.flush(idx, tid, cursor_flags);
         return rc != 0 ? rc : hrc;
     }
 };
@@ -266,6 +296,7 @@ int qsm_m::BeginBulkBuild(const Q_IDXHandler& secIDX) {
     auto b = std::make_shared<BulkBuild>();
     b->idx = secIDX.IDX_DB;
     b->post = secIDX.POST_DB;
+    b->cursor_flags = QDBH.logging ? 0 : DB_WRITECURSOR;
     DBC* cur = nullptr;
     if (b->idx->cursor(b->idx, nullptr, &cur, 0) != 0) return kCannotAppend;
     DBT key = bdb::dbt_out(), val = bdb::dbt_none();

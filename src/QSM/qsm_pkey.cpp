@@ -227,6 +227,12 @@ int qsm_m::SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::
     pause_bulk_for(table.PK_DB);
     DBC* c = nullptr;
     if (table.PK_DB->cursor(table.PK_DB, txn, &c, DB_WRITECURSOR) != 0) return -4128;
+    // Transient, as the bulk load's cursors (qsm_bulk_load.cpp): each step
+    // and mark works on the cursor itself, not on a duplicate kept for a
+    // failure. A step that fails or meets another key is followed by a
+    // lookup that places the cursor by its key, and a failed lookup or mark
+    // ends the walk, so no position is relied on after a failure.
+    c->flags |= DBC_TRANSIENT;
     int result = 0;
     bool placed = false;
     const unsigned char on = 1;

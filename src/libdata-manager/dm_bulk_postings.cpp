@@ -354,12 +354,15 @@ int DataManager::SetMaxBulkMemory(const std::int64_t& size) {
 
 namespace {
 
-// One extracted occurrence, for grouping a document's terms by sorting.
+// One extracted occurrence; occurrences of one term are linked in
+// extraction order.
 struct Occurrence {
     std::uint64_t prefix;  // index_map::prefix_of(term)
     std::string_view term;
-    std::uint32_t order;  // extraction order, kept within a term
+    std::uint32_t next;  // the term's next occurrence, kNoOccurrence after its last
 };
+
+constexpr std::uint32_t kNoOccurrence = ~std::uint32_t(0);
 
 // Equal prefixes of two terms of at most 8 bytes mean equal terms (no term
 // holds a NUL byte); only longer terms need their remaining bytes compared.
@@ -368,29 +371,49 @@ bool same_term(const Occurrence& a, const Occurrence& b) {
            (a.term.size() <= 8 || std::memcmp(a.term.data() + 8, b.term.data() + 8, a.term.size() - 8) == 0);
 }
 
-// The document's occurrences grouped by term: sorted by term bytes, then in
-// extraction order. The vector is reused from document to document.
-void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ) {
-    occ.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const std::string_view term(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE));
-        occ[i] = Occurrence{index_map::prefix_of(term), term, static_cast<std::uint32_t>(i)};
-    }
-    std::sort(occ.begin(), occ.end(), [](const Occurrence& a, const Occurrence& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (a.term.size() > 8 || b.term.size() > 8) {
-            const int c = a.term.compare(b.term);
-            if (c != 0) return c < 0;
-        }
-        return a.order < b.order;
-    });
-}
-
-// One distinct term of a document: its occurrences occ[begin, end).
+// One distinct term of a document: its first and last occurrence, their
+// number and the hash the map takes.
 struct TermGroup {
-    std::uint32_t begin, end;
+    std::uint32_t first, last, count;
     std::uint64_t hash;
 };
+
+// The document's occurrences grouped by term, in the order the terms first
+// occur, each term's occurrences in extraction order: through a table of
+// its own rather than a sort. The order of the groups is no part of what
+// is stored: the stores are written term by term in term order, a term's
+// postings in document order. The vectors are reused from document to
+// document.
+void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ, std::vector<TermGroup>& groups,
+                 std::vector<std::uint32_t>& table) {
+    occ.resize(static_cast<std::size_t>(n));
+    groups.clear();
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(n)) size <<= 1;
+    table.assign(size, kNoOccurrence);
+    const std::size_t mask = size - 1;
+    for (int i = 0; i < n; ++i) {
+        const std::string_view term(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE));
+        const std::uint32_t at_occ = static_cast<std::uint32_t>(i);
+        occ[at_occ] = Occurrence{index_map::prefix_of(term), term, kNoOccurrence};
+        const std::uint64_t h = index_map::hash_of(term, occ[at_occ].prefix);
+        for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask) {
+            const std::uint32_t g = table[at];
+            if (g == kNoOccurrence) {
+                table[at] = static_cast<std::uint32_t>(groups.size());
+                groups.push_back(TermGroup{at_occ, at_occ, 1, h});
+                break;
+            }
+            TermGroup& grp = groups[g];
+            if (grp.hash == h && same_term(occ[grp.first], occ[at_occ])) {
+                occ[grp.last].next = at_occ;
+                grp.last = at_occ;
+                ++grp.count;
+                break;
+            }
+        }
+    }
+}
 
 // How many terms ahead the map's slots are asked for.
 constexpr std::size_t kPrefetchAhead = 8;
@@ -403,15 +426,8 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
     const POSTINFO* terms = dm_term_array();
     static thread_local std::vector<Occurrence> occ;
     static thread_local std::vector<TermGroup> groups;
-    group_terms(terms, termCnt, occ);
-    groups.clear();
-    for (std::size_t i = 0; i < occ.size();) {
-        std::size_t j = i + 1;
-        while (j < occ.size() && same_term(occ[j], occ[i])) ++j;
-        groups.push_back(TermGroup{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
-                                   index_map::hash_of(occ[i].term, occ[i].prefix)});
-        i = j;
-    }
+    static thread_local std::vector<std::uint32_t> table;
+    group_terms(terms, termCnt, occ, groups, table);
     const std::uint32_t stf = static_cast<std::uint32_t>(termCnt);
     const BulkCapacity c = bulk_capacity(m_max_bulk_memory, stf, stf, loc_info, p);
     bool full = c.full;
@@ -436,13 +452,13 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (g + kPrefetchAhead < groups.size()) map.prefetch(groups[g + kPrefetchAhead].hash);
         const TermGroup& grp = groups[g];
-        const Occurrence& first = occ[grp.begin];
-        const std::uint32_t tf = grp.end - grp.begin;
+        const Occurrence& first = occ[grp.first];
+        const std::uint32_t tf = grp.count;
         const std::uint32_t number = map.add_posting(first.term, first.prefix, grp.hash, tf);
         p.rank[p.rank_index++] = RankInfoData{docid, tf, stf, static_cast<std::int32_t>(number)};
         if (loc_info) {
-            for (std::uint32_t k = grp.begin; k < grp.end; ++k) {
-                const POSTINFO& t = terms[occ[k].order];
+            for (std::uint32_t k = grp.first; k != kNoOccurrence; k = occ[k].next) {
+                const POSTINFO& t = terms[k];
                 const locinfo_t l = locinfo_t::fromTerm(t.psgNum, t.wordNum);
                 const std::int32_t at = static_cast<std::int32_t>(p.loc_index++);
                 p.loc[at] = LocInfoData{l.psgNum, l.wordNum, at + 1};
