@@ -11,7 +11,8 @@
 // Arguments: the type to run ("all" or one name), the rounds. Prints each
 // type's median milliseconds of both models; under callgrind
 // (--instr-atstart=no) only the queries are counted, after a first round
-// that warms the caches when there are more rounds than one.
+// that warms the caches when there are more rounds than one;
+// QUARVEL_READS_MODEL (0 or 2) counts one model's queries only.
 #include <valgrind/callgrind.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
     // Through the engine core as a worker runs a RETRIEVE: parse, evaluate,
     // keep the best hits, store the set.
     const bool core = std::getenv("QUARVEL_READS_CORE") != nullptr;
+    // QUARVEL_READS_MODEL=0 or 2: callgrind counts that model's queries only.
+    const int countedModel = std::getenv("QUARVEL_READS_MODEL") ? std::atoi(std::getenv("QUARVEL_READS_MODEL")) : -1;
 
     const std::vector<std::string> mid = MidFrequencyWords(docs, split, korean ? 6 : 4);
     std::mt19937 rng(20261219);
@@ -193,7 +196,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 auto t0 = std::chrono::steady_clock::now();
-                if (counted) CALLGRIND_START_INSTRUMENTATION;
+                if (counted && countedModel != 0) CALLGRIND_START_INSTRUMENTATION;
                 {
                     VectorBoolean m({"t"}, n, total, false);
                     ZEZORerevoVuri_v res;
@@ -201,7 +204,7 @@ int main(int argc, char** argv) {
                 }
                 if (counted) CALLGRIND_STOP_INSTRUMENTATION;
                 auto t1 = std::chrono::steady_clock::now();
-                if (counted) CALLGRIND_START_INSTRUMENTATION;
+                if (counted && countedModel != 2) CALLGRIND_START_INSTRUMENTATION;
                 {
                     Boolean m({"t"}, n);
                     ZEZORerevoVuri_v res;
