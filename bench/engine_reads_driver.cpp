@@ -12,7 +12,9 @@
 // type's median milliseconds of both models; under callgrind
 // (--instr-atstart=no) only the queries are counted, after a first round
 // that warms the caches when there are more rounds than one;
-// QUARVEL_READS_MODEL (0 or 2) counts one model's queries only.
+// QUARVEL_READS_MODEL (0 or 2) counts one model's queries only;
+// QUARVEL_READS_SEGMENT cuts a new volume's posting lists into links of
+// that many documents.
 #include <valgrind/callgrind.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -101,7 +103,11 @@ int main(int argc, char** argv) {
     if (built) {
         dm = std::make_unique<DataManager>(keep, false);
         if (dm->OpenDatabase("db") != 0) return 1;
-    } else if (BuildBenchVolume(keep, korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN", docs, dm) != 0) {
+    } else if (BuildBenchVolume(keep, korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN", docs, dm,
+                                std::getenv("QUARVEL_READS_SEGMENT")
+                                    ? "use-aux-db=\"yes\" segment-size=\"" +
+                                          std::string(std::getenv("QUARVEL_READS_SEGMENT")) + "\""
+                                    : "use-aux-db=\"no\"") != 0) {
         std::fprintf(stderr, "volume build failed\n");
         return 1;
     }
