@@ -13,7 +13,7 @@
 
 // 0 with the volume open in `dm`, or the first failure's code.
 inline int BuildBenchVolume(const std::string& dir, const std::string& indexType, const std::vector<std::string>& docs,
-                            std::unique_ptr<DataManager>& dm) {
+                            std::unique_ptr<DataManager>& dm, const std::string& aux = "use-aux-db=\"no\"") {
     dm = std::make_unique<DataManager>(dir, false);
     int rc = dm->CreateDatabase("db");
     if (rc == 0) rc = dm->OpenDatabase("db");
@@ -21,7 +21,7 @@ inline int BuildBenchVolume(const std::string& dir, const std::string& indexType
     if (rc == 0)
         rc = ParseSchemaCommandText(
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DATABASESCHEMA>"
-            "<CreateTableSchema name=\"s\" use-aux-db=\"no\">"
+            "<CreateTableSchema name=\"s\" " + aux + ">"
             "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"" +
                 indexType +
                 "\"/>"

@@ -11,7 +11,10 @@
 // Arguments: the type to run ("all" or one name), the rounds. Prints each
 // type's median milliseconds of both models; under callgrind
 // (--instr-atstart=no) only the queries are counted, after a first round
-// that warms the caches when there are more rounds than one.
+// that warms the caches when there are more rounds than one;
+// QUARVEL_READS_MODEL (0 or 2) counts one model's queries only;
+// QUARVEL_READS_SEGMENT cuts a new volume's posting lists into links of
+// that many documents.
 #include <valgrind/callgrind.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -100,7 +103,11 @@ int main(int argc, char** argv) {
     if (built) {
         dm = std::make_unique<DataManager>(keep, false);
         if (dm->OpenDatabase("db") != 0) return 1;
-    } else if (BuildBenchVolume(keep, korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN", docs, dm) != 0) {
+    } else if (BuildBenchVolume(keep, korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN", docs, dm,
+                                std::getenv("QUARVEL_READS_SEGMENT")
+                                    ? "use-aux-db=\"yes\" segment-size=\"" +
+                                          std::string(std::getenv("QUARVEL_READS_SEGMENT")) + "\""
+                                    : "use-aux-db=\"no\"") != 0) {
         std::fprintf(stderr, "volume build failed\n");
         return 1;
     }
@@ -130,6 +137,8 @@ int main(int argc, char** argv) {
     // Through the engine core as a worker runs a RETRIEVE: parse, evaluate,
     // keep the best hits, store the set.
     const bool core = std::getenv("QUARVEL_READS_CORE") != nullptr;
+    // QUARVEL_READS_MODEL=0 or 2: callgrind counts that model's queries only.
+    const int countedModel = std::getenv("QUARVEL_READS_MODEL") ? std::atoi(std::getenv("QUARVEL_READS_MODEL")) : -1;
 
     const std::vector<std::string> mid = MidFrequencyWords(docs, split, korean ? 6 : 4);
     std::mt19937 rng(20261219);
@@ -193,7 +202,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 auto t0 = std::chrono::steady_clock::now();
-                if (counted) CALLGRIND_START_INSTRUMENTATION;
+                if (counted && countedModel != 0) CALLGRIND_START_INSTRUMENTATION;
                 {
                     VectorBoolean m({"t"}, n, total, false);
                     ZEZORerevoVuri_v res;
@@ -201,7 +210,7 @@ int main(int argc, char** argv) {
                 }
                 if (counted) CALLGRIND_STOP_INSTRUMENTATION;
                 auto t1 = std::chrono::steady_clock::now();
-                if (counted) CALLGRIND_START_INSTRUMENTATION;
+                if (counted && countedModel != 2) CALLGRIND_START_INSTRUMENTATION;
                 {
                     Boolean m({"t"}, n);
                     ZEZORerevoVuri_v res;

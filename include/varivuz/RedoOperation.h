@@ -46,6 +46,12 @@ public:
     static int CheckingWithinNear(const std::vector<RureDavar>& fQuery, bool& bWNear);
     void SetUserSimWeightMode(const bool& bUserSimMode, const double& userWeight);
 
+    // Keeps of P (rank records, with its positions when it holds them) the
+    // documents that O (rank records, or weighted ones when oWeighted) holds
+    // too; P's buffers are replaced. 0, -2906 (a kept document's positions
+    // lie past P's location list) or -2907.
+    static int KeepCommon(REDOPostInfo_t& P, const REDOPostInfo_t& O, bool oWeighted);
+
     static int DeleteMemoryPost(REDOPostInfoList_t& Post);
     static int DeleteMemoryPost(REDOVector_t& Post);
     static int DeleteMemoryPost(std::vector<REDOVector_t>& Posting);

@@ -6,9 +6,12 @@
 // (section B by morphological analysis). The reads and the list operations
 // may change how they work; these answers may not.
 //
-// The expected file data/answer_golden.txt was written by this test itself
-// with QUARVEL_WRITE_GOLDEN=1 (then it passes trivially) before the reads
-// were narrowed; review the diff of a regenerated file before committing it.
+// A second table of queries runs over posting lists cut into short links,
+// with documents deleted after the load (data/answer_golden_segments.txt).
+//
+// The expected files were written by this test itself with
+// QUARVEL_WRITE_GOLDEN=1 (then it passes trivially) before the reads were
+// narrowed; review the diff of a regenerated file before committing it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,25 +52,50 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return out;
 }
 
+// Posting lists cut into links of 8 documents: a term has many links, the
+// frequent words hundreds. Some documents are deleted after the load, so
+// links hold fewer documents than the cut, and some ids are gone.
+const char* const kSegmentedSchemas =
+    "<CreateTableSchema name=\"en\" use-aux-db=\"yes\" segment-size=\"8\">"
+    "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+    "</CreateTableSchema>"
+    "<CreateTableSchema name=\"ko\" use-aux-db=\"yes\" segment-size=\"8\">"
+    "<BasicSection name=\"B\" data-type=\"QSTRING\" index-type=\"INDEX_BY_MA\"/>"
+    "</CreateTableSchema>"
+    "<CreateTable table-name=\"T\" with-schema=\"en\"/>"
+    "<CreateTable table-name=\"U\" with-schema=\"en\"/>"
+    "<CreateTable table-name=\"K\" with-schema=\"ko\"/>";
+
 class AnswerGolden : public ShippedDictionaryRedoTest<0x4D000000> {
 protected:
-    void SetUp() override {
+    void SetUp() override { load(kSchemas, 2500, 500, 300); }
+    void load(const char* schemas, unsigned inT, unsigned inU, unsigned inK) {
         RedoTest::SetUp();
-        ASSERT_EQ(vol.apply(kSchemas), 0);
+        ASSERT_EQ(vol.apply(schemas), 0);
         std::mt19937 rng(20261227);
         // Zipf-like word choice: a few frequent words, a long tail.
         std::vector<double> zipf;
         for (unsigned i = 1; i <= 400; ++i) zipf.push_back(1.0 / i);
         std::discrete_distribution<unsigned> pick(zipf.begin(), zipf.end());
         std::uniform_int_distribution<int> len(3, 40);
-        fill("T", 2500, rng, [&] { return word(pick(rng)); }, len);
-        fill("U", 500, rng, [&] { return word(pick(rng)); }, len);
+        fill("T", inT, rng, [&] { return word(pick(rng)); }, len);
+        fill("U", inU, rng, [&] { return word(pick(rng)); }, len);
         std::vector<double> kz;
         for (unsigned i = 1; i <= std::size(kKorean); ++i) kz.push_back(1.0 / i);
         std::discrete_distribution<unsigned> kpick(kz.begin(), kz.end());
         std::uniform_int_distribution<int> klen(2, 12);
-        fill("K", 300, rng, [&] { return std::string(kKorean[kpick(rng)]); }, klen);
+        fill("K", inK, rng, [&] { return std::string(kKorean[kpick(rng)]); }, klen);
         ASSERT_EQ(reg->Refresh(), 0);
+    }
+    // Deletes the documents of the table whose ids `gone` picks.
+    template <class Gone>
+    void drop(const std::string& table, unsigned n, Gone gone) {
+        ASSERT_EQ(vol.dm().OpenTable(table, true), 0);
+        for (q_rec_t did = 1; did <= n; ++did)
+            if (gone(did)) {
+                ASSERT_EQ(vol.dm().OnlineDeleteDocument(did), 0) << table << " " << did;
+            }
+        ASSERT_EQ(vol.dm().CloseTable(), 0);
     }
     template <class W>
     void fill(const std::string& table, unsigned n, std::mt19937& rng, W next, std::uniform_int_distribution<int>& len) {
@@ -126,6 +154,20 @@ protected:
     }
 };
 
+// The answers as recorded in `file`, or (QUARVEL_WRITE_GOLDEN set) the
+// file written anew.
+void ExpectRecorded(const std::vector<std::string>& got, const std::string& file) {
+    const std::string path = std::string(QUARVEL_TEST_DATA) + "/" + file;
+    if (getenv("QUARVEL_WRITE_GOLDEN")) {
+        std::ofstream o(path);
+        for (const std::string& l : got) o << l << "\n";
+        return;
+    }
+    const std::vector<std::string> want = ReadLines(path);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+}
+
 TEST_F(AnswerGolden, EveryModelAnswersAsRecorded) {
     // wa wb wc are the most frequent words, wz wk rarer, wkc wqk in the tail.
     const std::vector<std::string> english = {
@@ -148,15 +190,44 @@ TEST_F(AnswerGolden, EveryModelAnswersAsRecorded) {
         for (const std::string& q : english) got.push_back(answer(model, {"T", "U"}, q));
         for (const std::string& q : korean) got.push_back(answer(model, {"K"}, q));
     }
-    const std::string path = std::string(QUARVEL_TEST_DATA) + "/answer_golden.txt";
-    if (getenv("QUARVEL_WRITE_GOLDEN")) {
-        std::ofstream o(path);
-        for (const std::string& l : got) o << l << "\n";
-        return;
+    ExpectRecorded(got, "answer_golden.txt");
+}
+
+class SegmentedAnswerGolden : public AnswerGolden {
+protected:
+    void SetUp() override {
+        load(kSegmentedSchemas, 1200, 300, 200);
+        // Every 5th document, a run at the start and one in the middle of
+        // T: whole links of some terms go, others lose their first or last
+        // document.
+        drop("T", 1200, [](q_rec_t d) { return d % 5 == 0 || d <= 12 || (d >= 600 && d < 640); });
+        drop("U", 300, [](q_rec_t d) { return d % 7 == 3; });
+        drop("K", 200, [](q_rec_t d) { return d % 4 == 1; });
+        ASSERT_EQ(reg->Refresh(), 0);
     }
-    const std::vector<std::string> want = ReadLines(path);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+};
+
+TEST_F(SegmentedAnswerGolden, EveryModelAnswersAsRecordedOverLinkedLists) {
+    // wa wb wc frequent (links of 8 in their hundreds), wk wz mid, wkc wqk
+    // wyo rare: a frequent and a rare operand meet in few links.
+    const std::vector<std::string> english = {
+        "B:wa", "B:wqk",
+        "B:wa AND B:wb", "B:wa AND B:wkc", "B:wkc AND B:wa", "B:wkc AND B:wqk", "B:wa AND B:wb AND B:wyo",
+        "B:wa /W1 B:wb", "B:wb /W1 B:wa", "B:wa /W1 B:wkc", "B:wkc /W1 B:wa", "B:wqk /W2 B:wb",
+        "B:wa /W1 B:wb /W1 B:wc", "B:\"wa wb wc\"", "B:wz /W0 B:wz", "B:wa /W3 B:wk",
+        "B:wa /N5 B:wb", "B:wc /N5 B:wkc", "B:wkc /N2 B:wc", "B:wa /N1 B:wa", "B:wyo /N8 B:wa",
+        "(B:wa /W1 B:wb) AND B:wkc", "B:wkc AND (B:wa /W1 B:wb)", "(B:wa AND B:wb) /N2 B:wqk",
+        "(B:wa OR B:wkc) /W2 B:wb", "(B:wa NOT B:wb) /N3 B:wc", "(B:wa /N2 B:wb) OR (B:wkc /N3 B:wc)",
+        "B:wk* AND B:wa", "B:wk* /W1 B:wa", "B:wa AND B:wnoword", "B:wnoword /N3 B:wa",
+        "B:wa OR B:wb", "B:wa NOT B:wkc"};
+    const std::vector<std::string> korean = {"B:학교 AND B:가다", "B:\"학교 가다\"", "B:\"수 있습니다\"",
+                                             "B:학교 /N3 B:가다", "B:파* AND B:수"};
+    std::vector<std::string> got;
+    for (int model : {0, 1, 2, 3}) {
+        for (const std::string& q : english) got.push_back(answer(model, {"T", "U"}, q));
+        for (const std::string& q : korean) got.push_back(answer(model, {"K"}, q));
+    }
+    ExpectRecorded(got, "answer_golden_segments.txt");
 }
 
 }  // namespace

@@ -111,6 +111,62 @@ TEST(PostOperation, AndWithPositionsWritesLeftThenRight) {
     EXPECT_EQ(r.out[0].m_totalTF, 3u);
 }
 
+// A long list against a short one: the records passed over still count
+// towards the location index, so each kept document carries its own
+// positions wherever it lies in the long list.
+TEST(PostOperation, LongListPassedOverKeepsEachDocumentsPositions) {
+    std::vector<Doc> longList, shortList;
+    for (unsigned d = 1; d <= 300; ++d) {
+        Doc doc{d, 0, 10};
+        for (unsigned j = 0; j <= d % 3; ++j) doc.words.push_back(static_cast<short>(d * 10 + j));
+        longList.push_back(doc);
+    }
+    for (unsigned d : {2u, 3u, 150u, 151u, 299u}) shortList.push_back({d, 0, 20, 0, {static_cast<short>(d * 10 + 1)}});
+    Operands a;
+    a.left.push_back(makeList(1, longList, false, true));
+    a.right.push_back(makeList(1, shortList, false, true));
+    op(a, RedoOperation::OP_AND, 0, 0, true);
+    ASSERT_EQ(a.rc, 0);
+    std::vector<Doc> got = readList(a.out[0]);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[2].did, 150u);
+    EXPECT_EQ(got[2].words, (std::vector<short>{1500, 1501}));
+    EXPECT_EQ(got[3].words, (std::vector<short>{1510, 1511, 1511}));
+    EXPECT_EQ(got[4].words, (std::vector<short>{2990, 2991, 2992, 2991}));
+    // WITHIN 1 from the short list's word: the long list's next word only
+    Operands w;
+    w.left.push_back(makeList(1, shortList, false, true));
+    w.right.push_back(makeList(1, longList, false, true));
+    op(w, RedoOperation::OP_WITHIN, 1, 0, true);
+    ASSERT_EQ(w.rc, 0);
+    got = readList(w.out[0]);
+    ASSERT_EQ(got.size(), 3u);  // 3 and 150 hold word 0 only
+    EXPECT_EQ(dids(w.out[0]), (std::vector<unsigned>{2, 151, 299}));
+    EXPECT_EQ(got[2].words, (std::vector<short>{2991, 2992}));
+}
+
+// A list whose ids do not ascend (a damaged store) is paired as a step by
+// step merge pairs it: a step stops at the first id not below the other's.
+TEST(PostOperation, ListOutOfOrderIsPairedStepByStep) {
+    struct Case {
+        std::vector<unsigned> left, right, both;
+    } cases[] = {
+        {{1, 2, 3, 50, 4, 12}, {12}, {}},
+        {{5, 9, 3, 12}, {3, 9, 12}, {9, 12}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Doc> l, r;
+        for (unsigned d : c.left) l.push_back({d});
+        for (unsigned d : c.right) r.push_back({d});
+        Operands o;
+        o.left.push_back(makeList(1, l));
+        o.right.push_back(makeList(1, r));
+        op(o, RedoOperation::OP_AND, 0, 0, false);
+        ASSERT_EQ(o.rc, 0);
+        EXPECT_EQ(dids(o.out[0]), c.both);
+    }
+}
+
 // Left term at word 10 (and other cases); the output keeps the right
 // operand's positions that qualify.
 TEST(PostOperation, WithinAndNearPositions) {

@@ -2,6 +2,7 @@
 #include "varivuz/RedoOperation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -45,9 +46,32 @@ struct Cursor {
             RedoPostRecord::ReadPostRecord(p.m_postInfo, at, did, tf, stf);
     }
     void next() {
-        pos += weighted ? RedoPostRecord::WeightedRankRecordSize : RedoPostRecord::RankRecordSize;
+        pos += width();
         loc += tf;
         ++index;
+        read();
+    }
+    unsigned width() const { return weighted ? RedoPostRecord::WeightedRankRecordSize : RedoPostRecord::RankRecordSize; }
+    // What a run of next() calls while the id is below `target` does, in
+    // one tight pass over the records passed that only adds their
+    // frequencies to the location index.
+    void seek(unsigned target) {
+        if (done() || did >= target) return;
+        const unsigned w = width(), tfAt = weighted ? 12 : 4;
+        const std::uint32_t n = p.m_totalDF;
+        const char* b = p.m_postInfo + std::size_t(index) * w;
+        std::uint64_t passed = 0;
+        std::uint32_t k = index;
+        for (; k < n; ++k, b += w) {
+            unsigned id, f;
+            std::memcpy(&id, b, sizeof id);
+            if (id >= target) break;
+            std::memcpy(&f, b + tfAt, sizeof f);
+            passed += f;
+        }
+        loc += passed;
+        index = k;
+        pos = static_cast<unsigned>(std::size_t(k) * w);
         read();
     }
     // The current record's positions lie inside the location list.
@@ -137,11 +161,23 @@ int merge(Cursor& l, Cursor& r, L left, R right, B both) {
     return 0;
 }
 
-// f() for each document in both lists.
+// f() for each document in both lists, as merge() finds them; a cursor
+// behind the other seeks its id instead of stepping to it.
 template <class F>
 int common(Cursor& l, Cursor& r, F f) {
-    const auto skip = [] { return 0; };
-    return merge(l, r, skip, skip, f);
+    while (!l.done() && !r.done()) {
+        if (l.did < r.did) {
+            l.seek(r.did);
+        } else if (r.did < l.did) {
+            r.seek(l.did);
+        } else {
+            int rc = f();
+            l.next();
+            r.next();
+            if (rc != 0) return rc;
+        }
+    }
+    return 0;
 }
 
 std::string capacityDetail(const Writer& w) {
@@ -149,6 +185,30 @@ std::string capacityDetail(const Writer& w) {
 }
 
 }  // namespace
+
+int RedoOperation::KeepCommon(REDOPostInfo_t& P, const REDOPostInfo_t& O, bool oWeighted) {
+    const bool positions = P.m_locInfo != nullptr;
+    Writer w(false, positions);
+    if (!w.allocate(std::min(P.m_totalDF, O.m_totalDF), positions ? P.m_totalTF : 0)) return -2907;
+    Cursor p(P, false), o(O, oWeighted);
+    int rc = common(p, o, [&]() {
+        // Positions past the list's end are refused as the list
+        // operations refuse them.
+        if (positions && !p.positionsInside()) return -2906;
+        return w.copy(p) ? 0 : -2906;
+    });
+    if (rc != 0) return rc;
+    const std::int16_t tid = P.m_TID;
+    const std::int16_t type = P.m_postingType;
+    const std::uint32_t unpruned = P.m_unpruningTotalDF;
+    std::vector<std::uint32_t> dids = std::move(P.m_didList);
+    P.releaseBuffers();
+    w.finish(P, tid);
+    P.m_postingType = type;
+    P.m_unpruningTotalDF = unpruned;
+    P.m_didList = std::move(dids);
+    return 0;
+}
 
 int RedoOperation::Operation(const unsigned& tableSize, const int& operation, const int& distance,
                              const REDOPostInfoList_t& oneTerm, const REDOPostInfoList_t& anotherTerm,

@@ -147,53 +147,12 @@ int VectorBoolean::weigh(std::size_t i) {
 int VectorBoolean::narrow(std::size_t i, std::size_t j) {
     REDOVector_t& entry = m_lastVectorBooleanPostingInfo[i];
     const REDOVector_t& other = m_lastVectorBooleanPostingInfo[j];
-    const unsigned otherWidth = m_unweighted[j] ? RankRecordSize : WeightedRankRecordSize;
     const std::size_t tables = std::min(entry.m_postInfoList.size(), other.m_postInfoList.size());
     for (std::size_t t = 0; t < tables; ++t) {
         REDOPostInfo_t& P = entry.m_postInfoList[t];
-        const REDOPostInfo_t& O = other.m_postInfoList[t];
         // Stored-weight records of the summary store are weighed whole.
         if (P.m_postingType == 2 || P.m_totalDF == 0) continue;
-        const bool positions = P.m_locInfo != nullptr;
-        std::unique_ptr<char[]> rank(new (std::nothrow) char[std::size_t(P.m_totalDF) * RankRecordSize + 1]);
-        std::unique_ptr<char[]> locs;
-        if (positions) locs.reset(new (std::nothrow) char[std::size_t(P.m_totalTF) * LocationRecordSize + 1]);
-        if (!rank || (positions && !locs)) return -2907;
-        unsigned pos = 0, opos = 0, wpos = 0, lpos = 0;
-        std::uint64_t loc = 0;
-        std::uint32_t kept = 0, keptTF = 0;
-        unsigned odid = 0;
-        bool oleft = O.m_totalDF > 0;
-        if (oleft) std::memcpy(&odid, O.m_postInfo, sizeof odid);
-        std::uint32_t oi = 0;
-        for (std::uint32_t n = 0; n < P.m_totalDF && oleft; ++n) {
-            unsigned did, tf, stf;
-            ReadPostRecord(P.m_postInfo, pos, did, tf, stf);
-            while (oleft && odid < did) {
-                opos += otherWidth;
-                oleft = ++oi < O.m_totalDF;
-                if (oleft) std::memcpy(&odid, O.m_postInfo + opos, sizeof odid);
-            }
-            if (oleft && odid == did) {
-                char* b = rank.get();
-                WritePostRecord(b, wpos, did, tf, stf);
-                if (positions) {
-                    // Positions past the list's end are refused as the list
-                    // operations refuse them.
-                    if (loc + tf > P.m_totalTF) return -2906;
-                    char* l = locs.get();
-                    WritePostRecord(l, lpos, P.m_locInfo, static_cast<unsigned>(loc * LocationRecordSize), tf);
-                    keptTF += tf;
-                }
-                ++kept;
-            }
-            loc += tf;
-        }
-        P.releaseBuffers();
-        P.m_postInfo = rank.release();
-        P.m_locInfo = positions ? locs.release() : nullptr;
-        P.m_totalDF = kept;
-        P.m_totalTF = positions ? keptTF : 0;
+        if (int rc = KeepCommon(P, other.m_postInfoList[t], !m_unweighted[j]); rc != 0) return rc;
     }
     return 0;
 }
