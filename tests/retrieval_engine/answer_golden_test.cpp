@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/golden_lines.h"
 #include "support/query_nodes.h"
 #include "support/redo_fixture.h"
 
@@ -41,13 +41,6 @@ const char* const kSchemas =
 
 const char* const kKorean[] = {"학교", "학교에", "가다", "저장할", "수", "있습니다", "문서를", "파일", "열기",
                                "삽입", "표", "그림", "서식", "도구", "메뉴", "선택합니다", "셀", "페이지"};
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
 
 class AnswerGolden : public ShippedDictionaryRedoTest<0x4D000000> {
 protected:
@@ -148,15 +141,7 @@ TEST_F(AnswerGolden, EveryModelAnswersAsRecorded) {
         for (const std::string& q : english) got.push_back(answer(model, {"T", "U"}, q));
         for (const std::string& q : korean) got.push_back(answer(model, {"K"}, q));
     }
-    const std::string path = std::string(QUARVEL_TEST_DATA) + "/answer_golden.txt";
-    if (getenv("QUARVEL_WRITE_GOLDEN")) {
-        std::ofstream o(path);
-        for (const std::string& l : got) o << l << "\n";
-        return;
-    }
-    const std::vector<std::string> want = ReadLines(path);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+    ExpectRecordedLines(std::string(QUARVEL_TEST_DATA) + "/answer_golden.txt", got);
 }
 
 }  // namespace

@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/golden_lines.h"
 #include "support/requests.h"
 
 using namespace server_test;
@@ -89,13 +89,6 @@ std::string Line(const std::string& query, std::size_t page, const Answer& a) {
     return line + "|sum " + sum;
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
 }  // namespace
 
 TEST(PageGolden, RankedPagesAnswerAsRecorded) {
@@ -161,13 +154,5 @@ TEST(PageGolden, RankedPagesAnswerAsRecorded) {
         }
     }
     s.Stop(SIGTERM);
-    const std::string path = std::string(QUARVEL_TEST_DATA) + "/page_golden.txt";
-    if (getenv("QUARVEL_WRITE_GOLDEN")) {
-        std::ofstream o(path);
-        for (const std::string& l : got) o << l << "\n";
-        return;
-    }
-    const std::vector<std::string> want = ReadLines(path);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+    ExpectRecordedLines(std::string(QUARVEL_TEST_DATA) + "/page_golden.txt", got);
 }
