@@ -53,6 +53,23 @@ int alphabetRun(const char* text) {
     return v;
 }
 
+// The bytes of the first `left` characters of `in`, all of the alphabet.
+int decodeRun(unsigned char* decoded, const unsigned char* in, int left) {
+    unsigned char* out = decoded;
+    while (left > 4) {
+        *out++ = static_cast<unsigned char>(kDecode.v[in[0]] << 2 | kDecode.v[in[1]] >> 4);
+        *out++ = static_cast<unsigned char>(kDecode.v[in[1]] << 4 | kDecode.v[in[2]] >> 2);
+        *out++ = static_cast<unsigned char>(kDecode.v[in[2]] << 6 | kDecode.v[in[3]]);
+        in += 4;
+        left -= 4;
+    }
+    // Final group of 2 to 4 characters; a single character gives nothing.
+    if (left > 1) *out++ = static_cast<unsigned char>(kDecode.v[in[0]] << 2 | kDecode.v[in[1]] >> 4);
+    if (left > 2) *out++ = static_cast<unsigned char>(kDecode.v[in[1]] << 4 | kDecode.v[in[2]] >> 2);
+    if (left > 3) *out++ = static_cast<unsigned char>(kDecode.v[in[2]] << 6 | kDecode.v[in[3]]);
+    return static_cast<int>(out - decoded);
+}
+
 }  // namespace
 
 int ap_base64encode_len(int len) { return ((len + 2) / 3) * 4 + 1; }
@@ -92,21 +109,7 @@ int ap_base64decode_len(const char* encoded) {
 }
 
 int ap_base64decode_binary(unsigned char* decoded, const char* encoded) {
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(encoded);
-    int left = alphabetRun(encoded);
-    unsigned char* out = decoded;
-    while (left > 4) {
-        *out++ = static_cast<unsigned char>(kDecode.v[in[0]] << 2 | kDecode.v[in[1]] >> 4);
-        *out++ = static_cast<unsigned char>(kDecode.v[in[1]] << 4 | kDecode.v[in[2]] >> 2);
-        *out++ = static_cast<unsigned char>(kDecode.v[in[2]] << 6 | kDecode.v[in[3]]);
-        in += 4;
-        left -= 4;
-    }
-    // Final group of 2 to 4 characters; a single character gives nothing.
-    if (left > 1) *out++ = static_cast<unsigned char>(kDecode.v[in[0]] << 2 | kDecode.v[in[1]] >> 4);
-    if (left > 2) *out++ = static_cast<unsigned char>(kDecode.v[in[1]] << 4 | kDecode.v[in[2]] >> 2);
-    if (left > 3) *out++ = static_cast<unsigned char>(kDecode.v[in[2]] << 6 | kDecode.v[in[3]]);
-    return static_cast<int>(out - decoded);
+    return decodeRun(decoded, reinterpret_cast<const unsigned char*>(encoded), alphabetRun(encoded));
 }
 
 int ap_base64decode(char* decoded, const char* encoded) {
@@ -126,8 +129,15 @@ int ap_base64encode_string(std::string& output, const std::string& input) {
 int ap_base64decode_string(std::string& output, const std::string& input) {
     // The input is read up to its first byte outside the alphabet, so an
     // embedded NUL ends it as the terminator would.
-    std::vector<unsigned char> buf(ap_base64decode_len(input.c_str()));
-    const int n = ap_base64decode_binary(buf.data(), input.c_str());
-    output.assign(reinterpret_cast<const char*>(buf.data()), n);
+    if (&output == &input) {
+        const std::string copy = input;
+        return ap_base64decode_string(output, copy);
+    }
+    // One pass over the characters, decoded straight into the output.
+    const int run = alphabetRun(input.c_str());
+    output.resize(static_cast<std::size_t>((run + 3) / 4) * 3);
+    const int n = decodeRun(reinterpret_cast<unsigned char*>(output.data()),
+                            reinterpret_cast<const unsigned char*>(input.data()), run);
+    output.resize(static_cast<std::size_t>(n));
     return n;
 }

@@ -371,12 +371,11 @@ std::string Message::firstChildValue(MessageNode* node, bool& present) {
 }
 
 int Message::processAtom(MessageNode* node, std::string& value) {
-    bool present = false;
-    const std::string text = firstChildValue(node, present);
-    if (!present) {
-        return 1;
-    }
-    ap_base64decode_string(value, text);
+    const MessageNode* first = node == nullptr ? nullptr : node->getFirstChild();
+    if (first == nullptr) return 1;
+    // Decoded from the node's own text: values (document texts) are the
+    // bulk of an answer, and a copy of each would cost as much again.
+    ap_base64decode_string(value, first->value);
     return value.empty() ? 1 : 0;
 }
 

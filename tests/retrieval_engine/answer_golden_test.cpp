@@ -18,11 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/golden_lines.h"
 #include "support/query_nodes.h"
 #include "support/redo_fixture.h"
 
@@ -44,13 +44,6 @@ const char* const kSchemas =
 
 const char* const kKorean[] = {"학교", "학교에", "가다", "저장할", "수", "있습니다", "문서를", "파일", "열기",
                                "삽입", "표", "그림", "서식", "도구", "메뉴", "선택합니다", "셀", "페이지"};
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
 
 // Posting lists cut into links of 8 documents: a term has many links, the
 // frequent words hundreds. Some documents are deleted after the load, so
@@ -154,18 +147,9 @@ protected:
     }
 };
 
-// The answers as recorded in `file`, or (QUARVEL_WRITE_GOLDEN set) the
-// file written anew.
+// The answers as recorded in `file` of the test data.
 void ExpectRecorded(const std::vector<std::string>& got, const std::string& file) {
-    const std::string path = std::string(QUARVEL_TEST_DATA) + "/" + file;
-    if (getenv("QUARVEL_WRITE_GOLDEN")) {
-        std::ofstream o(path);
-        for (const std::string& l : got) o << l << "\n";
-        return;
-    }
-    const std::vector<std::string> want = ReadLines(path);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+    ExpectRecordedLines(std::string(QUARVEL_TEST_DATA) + "/" + file, got);
 }
 
 TEST_F(AnswerGolden, EveryModelAnswersAsRecorded) {

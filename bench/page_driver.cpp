@@ -1,0 +1,202 @@
+// Top-10s against a running server, for profiling a worker and for old/new
+// comparisons of server binaries: per query a RETRIEVE under the
+// vector-boolean model and the GET_DOCUMENTS_FROM_RESULT of its 10 best
+// documents' text (section B), as a client pages a result, beside the
+// Boolean count of the same query.
+//
+// The volume (one table T, section B INDEX_BY_TOKEN, the English corpus
+// appended in order; QUARVEL_BENCH_DOCS caps it) is built once. Then, round
+// by round, each server binary named on the command line (default: this
+// build's quarveld) serves one worker and answers the queries of the
+// round's own draw (so every first ask is evaluated, never found stored),
+// the binaries taking turns in each round. Printed: per binary and type the
+// medians of the retrieval, the page and the count in ms.
+//
+// QUARVEL_PAGE_WRAP runs each server under a command (space-separated
+// words, e.g. "valgrind --tool=callgrind --toggle-collect=*serve_request*
+// --callgrind-out-file=/tmp/cg.%p"); QUARVEL_PAGE_CONSOLE names a file for
+// the servers' console lines (default: none); QUARVEL_PAGE_ROUNDS sets the rounds
+// (default 3), QUARVEL_PAGE_PER_TYPE the queries per type and round
+// (default 30), QUARVEL_PAGE_PASSES how often one server run asks its
+// queries (default 1; later passes find the sets stored and the pages'
+// records cached, 3 s apart so that a profiler can reset its counters).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_corpus.h"
+#include "server_bench_volume.h"
+#include "support/requests.h"
+#include "support/server_fixture.h"
+
+using namespace server_test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+const char* const kTypes[] = {"term", "and", "or", "phrase", "near", "prefix"};
+constexpr int TYPES = 6;
+
+std::string query(int type, const std::string& a, const std::string& b) {
+    switch (type) {
+        case 0: return "B:" + a;
+        case 1: return "B:" + a + " & B:" + b;
+        case 2: return "B:" + a + " | B:" + b;
+        case 3: return "B:" + a + " /W1 B:" + b;
+        case 4: return "B:" + a + " /N5 B:" + b;
+        default: return "B:" + a.substr(0, 4) + "*";
+    }
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2] * 1e3;
+}
+
+int env_int(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v ? std::atoi(v) : fallback;
+}
+
+// A server binary on the volume, one worker; its pid (the parent), or -1.
+pid_t start(const Volume& v, const std::string& binary) {
+    std::vector<std::string> argv;
+    if (const char* w = std::getenv("QUARVEL_PAGE_WRAP")) {
+        std::istringstream in(w);
+        for (std::string word; in >> word;) argv.push_back(word);
+    }
+    argv.push_back(binary);
+    argv.push_back(v.config());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The console lines go nowhere, as a daemon's do.
+        const char* console = std::getenv("QUARVEL_PAGE_CONSOLE");
+        const int null = open(console ? console : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    for (int i = 0; i < 600; ++i) {
+        Cparameter_t r, a;
+        if (Ask(v.port, "CHECK_STATUS", r, a, "") == "CHECK_STATUS_RESPONSE") return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+void stop(pid_t pid) {
+    kill(pid, SIGUSR1);
+    waitpid(pid, nullptr, 0);
+}
+
+struct Figures {
+    std::vector<double> retrieve[TYPES], page[TYPES], count[TYPES], bytes[TYPES];
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::vector<std::string> docs;
+    if (!LoadEnglishCorpus(docs)) {
+        std::printf("page_driver: no corpus (QUARVEL_BENCH_CORPUS); skipped\n");
+        return 0;
+    }
+    std::vector<std::string> binaries;
+    for (int i = 1; i < argc; ++i) binaries.push_back(argv[i]);
+    if (binaries.empty()) binaries.push_back(kQuarveld);
+    const std::vector<std::string> mid = MidFrequencyWords(docs);
+    Volume v(1);
+    if (int rc = LoadServerBenchVolume(v, docs)) {
+        std::fprintf(stderr, "volume load failed: %d\n", rc);
+        return 1;
+    }
+    const int rounds = env_int("QUARVEL_PAGE_ROUNDS", 3), perType = env_int("QUARVEL_PAGE_PER_TYPE", 30);
+    const int passes = env_int("QUARVEL_PAGE_PASSES", 1);
+    std::vector<Figures> figs(binaries.size());
+    unsigned draw = 1;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < binaries.size(); ++k) {
+            // Turns alternate: the first binary of a round is not always the same.
+            const std::size_t b = (k + std::size_t(round)) % binaries.size();
+            std::mt19937 rng(draw++);
+            std::uniform_int_distribution<std::size_t> any(0, mid.size() - 1);
+            const pid_t pid = start(v, binaries[b]);
+            if (pid < 0) {
+                std::fprintf(stderr, "%s did not start\n", binaries[b].c_str());
+                return 1;
+            }
+            std::vector<std::string> qs;
+            for (int i = 0; i < perType; ++i)
+                for (int t = 0; t < TYPES; ++t) qs.push_back(query(t, mid[any(rng)], mid[any(rng)]));
+            for (int pass = 0; pass < passes; ++pass) {
+                if (pass > 0) {
+                    // A pause in which a profiler's counters can be reset.
+                    std::printf("pass %d of %d in 3 s\n", pass + 1, passes);
+                    std::this_thread::sleep_for(std::chrono::seconds(3));
+                }
+                for (std::size_t i = 0; i < qs.size(); ++i) {
+                    const int t = int(i % TYPES);
+                    const std::string& q = qs[i];
+                    Cparameter_t r, a;
+                    r.table_namelist = {"T"};
+                    r.query = q;
+                    r.method = 2;
+                    auto t0 = Clock::now();
+                    if (Ask(v.port, "RETRIEVE", r, a, "") != "RETRIEVE_RESPONSE") continue;
+                    figs[b].retrieve[t].push_back(since(t0));
+                    if (a.total_df > 0) {
+                        Cparameter_t page, got;
+                        page.set_id = a.set_id;
+                        page.counter = 10;
+                        page.section_namelist = {"B"};
+                        t0 = Clock::now();
+                        if (Ask(v.port, "GET_DOCUMENTS_FROM_RESULT", page, got, "") ==
+                            "GET_DOCUMENTS_FROM_RESULT_RESPONSE") {
+                            figs[b].page[t].push_back(since(t0));
+                            double bytes = 0;
+                            for (const Cdocument_t& d : got.documents)
+                                for (const Csection_t& x : d.sections) bytes += double(x.section_value.size());
+                            figs[b].bytes[t].push_back(bytes / 1e3);
+                        }
+                    }
+                    r.method = 0;
+                    r.query = q + " ";
+                    t0 = Clock::now();
+                    if (Ask(v.port, "RETRIEVE", r, a, "") == "RETRIEVE_RESPONSE") figs[b].count[t].push_back(since(t0));
+                }
+            }
+            stop(pid);
+        }
+    }
+    std::printf("%zu documents, %d rounds of %d queries a type; medians ms: retrieve (model 2) / page / count\n",
+                docs.size(), rounds, perType);
+    for (std::size_t b = 0; b < binaries.size(); ++b) {
+        std::printf("%s\n", binaries[b].c_str());
+        for (int t = 0; t < TYPES; ++t)
+            std::printf("  %-7s %7.3f %7.3f %7.3f  top-10 %7.3f  page text %.0f bytes\n", kTypes[t],
+                        median(figs[b].retrieve[t]), median(figs[b].page[t]), median(figs[b].count[t]),
+                        median(figs[b].retrieve[t]) + median(figs[b].page[t]), median(figs[b].bytes[t]));
+    }
+    return 0;
+}
