@@ -27,15 +27,9 @@ using namespace server_test;
 
 namespace {
 
-Cdisplay_t Display(const std::string& section, int method, int summary = 0, uint32_t length = 0,
-                   std::vector<std::string> sections = {}) {
-    Cdisplay_t d;
-    d.section_name = section;
-    d.highlight_method = method;
-    d.start_tag = "<em>";
-    d.end_tag = "</em>";
-    d.summary_method = summary;
-    d.summary_length = length;
+Cdisplay_t PageDisplay(const std::string& section, int method, int summary = 0, uint32_t length = 0,
+                       std::vector<std::string> sections = {}) {
+    Cdisplay_t d = Display(section, method, "<em>", "</em>", summary, length);
     d.statement_no = 2;
     d.statement_length = 30;
     d.query_section_list = std::move(sections);
@@ -124,12 +118,12 @@ TEST(PageGolden, RankedPagesAnswerAsRecorded) {
         {0, 10, {"ID", "BODY"}, false, {}},
         {4, 7, {}, false, {}},
         {0, 3, {"ID", "BODY"}, true, {}},
-        {0, 10, {"BODY", "ID"}, false, {Display("BODY", 2)}},
-        {2, 10, {"ID", "BODY"}, false, {Display("BODY", 1)}},
-        {0, 10, {"BODY"}, false, {Display("BODY", 3, 1, 40)}},
-        {0, 10, {"BODY"}, false, {Display("BODY", 4, 2, 0, {"BODY"})}},
-        {0, 10, {"BODY"}, false, {Display("BODY", 0, 1, 25), Display("BODY", 2)}},
-        {0, 10, {"BODY"}, false, {Display("BODY", 1, 2)}},
+        {0, 10, {"BODY", "ID"}, false, {PageDisplay("BODY", 2)}},
+        {2, 10, {"ID", "BODY"}, false, {PageDisplay("BODY", 1)}},
+        {0, 10, {"BODY"}, false, {PageDisplay("BODY", 3, 1, 40)}},
+        {0, 10, {"BODY"}, false, {PageDisplay("BODY", 4, 2, 0, {"BODY"})}},
+        {0, 10, {"BODY"}, false, {PageDisplay("BODY", 0, 1, 25), PageDisplay("BODY", 2)}},
+        {0, 10, {"BODY"}, false, {PageDisplay("BODY", 1, 2)}},
         {100000, 10, {"BODY"}, false, {}},
         {0, 2001, {"BODY"}, false, {}},
     };

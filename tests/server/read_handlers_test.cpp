@@ -14,14 +14,7 @@ using namespace server_test;
 namespace {
 
 Cdisplay_t Display(const std::string& section, int method, int summary = 0, uint32_t length = 0) {
-    Cdisplay_t d;
-    d.section_name = section;
-    d.highlight_method = method;
-    d.start_tag = "<b>";
-    d.end_tag = "</b>";
-    d.summary_method = summary;
-    d.summary_length = length;
-    return d;
+    return server_test::Display(section, method, "<b>", "</b>", summary, length);
 }
 
 std::string Value(const Cdocument_t& d, const std::string& name) {

@@ -107,6 +107,18 @@ Cdocument_t Document(short table_id, uint32_t id, const Pairs& pairs) {
     return d;
 }
 
+Cdisplay_t Display(const std::string& section, int method, const std::string& start_tag, const std::string& end_tag,
+                   int summary, uint32_t length) {
+    Cdisplay_t d;
+    d.section_name = section;
+    d.highlight_method = method;
+    d.start_tag = start_tag;
+    d.end_tag = end_tag;
+    d.summary_method = summary;
+    d.summary_length = length;
+    return d;
+}
+
 Answer Send(const Volume& v, const std::string& name, const Cparameter_t& request) {
     Answer a;
     a.process = Ask(v.port, name, request, a.record);

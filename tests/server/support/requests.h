@@ -48,6 +48,10 @@ int AppendDocuments(const Volume& v, const std::vector<std::pair<std::string, st
 std::string Commands(const std::string& body);
 std::vector<Csection_t> Sections(const Pairs& pairs);
 Cdocument_t Document(short table_id, uint32_t id, const Pairs& pairs);
+// A display entry of a page request: the section, its highlight method and
+// tags, its summary method and length.
+Cdisplay_t Display(const std::string& section, int method, const std::string& start_tag, const std::string& end_tag,
+                   int summary = 0, uint32_t length = 0);
 
 struct Answer {
     std::string process;
