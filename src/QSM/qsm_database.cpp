@@ -39,13 +39,13 @@ namespace {
 const std::uint32_t kCdbFlags = DB_CREATE | DB_INIT_CDB | DB_INIT_MPOOL;
 const std::uint32_t kLogFlags = DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_RECOVER;
 
-// Buffer cache of an environment being built: one region of 64 MB, or
-// QUARVEL_DB_CACHE_MB megabytes (0: Berkeley DB's own default). A
-// set_cachesize line in DB_CONFIG still overrides it; joiners use the
-// region the builder made. A value that is not a number of megabytes up to
-// 2^20 is refused (printed, false) rather than replaced by the default.
-bool set_cache(DB_ENV* env) {
-    unsigned long mb = 64;
+// Buffer cache of an environment: 64 MB, or QUARVEL_DB_CACHE_MB megabytes
+// (0: Berkeley DB's own default). A value that is not a number of megabytes
+// up to 2^20 is refused (printed, false) rather than replaced by the
+// default. `given`: the variable set it.
+bool wanted_cache_mb(unsigned long& mb, bool& given) {
+    mb = 64;
+    given = false;
     if (const char* v = std::getenv("QUARVEL_DB_CACHE_MB"); v != nullptr && *v != '\0') {
         char* end = nullptr;
         errno = 0;
@@ -56,9 +56,34 @@ bool set_cache(DB_ENV* env) {
             return false;
         }
         mb = n;
+        given = true;
     }
+    return true;
+}
+
+u_int32_t cache_gb(unsigned long mb) { return static_cast<u_int32_t>(mb >> 10); }
+u_int32_t cache_bytes(unsigned long mb) { return static_cast<u_int32_t>((mb & 1023) << 20); }
+
+// A process that only reads builds a cache of one megabyte: it walks its
+// stores once, and every buffer of a larger cache is fresh memory of the
+// region file, faulted in (the file's blocks allocated) and then dropped
+// again when the next builder removes the regions. A process that joins
+// works in the cache the builder made, for as long as any process keeps the
+// environment open: a server started while a dump runs is given the dump's
+// cache (QUARVEL_DB_CACHE_MB, when set, sizes the readers' cache as well).
+// Berkeley DB cannot grow the cache of an environment that other processes
+// have attached.
+const unsigned long kReaderCacheMB = 1;
+
+// Buffer cache of an environment being built. A set_cachesize line in
+// DB_CONFIG still overrides it; joiners use the regions the builder made.
+bool set_cache(DB_ENV* env) {
+    unsigned long mb = 0;
+    bool given = false;
+    if (!wanted_cache_mb(mb, given)) return false;
+    if (!given && qsm_opens_only_to_read()) mb = kReaderCacheMB;
     if (mb == 0) return true;
-    return env->set_cachesize(env, static_cast<u_int32_t>(mb >> 10), static_cast<u_int32_t>((mb & 1023) << 20), 1) == 0;
+    return env->set_cachesize(env, cache_gb(mb), cache_bytes(mb), 1) == 0;
 }
 
 // The lock region of a concurrent-store environment: one partition and a
