@@ -96,6 +96,18 @@ bool set_cdb_locks(DB_ENV* env) {
     return env->set_lk_partitions(env, 1) == 0 && env->set_lk_tablesize(env, 64) == 0;
 }
 
+// The lock table of a logging environment that a process which only reads
+// builds: its own locks are a handful of page locks at a time, and the
+// table Berkeley DB sizes from DB_CONFIG's object limit (65,537 buckets in
+// every partition) was most of the region it built and removed. A process
+// that joins it (a server started while a dump runs) shares these buckets
+// until every process has closed the volume; the limits stay DB_CONFIG's.
+const u_int32_t kReaderLockBuckets = 1024;
+
+bool set_reader_locks(DB_ENV* env) {
+    return !qsm_opens_only_to_read() || env->set_lk_tablesize(env, kReaderLockBuckets) == 0;
+}
+
 // Failures of these steps are told apart by the callers' codes.
 bool set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
     std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
@@ -288,7 +300,8 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
             // processes, and every later one, wait forever. The setting
             // belongs to the regions, so joiners have it too.
             if (env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0 ||
-                env->set_lk_detect(env, DB_LOCK_YOUNGEST) != 0 || env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
+                env->set_lk_detect(env, DB_LOCK_YOUNGEST) != 0 || !set_reader_locks(env) ||
+                env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
                 env->close(env, 0);
                 return fail(-4003);
             }
