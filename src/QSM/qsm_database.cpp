@@ -64,24 +64,25 @@ bool wanted_cache_mb(unsigned long& mb, bool& given) {
 u_int32_t cache_gb(unsigned long mb) { return static_cast<u_int32_t>(mb >> 10); }
 u_int32_t cache_bytes(unsigned long mb) { return static_cast<u_int32_t>((mb & 1023) << 20); }
 
-// A process that only reads builds a cache of one megabyte: it walks its
-// stores once, and every buffer of a larger cache is fresh memory of the
-// region file, faulted in (the file's blocks allocated) and then dropped
-// again when the next builder removes the regions. A process that joins
-// works in the cache the builder made, for as long as any process keeps the
-// environment open: a server started while a dump runs is given the dump's
-// cache (QUARVEL_DB_CACHE_MB, when set, sizes the readers' cache as well).
-// Berkeley DB cannot grow the cache of an environment that other processes
-// have attached.
+// A process that only reads builds a concurrent-store cache of one
+// megabyte: it walks its stores once, and every buffer of a larger cache is
+// fresh memory of the region file, faulted in (the file's blocks allocated)
+// and then dropped again when the next builder removes the regions. A
+// concurrent-store writer that joins works in that cache for as long as any
+// process keeps the environment open (Berkeley DB cannot grow the cache of
+// an environment other processes have attached); a server cannot join it
+// (the modes differ). A logging reader (a dump) builds the full cache, as a
+// server started beside it works in the regions it made.
+// QUARVEL_DB_CACHE_MB, when set, sizes the readers' cache as well.
 const unsigned long kReaderCacheMB = 1;
 
 // Buffer cache of an environment being built. A set_cachesize line in
 // DB_CONFIG still overrides it; joiners use the regions the builder made.
-bool set_cache(DB_ENV* env) {
+bool set_cache(DB_ENV* env, bool logging) {
     unsigned long mb = 0;
     bool given = false;
     if (!wanted_cache_mb(mb, given)) return false;
-    if (!given && qsm_opens_only_to_read()) mb = kReaderCacheMB;
+    if (!given && !logging && qsm_opens_only_to_read()) mb = kReaderCacheMB;
     if (mb == 0) return true;
     return env->set_cachesize(env, cache_gb(mb), cache_bytes(mb), 1) == 0;
 }
@@ -289,7 +290,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return fail(-4003);
         step_done(2);
         if (db_env_create(&env, 0) != 0) return fail(-4003);
-        if (!set_dirs(env, abs, true) || !set_cache(env)) {
+        if (!set_dirs(env, abs, true) || !set_cache(env, logging)) {
             env->close(env, 0);
             return fail(-4003);
         }

@@ -49,34 +49,36 @@ std::uint64_t openedCache(bool logging, const std::optional<std::string>& env, c
 }
 
 // A writer's environment gets the full cache; a process that only reads
-// (a dump, an export) builds one of a megabyte unless the variable or
-// DB_CONFIG sizes it.
+// builds one of a megabyte in concurrent-store mode (an export) unless the
+// variable or DB_CONFIG sizes it, and the full one in logging mode (a dump),
+// whose regions a server may join.
 TEST(IndexCache, BuiltEnvironmentGetsItsCacheInBothModes) {
     struct Case {
         const char* name;
         bool reader;
         std::optional<std::string> env;
         const char* configLine;
-        std::uint64_t lowMB, highMB;  // [low, high)
+        std::uint64_t lowMB, highMB;  // [low, high) in concurrent-store mode
+        std::uint64_t loggingLowMB, loggingHighMB;
     };
     const Case cases[] = {
-        {"default", false, std::nullopt, "", 64, 96},
-        {"variable", false, "8", "", 8, 12},
-        {"above a gigabyte", false, "1100", "", 1100, 1400},
-        {"0 leaves Berkeley DB's own", false, "0", "", 0, 1},
-        {"DB_CONFIG wins", false, "8", "set_cachesize 0 33554432 1\n", 32, 48},
-        {"reader default", true, std::nullopt, "", 1, 2},
-        {"reader variable", true, "8", "", 8, 12},
-        {"reader 0 leaves Berkeley DB's own", true, "0", "", 0, 1},
-        {"reader DB_CONFIG wins", true, std::nullopt, "set_cachesize 0 33554432 1\n", 32, 48},
+        {"default", false, std::nullopt, "", 64, 96, 64, 96},
+        {"variable", false, "8", "", 8, 12, 8, 12},
+        {"above a gigabyte", false, "1100", "", 1100, 1400, 1100, 1400},
+        {"0 leaves Berkeley DB's own", false, "0", "", 0, 1, 0, 1},
+        {"DB_CONFIG wins", false, "8", "set_cachesize 0 33554432 1\n", 32, 48, 32, 48},
+        {"reader default", true, std::nullopt, "", 1, 2, 64, 96},
+        {"reader variable", true, "8", "", 8, 12, 8, 12},
+        {"reader 0 leaves Berkeley DB's own", true, "0", "", 0, 1, 0, 1},
+        {"reader DB_CONFIG wins", true, std::nullopt, "set_cachesize 0 33554432 1\n", 32, 48, 32, 48},
     };
     for (bool logging : {false, true})
         for (const Case& c : cases) {
             qsm_opens_only_to_read(c.reader);
             const std::uint64_t got = openedCache(logging, c.env, c.configLine);
             qsm_opens_only_to_read(false);
-            EXPECT_GE(got, c.lowMB * kMB) << c.name << (logging ? " logging" : " concurrent");
-            EXPECT_LT(got, c.highMB * kMB) << c.name << (logging ? " logging" : " concurrent");
+            EXPECT_GE(got, (logging ? c.loggingLowMB : c.lowMB) * kMB) << c.name << (logging ? " logging" : " concurrent");
+            EXPECT_LT(got, (logging ? c.loggingHighMB : c.highMB) * kMB) << c.name << (logging ? " logging" : " concurrent");
         }
 }
 
@@ -98,7 +100,8 @@ TEST(IndexCache, ValueThatDoesNotParseIsRefused) {
 
 // A dump or an export holds the volume with the environment it built; a
 // writer (or a server, in logging mode) joins it, works in the reader's
-// cache and writes; the volume opens again after both have gone.
+// cache (the export's small one, the dump's full one) and writes; the
+// volume opens again after both have gone.
 TEST(IndexCache, WriterJoinsAReaderBuiltEnvironmentAndWritesInItsCache) {
     for (bool logging : {false, true}) {
         const char* mode = logging ? "logging" : "concurrent";
@@ -108,7 +111,10 @@ TEST(IndexCache, WriterJoinsAReaderBuiltEnvironmentAndWritesInItsCache) {
         VolumeHolder reader(v.dir.path(), v.name, logging, true);
         ASSERT_TRUE(reader.ok()) << mode;
         ASSERT_EQ(v.Open(logging), 0) << mode;
-        EXPECT_LT(cacheOf(v.q.QDBH.dbenv), 2 * kMB) << mode;
+        if (logging)
+            EXPECT_GE(cacheOf(v.q.QDBH.dbenv), 64 * kMB) << mode;
+        else
+            EXPECT_LT(cacheOf(v.q.QDBH.dbenv), 2 * kMB) << mode;
         EXPECT_EQ(v.MakeTable("T", SchemaBuilder().Add("BODY", "QSTRING").schema), 0) << mode;
         EXPECT_EQ(v.Close(), 0) << mode;
         EXPECT_EQ(reader.Release(), 0) << mode;
