@@ -39,13 +39,13 @@ namespace {
 const std::uint32_t kCdbFlags = DB_CREATE | DB_INIT_CDB | DB_INIT_MPOOL;
 const std::uint32_t kLogFlags = DB_CREATE | DB_INIT_LOCK | DB_INIT_LOG | DB_INIT_MPOOL | DB_INIT_TXN | DB_RECOVER;
 
-// Buffer cache of an environment being built: one region of 64 MB, or
-// QUARVEL_DB_CACHE_MB megabytes (0: Berkeley DB's own default). A
-// set_cachesize line in DB_CONFIG still overrides it; joiners use the
-// region the builder made. A value that is not a number of megabytes up to
-// 2^20 is refused (printed, false) rather than replaced by the default.
-bool set_cache(DB_ENV* env) {
-    unsigned long mb = 64;
+// Buffer cache of an environment: 64 MB, or QUARVEL_DB_CACHE_MB megabytes
+// (0: Berkeley DB's own default). A value that is not a number of megabytes
+// up to 2^20 is refused (printed, false) rather than replaced by the
+// default. `given`: the variable set it.
+bool wanted_cache_mb(unsigned long& mb, bool& given) {
+    mb = 64;
+    given = false;
     if (const char* v = std::getenv("QUARVEL_DB_CACHE_MB"); v != nullptr && *v != '\0') {
         char* end = nullptr;
         errno = 0;
@@ -56,9 +56,35 @@ bool set_cache(DB_ENV* env) {
             return false;
         }
         mb = n;
+        given = true;
     }
+    return true;
+}
+
+u_int32_t cache_gb(unsigned long mb) { return static_cast<u_int32_t>(mb >> 10); }
+u_int32_t cache_bytes(unsigned long mb) { return static_cast<u_int32_t>((mb & 1023) << 20); }
+
+// A process that only reads builds a concurrent-store cache of one
+// megabyte: it walks its stores once, and every buffer of a larger cache is
+// fresh memory of the region file, faulted in (the file's blocks allocated)
+// and then dropped again when the next builder removes the regions. A
+// concurrent-store writer that joins works in that cache for as long as any
+// process keeps the environment open (Berkeley DB cannot grow the cache of
+// an environment other processes have attached); a server cannot join it
+// (the modes differ). A logging reader (a dump) builds the full cache, as a
+// server started beside it works in the regions it made.
+// QUARVEL_DB_CACHE_MB, when set, sizes the readers' cache as well.
+const unsigned long kReaderCacheMB = 1;
+
+// Buffer cache of an environment being built. A set_cachesize line in
+// DB_CONFIG still overrides it; joiners use the regions the builder made.
+bool set_cache(DB_ENV* env, bool logging) {
+    unsigned long mb = 0;
+    bool given = false;
+    if (!wanted_cache_mb(mb, given)) return false;
+    if (!given && !logging && qsm_opens_only_to_read()) mb = kReaderCacheMB;
     if (mb == 0) return true;
-    return env->set_cachesize(env, static_cast<u_int32_t>(mb >> 10), static_cast<u_int32_t>((mb & 1023) << 20), 1) == 0;
+    return env->set_cachesize(env, cache_gb(mb), cache_bytes(mb), 1) == 0;
 }
 
 // The lock region of a concurrent-store environment: one partition and a
@@ -69,6 +95,18 @@ bool set_cache(DB_ENV* env) {
 // apply, and joiners take the regions as they were built.
 bool set_cdb_locks(DB_ENV* env) {
     return env->set_lk_partitions(env, 1) == 0 && env->set_lk_tablesize(env, 64) == 0;
+}
+
+// The lock table of a logging environment that a process which only reads
+// builds: its own locks are a handful of page locks at a time, and the
+// table Berkeley DB sizes from DB_CONFIG's object limit (65,537 buckets in
+// every partition) was most of the region it built and removed. A process
+// that joins it (a server started while a dump runs) shares these buckets
+// until every process has closed the volume; the limits stay DB_CONFIG's.
+const u_int32_t kReaderLockBuckets = 1024;
+
+bool set_reader_locks(DB_ENV* env) {
+    return !qsm_opens_only_to_read() || env->set_lk_tablesize(env, kReaderLockBuckets) == 0;
 }
 
 // Failures of these steps are told apart by the callers' codes.
@@ -252,7 +290,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return fail(-4003);
         step_done(2);
         if (db_env_create(&env, 0) != 0) return fail(-4003);
-        if (!set_dirs(env, abs, true) || !set_cache(env)) {
+        if (!set_dirs(env, abs, true) || !set_cache(env, logging)) {
             env->close(env, 0);
             return fail(-4003);
         }
@@ -263,7 +301,8 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
             // processes, and every later one, wait forever. The setting
             // belongs to the regions, so joiners have it too.
             if (env->log_set_config(env, DB_LOG_AUTO_REMOVE, 1) != 0 ||
-                env->set_lk_detect(env, DB_LOCK_YOUNGEST) != 0 || env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
+                env->set_lk_detect(env, DB_LOCK_YOUNGEST) != 0 || !set_reader_locks(env) ||
+                env->open(env, abs.c_str(), kLogFlags, 0) != 0) {
                 env->close(env, 0);
                 return fail(-4003);
             }
