@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "qsm/qsm_define.h"
+#include "qsm/table_change_mark.h"
 #include "stores/set_post_t.h"
 
 #define SET_DIR_NAME "set"
@@ -152,6 +153,9 @@ private:
     std::string m_home;  // the store directory made absolute by OpenSetDB
     std::string m_lockFile = "/" SET_LOCK_FILE_NAME;  // its lock file, made with m_home
     std::string m_volume;  // the volume directory holding the store, made with m_home
+    // The volume's mark file kept open across operations: a lookup reads the
+    // mark without opening the file each time.
+    qsm_mark::TableChangeMarkReader m_mark;
 
     // Dirties every stored set when the volume's table-change mark moved
     // since the store last followed it: 0 or -8005.

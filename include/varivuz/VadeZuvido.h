@@ -232,6 +232,12 @@ public:
     // open for reading.
     int KeptIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const std::string& secName, int cType,
                   Q_IDXHandler& idx, bool& absent, bool& kept);
+    // A server marks each request it serves: a kept index is then checked
+    // against its files once a request, at its first use, not at every
+    // operand's (a replacement of the files later in the request is seen by
+    // the next request, as one landing after the request's reads is).
+    // Without marks every use checks.
+    void BeginRequest() { ++m_request; }
 
     // ---- user keyword weights (user_keyword_weight.cpp)
     // Replaces (add false) or extends (add true) m_userKeywordWeight.
@@ -280,11 +286,13 @@ private:
         Q_IDXHandler idx;
         qsm_m::index_files_t files;
         std::list<KeptKey>::iterator use;  // its place in m_keptUse
+        unsigned long checkedIn = 0;        // the request whose first use checked the files
     };
     using KeptIndexes = std::map<KeptKey, KeptIndexStore>;
     KeptIndexes m_keptIndexes;
     std::list<KeptKey> m_keptUse;  // most recently used first
     long m_keptCapacity = -1;      // indexes; -1 until sized
+    unsigned long m_request = 0;   // requests marked by BeginRequest; 0: none
     std::size_t keptCapacity();
     void closeKept(KeptIndexes::iterator it);
     void closeKeptIndexes(const std::string& table);

@@ -3,6 +3,7 @@
 // tell its stored sets were made from tables that are no longer there.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "qsm/qsm.h"
 #include "qsm/qsm_define.h"
+#include "qsm/table_change_mark.h"
 #include "share/byte_coding.h"
 #include "share/diagnostics.h"
 
@@ -69,6 +71,40 @@ std::uint64_t qsm_m::TablesChangeMark(const std::string& dir) {
     if (!read_mark(fd, mark)) mark = 0;
     ::close(fd);
     return mark;
+}
+
+std::uint64_t qsm_mark::TableChangeMarkReader::read(const std::string& dir) {
+    const std::string path = mark_path(dir);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        close();  // no mark, or none that can be reached: reads as 0, as an open that fails does
+        return 0;
+    }
+    if (fd_ < 0 || st.st_dev != dev_ || st.st_ino != ino_ || path != path_) {
+        close();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        // The opened file's own identity: the path may have been replaced
+        // again since the stat, and the next read then re-opens.
+        struct stat opened;
+        if (fstat(fd, &opened) != 0) {
+            ::close(fd);
+            return 0;
+        }
+        fd_ = fd;
+        dev_ = opened.st_dev;
+        ino_ = opened.st_ino;
+        path_ = path;
+    }
+    std::uint64_t mark = 0;
+    if (!read_mark(fd_, mark)) mark = 0;
+    return mark;
+}
+
+void qsm_mark::TableChangeMarkReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 int qsm_m::table_changed(DB_TXN* txn, int rc) {

@@ -149,6 +149,8 @@ void serve_request(int connfd) {
     }
     if (log_flag == 1) child_log_write_indata(pid, in.get());
 
+    // Kept indexes are checked against their files once in this request.
+    if (tablesInfo != nullptr) tablesInfo->BeginRequest();
     // Fresh records for every request: nothing of the previous client's
     // request or answer survives into this one.
     Message msg;

@@ -162,6 +162,7 @@ int set_m::OpenSetDB() {
 
 int set_m::CloseSetDB() {
     stores::SetFileLock::forget();
+    m_mark.close();
     for (const TableSpec& t : kTables) {
         DB*& db = SETDB.*(t.handle);
         if (db == nullptr) continue;
@@ -204,7 +205,7 @@ int set_m::RefreshSetDB() {
 
 int set_m::follow_table_changes() {
     if (SETDB.TS_DB == nullptr || m_volume.empty()) return 0;
-    const std::uint64_t mark = qsm_m::TablesChangeMark(m_volume);
+    const std::uint64_t mark = m_mark.read(m_volume);
     DBT key = bdb::dbt(SET_TABLE_CHANGE);
     unsigned char buf[8];
     DBT data = bdb::dbt_user(buf, sizeof buf);

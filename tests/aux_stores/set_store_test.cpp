@@ -1,11 +1,13 @@
 // Result-set store in one process: names, counters, set numbers, the dirty
 // rule, reads, pages, claims and the codes of its failures.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "qsm/bdb_dbt.h"
 #include "qsm/qsm.h"
@@ -337,4 +339,57 @@ TEST_F(SetStoreTest, AMovedTableChangeMarkDirtiesTheSetsStoredBeforeItOnce) {
     ASSERT_EQ(qsm_m::MarkTablesChanged(vol.path()), 0);
     EXPECT_NE(qsm_m::TablesChangeMark(vol.path()), stamp);
     EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
+}
+
+// A writer's change of the mark between two lookups of one open store (the
+// store's process looking the mark up again and again) is seen by the
+// second lookup, however the writer made it: in place from another
+// process, the file removed, removed and made again, or another file put
+// in its place.
+TEST_F(SetStoreTest, EveryChangeOfTheMarkBetweenTwoLookupsIsSeenByTheSecond) {
+    const std::string markFile = vol.file("_TABLE_CHANGE");
+    auto inOtherProcess = [&](const std::function<int()>& change) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(change() == 0 ? 0 : 1);
+        int status = -1;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto mark = [&] { return qsm_m::MarkTablesChanged(vol.path()); };
+    auto remove = [&] { return unlink(markFile.c_str()); };
+    auto replace = [&] {
+        // A stamp past every one seen, written beside the mark and renamed over it.
+        const std::string next = vol.file("_TABLE_CHANGE.next");
+        unsigned char b[8];
+        const std::uint64_t stamp = qsm_m::TablesChangeMark(vol.path()) + 1000;
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(stamp >> (8 * i));
+        WriteFileBytes(next, std::string(reinterpret_cast<const char*>(b), sizeof b));
+        return rename(next.c_str(), markFile.c_str());
+    };
+    const struct {
+        const char* change;
+        std::function<int()> apply;
+    } cases[] = {
+        {"moved in place by another process", [&] { return inOtherProcess(mark); }},
+        {"moved in place by this process", mark},
+        {"removed", remove},
+        {"made again after its removal", mark},
+        {"removed and made again by another process",
+         [&] { return inOtherProcess([&] { return remove() == 0 ? mark() : 1; }); }},
+        {"replaced by another file", replace},
+        {"moved in place after the replacement", [&] { return inOtherProcess(mark); }},
+    };
+    ASSERT_EQ(mark(), 0);
+    q_rec_t s = 0;
+    unsigned df = 0, est = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        store.Set_find("A", s, df, est);  // follows the mark as it stands
+        ASSERT_EQ(Store("A", 2), 1u);
+        ASSERT_EQ(store.Set_find("A", s, df, est), 0);  // the mark followed, the set clean
+        ASSERT_EQ(store.Set_find("A", s, df, est), 0);
+        ASSERT_EQ(c.apply(), 0);
+        EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
+        EXPECT_EQ(df, 0u);
+    }
 }

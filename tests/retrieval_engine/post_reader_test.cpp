@@ -266,3 +266,59 @@ TEST_F(ReaderTest, ThreadsReadEveryTableInOrder) {
 }
 
 }  // namespace
+
+// A kept index is checked against the files its path names at its first
+// use in each request a server marks, and at every use where none is
+// marked: the files removed after that first use are still read through
+// the kept handle until the next request, which finds the section gone.
+TEST_F(ReaderTest, AKeptIndexIsCheckedAgainstItsFilesOnceARequest) {
+    const std::string base = std::string(g.vol.rm().QDBH.DBDir) + "/data/.t1.B";
+    auto use = [&](bool& absent) {
+        Q_IDXHandler idx;
+        bool kept = false;
+        absent = false;
+        return g.reg->KeptIndex(t1, s1, "B", 0, idx, absent, kept);
+    };
+    auto removeFiles = [&] {
+        ASSERT_EQ(unlink((base + ".IDX").c_str()), 0);
+        ASSERT_EQ(unlink((base + ".POST").c_str()), 0);
+    };
+    bool absent = true;
+    ASSERT_EQ(use(absent), 0);
+    ASSERT_FALSE(absent);
+
+    // Marked requests: the second use in the request does not look again.
+    g.reg->BeginRequest();
+    ASSERT_EQ(use(absent), 0);
+    ASSERT_FALSE(absent);
+    ASSERT_EQ(read(0, "B", "apple", false), 0);
+    EXPECT_EQ(p.m_totalDF, 2u);
+    removeFiles();
+    ASSERT_EQ(use(absent), 0);
+    EXPECT_FALSE(absent) << "checked already in this request";
+    ASSERT_EQ(read(0, "B", "apple", false), 0);
+    EXPECT_EQ(p.m_totalDF, 2u);
+    g.reg->BeginRequest();
+    ASSERT_EQ(use(absent), 0);
+    EXPECT_TRUE(absent) << "the next request finds the files gone";
+}
+
+// Without marked requests (tools, the engine alone) every use looks.
+TEST(KeptIndexChecks, WithoutMarkedRequestsEveryUseLooksAtTheFiles) {
+    EngineGlobals g{kSchema};
+    ASSERT_EQ(g.vol.status(), 0);
+    ASSERT_EQ(g.vol.append("t1", {{"B", "apple"}, {"K", "k"}, {"N", "1"}}), 0);
+    g.refresh();
+    Q_TABLEHandler t1;
+    Q_TABLE_SCHEMA s1;
+    ASSERT_EQ(g.reg->FindTable("t1", t1, s1), 0);
+    Q_IDXHandler idx;
+    bool absent = true, kept = false;
+    ASSERT_EQ(g.reg->KeptIndex(t1, s1, "B", 0, idx, absent, kept), 0);
+    ASSERT_FALSE(absent);
+    const std::string base = std::string(g.vol.rm().QDBH.DBDir) + "/data/.t1.B";
+    ASSERT_EQ(unlink((base + ".IDX").c_str()), 0);
+    ASSERT_EQ(unlink((base + ".POST").c_str()), 0);
+    ASSERT_EQ(g.reg->KeptIndex(t1, s1, "B", 0, idx, absent, kept), 0);
+    EXPECT_TRUE(absent);
+}

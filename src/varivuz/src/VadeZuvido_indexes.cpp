@@ -49,9 +49,12 @@ int VadeZuvido::KeptIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& sch
     if (!bt.valid() || bt.readWrite()) return -4136;
     const KeptKey key = std::make_tuple(table.TBLName, secName, bt.numericOrder());
     if (auto it = m_keptIndexes.find(key); it != m_keptIndexes.end()) {
-        if (rm.index_files_current(table.TBLName, secName, it->second.files)) {
-            m_keptUse.splice(m_keptUse.begin(), m_keptUse, it->second.use);
-            idx = it->second.idx;
+        KeptIndexStore& store = it->second;
+        const bool checked = m_request != 0 && store.checkedIn == m_request;
+        if (checked || rm.index_files_current(table.TBLName, secName, store.files)) {
+            store.checkedIn = m_request;
+            m_keptUse.splice(m_keptUse.begin(), m_keptUse, store.use);
+            idx = store.idx;
             kept = true;
             return 0;
         }
@@ -88,6 +91,7 @@ int VadeZuvido::KeptIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& sch
     }
     m_keptUse.push_front(key);
     store.use = m_keptUse.begin();
+    store.checkedIn = m_request;  // the open read the files the path names now
     m_keptIndexes.emplace(key, store);
     kept = true;
     return 0;
