@@ -157,15 +157,29 @@ int ap_base64decode_string(std::string& output, const std::string& input) {
     output.resize(input.size() / 4 * 3 + 3);
     unsigned char* const begin = reinterpret_cast<unsigned char*>(output.data());
     unsigned char* out = begin;
-    while (in != groups_end) {
-        const std::uint32_t v =
-            kGroups.v[0][in[0]] | kGroups.v[1][in[1]] | kGroups.v[2][in[2]] | kGroups.v[3][in[3]];
-        if (v & kBadGroup) break;
+    const auto group = [](const unsigned char* g) {
+        return kGroups.v[0][g[0]] | kGroups.v[1][g[1]] | kGroups.v[2][g[2]] | kGroups.v[3][g[3]];
+    };
+    const auto put = [](unsigned char* o, std::uint32_t v) {
         std::uint32_t bytes = v << 8;  // the three bytes first in memory
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         bytes = __builtin_bswap32(bytes);
 #endif
-        std::memcpy(out, &bytes, sizeof bytes);
+        std::memcpy(o, &bytes, sizeof bytes);
+    };
+    // Two groups a step, checked together.
+    while (groups_end - in >= 8) {
+        const std::uint32_t v = group(in), w = group(in + 4);
+        if ((v | w) & kBadGroup) break;
+        put(out, v);
+        put(out + 3, w);
+        in += 8;
+        out += 6;
+    }
+    while (in != groups_end) {
+        const std::uint32_t v = group(in);
+        if (v & kBadGroup) break;
+        put(out, v);
         in += 4;
         out += 3;
     }

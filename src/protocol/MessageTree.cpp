@@ -47,18 +47,21 @@ constexpr ByteClasses kClasses;
 
 unsigned char classOf(char c) { return kClasses.v[static_cast<unsigned char>(c)]; }
 
-// Sixteen bytes compared at once; the compiler makes one vector compare of
-// each test (SSE2, NEON), and plain code where there is none.
-// Signed bytes: one compare below 0x20 also takes every byte from 0x80.
-using Block = signed char __attribute__((vector_size(16)));
+// Sixteen bytes compared at once; the compiler makes one vector operation
+// of each step (SSE2, NEON), and plain code where there is none.
+using Block = unsigned char __attribute__((vector_size(16)));
+using SignedBlock = signed char __attribute__((vector_size(16)));
 
 // True when all sixteen bytes at p are printable ASCII other than '&' and
 // '<': the bytes a text run keeps that need no look at their neighbours
-// (tab and line feed, which a run keeps too, go the byte way).
+// (tab and line feed, which a run keeps too, go the byte way). Adding 0x60
+// moves 0x20..0x7E to the signed bytes below -33 and every other byte to
+// -33 and above, so one compare tells the printable ones.
 bool plainBlock(const char* p) {
     Block b;
     std::memcpy(&b, p, sizeof b);
-    const auto stop = (b < 0x20) | (b == 0x7F) | (b == '&') | (b == '<');
+    const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
+    const auto stop = (shifted >= -33) | (b == '&') | (b == '<');
     std::uint64_t half[2];
     std::memcpy(half, &stop, sizeof half);
     return (half[0] | half[1]) == 0;
@@ -66,7 +69,7 @@ bool plainBlock(const char* p) {
 
 // The end of the text run at `at`: the first byte from there that the run
 // does not keep, or `length`. Values (Base64 of document texts) are the
-// bulk of a message, so they are crossed sixteen bytes at a time.
+// bulk of a message, so they are crossed a block at a time.
 size_t textRunEnd(const char* text, size_t length, size_t at) {
     size_t end = at;
     while (end < length) {

@@ -160,7 +160,7 @@ TEST(MessageTree, DeepDocuments) {
 // value, at the first, inside and at the last byte of each stretch, alone
 // or next to another, and the value read is the parser's.
 TEST(MessageTree, SpecialBytesAnywhereInALongValue) {
-    const std::string base(50, 'Q');
+    const std::string base(140, 'Q');
     struct Special {
         const char* name;
         std::string bytes;
@@ -183,7 +183,7 @@ TEST(MessageTree, SpecialBytesAnywhereInALongValue) {
         {"two brackets", "]]"},
         {"blank", " "},
     };
-    const size_t places[] = {0, 1, 14, 15, 16, 17, 31, 32, 33, 47, 49, 50};
+    const size_t places[] = {0, 1, 14, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 79, 127, 128, 129, 139, 140};
     for (const Special& sp : specials) {
         for (const size_t at : places) {
             SCOPED_TRACE(std::string(sp.name) + " at " + std::to_string(at));
