@@ -132,10 +132,12 @@ bool Message::scanPlain(const char* text, size_t length) {
     while (at < length) {
         if (text[at] == '<') {
             if (at + 1 < length && text[at + 1] == '/') {
-                const size_t end = nameEnd(text, length, at + 2);
-                if (open.size() == 1 || end == at + 2 || end >= length || text[end] != '>') return refuse();
+                if (open.size() == 1) return refuse();
+                // The open element's name (a name, checked when it was read)
+                // followed by '>' is the one end tag that closes it.
                 const std::string& name = open.back().node->name;
-                if (name.size() != end - at - 2 || name.compare(0, name.size(), text + at + 2, name.size()) != 0)
+                const size_t end = at + 2 + name.size();
+                if (end >= length || text[end] != '>' || name.compare(0, name.size(), text + at + 2, name.size()) != 0)
                     return refuse();
                 open.pop_back();
                 rootDone = open.size() == 1;
