@@ -1,13 +1,18 @@
 // Message assembly and parsing: a retrieval request and a 20-document
 // answer, each assembled into text and parsed back into a record, as the
 // client and the server do for one exchange (a fresh Message per side);
-// the reading side alone, and the XML library's share of it.
+// the reading side alone, and the XML library's share of it. A top-10's
+// page answer (ten documents with their stored text) is built from the
+// Korean help pages and from the English corpus when QUARVEL_BENCH_CORPUS
+// names their directory.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "protocol/Message.h"
+#include "bench_corpus.h"
 
 namespace {
 
@@ -53,6 +58,34 @@ Cparameter_t DocumentsAnswer() {
         p.documents.push_back(doc);
     }
     return p;
+}
+
+// Ten documents of a corpus file as a page answer: the text as the BODY
+// section, the first words as the TITLE, highlight offsets as a top-10 has.
+bool PageAnswer(const char* file, std::size_t min_bytes, Cparameter_t& p) {
+    std::vector<std::string> lines;
+    if (!LoadCorpusLines(file, 10, min_bytes, lines)) return false;
+    p.set_id = 7;
+    p.service_time = 3;
+    uint32_t id = 1;
+    for (const std::string& line : lines) {
+        Cdocument_t doc;
+        doc.document_id = id;
+        doc.table_id = 1;
+        doc.weight = 0.25f * static_cast<float>(id);
+        doc.primary_key = "PAGE-" + std::to_string(id++);
+        Csection_t title;
+        title.section_name = "TITLE";
+        title.section_value = line.substr(0, line.find(' ', 40));
+        Csection_t body;
+        body.section_name = "BODY";
+        body.section_value = line;
+        body.offset_list = {10, 40, 90};
+        body.length_list = {6, 6, 6};
+        doc.sections = {title, body};
+        p.documents.push_back(doc);
+    }
+    return true;
 }
 
 void RoundTrip(benchmark::State& state, const char* process, const Cparameter_t& record) {
@@ -104,6 +137,7 @@ void Parse(benchmark::State& state, const char* process, const Cparameter_t& rec
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["message_bytes"] = static_cast<double>(text.size());
 }
 
 // What the XML library alone costs for the same text: the document is
@@ -132,6 +166,27 @@ void BM_TwentyDocumentAnswerParse(benchmark::State& state) {
     Parse(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", DocumentsAnswer());
 }
 
+template <bool Korean>
+void PageAnswerCase(benchmark::State& state, bool parse) {
+    Cparameter_t p;
+    if (!(Korean ? PageAnswer("ko-pages.txt", 1000, p) : PageAnswer("en-large.txt", 1500, p))) {
+        state.SkipWithError("QUARVEL_BENCH_CORPUS is not set or lacks the corpus");
+        return;
+    }
+    if (parse)
+        Parse(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
+    else
+        Assemble(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
+}
+void BM_KoreanPageAnswerParse(benchmark::State& state) { PageAnswerCase<true>(state, true); }
+void BM_KoreanPageAnswerAssemble(benchmark::State& state) { PageAnswerCase<true>(state, false); }
+void BM_EnglishPageAnswerParse(benchmark::State& state) { PageAnswerCase<false>(state, true); }
+void BM_EnglishPageAnswerAssemble(benchmark::State& state) { PageAnswerCase<false>(state, false); }
+
+BENCHMARK(BM_KoreanPageAnswerParse);
+BENCHMARK(BM_KoreanPageAnswerAssemble);
+BENCHMARK(BM_EnglishPageAnswerParse);
+BENCHMARK(BM_EnglishPageAnswerAssemble);
 BENCHMARK(BM_RetrieveRequestRoundTrip);
 BENCHMARK(BM_RetrieveRequestAssemble);
 BENCHMARK(BM_RetrieveRequestParse);

@@ -19,6 +19,20 @@ struct DecodeTable {
 };
 constexpr DecodeTable kDecode;
 
+// The 6-bit value of each byte already in its place of a 24-bit group, one
+// table per place of the four characters; a byte outside the alphabet sets
+// the top byte, so a group or-ed together is bad exactly when that is set.
+constexpr std::uint32_t kBadGroup = 0xFF000000u;
+struct GroupTables {
+    std::uint32_t v[4][256];
+    constexpr GroupTables() : v() {
+        for (int place = 0; place < 4; ++place)
+            for (int c = 0; c < 256; ++c)
+                v[place][c] = kDecode.v[c] == 64 ? kBadGroup : std::uint32_t{kDecode.v[c]} << (18 - 6 * place);
+    }
+};
+constexpr GroupTables kGroups;
+
 // The two alphabet characters of each 12-bit value: a table look-up gives
 // two output characters at once.
 struct PairTable {
@@ -133,11 +147,46 @@ int ap_base64decode_string(std::string& output, const std::string& input) {
         const std::string copy = input;
         return ap_base64decode_string(output, copy);
     }
-    // One pass over the characters, decoded straight into the output.
-    const int run = alphabetRun(input.c_str());
-    output.resize(static_cast<std::size_t>((run + 3) / 4) * 3);
-    const int n = decodeRun(reinterpret_cast<unsigned char*>(output.data()),
-                            reinterpret_cast<const unsigned char*>(input.data()), run);
+    // One pass over the characters, decoded straight into the output:
+    // whole groups of four are decoded while they check that they are of
+    // the alphabet, and the group that a byte outside the alphabet or the
+    // end cuts short goes the byte way.
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.c_str());
+    const unsigned char* const groups_end = in + input.size() / 4 * 4;
+    // A group's three bytes are stored as four: one byte of room at the end.
+    output.resize(input.size() / 4 * 3 + 3);
+    unsigned char* const begin = reinterpret_cast<unsigned char*>(output.data());
+    unsigned char* out = begin;
+    const auto group = [](const unsigned char* g) {
+        return kGroups.v[0][g[0]] | kGroups.v[1][g[1]] | kGroups.v[2][g[2]] | kGroups.v[3][g[3]];
+    };
+    const auto put = [](unsigned char* o, std::uint32_t v) {
+        std::uint32_t bytes = v << 8;  // the three bytes first in memory
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        bytes = __builtin_bswap32(bytes);
+#endif
+        std::memcpy(o, &bytes, sizeof bytes);
+    };
+    // Two groups a step, checked together.
+    while (groups_end - in >= 8) {
+        const std::uint32_t v = group(in), w = group(in + 4);
+        if ((v | w) & kBadGroup) break;
+        put(out, v);
+        put(out + 3, w);
+        in += 8;
+        out += 6;
+    }
+    while (in != groups_end) {
+        const std::uint32_t v = group(in);
+        if (v & kBadGroup) break;
+        put(out, v);
+        in += 4;
+        out += 3;
+    }
+    // At most three characters of the alphabet are left before the
+    // terminator or the first other byte.
+    out += decodeRun(out, in, alphabetRun(reinterpret_cast<const char*>(in)));
+    const int n = static_cast<int>(out - begin);
     output.resize(static_cast<std::size_t>(n));
     return n;
 }

@@ -14,6 +14,7 @@
 // blanks, tabs and line feeds. Everything else (declarations, comments,
 // CDATA sections, processing instructions, attributes, other bytes) is the
 // parser's, and so are the refusals of texts that are not well-formed.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +46,43 @@ struct ByteClasses {
 constexpr ByteClasses kClasses;
 
 unsigned char classOf(char c) { return kClasses.v[static_cast<unsigned char>(c)]; }
+
+// Sixteen bytes compared at once; the compiler makes one vector operation
+// of each step (SSE2, NEON), and plain code where there is none.
+using Block = unsigned char __attribute__((vector_size(16)));
+using SignedBlock = signed char __attribute__((vector_size(16)));
+
+// True when all sixteen bytes at p are printable ASCII other than '&' and
+// '<': the bytes a text run keeps that need no look at their neighbours
+// (tab and line feed, which a run keeps too, go the byte way). Adding 0x60
+// moves 0x20..0x7E to the signed bytes below -33 and every other byte to
+// -33 and above, so one compare tells the printable ones.
+bool plainBlock(const char* p) {
+    Block b;
+    std::memcpy(&b, p, sizeof b);
+    const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
+    const auto stop = (shifted >= -33) | (b == '&') | (b == '<');
+    std::uint64_t half[2];
+    std::memcpy(half, &stop, sizeof half);
+    return (half[0] | half[1]) == 0;
+}
+
+// The end of the text run at `at`: the first byte from there that the run
+// does not keep, or `length`. Values (Base64 of document texts) are the
+// bulk of a message, so they are crossed a block at a time.
+size_t textRunEnd(const char* text, size_t length, size_t at) {
+    size_t end = at;
+    while (end < length) {
+        if (length - end >= sizeof(Block) && plainBlock(text + end)) {
+            end += sizeof(Block);
+        } else if (classOf(text[end]) & kTextRun) {
+            ++end;
+        } else {
+            break;
+        }
+    }
+    return end;
+}
 
 // The end of the name at `at` (at itself when there is none).
 size_t nameEnd(const char* text, size_t length, size_t at) {
@@ -94,10 +132,12 @@ bool Message::scanPlain(const char* text, size_t length) {
     while (at < length) {
         if (text[at] == '<') {
             if (at + 1 < length && text[at + 1] == '/') {
-                const size_t end = nameEnd(text, length, at + 2);
-                if (open.size() == 1 || end == at + 2 || end >= length || text[end] != '>') return refuse();
+                if (open.size() == 1) return refuse();
+                // The open element's name (a name, checked when it was read)
+                // followed by '>' is the one end tag that closes it.
                 const std::string& name = open.back().node->name;
-                if (name.size() != end - at - 2 || name.compare(0, name.size(), text + at + 2, name.size()) != 0)
+                const size_t end = at + 2 + name.size();
+                if (end >= length || text[end] != '>' || name.compare(0, name.size(), text + at + 2, name.size()) != 0)
                     return refuse();
                 open.pop_back();
                 rootDone = open.size() == 1;
@@ -124,8 +164,7 @@ bool Message::scanPlain(const char* text, size_t length) {
             at = next;
             continue;
         }
-        size_t end = at;
-        while (end < length && (classOf(text[end]) & kTextRun)) ++end;
+        const size_t end = textRunEnd(text, length, at);
         if (end < length && text[end] != '<') return refuse();
         if (open.size() == 1) {
             // After the root element only white space, which makes no node.

@@ -97,3 +97,29 @@ TEST(Base64, EveryLengthAsTheBitsSay) {
         EXPECT_EQ(dec(want), in) << len;
     }
 }
+
+// The decoder takes whole groups of four at a time: a byte outside the
+// alphabet at any place of any group ends the text there, and what comes
+// before it decodes as it would alone.
+TEST(Base64, DecodingStopsAtTheFirstByteOutsideTheAlphabet) {
+    std::mt19937 rng(5);
+    std::string bytes;
+    for (int i = 0; i < 30; ++i) bytes += static_cast<char>(rng() & 0xFF);
+    const std::string text = enc(bytes);  // forty characters, no padding
+    ASSERT_EQ(text.size(), 40u);
+    const std::string stops[] = {"=", "\n", std::string(1, '\0'), "\x80", "\xea", "-", "_", " ", "<"};
+    for (const std::string& stop : stops) {
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            SCOPED_TRACE(std::to_string(static_cast<unsigned char>(stop[0])) + " at " + std::to_string(cut));
+            const std::string head = text.substr(0, cut);
+            // Whole groups give three bytes each; a last group of two or
+            // three characters one or two; a lone character none.
+            const size_t want = cut / 4 * 3 + (cut % 4 == 0 ? 0 : cut % 4 - 1);
+            std::string out = "x";
+            const int n = ap_base64decode_string(out, head + stop + text.substr(cut));
+            EXPECT_EQ(n, static_cast<int>(want));
+            EXPECT_EQ(out, bytes.substr(0, want));
+            EXPECT_EQ(out, dec(head));
+        }
+    }
+}

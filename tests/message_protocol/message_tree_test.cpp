@@ -154,3 +154,49 @@ TEST(MessageTree, DeepDocuments) {
         EXPECT_EQ(p.counter, 5u);
     }
 }
+
+// Text runs are crossed many bytes at a time: a byte the one pass must
+// stop at (or hand to the parser) is found wherever it stands in a long
+// value, at the first, inside and at the last byte of each stretch, alone
+// or next to another, and the value read is the parser's.
+TEST(MessageTree, SpecialBytesAnywhereInALongValue) {
+    const std::string base(140, 'Q');
+    struct Special {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Special> specials = {
+        {"tab", "\t"},
+        {"line feed", "\n"},
+        {"tab and line feed", "\t\n"},
+        {"carriage return", "\r"},
+        {"entity", "&amp;"},
+        {"two entities", "&lt;&gt;"},
+        {"character reference", "&#65;"},
+        {"lone ampersand", "&"},
+        {"lone less-than", "<"},
+        {"delete byte", "\x7F"},
+        {"control byte", "\x01"},
+        {"UTF-8 Hangul", "\xea\xb0\x80"},
+        {"EUC-KR Hangul", "\xb0\xa1"},
+        {"CDATA end", "]]>"},
+        {"two brackets", "]]"},
+        {"blank", " "},
+    };
+    const size_t places[] = {0, 1, 14, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 79, 127, 128, 129, 139, 140};
+    for (const Special& sp : specials) {
+        for (const size_t at : places) {
+            SCOPED_TRACE(std::string(sp.name) + " at " + std::to_string(at));
+            std::string value = base;
+            value.insert(at, sp.bytes);
+            const std::string text = Wrap("X", "<Query>" + value + "</Query><Counter>7</Counter>");
+            const Outcome buffer = fromBuffer(text);
+            const Outcome file = fromFile(text);
+            EXPECT_EQ(buffer.rc, file.rc);
+            EXPECT_EQ(buffer.record, file.record);
+            if (file.rc == 0) {
+                EXPECT_EQ(buffer.printed, file.printed);
+            }
+        }
+    }
+}
