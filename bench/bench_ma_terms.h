@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,42 @@ inline MaTerms MaIndexTerms(const std::string& text) {
     }
     std::stable_sort(out.begin(), out.end(), [](const MaTerm& a, const MaTerm& b) { return a.position < b.position; });
     return out;
+}
+
+// Hangul syllables only, at least two, that the analyser gives back as the
+// one index word of the query (so a query asks one term, the very one the
+// section holds).
+inline bool KoreanQueryWord(const std::string& w) {
+    static std::map<std::string, bool> known;
+    const auto hit = known.find(w);
+    if (hit != known.end()) return hit->second;
+    bool ok = w.size() >= 6 && w.size() % 3 == 0;
+    for (std::size_t i = 0; ok && i < w.size(); i += 3) {
+        const unsigned cp = (static_cast<unsigned char>(w[i]) & 0x0Fu) << 12 |
+                            (static_cast<unsigned char>(w[i + 1]) & 0x3Fu) << 6 |
+                            (static_cast<unsigned char>(w[i + 2]) & 0x3Fu);
+        ok = (static_cast<unsigned char>(w[i]) & 0xF0u) == 0xE0u && cp >= 0xAC00 && cp <= 0xD7A3;
+    }
+    if (ok) {
+        const MaTerms self = MaIndexTerms(w);
+        ok = self.size() == 1 && self[0].text == w;
+    }
+    return known[w] = ok;
+}
+
+// The mid-frequency index words (in 1/2000 to 1/20 of the documents) that
+// are query words.
+inline std::vector<std::string> KoreanMidWords(const std::vector<MaTerms>& terms) {
+    std::map<std::string, unsigned> df;
+    for (const MaTerms& d : terms) {
+        std::set<std::string> once;
+        for (const MaTerm& t : d) once.insert(t.text);
+        for (const std::string& x : once) ++df[x];
+    }
+    std::vector<std::string> mid;
+    for (const auto& [x, n] : df)
+        if (n >= terms.size() / 2000 && n <= terms.size() / 20 && KoreanQueryWord(x)) mid.push_back(x);
+    return mid;
 }
 
 // The text an FTS5 table with the "ma" tokenizer indexes for these terms:

@@ -20,6 +20,13 @@
 // (default 30), QUARVEL_PAGE_PASSES how often one server run asks its
 // queries (default 1; later passes find the sets stored and the pages'
 // records cached, 3 s apart so that a profiler can reset its counters).
+//
+// QUARVEL_PAGE_CORPUS=ko measures the Korean help pages instead
+// (ko-pages.txt, one document a page, section B INDEX_BY_MA as
+// server_peer_bench builds it): the query words are mid-frequency index
+// words that the analyser gives back unchanged, asked with term expansion 1
+// (analysed); a prefix is a word's first two syllables. The dictionaries
+// load from QUARVEL_ROOT (default: this build tree).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -36,6 +43,8 @@
 #include <vector>
 
 #include "bench_corpus.h"
+#include "bench_dictionaries.h"
+#include "bench_ma_terms.h"
 #include "server_bench_volume.h"
 #include "support/requests.h"
 #include "support/server_fixture.h"
@@ -50,14 +59,15 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 const char* const kTypes[] = {"term", "and", "or", "phrase", "near", "prefix"};
 constexpr int TYPES = 6;
 
-std::string query(int type, const std::string& a, const std::string& b) {
+// `prefixBytes`: the bytes of a word a prefix query keeps.
+std::string query(int type, const std::string& a, const std::string& b, std::size_t prefixBytes) {
     switch (type) {
         case 0: return "B:" + a;
         case 1: return "B:" + a + " & B:" + b;
         case 2: return "B:" + a + " | B:" + b;
         case 3: return "B:" + a + " /W1 B:" + b;
         case 4: return "B:" + a + " /N5 B:" + b;
-        default: return "B:" + a.substr(0, 4) + "*";
+        default: return "B:" + a.substr(0, prefixBytes) + "*";
     }
 }
 
@@ -117,17 +127,35 @@ struct Figures {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const char* corpus = std::getenv("QUARVEL_PAGE_CORPUS");
+    const bool korean = corpus && std::string(corpus) == "ko";
     std::vector<std::string> docs;
-    if (!LoadEnglishCorpus(docs)) {
+    if (korean ? !LoadCorpusLines("ko-pages.txt", 250000, 1, docs) : !LoadEnglishCorpus(docs)) {
         std::printf("page_driver: no corpus (QUARVEL_BENCH_CORPUS); skipped\n");
         return 0;
     }
     std::vector<std::string> binaries;
     for (int i = 1; i < argc; ++i) binaries.push_back(argv[i]);
     if (binaries.empty()) binaries.push_back(kQuarveld);
-    const std::vector<std::string> mid = MidFrequencyWords(docs);
+    std::vector<std::string> mid;
     Volume v(1);
-    if (int rc = LoadServerBenchVolume(v, docs)) {
+    if (korean) {
+        // The appends and the query words analyse in this process; the
+        // server's worker loads the same dictionaries under the same keys.
+        const std::string root = BenchInstallRoot();
+        if (IDX_InitIDX(root.c_str()) != 0) {
+            std::fprintf(stderr, "the dictionaries of %s/lib/q_dic cannot be loaded\n", root.c_str());
+            return 1;
+        }
+        std::vector<MaTerms> terms;
+        for (const std::string& d : docs) terms.push_back(MaIndexTerms(d));
+        mid = KoreanMidWords(terms);
+    } else {
+        mid = MidFrequencyWords(docs);
+    }
+    const int expansion = korean ? 1 : 0;
+    const std::size_t prefixBytes = korean ? 6 : 4;
+    if (int rc = LoadServerBenchVolume(v, docs, korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN")) {
         std::fprintf(stderr, "volume load failed: %d\n", rc);
         return 1;
     }
@@ -148,7 +176,7 @@ int main(int argc, char** argv) {
             }
             std::vector<std::string> qs;
             for (int i = 0; i < perType; ++i)
-                for (int t = 0; t < TYPES; ++t) qs.push_back(query(t, mid[any(rng)], mid[any(rng)]));
+                for (int t = 0; t < TYPES; ++t) qs.push_back(query(t, mid[any(rng)], mid[any(rng)], prefixBytes));
             for (int pass = 0; pass < passes; ++pass) {
                 if (pass > 0) {
                     // A pause in which a profiler's counters can be reset.
@@ -162,6 +190,7 @@ int main(int argc, char** argv) {
                     r.table_namelist = {"T"};
                     r.query = q;
                     r.method = 2;
+                    r.term_expansion = expansion;
                     auto t0 = Clock::now();
                     if (Ask(v.port, "RETRIEVE", r, a, "") != "RETRIEVE_RESPONSE") continue;
                     figs[b].retrieve[t].push_back(since(t0));
@@ -188,6 +217,10 @@ int main(int argc, char** argv) {
             }
             stop(pid);
         }
+    }
+    if (korean) {
+        IDX_CloseIDX();
+        RemoveSegments();
     }
     std::printf("%zu documents, %d rounds of %d queries a type; medians ms: retrieve (model 2) / page / count\n",
                 docs.size(), rounds, perType);

@@ -116,26 +116,6 @@ std::size_t utf8_chars(const std::string& w) {
     return static_cast<std::size_t>(std::count_if(w.begin(), w.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-// Hangul syllables only, at least two, that the analyser gives back as the
-// one index word of the query (so the server and the peers ask one term).
-bool korean_query_word(const std::string& w) {
-    static std::map<std::string, bool> known;
-    const auto hit = known.find(w);
-    if (hit != known.end()) return hit->second;
-    bool ok = w.size() >= 6 && w.size() % 3 == 0;
-    for (std::size_t i = 0; ok && i < w.size(); i += 3) {
-        const unsigned cp = (static_cast<unsigned char>(w[i]) & 0x0Fu) << 12 |
-                            (static_cast<unsigned char>(w[i + 1]) & 0x3Fu) << 6 |
-                            (static_cast<unsigned char>(w[i + 2]) & 0x3Fu);
-        ok = (static_cast<unsigned char>(w[i]) & 0xF0u) == 0xE0u && cp >= 0xAC00 && cp <= 0xD7A3;
-    }
-    if (ok) {
-        const MaTerms self = MaIndexTerms(w);
-        ok = self.size() == 1 && self[0].text == w;
-    }
-    return known[w] = ok;
-}
-
 Words Corpus::at(std::size_t i) const {
     if (!korean) return words(docs[i]);
     const MaTerms& t = terms[i];
@@ -143,7 +123,7 @@ Words Corpus::at(std::size_t i) const {
     for (std::size_t k = 0; k < t.size(); ++k) {
         const bool alone = (k == 0 || t[k - 1].position != t[k].position) &&
                            (k + 1 == t.size() || t[k + 1].position != t[k].position);
-        if (alone && korean_query_word(t[k].text)) out[t[k].position] = t[k].text;
+        if (alone && KoreanQueryWord(t[k].text)) out[t[k].position] = t[k].text;
     }
     return out;
 }
@@ -156,21 +136,6 @@ bool Corpus::fits(const std::string& w) const {
 std::string Corpus::prefix(const std::string& w) const {
     if (!korean) return w.substr(0, 4);
     return utf8_chars(w) >= 3 ? w.substr(0, 6) : std::string();
-}
-
-// Korean: the mid-frequency index words (see MidFrequencyWords) that are
-// query words.
-Words korean_mid(const std::vector<MaTerms>& terms) {
-    std::map<std::string, unsigned> df;
-    for (const MaTerms& d : terms) {
-        std::set<std::string> once;
-        for (const MaTerm& t : d) once.insert(t.text);
-        for (const std::string& x : once) ++df[x];
-    }
-    Words mid;
-    for (const auto& [x, n] : df)
-        if (n >= terms.size() / 2000 && n <= terms.size() / 20 && korean_query_word(x)) mid.push_back(x);
-    return mid;
 }
 
 // Distinct queries of each type drawn from the corpus.
@@ -435,7 +400,7 @@ bool run(Corpus& c, const Floor& floor) {
                 "loaded with its GIN index in %.1f s\n",
                 c.name, c.docs.size(), loadSeconds, sphinxSeconds, pgSeconds);
 
-    c.mid = c.korean ? korean_mid(c.terms) : MidFrequencyWords(c.docs);
+    c.mid = c.korean ? KoreanMidWords(c.terms) : MidFrequencyWords(c.docs);
     std::vector<Words> queries[TYPES];
     pick_queries(c, perType, queries);
     // The mix of every type, top-10 and count of each query, as a client
