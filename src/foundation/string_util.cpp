@@ -11,7 +11,16 @@ int StringUtil::ToLowerCase(std::string& text) {
 }
 
 int StringUtil::ToUpperCase(std::string& text) {
-    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    // Names of message elements are upper-cased for every element read:
+    // ASCII bytes without the library call, which in every locale changes
+    // only 'a' to 'z' among them; other bytes as the locale says.
+    for (char& c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            c = static_cast<char>(static_cast<unsigned>(b - 'a') < 26u ? b - 0x20 : b);
+        else
+            c = static_cast<char>(toupper(b));
+    }
     return 0;
 }
 
