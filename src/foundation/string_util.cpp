@@ -11,15 +11,12 @@ int StringUtil::ToLowerCase(std::string& text) {
 }
 
 int StringUtil::ToUpperCase(std::string& text) {
-    // Names of message elements are upper-cased for every element read:
-    // ASCII bytes without the library call, which in every locale changes
-    // only 'a' to 'z' among them; other bytes as the locale says.
+    // Names of message elements are upper-cased for every element read, so
+    // without a library call a byte: 'a' to 'z' change, as in the C locale,
+    // and every other byte stays.
     for (char& c : text) {
         const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            c = static_cast<char>(static_cast<unsigned>(b - 'a') < 26u ? b - 0x20 : b);
-        else
-            c = static_cast<char>(toupper(b));
+        if (static_cast<unsigned>(b - 'a') < 26u) c = static_cast<char>(b - 0x20);
     }
     return 0;
 }
