@@ -137,3 +137,26 @@ TEST(Base64, EveryValueAtEveryPlaceOfAStep) {
         EXPECT_EQ(text, pad + alphabet + pad) << groups;
     }
 }
+
+// Every byte value at every place of a long text: the decoding stops just
+// there, and a byte of the alphabet decodes to its value.
+TEST(Base64, EveryByteAtEveryPlaceOfALongText) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string text = alphabet + alphabet;  // the values 0..63 twice: 96 bytes
+    for (int c = 0; c < 256; ++c) {
+        const bool of_alphabet = alphabet.find(static_cast<char>(c)) != std::string::npos;
+        for (size_t at = 0; at < 40; ++at) {
+            std::string t = text;
+            t[at] = static_cast<char>(c);
+            const std::string got = dec(t);
+            if (of_alphabet) {
+                ASSERT_EQ(got.size(), 96u) << c << " at " << at;
+                EXPECT_EQ(enc(got), t) << c << " at " << at;
+            } else {
+                const size_t want = at / 4 * 3 + (at % 4 == 0 ? 0 : at % 4 - 1);
+                ASSERT_EQ(got, dec(text.substr(0, at))) << c << " at " << at;
+                EXPECT_EQ(got.size(), want) << c << " at " << at;
+            }
+        }
+    }
+}
