@@ -122,7 +122,7 @@ std::string Assembled(const char* process, const Cparameter_t& record) {
     Message writer;
     writer.body.process = process;
     writer.AssembleMessage(record);
-    return writer.out;
+    return std::string(writer.out.view());
 }
 
 // The reading side alone: a fresh Message parses the text and hands out the record.

@@ -21,7 +21,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -33,6 +36,62 @@ inline constexpr const char* QUARVEL_PROTOCOL_VERSION = "3.1.30";
 // Appended to the own version by programs of the distributed setting; a
 // version carrying it is accepted whatever its number.
 inline constexpr const char* QUARVEL_DISTRIBUTED_MARKER = "_DQUARVEL";
+
+// The text being assembled. It grows geometrically without filling the
+// room it takes (the writers fill it), and GetOutdata hands its malloc'd
+// block to the caller instead of copying it. Owned by its Message.
+class MessageOutText {
+public:
+    MessageOutText() = default;
+    MessageOutText(const MessageOutText&) = delete;
+    MessageOutText& operator=(const MessageOutText&) = delete;
+    ~MessageOutText() { std::free(data_); }
+
+    const char* data() const { return data_ != nullptr ? data_ : ""; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {data(), size_}; }
+    void clear() { size_ = 0; }
+    operator std::string() const { return std::string(view()); }
+    friend bool operator==(const MessageOutText& a, std::string_view b) { return a.view() == b; }
+
+    // Room for n more bytes at the end, not filled: the caller writes them
+    // and sets the size with setEnd. Throws std::bad_alloc as a string's
+    // growth would.
+    char* room(size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return data_ + size_;
+    }
+    void setEnd(const char* end) { size_ = static_cast<size_t>(end - data_); }
+    MessageOutText& append(const char* text, size_t n) {
+        if (n != 0) std::memcpy(room(n), text, n);
+        size_ += n;
+        return *this;
+    }
+    MessageOutText& operator+=(std::string_view text) { return append(text.data(), text.size()); }
+    // The NUL-terminated block, now the caller's (free it); the text is
+    // empty after.
+    char* release() {
+        *room(1) = '\0';
+        char* block = data_;
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+        return block;
+    }
+
+private:
+    void grow(size_t n) {
+        size_t want = capacity_ < 256 ? 256 : capacity_ * 2;
+        if (want - size_ < n) want = size_ + n;
+        char* p = static_cast<char*>(std::realloc(data_, want));
+        if (p == nullptr) throw std::bad_alloc();
+        data_ = p;
+        capacity_ = want;
+    }
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // Set only by a program that prints messages for people: text atoms are then
 // written plainly (no Base64, no XML escaping), for display only. Cleared
@@ -184,7 +243,7 @@ public:
     Cparameter_t parameter;
     bool parsed = false;
     std::string version;
-    std::string out;
+    MessageOutText out;
     std::string received_version;
     body_t body;
 

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -60,6 +64,67 @@ inline void encodeSix(char* p, const unsigned char* d) {
     std::memcpy(p + 6, kPairs.v[(w >> 16) & 0xFFF], 2);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define QUARVEL_BASE64_SSSE3 1
+// Twelve bytes as sixteen characters a step with the byte shuffle of SSSE3
+// (taken only where the processor has it; the build's baseline lacks it).
+// Each 3-byte group is spread over four lanes, the four 6-bit values are
+// moved to the low bits of their lanes by two multiplies, and each value
+// becomes its character by adding the offset of its alphabet range. Reads
+// sixteen bytes a step: the caller leaves at least sixteen.
+__attribute__((target("ssse3"))) int encodeTwelves(char* p, const unsigned char* d, int len) {
+    const __m128i spread = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    // Offsets added to a 6-bit value by its range: 'A'.., 'a'.., '0'.., '+', '/'.
+    const __m128i offsets = _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    int i = 0;
+    for (; i + 16 <= len; i += 12, p += 16) {
+        __m128i in = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), spread);
+        const __m128i hi = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+        const __m128i lo = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+        const __m128i v = _mm_or_si128(hi, lo);
+        // Range number: 0 for 0..25, 1 for 26..51, 2..11 for 52..61, 12, 13 for 62, 63.
+        __m128i range = _mm_subs_epu8(v, _mm_set1_epi8(51));
+        range = _mm_sub_epi8(range, _mm_cmpgt_epi8(v, _mm_set1_epi8(25)));
+        const __m128i out = _mm_add_epi8(v, _mm_shuffle_epi8(offsets, range));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    }
+    return i;
+}
+
+// Sixteen characters as twelve bytes a step, checked all together: false,
+// with nothing written, when one of them is outside the alphabet. A
+// character's class by its high and its low half-byte share a bit only for
+// bytes outside the alphabet; the value is the character plus the offset of
+// its range, and the multiply-adds pack four 6-bit values into three bytes.
+// Writes sixteen bytes: the caller leaves room for them.
+__attribute__((target("ssse3"))) bool decodeSixteen(unsigned char* out, const unsigned char* in) {
+    const __m128i lutLo = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B,
+                                        0x1B, 0x1B, 0x1A);
+    const __m128i lutHi = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                        0x10, 0x10, 0x10);
+    const __m128i lutRoll = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i mask2F = _mm_set1_epi8(0x2F);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi32(v, 4), mask2F);
+    const __m128i lo = _mm_and_si128(v, mask2F);
+    const __m128i both = _mm_and_si128(_mm_shuffle_epi8(lutLo, lo), _mm_shuffle_epi8(lutHi, hi));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(both, _mm_setzero_si128())) != 0xFFFF) return false;
+    const __m128i roll = _mm_shuffle_epi8(lutRoll, _mm_add_epi8(_mm_cmpeq_epi8(v, mask2F), hi));
+    const __m128i values = _mm_add_epi8(v, roll);
+    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    const __m128i bytes =
+        _mm_shuffle_epi8(groups, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+}
+
+bool haveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
 int alphabetRun(const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     int v = 0;
@@ -91,6 +156,12 @@ int ap_base64encode_len(int len) { return ((len + 2) / 3) * 4 + 1; }
 int ap_base64encode_binary(char* encoded, const unsigned char* data, int len) {
     char* p = encoded;
     int i = 0;
+#ifdef QUARVEL_BASE64_SSSE3
+    if (len >= 16 && haveSsse3()) {
+        i = encodeTwelves(p, data, len);
+        p += i / 3 * 4;
+    }
+#endif
     for (; i + 8 <= len; i += 6, p += 8) encodeSix(p, data + i);
     for (; i + 2 < len; i += 3) {
         *p++ = kAlphabet[data[i] >> 2];
@@ -167,6 +238,15 @@ int ap_base64decode_string(std::string& output, const std::string& input) {
 #endif
         std::memcpy(o, &bytes, sizeof bytes);
     };
+#ifdef QUARVEL_BASE64_SSSE3
+    // Four groups a step; the step's sixteen bytes written need room for four
+    // beyond its twelve, which eight more characters left guarantee.
+    if (haveSsse3())
+        while (groups_end - in >= 24 && decodeSixteen(out, in)) {
+            in += 16;
+            out += 12;
+        }
+#endif
     // Two groups a step, checked together.
     while (groups_end - in >= 8) {
         const std::uint32_t v = group(in), w = group(in + 4);

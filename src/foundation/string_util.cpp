@@ -11,7 +11,13 @@ int StringUtil::ToLowerCase(std::string& text) {
 }
 
 int StringUtil::ToUpperCase(std::string& text) {
-    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    // Names of message elements are upper-cased for every element read, so
+    // without a library call a byte: 'a' to 'z' change, as in the C locale,
+    // and every other byte stays.
+    for (char& c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (static_cast<unsigned>(b - 'a') < 26u) c = static_cast<char>(b - 0x20);
+    }
     return 0;
 }
 

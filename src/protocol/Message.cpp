@@ -222,15 +222,7 @@ int Message::AssembleMessage(const Cparameter_t& record) {
 }
 
 int Message::GetOutdata(char*& text) {
-    char* copy = static_cast<char*>(std::malloc(out.size() + 1));
-    if (copy == nullptr) {
-        text = nullptr;
-        return 1;
-    }
-    std::memcpy(copy, out.data(), out.size());
-    copy[out.size()] = '\0';
-    text = copy;
-    out.clear();
+    text = out.release();
     return 0;
 }
 
@@ -265,27 +257,16 @@ char* putCloseTag(char* p, std::string_view name) {
 // writes the body at the pointer it gets (at most `room` bytes) and gives
 // the end of what it wrote.
 template <class Fill>
-void appendAtom(std::string& out, std::string_view name, size_t room, Fill fill) {
-    const size_t at = out.size();
-    out.resize(at + tagsRoom(name) + room);
-    char* p = putOpenTag(out.data() + at, name);
-    p = putCloseTag(fill(p), name);
-    out.resize(static_cast<size_t>(p - out.data()));
+void appendAtom(MessageOutText& out, std::string_view name, size_t room, Fill fill) {
+    char* p = putOpenTag(out.room(tagsRoom(name) + room), name);
+    out.setEnd(putCloseTag(fill(p), name));
 }
 
 }  // namespace
 
-void Message::openTag(std::string_view name) {
-    const size_t at = out.size();
-    out.resize(at + name.size() + 2);
-    putOpenTag(out.data() + at, name);
-}
+void Message::openTag(std::string_view name) { out.setEnd(putOpenTag(out.room(name.size() + 2), name)); }
 
-void Message::closeTag(std::string_view name) {
-    const size_t at = out.size();
-    out.resize(at + name.size() + 3);
-    putCloseTag(out.data() + at, name);
-}
+void Message::closeTag(std::string_view name) { out.setEnd(putCloseTag(out.room(name.size() + 3), name)); }
 
 int Message::printAtom(std::string_view name, const std::string& value) {
     // Encoded in slices of whole 3-byte groups so that the helper's int
@@ -304,10 +285,8 @@ int Message::printAtom(std::string_view name, const std::string& value) {
         openTag(name);
         for (size_t done = 0; done < value.size();) {
             const size_t n = std::min(value.size() - done, kSlice);
-            const size_t at = out.size();
-            out.resize(at + static_cast<size_t>(ap_base64encode_len(static_cast<int>(n))));
-            const int written = ap_base64encode(out.data() + at, value.data() + done, static_cast<int>(n));
-            out.resize(at + static_cast<size_t>(written));
+            char* p = out.room(static_cast<size_t>(ap_base64encode_len(static_cast<int>(n))));
+            out.setEnd(p + ap_base64encode(p, value.data() + done, static_cast<int>(n)));
             done += n;
         }
     }
@@ -328,7 +307,7 @@ namespace {
 
 // Decimal, as printf "%d" writes it, between the tags.
 template <class V>
-void appendIntegerAtom(std::string& out, std::string_view name, V value) {
+void appendIntegerAtom(MessageOutText& out, std::string_view name, V value) {
     constexpr size_t kDigits = 24;  // any 64-bit value with its sign
     appendAtom(out, name, kDigits, [value](char* p) { return std::to_chars(p, p + kDigits, value).ptr; });
 }
@@ -359,8 +338,9 @@ QUARVEL_INTEGER_PRINT(uint64_t, value)
 
 #undef QUARVEL_INTEGER_PRINT
 
-QUARVEL_NUMBER_PRINT(double, Conversion::AppendDouble(out, value))
-QUARVEL_NUMBER_PRINT(float, Conversion::AppendFixed8(out, static_cast<double>(value)))
+// The Conversion writers append to a string; a number fits its inline room.
+QUARVEL_NUMBER_PRINT(double, std::string text; Conversion::AppendDouble(text, value); out += text)
+QUARVEL_NUMBER_PRINT(float, std::string text; Conversion::AppendFixed8(text, static_cast<double>(value)); out += text)
 
 #undef QUARVEL_NUMBER_PRINT
 

@@ -4,22 +4,14 @@
 // upper-cased name in any order, a repeated single child overwrites, a
 // repeated list child appends, and an unknown child is skipped after the
 // class's diagnostic line.
-#include <cctype>
 #include <cstdio>
 
 #include "ElementCodec.h"
+#include "share/string_util.h"
 
 namespace protocol_codec {
 
-std::string Upper(const char* name) {
-    std::string s(name);
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
-}
+std::string Upper(const char* name) { return StringUtil::UpperCased(name); }
 
 bool NameKey::set(const std::string& name) {
     len_ = 0;
@@ -28,7 +20,7 @@ bool NameKey::set(const std::string& name) {
             return false;
         }
         // The byte-wise upper-casing GetNodeName applies.
-        buf_[len_++] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        buf_[len_++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     return true;
 }

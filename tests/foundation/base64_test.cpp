@@ -75,7 +75,7 @@ TEST(Base64, AllByteValuesRoundTrip) {
 TEST(Base64, EveryLengthAsTheBitsSay) {
     const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::mt19937 rng(3);
-    for (int len = 0; len <= 70; ++len) {
+    for (int len = 0; len <= 100; ++len) {
         std::string in;
         for (int i = 0; i < len; ++i) in += static_cast<char>(rng() & 0xFF);
         std::string want;
@@ -120,6 +120,43 @@ TEST(Base64, DecodingStopsAtTheFirstByteOutsideTheAlphabet) {
             EXPECT_EQ(n, static_cast<int>(want));
             EXPECT_EQ(out, bytes.substr(0, want));
             EXPECT_EQ(out, dec(head));
+        }
+    }
+}
+
+// Every 6-bit value at every place of a wide step: the 48 bytes whose
+// encoding is the alphabet itself, after 0 to 15 groups of other bytes.
+TEST(Base64, EveryValueAtEveryPlaceOfAStep) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string bytes = dec(alphabet);
+    ASSERT_EQ(bytes.size(), 48u);
+    for (int groups = 0; groups < 16; ++groups) {
+        const std::string prefix(static_cast<size_t>(groups) * 3, '\xA5');
+        const std::string text = enc(prefix + bytes + prefix);
+        const std::string pad = enc(prefix);
+        EXPECT_EQ(text, pad + alphabet + pad) << groups;
+    }
+}
+
+// Every byte value at every place of a long text: the decoding stops just
+// there, and a byte of the alphabet decodes to its value.
+TEST(Base64, EveryByteAtEveryPlaceOfALongText) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string text = alphabet + alphabet;  // the values 0..63 twice: 96 bytes
+    for (int c = 0; c < 256; ++c) {
+        const bool of_alphabet = alphabet.find(static_cast<char>(c)) != std::string::npos;
+        for (size_t at = 0; at < 40; ++at) {
+            std::string t = text;
+            t[at] = static_cast<char>(c);
+            const std::string got = dec(t);
+            if (of_alphabet) {
+                ASSERT_EQ(got.size(), 96u) << c << " at " << at;
+                EXPECT_EQ(enc(got), t) << c << " at " << at;
+            } else {
+                const size_t want = at / 4 * 3 + (at % 4 == 0 ? 0 : at % 4 - 1);
+                ASSERT_EQ(got, dec(text.substr(0, at))) << c << " at " << at;
+                EXPECT_EQ(got.size(), want) << c << " at " << at;
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -25,6 +26,20 @@ TEST(StringUtil, CaseConversionTouchesAsciiOnly) {
     EXPECT_EQ(s, "ABC한Z");
     StringUtil::ToLowerCase(s);
     EXPECT_EQ(s, "abc한z");
+}
+
+// Upper-casing gives what toupper gives byte by byte (the tests run in the
+// C locale), for every byte value.
+TEST(StringUtil, UpperCasingEveryByteAsToupper) {
+    std::string all, want;
+    for (int c = 0; c < 256; ++c) {
+        all += static_cast<char>(c);
+        want += static_cast<char>(toupper(c));
+    }
+    std::string s = all;
+    StringUtil::ToUpperCase(s);
+    EXPECT_EQ(s, want);
+    EXPECT_EQ(StringUtil::UpperCased("message_Body-1.x"), "MESSAGE_BODY-1.X");
 }
 
 TEST(StringUtil, TrimString) {

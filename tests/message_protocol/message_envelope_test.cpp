@@ -1,10 +1,12 @@
 // The message envelope, the version rule and the atom encodings.
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "protocol/Message.h"
+#include "share/base64.h"
 #include "support/message_util.h"
 
 namespace {
@@ -193,6 +195,35 @@ TEST(MessageEnvelope, GetOutdataHandsOverAndEmptiesTheText) {
     EXPECT_EQ(std::string(first), kCheckStatus);
     std::free(first);
     EXPECT_TRUE(m.out.empty());
+}
+
+// The text grows in steps while atoms of every size are written after one
+// another: all of it comes out in order, and a message assembled after a
+// hand-over is the new one alone.
+TEST(MessageEnvelope, AssembledTextKeepsEveryAtomAcrossGrowth) {
+    Message m;
+    char* text = nullptr;
+    ASSERT_EQ(m.GetOutdata(text), 0);  // nothing written yet
+    EXPECT_STREQ(text, "");
+    std::free(text);
+    std::string want;
+    for (size_t n : {0u, 1u, 2u, 3u, 255u, 256u, 257u, 4096u, 70000u, 5u}) {
+        const std::string value(n, static_cast<char>('a' + n % 26));
+        m.printAtom("V", value);
+        std::string encoded;
+        ap_base64encode_string(encoded, value);
+        want += "<V>" + encoded + "</V>";
+        m.printAtom("N", int64_t{-1} - static_cast<int64_t>(n));
+        want += "<N>" + std::to_string(-1 - static_cast<int64_t>(n)) + "</N>";
+    }
+    ASSERT_EQ(m.GetOutdata(text), 0);
+    EXPECT_EQ(std::string(text), want);
+    std::free(text);
+    m.body.process = "CHECK_STATUS";
+    m.AssembleMessage(Cparameter_t{});
+    ASSERT_EQ(m.GetOutdata(text), 0);
+    EXPECT_EQ(std::string(text), kCheckStatus);
+    std::free(text);
 }
 
 // Atom encodings: the exact written text and the value read back.
