@@ -11,7 +11,7 @@
 // the figures, for a profiler attached to the pids printed.
 // QUARVEL_BENCH_DAEMON=1 runs the server in daemon mode instead, as the
 // peer benchmark does: its console lines go to /dev/null, not through a
-// pipe that this process reads (the workers' CPU is then not reported).
+// pipe that this process reads.
 // QUARVEL_BENCH_PAIR=<quarveld A>:<quarveld B> compares two server
 // binaries in one run instead (before and after a change).
 // Where the floor program is built (bench/floor_server.c: an accepting
@@ -77,6 +77,15 @@ double cpu_seconds(const std::vector<pid_t>& pids) {
     double sum = 0;
     for (pid_t p : pids) sum += cpu_seconds(p);
     return sum;
+}
+
+// The children of a process (a daemon's workers and busy checker, whose
+// console lines are not collected).
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> pids;
+    for (long p; f >> p;) pids.push_back(static_cast<pid_t>(p));
+    return pids;
 }
 
 // Exchanges a second of `clients` threads each running `exchange` on the
@@ -201,12 +210,13 @@ int main() {
     }
     const char* hold = std::getenv("QUARVEL_BENCH_HOLD");
     Volume v(8);
-    Server s(v, std::getenv("QUARVEL_BENCH_DAEMON") ? std::vector<std::string>{"-D"} : std::vector<std::string>{});
+    const bool daemon = std::getenv("QUARVEL_BENCH_DAEMON") != nullptr;
+    Server s(v, daemon ? std::vector<std::string>{"-D"} : std::vector<std::string>{});
     if (!s.WaitReady()) {
         std::fprintf(stderr, "server did not start:\n%s\n", s.Drain().c_str());
         return 1;
     }
-    const std::vector<pid_t> workers = s.Children();
+    const std::vector<pid_t> workers = daemon ? ChildrenOf(s.pid()) : s.Children();
     std::printf("parent %d, workers", static_cast<int>(s.pid()));
     for (pid_t p : workers) std::printf(" %d", static_cast<int>(p));
     std::printf("\n");
