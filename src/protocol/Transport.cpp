@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -42,8 +43,8 @@ struct BodyRate {
 // rate (if any) brought less than its least or the rest. Interrupted reads
 // are repeated. With `wait_first` (bytes that cannot be there yet, such as
 // an answer just asked for) a deadline read waits before its first try.
-ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* deadline,
-                    const BodyRate* rate = nullptr, bool wait_first = false) {
+ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* deadline, const BodyRate* rate = nullptr,
+                    bool wait_first = false) {
     size_t got = 0;
     Clock::time_point window_end{};
     size_t window_need = 0;
@@ -347,8 +348,7 @@ char* Receive_Message(int sock, bool server_side) {
     char header[QUARVEL_FRAME_HEADER_SIZE + 1] = {0};
     // A client's answer cannot have come yet: its wait starts at once. A
     // server's request is usually there by the time the worker has it.
-    const ssize_t got =
-        readExactly(sock, header, QUARVEL_FRAME_HEADER_SIZE, &header_deadline, nullptr, !server_side);
+    const ssize_t got = readExactly(sock, header, QUARVEL_FRAME_HEADER_SIZE, &header_deadline, nullptr, !server_side);
     if (got <= 0) {
         return nullptr;
     }
@@ -437,7 +437,27 @@ Sigfunc Signal(int signo, Sigfunc handler) {
 
 void connect_alarm(int) {}
 
+namespace {
+
+// A name of digits and dots alone is an address, as the resolver itself
+// takes it (a last dot makes it a name): read without the resolver, which
+// would look at its configuration files for every connect.
+std::optional<HostAddress> dottedAddress(const std::string& host) {
+    if (host.empty() || host.back() == '.' || host.find_first_not_of("0123456789.") != std::string::npos ||
+        !std::isdigit(static_cast<unsigned char>(host[0])))
+        return std::nullopt;
+    in_addr a{};
+    if (inet_aton(host.c_str(), &a) == 0) return std::nullopt;
+    HostAddress address{};
+    address.length = sizeof a;
+    std::memcpy(address.bytes, &a, sizeof a);
+    return address;
+}
+
+}  // namespace
+
 std::optional<HostAddress> Gethostbyname(const std::string& host) {
+    if (std::optional<HostAddress> dotted = dottedAddress(host)) return dotted;
     constexpr size_t kLargest = size_t{1} << 20;
     std::vector<char> work(1024);
     hostent entry{};

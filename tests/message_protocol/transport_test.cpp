@@ -1,5 +1,6 @@
 // Framing, time-outs and limits of a receive, sockets and descriptor passing.
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -426,6 +427,44 @@ TEST(Sockets, ConnectFailures) {
 
     EXPECT_EQ(TCP_Con("no-such-host.invalid", port), -1);
     EXPECT_EQ(alarm(0), 0u);  // no alarm left running
+}
+
+// Names of digits and dots are read without the resolver: the address is
+// the one the resolver itself gives for them (short forms and octal parts
+// included), and one it refuses is refused.
+TEST(Sockets, DottedAddressesResolveAsTheResolverReadsThem) {
+    struct Case {
+        const char* host;
+        const char* address;  // dotted quad, or nullptr: not resolved
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"127.1", "127.0.0.1"},
+        {"10.65539", "10.1.0.3"},
+        {"0", "0.0.0.0"},
+        {"4294967295", "255.255.255.255"},
+        {"010.0.0.012", "8.0.0.10"},
+        {"256.1.1.1", nullptr},
+        {"1.2.3.4.5", nullptr},
+        {"localhost", "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        hostent entry{}, *result = nullptr;
+        char work[4096];
+        int h_error = 0;
+        const bool resolver = gethostbyname_r(c.host, &entry, work, sizeof work, &result, &h_error) == 0 &&
+                              result != nullptr && result->h_addr_list[0] != nullptr;
+        const std::optional<HostAddress> got = Gethostbyname(c.host);
+        ASSERT_EQ(got.has_value(), c.address != nullptr);
+        ASSERT_EQ(resolver, c.address != nullptr);
+        if (!got) continue;
+        ASSERT_EQ(got->length, 4);
+        char text[INET_ADDRSTRLEN] = {0};
+        inet_ntop(AF_INET, got->bytes, text, sizeof text);
+        EXPECT_STREQ(text, c.address);
+        EXPECT_EQ(std::memcmp(got->bytes, result->h_addr_list[0], 4), 0);
+    }
 }
 
 TEST(Sockets, ListenOnAPortInUseGivesUpAfterThreeBinds) {
