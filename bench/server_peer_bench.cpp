@@ -46,7 +46,9 @@
 // a kept SphinxQL connection); each type's count median at most Sphinx's;
 // the all-types top-10 p95 at most Sphinx's plus one exchange; with 8
 // clients at least Sphinx's ops/s. CHECK_STATUS: a median within 1.1x the
-// floor program's, and with 8 clients at least 0.8x its exchanges/s.
+// floor program's, and with 8 clients at least 0.8x its exchanges/s, the
+// two measured in turns in the same stretch of each corpus's run (the floor
+// program measured apart from them moved the ratio by a fifth between runs).
 // "NOT met" otherwise.
 #include <xapian.h>
 
@@ -304,7 +306,9 @@ Figures figures(std::vector<double> v) {
     return {percentile(v, 0.5) * 1e3, percentile(v, 0.95) * 1e3};
 }
 
-// The floor program's figures, measured once for both corpora.
+// The floor program's figures, measured in each corpus's run between the
+// CHECK_STATUS round trips they are compared with, so that both see the
+// same machine.
 struct Floor {
     int port = 0;
     double medMs = 0;  // one client, one exchange
@@ -325,21 +329,36 @@ double rate_of(int clients, double seconds, std::atomic<unsigned>& served,
     return served / since(began);
 }
 
-Floor measure_floor(int port) {
-    Floor f;
-    f.port = port;
-    std::vector<double> t;
-    for (int i = 0; i < 3000; ++i) {
-        const auto t0 = Clock::now();
-        if (peers::FloorExchange(port)) t.push_back(since(t0));
+// Interleaved: a CHECK_STATUS round trip, then a floor exchange, a thousand
+// times; then 8-client slices of one and the other in turn.
+void measure_check_and_floor(int serverPort, Floor& floor, double& checkMs, double& checkRate) {
+    std::vector<double> rtt, frtt;
+    for (int i = 0; i < 1000; ++i) {
+        auto c0 = Clock::now();
+        Cparameter_t r, a;
+        if (Request(serverPort, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") rtt.push_back(since(c0));
+        c0 = Clock::now();
+        if (peers::FloorExchange(floor.port)) frtt.push_back(since(c0));
     }
-    f.medMs = t.empty() ? 0 : percentile(t, 0.5) * 1e3;
+    checkMs = rtt.empty() ? 0 : percentile(rtt, 0.5) * 1e3;
+    floor.medMs = frtt.empty() ? 0 : percentile(frtt, 0.5) * 1e3;
     std::atomic<unsigned> served{0};
-    f.rate8 = rate_of(8, 3, served, [&](int, Clock::time_point end) {
-        while (Clock::now() < end)
-            if (peers::FloorExchange(port)) ++served;
-    });
-    return f;
+    double check = 0, flo = 0;
+    const int slices = 3;
+    for (int k = 0; k < slices; ++k) {
+        check += rate_of(8, 1, served, [&](int, Clock::time_point end) {
+            while (Clock::now() < end) {
+                Cparameter_t r, a;
+                if (Request(serverPort, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") ++served;
+            }
+        });
+        flo += rate_of(8, 1, served, [&](int, Clock::time_point end) {
+            while (Clock::now() < end)
+                if (peers::FloorExchange(floor.port)) ++served;
+        });
+    }
+    checkRate = check / slices;
+    floor.rate8 = flo / slices;
 }
 
 // The engines of the tables, in their columns' order.
@@ -350,7 +369,7 @@ const Engine kCounted[] = {SPHINX, XREMOTE, PG, XLOCAL};
 
 // One corpus through every engine; false when something could not be
 // built or started.
-bool run(Corpus& c, const Floor& floor) {
+bool run(Corpus& c, Floor floor) {
     const std::size_t perType = 40;
     const int expansion = c.korean ? 1 : 0;
     std::vector<peers::PeerDoc> peerDocs;
@@ -425,14 +444,10 @@ bool run(Corpus& c, const Floor& floor) {
         std::fprintf(stderr, "server did not start:\n%s\n", s.Drain().c_str());
         return false;
     }
-    // CHECK_STATUS round trips.
-    std::vector<double> rtt;
-    for (int i = 0; i < 1000; ++i) {
-        const auto c0 = Clock::now();
-        Cparameter_t r, a;
-        if (Request(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") rtt.push_back(since(c0));
-    }
-    const double checkMs = percentile(rtt, 0.5) * 1e3;
+    // CHECK_STATUS round trips and the floor program's, interleaved.
+    double checkMs = 0, checkRate = 0;
+    measure_check_and_floor(v.port, floor, checkMs, checkRate);
+    std::printf("floor program: one exchange %.3f ms; 8 clients %.0f exchanges/s\n", floor.medMs, floor.rate8);
 
     peers::SphinxClient sq;
     peers::PostgresClient pq;
@@ -486,12 +501,6 @@ bool run(Corpus& c, const Floor& floor) {
     const int clients = 8;
     const double seconds = 30;  // a bound; the mix normally ends first
     std::atomic<unsigned> served{0};
-    const double checkRate = rate_of(clients, 3, served, [&](int, Clock::time_point end) {
-        while (Clock::now() < end) {
-            Cparameter_t r, a;
-            if (Request(v.port, "CHECK_STATUS", r, a) == "CHECK_STATUS_RESPONSE") ++served;
-        }
-    });
     auto oursMix = [&](const std::vector<std::pair<int, Words>>& mix) {
         return [&](int, Clock::time_point end) {
             for (std::size_t i = 0; i < mix.size() && Clock::now() < end; ++i) {
@@ -628,9 +637,8 @@ int main() {
     TempDir logs;
     peers::FloorServer floorServer;
     if (!floorServer.Start(QUARVEL_FLOOR_SERVER, logs.file("floor.log"))) return 1;
-    const Floor floor = measure_floor(floorServer.port());
-    floorServer.Stop();
-    std::printf("floor program: one exchange %.3f ms; 8 clients %.0f exchanges/s\n", floor.medMs, floor.rate8);
+    Floor floor;
+    floor.port = floorServer.port();
     bool ok = true;
     if (haveEn) ok = run(en, floor);
     if (ok && haveKo) {
@@ -645,6 +653,7 @@ int main() {
             IDX_CloseIDX();
         }
     }
+    floorServer.Stop();
     RemoveSegments();
     return ok ? 0 : 1;
 }
