@@ -77,25 +77,99 @@ inline std::size_t utf8_character(const unsigned char* p, std::size_t left, unsi
     return n;
 }
 
-// Well-formed UTF-8 (no overlong form, no surrogate, nothing above
-// U+10FFFF): text that a UTF-8 to UTF-8 conversion gives back unchanged.
-bool well_formed_utf8(const std::string& text) {
+// The validator is a table-driven automaton over bytes. Each state is a
+// shift of 6 bits times its number; the row of a byte holds, at each
+// state's shift, the shift of the state that byte leads to, so one step is
+// a load and a shift and the steps of a block run without a branch. The
+// error state leads only to itself: a block is checked once at its end.
+namespace utf8_dfa {
+
+enum : unsigned { kAccept = 0, kError = 6, kTail1 = 12, kTail2 = 18, kTail3 = 24, kE0 = 30, kED = 36, kF0 = 42, kF4 = 48 };
+
+constexpr std::uint64_t edge(unsigned from, unsigned to) { return std::uint64_t(to) << from; }
+
+// The row of byte b: from every state, where b leads (the error state
+// unless named). The ranges are those of the shortest forms, as in
+// utf8_character: E0 needs A0-BF next, ED 80-9F, F0 90-BF, F4 80-8F.
+constexpr std::uint64_t row(unsigned b) {
+    std::uint64_t r = 0;
+    for (unsigned s : {kAccept, kError, kTail1, kTail2, kTail3, kE0, kED, kF0, kF4}) r |= edge(s, kError);
+    auto set = [&r](unsigned from, unsigned to) { r = (r & ~(std::uint64_t(63) << from)) | edge(from, to); };
+    if (b < 0x80) {
+        set(kAccept, kAccept);
+    } else if (b <= 0xBF) {
+        set(kTail1, kAccept);
+        set(kTail2, kTail1);
+        set(kTail3, kTail2);
+        if (b <= 0x9F) set(kED, kTail1);
+        if (b >= 0xA0) set(kE0, kTail1);
+        if (b >= 0x90) set(kF0, kTail2);
+        if (b <= 0x8F) set(kF4, kTail2);
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        set(kAccept, kTail1);
+    } else if (b == 0xE0) {
+        set(kAccept, kE0);
+    } else if (b == 0xED) {
+        set(kAccept, kED);
+    } else if (b >= 0xE1 && b <= 0xEF) {
+        set(kAccept, kTail2);
+    } else if (b == 0xF0) {
+        set(kAccept, kF0);
+    } else if (b >= 0xF1 && b <= 0xF3) {
+        set(kAccept, kTail3);
+    } else if (b == 0xF4) {
+        set(kAccept, kF4);
+    }
+    return r;
+}
+
+struct Rows {
+    std::uint64_t r[256];
+    constexpr Rows() : r() {
+        for (unsigned b = 0; b < 256; ++b) r[b] = row(b);
+    }
+};
+constexpr Rows kRows;
+
+// One step. Only the low 6 bits of a state are its shift: the bits above
+// are the row's fields beyond it, which the next shift's count leaves out
+// (the mask costs nothing, the processor's shift takes its count so).
+inline std::uint64_t step(std::uint64_t state, unsigned char b) { return kRows.r[b] >> (state & 63); }
+
+inline bool accepting(std::uint64_t state) { return (state & 63) == kAccept; }
+inline bool failed(std::uint64_t state) { return (state & 63) == kError; }
+
+inline bool ascii16(const unsigned char* p) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return ((a | b) & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace utf8_dfa
+
+}  // namespace
+
+bool IsWellFormedUtf8(std::string_view text) {
+    using namespace utf8_dfa;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    unsigned cp = 0;
-    while (p < end) {
-        // Runs of ASCII are passed eight bytes at a time.
-        std::uint64_t word = 0;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
-            p += 8;
+    const unsigned char* const end = p + text.size();
+    std::uint64_t state = kAccept;
+    while (end - p >= 16) {
+        // Runs of ASCII between characters pass sixteen bytes at a time.
+        if (accepting(state) && ascii16(p)) {
+            p += 16;
             continue;
         }
-        const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
-        if (n == 0) return false;
-        p += n;
+        for (int i = 0; i < 16; ++i) state = step(state, p[i]);
+        if (failed(state)) return false;
+        p += 16;
     }
-    return true;
+    while (p < end) state = step(state, *p++);
+    return accepting(state);
 }
+
+namespace {
 
 std::size_t utf8_bytes(unsigned cp, char* b) {
     if (cp < 0x80) {
@@ -250,7 +324,7 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
 
 int IconvString(const std::string& fromcode, const std::string& tocode, const std::string& input, std::string& output) {
     // The common UTF-8 to UTF-8 pass over sound text changes nothing.
-    if (names_utf8(fromcode) && names_utf8(tocode) && well_formed_utf8(input)) {
+    if (names_utf8(fromcode) && names_utf8(tocode) && IsWellFormedUtf8(input)) {
         output = input;
         return 0;
     }
