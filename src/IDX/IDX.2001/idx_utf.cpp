@@ -78,6 +78,21 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, U
             ++count;
             continue;
         }
+        // A character of three bytes whose lead needs no range of its own
+        // for the second byte (all but E0 and ED): Hangul syllables and
+        // most of the basic plane, with the checks of isLegalUTF8 in two
+        // tests.
+        if (*s >= 0xE1 && *s <= 0xEF && *s != 0xED && srcEnd - s >= 3 && (s[1] & 0xC0) == 0x80 &&
+            (s[2] & 0xC0) == 0x80) {
+            if (d >= dstEnd) {
+                result = targetExhausted;
+                break;
+            }
+            *d++ = (UTF32(s[0] & 0x0F) << 12) | (UTF32(s[1] & 0x3F) << 6) | UTF32(s[2] & 0x3F);
+            s += 3;
+            ++count;
+            continue;
+        }
         int len = IDX_UTF8SeqLen(*s);
         if (len == 1) {  // stray continuation or invalid lead
             ++s;
