@@ -22,34 +22,7 @@ std::vector<UTF32>& tokenBuf() {
 // reused buffer; *len receives its byte length.
 char* toUTF8(const UTF32* cps, int n, size_t* len) {
     static std::vector<char> b(static_cast<size_t>(IDX_TOKEN_MAX) * 4 + 1);
-    // Code points of the basic plane outside the surrogates (nearly every
-    // token) are written here as the converter writes them, without its
-    // per-character checks; a token with any other goes through the
-    // converter whole.
-    char* o = b.data();
-    for (int i = 0; i < n; ++i) {
-        const UTF32 c = cps[i];
-        if (c < 0x80) {
-            *o++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<char>(0xC0 | (c >> 6));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0xD800 || (c >= 0xE000 && c < 0x10000)) {
-            *o++ = static_cast<char>(0xE0 | (c >> 12));
-            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            const UTF32* s = cps;
-            UTF8* d = reinterpret_cast<UTF8*>(b.data());
-            int written = 0;
-            ConvertUTF32toUTF8(&s, cps + n, &d, d + b.size() - 1, strictConversion, &written);
-            b[written] = '\0';
-            *len = static_cast<size_t>(written);
-            return b.data();
-        }
-    }
-    *o = '\0';
-    *len = static_cast<size_t>(o - b.data());
+    *len = static_cast<size_t>(IDX_UTF32toUTF8(cps, n, b.data(), static_cast<int>(b.size())));
     return b.data();
 }
 

@@ -70,6 +70,18 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, U
     int count = 0;
     while (s < srcEnd) {
         if (*s < 0x80) {  // ASCII needs no checks
+            // Eight at a time where both sides have room for them.
+            if (srcEnd - s >= 8 && dstEnd - d >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, s, 8);
+                if ((w & 0x8080808080808080ull) == 0) {
+                    for (int k = 0; k < 8; ++k) d[k] = s[k];
+                    s += 8;
+                    d += 8;
+                    count += 8;
+                    continue;
+                }
+            }
             if (d >= dstEnd) {
                 result = targetExhausted;
                 break;
@@ -249,6 +261,35 @@ int IDX_UTF8toUTF32(const char* utf8, UTF32* out, int cap) {
 
 int IDX_UTF32toUTF8(const UTF32* text, int count, char* out, int cap) {
     if (cap <= 0) return 0;
+    // With room for three bytes a code point, a text of the basic plane
+    // outside the surrogates (nearly every word) is written here as the
+    // converter writes it, without its per-character checks; a text with
+    // any other code point goes through the converter from its start.
+    if (count >= 0 && count <= (cap - 1) / 3) {
+        unsigned char* o = reinterpret_cast<unsigned char*>(out);
+        int i = 0;
+        for (; i < count; ++i) {
+            const UTF32 c = text[i];
+            if (c < 0x80) {
+                *o++ = static_cast<unsigned char>(c);
+            } else if (c < 0x800) {
+                o[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+                o[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                o += 2;
+            } else if (c < kSurHighStart || (c > kSurLowEnd && c < 0x10000)) {
+                o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+                o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                o += 3;
+            } else {
+                break;
+            }
+        }
+        if (i == count) {
+            *o = 0;
+            return static_cast<int>(o - reinterpret_cast<unsigned char*>(out));
+        }
+    }
     const UTF32* s = text;
     UTF8* d = reinterpret_cast<UTF8*>(out);
     int n = 0;
