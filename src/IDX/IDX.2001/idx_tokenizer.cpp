@@ -198,10 +198,12 @@ bool isWordClass(int cls) {
            cls == CLS_LATIN || cls == CLS_PRIVATE;
 }
 
-// With opt 1 digits and Latin letters belong to one run.
-bool joins(int first, int cls, int opt) {
-    if (cls == first) return true;
-    return opt == 1 && ((first == CLS_DIGIT && cls == CLS_LATIN) || (first == CLS_LATIN && cls == CLS_DIGIT));
+// The class that joins a run of class `first` besides its own: with opt 1
+// digits and Latin letters belong to one run.
+int joined(int first, int opt) {
+    if (opt == 1 && first == CLS_DIGIT) return CLS_LATIN;
+    if (opt == 1 && first == CLS_LATIN) return CLS_DIGIT;
+    return first;
 }
 
 }  // namespace
@@ -337,22 +339,25 @@ int GetNextToken(UTF32* tok, int* len, int opt) {
                 break;
             }
             const int first = cls;
+            const int other = joined(first, opt);
             const int limit = (first == CLS_DIGIT || first == CLS_LATIN) ? 257 : IDX_TOKEN_MAX;
-            int n = 0;
-            bool tooLong = false;
-            while (pos < end && joins(first, GetCodeType(v[pos]), opt)) {
-                if (n == limit) {
-                    tooLong = true;
-                    break;
-                }
-                tok[n++] = v[pos++];
+            // The run is measured first and copied whole.
+            int runEnd = pos;
+            while (runEnd < end) {
+                const int c = GetCodeType(v[runEnd]);
+                if (c != first && c != other) break;
+                ++runEnd;
             }
-            if (!tooLong) {
-                *len = n;
+            if (runEnd - pos <= limit) {
+                std::memcpy(tok, v + pos, static_cast<size_t>(runEnd - pos) * sizeof(UTF32));
+                *len = runEnd - pos;
+                pos = runEnd;
                 type = first;
                 break;
             }
-            // Drop the run: skip the rest of it and scan on.
+            // Drop the run: from its code point past the limit on, the code
+            // points of its first class are skipped, and the scan goes on.
+            pos += limit;
             while (pos < end && GetCodeType(v[pos]) == first) ++pos;
         }
     }
