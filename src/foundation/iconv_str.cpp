@@ -11,6 +11,9 @@
 #include <cstring>
 #include <iconv.h>
 #include <mutex>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -148,12 +151,8 @@ inline bool ascii16(const unsigned char* p) {
 
 }  // namespace utf8_dfa
 
-}  // namespace
-
-bool IsWellFormedUtf8(std::string_view text) {
+bool well_formed_by_automaton(const unsigned char* p, const unsigned char* const end) {
     using namespace utf8_dfa;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = p + text.size();
     std::uint64_t state = kAccept;
     while (end - p >= 16) {
         // Runs of ASCII between characters pass sixteen bytes at a time.
@@ -167,6 +166,125 @@ bool IsWellFormedUtf8(std::string_view text) {
     }
     while (p < end) state = step(state, *p++);
     return accepting(state);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QUARVEL_UTF8_SSSE3 1
+// Sixteen bytes a step with the byte shuffle of SSSE3 (taken only where the
+// processor has it). Every pair of a byte and the byte before it is looked
+// up by three nibbles: the high and low nibble of the first, the high
+// nibble of the second. Each table gives the faults that nibble allows,
+// one bit a fault, so that a fault of the pair is a bit set in all three:
+//   TOO_SHORT  a lead, then no continuation     TOO_LONG  ASCII, then one
+//   TWO_CONTS  a continuation after one         OVERLONG_2 C0/C1 leads
+//   OVERLONG_3 E0 then 80-9F   SURROGATE ED then A0-BF   OVERLONG_4 F0 then
+//   80-8F   TOO_LARGE F4 then 90-BF, and F5-FF (bit 6 also F5-FF then 80-8F).
+// The third and fourth bytes of a character are continuations the pair
+// cannot see: there TWO_CONTS is expected, and the byte two or three
+// before (a three- or four-byte lead) says so; the expectation and the
+// pair's TWO_CONTS must agree. A text ending inside a character is caught
+// by the bytes after it: the zeros of the last block, or the check of the
+// last block's final three bytes.
+namespace utf8_simd {
+
+constexpr std::uint8_t TOO_SHORT = 1 << 0, TOO_LONG = 1 << 1, OVERLONG_3 = 1 << 2, TOO_LARGE = 1 << 3,
+                       SURROGATE = 1 << 4, OVERLONG_2 = 1 << 5, TOO_LARGE_1000 = 1 << 6, OVERLONG_4 = 1 << 6,
+                       TWO_CONTS = 1 << 7, CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
+
+__attribute__((target("ssse3"))) inline __m128i table(std::uint8_t a0, std::uint8_t a1, std::uint8_t a2,
+                                                      std::uint8_t a3, std::uint8_t a4, std::uint8_t a5,
+                                                      std::uint8_t a6, std::uint8_t a7, std::uint8_t a8,
+                                                      std::uint8_t a9, std::uint8_t a10, std::uint8_t a11,
+                                                      std::uint8_t a12, std::uint8_t a13, std::uint8_t a14,
+                                                      std::uint8_t a15) {
+    return _mm_setr_epi8(char(a0), char(a1), char(a2), char(a3), char(a4), char(a5), char(a6), char(a7), char(a8),
+                         char(a9), char(a10), char(a11), char(a12), char(a13), char(a14), char(a15));
+}
+
+struct Checker {
+    __m128i error = _mm_setzero_si128();
+    __m128i prev = _mm_setzero_si128();
+    __m128i prev_incomplete = _mm_setzero_si128();
+
+    __attribute__((target("ssse3"))) void block(__m128i in) {
+        if (_mm_movemask_epi8(in) == 0) {
+            // ASCII: only a character left open by the block before is a fault.
+            error = _mm_or_si128(error, prev_incomplete);
+            prev = in;
+            prev_incomplete = _mm_setzero_si128();
+            return;
+        }
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const __m128i prev1 = _mm_alignr_epi8(in, prev, 15);
+        const __m128i b1_high = _mm_shuffle_epi8(
+            table(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TWO_CONTS,
+                  TWO_CONTS, TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT,
+                  TOO_SHORT | OVERLONG_3 | SURROGATE, TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4),
+            _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble));
+        const std::uint8_t big = CARRY | TOO_LARGE | TOO_LARGE_1000;
+        const __m128i b1_low = _mm_shuffle_epi8(
+            table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY, CARRY, CARRY | TOO_LARGE,
+                  big, big, big, big, big, big, big, big, big | SURROGATE, big, big),
+            _mm_and_si128(prev1, nibble));
+        const __m128i b2_high = _mm_shuffle_epi8(
+            table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                  TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
+                  TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
+                  TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+                  TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                  TOO_SHORT),
+            _mm_and_si128(_mm_srli_epi16(in, 4), nibble));
+        const __m128i pair = _mm_and_si128(_mm_and_si128(b1_high, b1_low), b2_high);
+        // 0x80 where the byte two before is a lead of three or four bytes,
+        // or the byte three before one of four.
+        const __m128i prev2 = _mm_alignr_epi8(in, prev, 14);
+        const __m128i prev3 = _mm_alignr_epi8(in, prev, 13);
+        const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(char(0xE0 - 0x80)));
+        const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(char(0xF0 - 0x80)));
+        const __m128i must = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(char(0x80)));
+        error = _mm_or_si128(error, _mm_xor_si128(must, pair));
+        // The last three bytes: a lead that wants more bytes than follow it.
+        prev_incomplete = _mm_subs_epu8(
+            in, table(255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1));
+        prev = in;
+    }
+};
+
+}  // namespace utf8_simd
+
+__attribute__((target("ssse3"))) bool well_formed_by_blocks(const unsigned char* p, const unsigned char* const end) {
+    utf8_simd::Checker c;
+    for (; end - p >= 16; p += 16) {
+        c.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        // A fault stays: a long text stops at the first block with one.
+        if ((reinterpret_cast<std::uintptr_t>(p) & 0x3F0) == 0 &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(c.error, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+    }
+    // The rest, zeros after it: they end what is open like any ASCII.
+    alignas(16) unsigned char last[16] = {};
+    if (end > p) std::memcpy(last, p, static_cast<std::size_t>(end - p));
+    c.block(_mm_load_si128(reinterpret_cast<const __m128i*>(last)));
+    c.block(_mm_setzero_si128());
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(c.error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool haveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+}  // namespace
+
+bool IsWellFormedUtf8(std::string_view text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+#ifdef QUARVEL_UTF8_SSSE3
+    // Texts shorter than a block are read by the automaton.
+    if (text.size() >= 16 && haveSsse3()) return well_formed_by_blocks(p, end);
+#endif
+    return well_formed_by_automaton(p, end);
 }
 
 namespace {

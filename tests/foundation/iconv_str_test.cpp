@@ -105,6 +105,24 @@ bool wellFormedByCodePoint(std::string_view s) {
 
 }  // namespace
 
+// Whether `seq` is judged as its code points judge it alone, and so at the
+// end of a block of sixteen bytes, across the border of two blocks and at
+// the start of a block (short texts and blocks are read apart).
+::testing::AssertionResult judgedAsItsCodePoints(std::string_view seq) {
+    const bool want = wellFormedByCodePoint(seq);
+    std::string end16(16 - seq.size(), 'a'), across(14, 'b'), start(seq);
+    end16.append(seq);
+    across.append(seq).append("yz");
+    start.append(20, 'c');
+    for (const std::string_view text : {seq, std::string_view(end16), std::string_view(across), std::string_view(start)})
+        if (IsWellFormedUtf8(text) != want) {
+            std::string hex;
+            for (unsigned char c : seq) hex += " " + std::to_string(c);
+            return ::testing::AssertionFailure() << "bytes" << hex << " in a text of " << text.size();
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // Every sequence of one to three bytes, and four-byte sequences over every
 // lead and second byte, are judged as their code points judge them.
 TEST(Utf8Check, EverySequenceOfOneToFourBytesAsItsCodePointSays) {
@@ -115,7 +133,7 @@ TEST(Utf8Check, EverySequenceOfOneToFourBytesAsItsCodePointSays) {
         for (std::size_t len : {std::size_t(1), std::size_t(2), std::size_t(3)}) {
             if (len < 3 && (x & ((1u << (8 * (3 - len))) - 1)) != 0) continue;
             const std::string_view v(b.data(), len);
-            ASSERT_EQ(IsWellFormedUtf8(v), wellFormedByCodePoint(v)) << std::hex << x << " length " << len;
+            ASSERT_TRUE(judgedAsItsCodePoints(v));
             accepted += IsWellFormedUtf8(v);
         }
     }
@@ -129,8 +147,7 @@ TEST(Utf8Check, EverySequenceOfOneToFourBytesAsItsCodePointSays) {
             for (unsigned char third : tails)
                 for (unsigned char fourth : tails) {
                     q[0] = char(lead), q[1] = char(second), q[2] = char(third), q[3] = char(fourth);
-                    ASSERT_EQ(IsWellFormedUtf8(q), wellFormedByCodePoint(q))
-                        << std::hex << lead << " " << second << " " << int(third) << " " << int(fourth);
+                    ASSERT_TRUE(judgedAsItsCodePoints(q));
                 }
 }
 
