@@ -192,6 +192,10 @@ bool BulkPostings::reserve(std::uint32_t rankSlots, std::uint32_t locSlots) {
         loc = nullptr;
         return false;
     }
+    // Written front to back: huge pages where the system gives them save a
+    // fault for every 4 kB the postings reach.
+    bulk_advise_huge(rank, std::size_t(rankSlots) * sizeof(RankInfoData));
+    bulk_advise_huge(loc, std::size_t(locSlots) * sizeof(LocInfoData));
     rank_size = org_rank_size = rankSlots;
     loc_size = org_loc_size = locSlots;
     rank_index = loc_index = 0;
