@@ -66,6 +66,45 @@ TEST(IdxTokenizer, TokensOfTheListedValues) {
     for (const TokCase& c : cases) EXPECT_EQ(Tokens(c.value, c.opt, c.dels), c.want) << c.name;
 }
 
+// The tokens GetNextWord gives are GetNextToken's without the separators,
+// each with the same history behind it and the same text around it.
+TEST(IdxTokenizer, WordsAreTheTokensWithoutSeparators) {
+    struct Seen {
+        int type;
+        std::vector<UTF32> text;
+        std::vector<int> history;
+        UTF32 glued, blank;
+        bool operator==(const Seen&) const = default;
+    };
+    auto seen = [](int type, const UTF32* tok, int len) {
+        Seen s{type, std::vector<UTF32>(tok, tok + len), {}, IDX_GluedBefore(len), IDX_BeforeBlank(len)};
+        for (int k = 0; k >= -4; --k) s.history.push_back(IDX_PrevToken(k));
+        return s;
+    };
+    const std::vector<std::pair<std::string, const char*>> values = {
+        {"  a, b.. (c) 한국어 12ab ", nullptr},
+        {"x (y", nullptr},
+        {"a " + std::string(300, 'x') + "  b " + std::string(300, 'y'), nullptr},
+        {std::string(300, 'x') + " " + std::string(258, 'z') + " q", nullptr},
+        {"NPER 은, 100%로 (A1) 은  ", nullptr},
+        {"a b;;c", ";"},
+        {"", nullptr},
+        {"   ", nullptr},
+    };
+    std::vector<UTF32> tok(IDX_TOKEN_MAX);
+    for (const auto& [value, dels] : values)
+        for (int opt = 0; opt <= 2; ++opt) {
+            std::vector<Seen> tokens, words;
+            int len = 0;
+            InitTokenizer(value.c_str(), dels);
+            for (int t; (t = GetNextToken(tok.data(), &len, opt)) != TOK_END;)
+                if (t != TOK_SEPARATOR) tokens.push_back(seen(t, tok.data(), len));
+            InitTokenizer(value.c_str(), dels);
+            for (int t; (t = GetNextWord(tok.data(), &len, opt)) != TOK_END;) words.push_back(seen(t, tok.data(), len));
+            EXPECT_TRUE(tokens == words) << value << " opt " << opt;
+        }
+}
+
 TEST(IdxTokenizer, LongerValuesAfterShortOnesAndTheCodePointLimit) {
     // The value buffer grows with the values; each value is read whole and
     // only its own code points, and a value stays cut after IDX_VALUE_MAX

@@ -147,8 +147,8 @@ int IDX_IndexByToken(char* value, POSTINFO* terms, int cap, const IDX_Request& r
     UTF32* tok = tokenBuf().data();
     int len = 0, n = 0;
     uint32_t word = rq.startWordNum;
-    for (int type; n < cap && (type = GetNextToken(tok, &len, 1)) != TOK_END;) {
-        if (type == TOK_SEPARATOR || len > 128) continue;
+    for (int type; n < cap && (type = GetNextWord(tok, &len, 1)) != TOK_END;) {
+        if (len > 128) continue;
         bool lower = true, stopTest = true;
         if (type == CLS_HANJA) {
             lower = false;

@@ -217,8 +217,8 @@ int ByMA(const IDX_Request& rq, char* value, Writer& out) {
     UTF32* tok = TokenBuf().data();
     int len = 0;
     uint32_t word = uint32_t(rq.startWordNum);
-    for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
-        if (type == TOK_SEPARATOR || type == CLS_JAPANESE || type == CLS_PRIVATE) continue;
+    for (int type; !out.Full() && (type = GetNextWord(tok, &len, 0)) != TOK_END;) {
+        if (type == CLS_JAPANESE || type == CLS_PRIVATE) continue;
         if (type != CLS_HANGUL && type != CLS_HANJA && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN)
             continue;
         if (len > kMaxHangulWord) continue;

@@ -294,7 +294,13 @@ void InitTokenizer(const char* value, const char* dels) {
     if (dels && *dels) g_dlen = IDX_UTF8toUTF32(dels, g_dels, IDX_DELS_MAX);
 }
 
-int GetNextToken(UTF32* tok, int* len, int opt) {
+namespace {
+
+// The tokenizer's step. With kSkipSeparators a run of separators is
+// recorded in the history as a token of its own, as GetNextToken returns
+// it, and the scan goes on to the token after it.
+template <bool kSkipSeparators>
+inline int nextToken(UTF32* tok, int* len, int opt) {
     // Locals: stores through tok could otherwise alias the position.
     const UTF32* v = g_val.data();
     const int end = g_len;
@@ -327,10 +333,15 @@ int GetNextToken(UTF32* tok, int* len, int opt) {
                 ++seps;
                 ++pos;
             }
+            // Separators that run to the end are no token.
             if (pos >= end) break;
             if (seps > 0) {
-                type = TOK_SEPARATOR;
-                break;
+                if (kSkipSeparators) {
+                    record(TOK_SEPARATOR);
+                } else {
+                    type = TOK_SEPARATOR;
+                    break;
+                }
             }
             if (cls == TOK_SPECIAL) {
                 tok[0] = v[pos++];
@@ -365,6 +376,12 @@ int GetNextToken(UTF32* tok, int* len, int opt) {
     if (type != TOK_END) record(type);
     return type;
 }
+
+}  // namespace
+
+int GetNextToken(UTF32* tok, int* len, int opt) { return nextToken<false>(tok, len, opt); }
+
+int GetNextWord(UTF32* tok, int* len, int opt) { return nextToken<true>(tok, len, opt); }
 
 int GetNextTokenChar(UTF32* tok) {
     if (g_pos >= g_len) return TOK_END;
