@@ -2,6 +2,9 @@
 #include "idx_utf.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "share/string_util.h"
 
@@ -75,7 +78,15 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, U
                 std::uint64_t w;
                 std::memcpy(&w, s, 8);
                 if ((w & 0x8080808080808080ull) == 0) {
+#if defined(__SSE2__)
+                    // Each byte widened to four by interleaving with zeros.
+                    const __m128i zero = _mm_setzero_si128();
+                    const __m128i half = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), zero);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(half, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_unpackhi_epi16(half, zero));
+#else
                     for (int k = 0; k < 8; ++k) d[k] = s[k];
+#endif
                     s += 8;
                     d += 8;
                     count += 8;
