@@ -20,6 +20,11 @@
 // when no converter exists for the pair; the output is then untouched.
 int IconvString(const std::string& fromcode, const std::string& tocode, const std::string& input, std::string& output);
 
+// Whether the text is well-formed UTF-8: no overlong form, no surrogate,
+// nothing above U+10FFFF, no character cut short at the end. Exactly the
+// texts that a UTF-8 to UTF-8 conversion gives back unchanged.
+bool IsWellFormedUtf8(std::string_view text);
+
 // iconv_string over the whole input; 0, or -1 after the line "iconv_string: <reason>".
 int IconvString2(const std::string& input, const std::string& fromcode, std::string& output, const std::string& tocode);
 

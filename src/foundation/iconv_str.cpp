@@ -11,6 +11,9 @@
 #include <cstring>
 #include <iconv.h>
 #include <mutex>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -77,25 +80,214 @@ inline std::size_t utf8_character(const unsigned char* p, std::size_t left, unsi
     return n;
 }
 
-// Well-formed UTF-8 (no overlong form, no surrogate, nothing above
-// U+10FFFF): text that a UTF-8 to UTF-8 conversion gives back unchanged.
-bool well_formed_utf8(const std::string& text) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    unsigned cp = 0;
-    while (p < end) {
-        // Runs of ASCII are passed eight bytes at a time.
-        std::uint64_t word = 0;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
-            p += 8;
+// The validator is a table-driven automaton over bytes. Each state is a
+// shift of 6 bits times its number; the row of a byte holds, at each
+// state's shift, the shift of the state that byte leads to, so one step is
+// a load and a shift and the steps of a block run without a branch. The
+// error state leads only to itself: a block is checked once at its end.
+namespace utf8_dfa {
+
+enum : unsigned { kAccept = 0, kError = 6, kTail1 = 12, kTail2 = 18, kTail3 = 24, kE0 = 30, kED = 36, kF0 = 42, kF4 = 48 };
+
+constexpr std::uint64_t edge(unsigned from, unsigned to) { return std::uint64_t(to) << from; }
+
+// The row of byte b: from every state, where b leads (the error state
+// unless named). The ranges are those of the shortest forms, as in
+// utf8_character: E0 needs A0-BF next, ED 80-9F, F0 90-BF, F4 80-8F.
+constexpr std::uint64_t row(unsigned b) {
+    std::uint64_t r = 0;
+    for (unsigned s : {kAccept, kError, kTail1, kTail2, kTail3, kE0, kED, kF0, kF4}) r |= edge(s, kError);
+    auto set = [&r](unsigned from, unsigned to) { r = (r & ~(std::uint64_t(63) << from)) | edge(from, to); };
+    if (b < 0x80) {
+        set(kAccept, kAccept);
+    } else if (b <= 0xBF) {
+        set(kTail1, kAccept);
+        set(kTail2, kTail1);
+        set(kTail3, kTail2);
+        if (b <= 0x9F) set(kED, kTail1);
+        if (b >= 0xA0) set(kE0, kTail1);
+        if (b >= 0x90) set(kF0, kTail2);
+        if (b <= 0x8F) set(kF4, kTail2);
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        set(kAccept, kTail1);
+    } else if (b == 0xE0) {
+        set(kAccept, kE0);
+    } else if (b == 0xED) {
+        set(kAccept, kED);
+    } else if (b >= 0xE1 && b <= 0xEF) {
+        set(kAccept, kTail2);
+    } else if (b == 0xF0) {
+        set(kAccept, kF0);
+    } else if (b >= 0xF1 && b <= 0xF3) {
+        set(kAccept, kTail3);
+    } else if (b == 0xF4) {
+        set(kAccept, kF4);
+    }
+    return r;
+}
+
+struct Rows {
+    std::uint64_t r[256];
+    constexpr Rows() : r() {
+        for (unsigned b = 0; b < 256; ++b) r[b] = row(b);
+    }
+};
+constexpr Rows kRows;
+
+// One step. Only the low 6 bits of a state are its shift: the bits above
+// are the row's fields beyond it, which the next shift's count leaves out
+// (the mask costs nothing, the processor's shift takes its count so).
+inline std::uint64_t step(std::uint64_t state, unsigned char b) { return kRows.r[b] >> (state & 63); }
+
+inline bool accepting(std::uint64_t state) { return (state & 63) == kAccept; }
+inline bool failed(std::uint64_t state) { return (state & 63) == kError; }
+
+inline bool ascii16(const unsigned char* p) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return ((a | b) & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace utf8_dfa
+
+bool well_formed_by_automaton(const unsigned char* p, const unsigned char* const end) {
+    using namespace utf8_dfa;
+    std::uint64_t state = kAccept;
+    while (end - p >= 16) {
+        // Runs of ASCII between characters pass sixteen bytes at a time.
+        if (accepting(state) && ascii16(p)) {
+            p += 16;
             continue;
         }
-        const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
-        if (n == 0) return false;
-        p += n;
+        for (int i = 0; i < 16; ++i) state = step(state, p[i]);
+        if (failed(state)) return false;
+        p += 16;
     }
-    return true;
+    while (p < end) state = step(state, *p++);
+    return accepting(state);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QUARVEL_UTF8_SSSE3 1
+// Sixteen bytes a step with the byte shuffle of SSSE3 (taken only where the
+// processor has it). Every pair of a byte and the byte before it is looked
+// up by three nibbles: the high and low nibble of the first, the high
+// nibble of the second. Each table gives the faults that nibble allows,
+// one bit a fault, so that a fault of the pair is a bit set in all three:
+//   TOO_SHORT  a lead, then no continuation     TOO_LONG  ASCII, then one
+//   TWO_CONTS  a continuation after one         OVERLONG_2 C0/C1 leads
+//   OVERLONG_3 E0 then 80-9F   SURROGATE ED then A0-BF   OVERLONG_4 F0 then
+//   80-8F   TOO_LARGE F4 then 90-BF, and F5-FF (bit 6 also F5-FF then 80-8F).
+// The third and fourth bytes of a character are continuations the pair
+// cannot see: there TWO_CONTS is expected, and the byte two or three
+// before (a three- or four-byte lead) says so; the expectation and the
+// pair's TWO_CONTS must agree. A text ending inside a character is caught
+// by the bytes after it: the zeros of the last block, or the check of the
+// last block's final three bytes.
+namespace utf8_simd {
+
+constexpr std::uint8_t TOO_SHORT = 1 << 0, TOO_LONG = 1 << 1, OVERLONG_3 = 1 << 2, TOO_LARGE = 1 << 3,
+                       SURROGATE = 1 << 4, OVERLONG_2 = 1 << 5, TOO_LARGE_1000 = 1 << 6, OVERLONG_4 = 1 << 6,
+                       TWO_CONTS = 1 << 7, CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
+
+__attribute__((target("ssse3"))) inline __m128i table(std::uint8_t a0, std::uint8_t a1, std::uint8_t a2,
+                                                      std::uint8_t a3, std::uint8_t a4, std::uint8_t a5,
+                                                      std::uint8_t a6, std::uint8_t a7, std::uint8_t a8,
+                                                      std::uint8_t a9, std::uint8_t a10, std::uint8_t a11,
+                                                      std::uint8_t a12, std::uint8_t a13, std::uint8_t a14,
+                                                      std::uint8_t a15) {
+    return _mm_setr_epi8(char(a0), char(a1), char(a2), char(a3), char(a4), char(a5), char(a6), char(a7), char(a8),
+                         char(a9), char(a10), char(a11), char(a12), char(a13), char(a14), char(a15));
+}
+
+struct Checker {
+    __m128i error = _mm_setzero_si128();
+    __m128i prev = _mm_setzero_si128();
+    __m128i prev_incomplete = _mm_setzero_si128();
+
+    __attribute__((target("ssse3"))) void block(__m128i in) {
+        if (_mm_movemask_epi8(in) == 0) {
+            // ASCII: only a character left open by the block before is a fault.
+            error = _mm_or_si128(error, prev_incomplete);
+            prev = in;
+            prev_incomplete = _mm_setzero_si128();
+            return;
+        }
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const __m128i prev1 = _mm_alignr_epi8(in, prev, 15);
+        const __m128i b1_high = _mm_shuffle_epi8(
+            table(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TWO_CONTS,
+                  TWO_CONTS, TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT,
+                  TOO_SHORT | OVERLONG_3 | SURROGATE, TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4),
+            _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble));
+        const std::uint8_t big = CARRY | TOO_LARGE | TOO_LARGE_1000;
+        const __m128i b1_low = _mm_shuffle_epi8(
+            table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY, CARRY, CARRY | TOO_LARGE,
+                  big, big, big, big, big, big, big, big, big | SURROGATE, big, big),
+            _mm_and_si128(prev1, nibble));
+        const __m128i b2_high = _mm_shuffle_epi8(
+            table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                  TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
+                  TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
+                  TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+                  TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                  TOO_SHORT),
+            _mm_and_si128(_mm_srli_epi16(in, 4), nibble));
+        const __m128i pair = _mm_and_si128(_mm_and_si128(b1_high, b1_low), b2_high);
+        // 0x80 where the byte two before is a lead of three or four bytes,
+        // or the byte three before one of four.
+        const __m128i prev2 = _mm_alignr_epi8(in, prev, 14);
+        const __m128i prev3 = _mm_alignr_epi8(in, prev, 13);
+        const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(char(0xE0 - 0x80)));
+        const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(char(0xF0 - 0x80)));
+        const __m128i must = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(char(0x80)));
+        error = _mm_or_si128(error, _mm_xor_si128(must, pair));
+        // The last three bytes: a lead that wants more bytes than follow it.
+        prev_incomplete = _mm_subs_epu8(
+            in, table(255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1));
+        prev = in;
+    }
+};
+
+}  // namespace utf8_simd
+
+__attribute__((target("ssse3"))) bool well_formed_by_blocks(const unsigned char* p, const unsigned char* const end) {
+    utf8_simd::Checker c;
+    for (; end - p >= 16; p += 16) {
+        c.block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        // A fault stays: a long text stops at the first block with one.
+        if ((reinterpret_cast<std::uintptr_t>(p) & 0x3F0) == 0 &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(c.error, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+    }
+    // The rest, zeros after it: they end what is open like any ASCII.
+    alignas(16) unsigned char last[16] = {};
+    if (end > p) std::memcpy(last, p, static_cast<std::size_t>(end - p));
+    c.block(_mm_load_si128(reinterpret_cast<const __m128i*>(last)));
+    c.block(_mm_setzero_si128());
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(c.error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool haveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+}  // namespace
+
+bool IsWellFormedUtf8(std::string_view text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+#ifdef QUARVEL_UTF8_SSSE3
+    // Texts shorter than a block are read by the automaton.
+    if (text.size() >= 16 && haveSsse3()) return well_formed_by_blocks(p, end);
+#endif
+    return well_formed_by_automaton(p, end);
+}
+
+namespace {
 
 std::size_t utf8_bytes(unsigned cp, char* b) {
     if (cp < 0x80) {
@@ -250,7 +442,7 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
 
 int IconvString(const std::string& fromcode, const std::string& tocode, const std::string& input, std::string& output) {
     // The common UTF-8 to UTF-8 pass over sound text changes nothing.
-    if (names_utf8(fromcode) && names_utf8(tocode) && well_formed_utf8(input)) {
+    if (names_utf8(fromcode) && names_utf8(tocode) && IsWellFormedUtf8(input)) {
         output = input;
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "dm/bulk_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -46,9 +47,13 @@ constexpr std::size_t kTermBlock = 1 << 20;
 }  // namespace
 
 std::uint64_t index_map::prefix_of(std::string_view term) {
-    std::uint64_t p = 0;
-    const std::size_t n = term.size() < 8 ? term.size() : 8;
-    for (std::size_t i = 0; i < n; ++i) p |= std::uint64_t(static_cast<unsigned char>(term[i])) << (56 - 8 * i);
+    // The first eight bytes (zeros past a shorter term) read as one word,
+    // the first byte the most significant.
+    unsigned char b[8] = {};
+    if (!term.empty()) std::memcpy(b, term.data(), term.size() < 8 ? term.size() : 8);
+    std::uint64_t p;
+    std::memcpy(&p, b, 8);
+    if constexpr (std::endian::native == std::endian::little) p = __builtin_bswap64(p);
     return p;
 }
 
@@ -187,6 +192,10 @@ bool BulkPostings::reserve(std::uint32_t rankSlots, std::uint32_t locSlots) {
         loc = nullptr;
         return false;
     }
+    // Written front to back: huge pages where the system gives them save a
+    // fault for every 4 kB the postings reach.
+    bulk_advise_huge(rank, std::size_t(rankSlots) * sizeof(RankInfoData));
+    bulk_advise_huge(loc, std::size_t(locSlots) * sizeof(LocInfoData));
     rank_size = org_rank_size = rankSlots;
     loc_size = org_loc_size = locSlots;
     rank_index = loc_index = 0;

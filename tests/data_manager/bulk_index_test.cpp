@@ -12,6 +12,7 @@
 
 #include "common/test_files.h"
 #include "common/test_programs.h"
+#include "dm/bulk_index.h"
 #include "dm/bulk_spill.h"
 #include "share/file_util.h"
 #include "support/bulk_fixture.h"
@@ -129,6 +130,24 @@ TEST_F(BulkIndex, TermsSharingLongStartsGroupAsOnline) {
     const bulk_test::IndexDump want = online.Dump();
     EXPECT_FALSE(want.at("TITLE").empty());
     EXPECT_EQ(bulk_test::Describe(want, bulk.Dump()), "");
+}
+
+// The prefix a term is grouped and ordered by: its first eight bytes read
+// as one number, the first byte the most significant, zeros past a shorter
+// term, bytes above 0x7F unsigned.
+TEST(BulkTermMap, PrefixIsTheFirstEightBytesFirstByteHighest) {
+    const std::pair<std::string, std::uint64_t> cases[] = {
+        {"", 0},
+        {"a", 0x6100000000000000ull},
+        {"ab", 0x6162000000000000ull},
+        {"abcdefg", 0x6162636465666700ull},
+        {"abcdefgh", 0x6162636465666768ull},
+        {"abcdefghij", 0x6162636465666768ull},
+        {"\xFF", 0xFF00000000000000ull},
+        {"caf\xC3\xA9", 0x636166C3A9000000ull},
+        {std::string("a\0b", 3), 0x6100620000000000ull},
+    };
+    for (const auto& [term, prefix] : cases) EXPECT_EQ(index_map::prefix_of(term), prefix) << term;
 }
 
 // Postings of other documents in a section are the normal case: the first

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "share/iconv_str.h"
@@ -65,6 +66,148 @@ TEST(Iconv, Utf8ToUtf8KeepsSoundTextAndMarksTheRest) {
         ASSERT_EQ(IconvString("UTF-8", "utf8", c.in, out), 0) << c.in;
         EXPECT_EQ(out, c.out) << c.in;
     }
+}
+
+namespace {
+
+// Well-formedness worked out from the code point: each character decoded by
+// its lead byte, then refused when its form is longer than the shortest,
+// when it is a surrogate or above U+10FFFF, or when it is cut short.
+bool wellFormedByCodePoint(std::string_view s) {
+    static const unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len;
+        unsigned cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2, cp = c & 0x1Fu;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, cp = c & 0x0Fu;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, cp = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (t & 0x3Fu);
+        }
+        if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Whether `seq` is judged as its code points judge it alone, and so at the
+// end of a block of sixteen bytes, across the border of two blocks and at
+// the start of a block (short texts and blocks are read apart).
+::testing::AssertionResult judgedAsItsCodePoints(std::string_view seq) {
+    const bool want = wellFormedByCodePoint(seq);
+    std::string end16(16 - seq.size(), 'a'), across(14, 'b'), start(seq);
+    end16.append(seq);
+    across.append(seq).append("yz");
+    start.append(20, 'c');
+    for (const std::string_view text : {seq, std::string_view(end16), std::string_view(across), std::string_view(start)})
+        if (IsWellFormedUtf8(text) != want) {
+            std::string hex;
+            for (unsigned char c : seq) hex += " " + std::to_string(c);
+            return ::testing::AssertionFailure() << "bytes" << hex << " in a text of " << text.size();
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Every sequence of one to three bytes, and four-byte sequences over every
+// lead and second byte, are judged as their code points judge them.
+TEST(Utf8Check, EverySequenceOfOneToFourBytesAsItsCodePointSays) {
+    std::string b(3, '\0');
+    long accepted = 0;
+    for (unsigned x = 0; x < 0x1000000; ++x) {
+        b[0] = char(x >> 16), b[1] = char(x >> 8), b[2] = char(x);
+        for (std::size_t len : {std::size_t(1), std::size_t(2), std::size_t(3)}) {
+            if (len < 3 && (x & ((1u << (8 * (3 - len))) - 1)) != 0) continue;
+            const std::string_view v(b.data(), len);
+            ASSERT_TRUE(judgedAsItsCodePoints(v));
+            accepted += IsWellFormedUtf8(v);
+        }
+    }
+    // ASCII runs, the 1,920 characters of two bytes after or before ASCII,
+    // the 61,440 of three bytes.
+    EXPECT_EQ(accepted, 128 + (128 * 128 + 1920) + (128L * 128 * 128 + 2 * 1920L * 128 + 61440));
+    const unsigned char tails[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    std::string q(4, '\0');
+    for (unsigned lead = 0xC0; lead <= 0xFF; ++lead)
+        for (unsigned second = 0; second < 256; ++second)
+            for (unsigned char third : tails)
+                for (unsigned char fourth : tails) {
+                    q[0] = char(lead), q[1] = char(second), q[2] = char(third), q[3] = char(fourth);
+                    ASSERT_TRUE(judgedAsItsCodePoints(q));
+                }
+}
+
+// The edge forms of each length, at every place of blocks of 16 and 32
+// bytes of ASCII or of Hangul, and cut short at the very end.
+TEST(Utf8Check, EdgeFormsAtEveryPlaceOfABlock) {
+    struct Case {
+        const char* bytes;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"\x7F", true},                  // last of one byte
+        {"\xC2\x80", true},             // first of two bytes
+        {"\xDF\xBF", true},             // last of two bytes
+        {"\xE0\xA0\x80", true},        // first of three bytes
+        {"\xED\x9F\xBF", true},        // U+D7FF, below the surrogates
+        {"\xEE\x80\x80", true},        // U+E000, above them
+        {"\xEF\xBF\xBF", true},        // U+FFFF
+        {"\xF0\x90\x80\x80", true},   // U+10000
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {"\xC0\x80", false},            // overlong NUL
+        {"\xC1\xBF", false},            // overlong of two bytes
+        {"\xE0\x9F\xBF", false},       // overlong of three bytes
+        {"\xF0\x8F\xBF\xBF", false},  // overlong of four bytes
+        {"\xED\xA0\x80", false},       // U+D800
+        {"\xED\xBF\xBF", false},       // U+DFFF
+        {"\xF4\x90\x80\x80", false},  // U+110000
+        {"\xF5\x80\x80\x80", false},  // lead beyond F4
+        {"\xFF", false},
+        {"\x80", false},                 // continuation alone
+        {"\xE4\xB8", false},            // three bytes cut after two
+        {"\xF0\x9F\x98", false},       // four bytes cut after three
+        {"\xC3", false},                 // lead alone
+        {"\xE4\xB8\x41", false},       // ASCII where a continuation belongs
+    };
+    for (const std::string& filler : {std::string("a"), std::string("\xED\x95\x9C")}) {
+        for (std::size_t block : {std::size_t(16), std::size_t(32)}) {
+            for (const Case& c : cases) {
+                const std::string seq = c.bytes;
+                for (std::size_t at = 0; at + seq.size() <= block + 2; ++at) {
+                    // The sequence at byte `at` among fillers; a filler that
+                    // would not fit whole before it is made of ASCII.
+                    std::string text;
+                    while (text.size() + filler.size() <= at) text += filler;
+                    text.append(at - text.size(), 'b');
+                    text += seq;
+                    std::string tail = text;
+                    while (text.size() + filler.size() <= block) text += filler;
+                    text.append(block > text.size() ? block - text.size() : 0, 'c');
+                    ASSERT_EQ(IsWellFormedUtf8(text), c.sound) << "at " << at << " of " << block;
+                    ASSERT_EQ(IsWellFormedUtf8(tail), c.sound) << "at the end, " << at;
+                    // Cut inside the sequence at the end: never sound.
+                    for (std::size_t cut = 1; cut < seq.size(); ++cut)
+                        ASSERT_FALSE(IsWellFormedUtf8(std::string_view(tail).substr(0, tail.size() - cut)))
+                            << "cut " << cut << " at " << at;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(IsWellFormedUtf8(""));
 }
 
 namespace {

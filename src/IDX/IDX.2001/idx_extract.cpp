@@ -22,24 +22,7 @@ std::vector<UTF32>& tokenBuf() {
 // reused buffer; *len receives its byte length.
 char* toUTF8(const UTF32* cps, int n, size_t* len) {
     static std::vector<char> b(static_cast<size_t>(IDX_TOKEN_MAX) * 4 + 1);
-    // Most tokens are ASCII: their code points are their bytes, copied
-    // without the converter's per-character checks.
-    int ascii = 0;
-    while (ascii < n && cps[ascii] < 0x80) {
-        b[ascii] = static_cast<char>(cps[ascii]);
-        ++ascii;
-    }
-    if (ascii == n) {
-        b[n] = '\0';
-        *len = static_cast<size_t>(n);
-        return b.data();
-    }
-    const UTF32* s = cps;
-    UTF8* d = reinterpret_cast<UTF8*>(b.data());
-    int written = 0;
-    ConvertUTF32toUTF8(&s, cps + n, &d, d + b.size() - 1, strictConversion, &written);
-    b[written] = '\0';
-    *len = static_cast<size_t>(written);
+    *len = static_cast<size_t>(IDX_UTF32toUTF8(cps, n, b.data(), static_cast<int>(b.size())));
     return b.data();
 }
 
@@ -164,8 +147,8 @@ int IDX_IndexByToken(char* value, POSTINFO* terms, int cap, const IDX_Request& r
     UTF32* tok = tokenBuf().data();
     int len = 0, n = 0;
     uint32_t word = rq.startWordNum;
-    for (int type; n < cap && (type = GetNextToken(tok, &len, 1)) != TOK_END;) {
-        if (type == TOK_SEPARATOR || len > 128) continue;
+    for (int type; n < cap && (type = GetNextWord(tok, &len, 1)) != TOK_END;) {
+        if (len > 128) continue;
         bool lower = true, stopTest = true;
         if (type == CLS_HANJA) {
             lower = false;

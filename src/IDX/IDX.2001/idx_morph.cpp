@@ -32,23 +32,8 @@ std::vector<UTF32>& TokenBuf() {
     return buf;
 }
 
-// UTF-8 of len code points into out (cap bytes with the NUL); the
-// usual text of these words, all in U+0800..U+D7FF (Hangul among them), is
-// written here, anything else by the indexer's converter.
-int ToUtf8(const UTF32* cp, int len, char* out, int cap) {
-    if (len >= cap / 3) return IDX_UTF32toUTF8(cp, len, out, cap);
-    unsigned char* o = reinterpret_cast<unsigned char*>(out);
-    for (int i = 0; i < len; ++i) {
-        UTF32 c = cp[i];
-        if (c < 0x800 || c >= 0xD800) return IDX_UTF32toUTF8(cp, len, out, cap);
-        o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-        o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        o += 3;
-    }
-    *o = 0;
-    return len * 3;
-}
+// UTF-8 of len code points into out (cap bytes with the NUL).
+int ToUtf8(const UTF32* cp, int len, char* out, int cap) { return IDX_UTF32toUTF8(cp, len, out, cap); }
 
 // UTF-8 of a token (process-wide buffer, valid until the next call).
 const char* Utf8(const UTF32* tok, int len, size_t* bytes) {
@@ -232,8 +217,8 @@ int ByMA(const IDX_Request& rq, char* value, Writer& out) {
     UTF32* tok = TokenBuf().data();
     int len = 0;
     uint32_t word = uint32_t(rq.startWordNum);
-    for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
-        if (type == TOK_SEPARATOR || type == CLS_JAPANESE || type == CLS_PRIVATE) continue;
+    for (int type; !out.Full() && (type = GetNextWord(tok, &len, 0)) != TOK_END;) {
+        if (type == CLS_JAPANESE || type == CLS_PRIVATE) continue;
         if (type != CLS_HANGUL && type != CLS_HANJA && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN)
             continue;
         if (len > kMaxHangulWord) continue;

@@ -198,10 +198,12 @@ bool isWordClass(int cls) {
            cls == CLS_LATIN || cls == CLS_PRIVATE;
 }
 
-// With opt 1 digits and Latin letters belong to one run.
-bool joins(int first, int cls, int opt) {
-    if (cls == first) return true;
-    return opt == 1 && ((first == CLS_DIGIT && cls == CLS_LATIN) || (first == CLS_LATIN && cls == CLS_DIGIT));
+// The class that joins a run of class `first` besides its own: with opt 1
+// digits and Latin letters belong to one run.
+int joined(int first, int opt) {
+    if (opt == 1 && first == CLS_DIGIT) return CLS_LATIN;
+    if (opt == 1 && first == CLS_LATIN) return CLS_DIGIT;
+    return first;
 }
 
 }  // namespace
@@ -292,7 +294,13 @@ void InitTokenizer(const char* value, const char* dels) {
     if (dels && *dels) g_dlen = IDX_UTF8toUTF32(dels, g_dels, IDX_DELS_MAX);
 }
 
-int GetNextToken(UTF32* tok, int* len, int opt) {
+namespace {
+
+// The tokenizer's step. With kSkipSeparators a run of separators is
+// recorded in the history as a token of its own, as GetNextToken returns
+// it, and the scan goes on to the token after it.
+template <bool kSkipSeparators>
+inline int nextToken(UTF32* tok, int* len, int opt) {
     // Locals: stores through tok could otherwise alias the position.
     const UTF32* v = g_val.data();
     const int end = g_len;
@@ -325,10 +333,15 @@ int GetNextToken(UTF32* tok, int* len, int opt) {
                 ++seps;
                 ++pos;
             }
+            // Separators that run to the end are no token.
             if (pos >= end) break;
             if (seps > 0) {
-                type = TOK_SEPARATOR;
-                break;
+                if (kSkipSeparators) {
+                    record(TOK_SEPARATOR);
+                } else {
+                    type = TOK_SEPARATOR;
+                    break;
+                }
             }
             if (cls == TOK_SPECIAL) {
                 tok[0] = v[pos++];
@@ -337,22 +350,25 @@ int GetNextToken(UTF32* tok, int* len, int opt) {
                 break;
             }
             const int first = cls;
+            const int other = joined(first, opt);
             const int limit = (first == CLS_DIGIT || first == CLS_LATIN) ? 257 : IDX_TOKEN_MAX;
-            int n = 0;
-            bool tooLong = false;
-            while (pos < end && joins(first, GetCodeType(v[pos]), opt)) {
-                if (n == limit) {
-                    tooLong = true;
-                    break;
-                }
-                tok[n++] = v[pos++];
+            // The run is measured first and copied whole.
+            int runEnd = pos;
+            while (runEnd < end) {
+                const int c = GetCodeType(v[runEnd]);
+                if (c != first && c != other) break;
+                ++runEnd;
             }
-            if (!tooLong) {
-                *len = n;
+            if (runEnd - pos <= limit) {
+                std::memcpy(tok, v + pos, static_cast<size_t>(runEnd - pos) * sizeof(UTF32));
+                *len = runEnd - pos;
+                pos = runEnd;
                 type = first;
                 break;
             }
-            // Drop the run: skip the rest of it and scan on.
+            // Drop the run: from its code point past the limit on, the code
+            // points of its first class are skipped, and the scan goes on.
+            pos += limit;
             while (pos < end && GetCodeType(v[pos]) == first) ++pos;
         }
     }
@@ -360,6 +376,12 @@ int GetNextToken(UTF32* tok, int* len, int opt) {
     if (type != TOK_END) record(type);
     return type;
 }
+
+}  // namespace
+
+int GetNextToken(UTF32* tok, int* len, int opt) { return nextToken<false>(tok, len, opt); }
+
+int GetNextWord(UTF32* tok, int* len, int opt) { return nextToken<true>(tok, len, opt); }
 
 int GetNextTokenChar(UTF32* tok) {
     if (g_pos >= g_len) return TOK_END;

@@ -52,6 +52,10 @@ void InitTokenizer(const char* value, const char* dels);
 // Next token: type, code points in tok (IDX_TOKEN_MAX), count in *len.
 // opt 0 plain, 1 digits and Latin letters join, 2 special characters.
 int GetNextToken(UTF32* tok, int* len, int opt);
+// GetNextToken for callers that pass over separators: the next token that
+// is none, with the same history and position as GetNextToken's calls up
+// to it leave.
+int GetNextWord(UTF32* tok, int* len, int opt);
 // Class of the next single code point (stored in *tok), -1 at the end.
 int GetNextTokenChar(UTF32* tok);
 // Type of the token k places before the newest (0 to -4), -1 when none.

@@ -2,6 +2,9 @@
 #include "idx_utf.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "share/string_util.h"
 
@@ -70,11 +73,46 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, U
     int count = 0;
     while (s < srcEnd) {
         if (*s < 0x80) {  // ASCII needs no checks
+            // Eight at a time where both sides have room for them.
+            if (srcEnd - s >= 8 && dstEnd - d >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, s, 8);
+                if ((w & 0x8080808080808080ull) == 0) {
+#if defined(__SSE2__)
+                    // Each byte widened to four by interleaving with zeros.
+                    const __m128i zero = _mm_setzero_si128();
+                    const __m128i half = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), zero);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(half, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_unpackhi_epi16(half, zero));
+#else
+                    for (int k = 0; k < 8; ++k) d[k] = s[k];
+#endif
+                    s += 8;
+                    d += 8;
+                    count += 8;
+                    continue;
+                }
+            }
             if (d >= dstEnd) {
                 result = targetExhausted;
                 break;
             }
             *d++ = *s++;
+            ++count;
+            continue;
+        }
+        // A character of three bytes whose lead needs no range of its own
+        // for the second byte (all but E0 and ED): Hangul syllables and
+        // most of the basic plane, with the checks of isLegalUTF8 in two
+        // tests.
+        if (*s >= 0xE1 && *s <= 0xEF && *s != 0xED && srcEnd - s >= 3 && (s[1] & 0xC0) == 0x80 &&
+            (s[2] & 0xC0) == 0x80) {
+            if (d >= dstEnd) {
+                result = targetExhausted;
+                break;
+            }
+            *d++ = (UTF32(s[0] & 0x0F) << 12) | (UTF32(s[1] & 0x3F) << 6) | UTF32(s[2] & 0x3F);
+            s += 3;
             ++count;
             continue;
         }
@@ -234,6 +272,35 @@ int IDX_UTF8toUTF32(const char* utf8, UTF32* out, int cap) {
 
 int IDX_UTF32toUTF8(const UTF32* text, int count, char* out, int cap) {
     if (cap <= 0) return 0;
+    // With room for three bytes a code point, a text of the basic plane
+    // outside the surrogates (nearly every word) is written here as the
+    // converter writes it, without its per-character checks; a text with
+    // any other code point goes through the converter from its start.
+    if (count >= 0 && count <= (cap - 1) / 3) {
+        unsigned char* o = reinterpret_cast<unsigned char*>(out);
+        int i = 0;
+        for (; i < count; ++i) {
+            const UTF32 c = text[i];
+            if (c < 0x80) {
+                *o++ = static_cast<unsigned char>(c);
+            } else if (c < 0x800) {
+                o[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+                o[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                o += 2;
+            } else if (c < kSurHighStart || (c > kSurLowEnd && c < 0x10000)) {
+                o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+                o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                o += 3;
+            } else {
+                break;
+            }
+        }
+        if (i == count) {
+            *o = 0;
+            return static_cast<int>(o - reinterpret_cast<unsigned char*>(out));
+        }
+    }
     const UTF32* s = text;
     UTF8* d = reinterpret_cast<UTF8*>(out);
     int n = 0;
