@@ -140,6 +140,48 @@ int mergeAscending(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, 
     return 0;
 }
 
+// A kept record of the bitmap merge.
+struct First {
+    std::uint32_t did, tf, stf, term;
+    std::uint64_t loc;  // location index of the record in its term's list
+};
+
+// order[p] = the index in `firsts` of the p-th kept document in id order;
+// below[k] the kept documents in the bitmap's words before k.
+[[gnu::always_inline]] inline void rankKept(const std::vector<std::uint64_t>& seen, const std::vector<First>& firsts,
+                                            std::vector<std::uint32_t>& below, std::vector<std::uint32_t>& order) {
+    std::uint32_t count = 0;
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        below[k] = count;
+        count += static_cast<std::uint32_t>(__builtin_popcountll(seen[k]));
+    }
+    for (std::uint32_t i = 0; i < firsts.size(); ++i) {
+        const std::uint32_t did = firsts[i].did;
+        const std::uint64_t lower = seen[did >> 6] & ((std::uint64_t(1) << (did & 63)) - 1);
+        order[below[did >> 6] + static_cast<std::uint32_t>(__builtin_popcountll(lower))] = i;
+    }
+}
+
+// The same with the processor's population count where it has one (the
+// portable count is a library call per word).
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) void rankKeptPopcnt(const std::vector<std::uint64_t>& seen,
+                                                       const std::vector<First>& firsts,
+                                                       std::vector<std::uint32_t>& below,
+                                                       std::vector<std::uint32_t>& order) {
+    rankKept(seen, firsts, below, order);
+}
+#endif
+
+void rankKeptHere(const std::vector<std::uint64_t>& seen, const std::vector<First>& firsts,
+                    std::vector<std::uint32_t>& below, std::vector<std::uint32_t>& order) {
+#if defined(__x86_64__)
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt) return rankKeptPopcnt(seen, firsts, below, order);
+#endif
+    rankKept(seen, firsts, below, order);
+}
+
 // The merge of uncapped term lists through a bitmap of their document ids:
 // a walk of the terms in list order keeps the first record of each
 // document, as the hash merge keeps it, and the bitmap's running counts
@@ -162,10 +204,6 @@ int mergeByBitmap(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, s
     // The bitmap and its counts are read whole: not for ids spread far
     // wider than the postings are many.
     if (words > std::size_t(totalDocSize) * 4 + 1024) return 1;
-    struct First {
-        std::uint32_t did, tf, stf, term;
-        std::uint64_t loc;  // location index of the record in its term's list
-    };
     std::vector<std::uint64_t> seen;
     std::vector<First> firsts;
     try {
@@ -192,7 +230,6 @@ int mergeByBitmap(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, s
             loc += f[1];
         }
     }
-    // below[k]: the kept documents whose ids lie in the words before k.
     std::vector<std::uint32_t> below;
     std::vector<std::uint32_t> order;
     try {
@@ -201,18 +238,9 @@ int mergeByBitmap(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, s
     } catch (const std::bad_alloc&) {
         return -2907;
     }
-    std::uint32_t count = 0;
-    for (std::size_t k = 0; k < words; ++k) {
-        below[k] = count;
-        count += static_cast<std::uint32_t>(__builtin_popcountll(seen[k]));
-    }
+    rankKeptHere(seen, firsts, below, order);
     std::uint64_t mergedTF = 0;
-    for (std::uint32_t i = 0; i < firsts.size(); ++i) {
-        const First& f = firsts[i];
-        const std::uint64_t lower = seen[f.did >> 6] & ((std::uint64_t(1) << (f.did & 63)) - 1);
-        order[below[f.did >> 6] + static_cast<std::uint32_t>(__builtin_popcountll(lower))] = i;
-        mergedTF += f.tf;
-    }
+    for (const First& f : firsts) mergedTF += f.tf;
     std::unique_ptr<char[]> rank(new (std::nothrow) char[std::uint64_t(firsts.size()) * W + 1]);
     std::unique_ptr<char[]> loc;
     if (bLocInfo) loc.reset(new (std::nothrow) char[mergedTF * RedoPostRecord::LocationRecordSize + 1]);
