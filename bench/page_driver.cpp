@@ -21,6 +21,12 @@
 // queries (default 1; later passes find the sets stored and the pages'
 // records cached, 3 s apart so that a profiler can reset its counters).
 //
+// QUARVEL_PAGE_KEEP names a directory where the loaded volume is kept: the
+// first run loads and copies it there, later runs start from a copy of it
+// instead of loading (the corpus and its cap must be the same).
+// QUARVEL_PAGE_ONLY=n asks the queries of one type only (0 term, 1 AND,
+// 2 OR, 3 phrase, 4 NEAR, 5 prefix), for a profile of that type.
+//
 // QUARVEL_PAGE_CORPUS=ko measures the Korean help pages instead
 // (ko-pages.txt, one document a page, section B INDEX_BY_MA as
 // server_peer_bench builds it): the query words are mid-frequency index
@@ -35,6 +41,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -104,7 +111,8 @@ pid_t start(const Volume& v, const std::string& binary) {
         execv(args[0], args.data());
         _exit(127);
     }
-    for (int i = 0; i < 600; ++i) {
+    // A server under a profiler takes long to start.
+    for (int i = 0; i < 6000; ++i) {
         Cparameter_t r, a;
         if (Ask(v.port, "CHECK_STATUS", r, a, "") == "CHECK_STATUS_RESPONSE") return pid;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -155,9 +163,20 @@ int main(int argc, char** argv) {
     }
     const int expansion = korean ? 1 : 0;
     const std::size_t prefixBytes = korean ? 6 : 4;
-    if (int rc = LoadServerBenchVolume(v, docs, korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN")) {
-        std::fprintf(stderr, "volume load failed: %d\n", rc);
-        return 1;
+    const char* keep = std::getenv("QUARVEL_PAGE_KEEP");
+    if (keep && access((std::string(keep) + "/vol").c_str(), F_OK) == 0) {
+        // Each run serves a fresh copy: no set of an earlier run is found.
+        std::filesystem::remove_all(v.db);
+        std::filesystem::copy(std::string(keep) + "/vol", v.db, std::filesystem::copy_options::recursive);
+    } else {
+        if (int rc = LoadServerBenchVolume(v, docs, korean ? "INDEX_BY_MA" : "INDEX_BY_TOKEN")) {
+            std::fprintf(stderr, "volume load failed: %d\n", rc);
+            return 1;
+        }
+        if (keep) {
+            std::filesystem::create_directories(keep);
+            std::filesystem::copy(v.db, std::string(keep) + "/vol", std::filesystem::copy_options::recursive);
+        }
     }
     const int rounds = env_int("QUARVEL_PAGE_ROUNDS", 3), perType = env_int("QUARVEL_PAGE_PER_TYPE", 30);
     const int passes = env_int("QUARVEL_PAGE_PASSES", 1);
@@ -185,6 +204,7 @@ int main(int argc, char** argv) {
                 }
                 for (std::size_t i = 0; i < qs.size(); ++i) {
                     const int t = int(i % TYPES);
+                    if (const char* only = std::getenv("QUARVEL_PAGE_ONLY"); only && std::atoi(only) != t) continue;
                     const std::string& q = qs[i];
                     Cparameter_t r, a;
                     r.table_namelist = {"T"};

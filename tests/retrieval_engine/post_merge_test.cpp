@@ -1,6 +1,9 @@
 // The multi-term posting merge, the pruning check and the merge's hash.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "support/postings.h"
 #include "varivuz/RedoPostHash.h"
 #include "varivuz/RedoSort.h"
@@ -63,6 +66,70 @@ TEST_F(MergeTest, LimitedMergeKeepsTheFirst400000Documents) {
     out = REDOPostInfo_t();
     ASSERT_EQ(RedoSort::MergeHashSort(terms, false, out, false), 0);
     EXPECT_EQ(out.m_totalDF, 500000u);
+}
+
+// Whatever way the lists are merged (their ids dense or spread over the
+// whole id range, ascending or, as in a damaged store, not, with a
+// document twice in one list), the result is each document once in
+// ascending order with the counts and positions of its first record in
+// term order, and the total counts only those records.
+TEST_F(MergeTest, EveryKindOfListMergesToTheFirstRecordOfEachDocument) {
+    struct Case {
+        const char* name;
+        unsigned idRange;
+        bool ascending;
+    };
+    const Case cases[] = {{"dense ids", 300, true},
+                          {"ids spread over the id range", 4000000000u, true},
+                          {"unordered lists with repeats", 300, false},
+                          {"unordered lists of spread ids", 4000000000u, false}};
+    for (const Case& c : cases)
+        for (bool positions : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (positions ? ", positions" : ""));
+            std::mt19937 rng(7);
+            std::uniform_int_distribution<unsigned> id(1, c.idRange), count(0, 40), tf(1, 3);
+            release(terms);
+            std::map<unsigned, Doc> expected;
+            for (int t = 0; t < 12; ++t) {
+                std::vector<Doc> docs;
+                for (unsigned k = count(rng); k > 0; --k) {
+                    Doc d{id(rng), 0, 100 + unsigned(t)};
+                    for (unsigned n = tf(rng); n > 0; --n) d.words.push_back(short(t * 10 + n));
+                    d.tf = unsigned(d.words.size());
+                    docs.push_back(d);
+                }
+                if (c.ascending) {
+                    std::sort(docs.begin(), docs.end(), [](const Doc& a, const Doc& b) { return a.did < b.did; });
+                    docs.erase(std::unique(docs.begin(), docs.end(),
+                                           [](const Doc& a, const Doc& b) { return a.did == b.did; }),
+                               docs.end());
+                } else if (!docs.empty()) {
+                    // A repeat, and the greatest id last, as it stands in
+                    // an ascending list.
+                    docs.push_back(docs.front());
+                    docs.push_back({c.idRange, 1, 100 + unsigned(t), 0.0, {short(t * 10)}});
+                }
+                for (const Doc& d : docs) expected.emplace(d.did, d);
+                terms.push_back(makeList(1, docs, false, positions));
+            }
+            out.releaseBuffers();
+            out = REDOPostInfo_t();
+            ASSERT_EQ(RedoSort::MergeHashSort(terms, positions, out, false), 0);
+            const std::vector<Doc> got = readList(out);
+            ASSERT_EQ(got.size(), expected.size());
+            unsigned totalTF = 0;
+            auto e = expected.begin();
+            for (std::size_t i = 0; i < got.size(); ++i, ++e) {
+                EXPECT_EQ(got[i].did, e->first);
+                EXPECT_EQ(got[i].tf, e->second.tf);
+                EXPECT_EQ(got[i].stf, e->second.stf);
+                if (positions) {
+                    EXPECT_EQ(got[i].words, e->second.words);
+                }
+                totalTF += e->second.tf;
+            }
+            EXPECT_EQ(out.m_totalTF, totalTF);
+        }
 }
 
 TEST_F(MergeTest, PruningCheckAndHashKey) {

@@ -49,6 +49,40 @@ TEST(PostOperation, AndKeepsCommonDocumentsWithSummedCounts) {
     EXPECT_EQ(r.out[0].m_totalDF, 2u);
 }
 
+// A weighted OR without positions: each record of one list only as it
+// stands, a shared one with the weights and frequencies added and the
+// right list's section term count, whichever list runs out first.
+TEST(PostOperation, WeightedOrKeepsEveryRecordOfEitherList) {
+    struct Case {
+        std::vector<Doc> left, right, expected;
+    };
+    const Case cases[] = {
+        {{{2, 1, 12, 0.25}, {4, 2, 14, 1.5}}, {{4, 3, 24, 2.0}, {6, 1, 26, 0.1}, {9, 4, 29, 7.0}},
+         {{2, 1, 12, 0.25}, {4, 5, 24, 3.5}, {6, 1, 26, 0.1}, {9, 4, 29, 7.0}}},
+        {{{1, 1, 11, 1e4 + 0.3}, {8, 2, 18, 1e4 + 0.7}, {12, 1, 112, 1e4 + 0.1}}, {{1, 2, 21, 1e4 + 0.6}},
+         {{1, 3, 21, (1e4 + 0.3) + (1e4 + 0.6)}, {8, 2, 18, 1e4 + 0.7}, {12, 1, 112, 1e4 + 0.1}}},
+        {{{3, 1, 13, 0.5}}, {{3, 1, 23, 0.5}}, {{3, 2, 23, 1.0}}},
+    };
+    for (const Case& c : cases) {
+        Operands r;
+        r.left.push_back(makeList(2, c.left, true));
+        r.right.push_back(makeList(2, c.right, true));
+        op(r, RedoOperation::OP_OR, 0, 2, false);
+        ASSERT_EQ(r.rc, 0);
+        EXPECT_EQ(r.out[0].m_TID, 2);
+        EXPECT_EQ(r.out[0].m_totalDF, c.expected.size());
+        EXPECT_EQ(r.out[0].m_totalTF, 0u);
+        const std::vector<Doc> got = readList(r.out[0], true);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].did, c.expected[i].did);
+            EXPECT_EQ(got[i].tf, c.expected[i].tf);
+            EXPECT_EQ(got[i].stf, c.expected[i].stf);
+            EXPECT_EQ(got[i].w, c.expected[i].w);  // the same bits
+        }
+    }
+}
+
 TEST(PostOperation, OrNotAndEmptyOperands) {
     {  // weighted OR: documents in one list keep their weight, shared ones add
         Operands r;

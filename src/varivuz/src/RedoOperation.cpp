@@ -180,6 +180,54 @@ int common(Cursor& l, Cursor& r, F f) {
     return 0;
 }
 
+// The OR of two weighted lists without positions, written to `out` (room
+// for both lists): a record of one list only is its bytes as they stand
+// (the record it would be written as), one of both the ids' record with
+// the weights and frequencies added and the right list's section term
+// count. `records` counts what is written.
+void orWeighted(const REDOPostInfo_t& L, const REDOPostInfo_t& R, char* out, std::uint32_t& records) {
+    constexpr unsigned W = RedoPostRecord::WeightedRankRecordSize;
+    const char* a = L.m_postInfo;
+    const char* b = R.m_postInfo;
+    const char* const aEnd = a + std::size_t(L.m_totalDF) * W;
+    const char* const bEnd = b + std::size_t(R.m_totalDF) * W;
+    char* o = out;
+    while (a != aEnd && b != bEnd) {
+        std::uint32_t da, db;
+        std::memcpy(&da, a, sizeof da);
+        std::memcpy(&db, b, sizeof db);
+        if (da < db) {
+            std::memcpy(o, a, W);
+            a += W;
+        } else if (db < da) {
+            std::memcpy(o, b, W);
+            b += W;
+        } else {
+            double wa, wb;
+            std::uint32_t ta, tb;
+            std::memcpy(&wa, a + 4, sizeof wa);
+            std::memcpy(&wb, b + 4, sizeof wb);
+            std::memcpy(&ta, a + 12, sizeof ta);
+            std::memcpy(&tb, b + 12, sizeof tb);
+            const double sum = wa + wb;
+            const std::uint32_t tf = ta + tb;
+            std::memcpy(o, &da, sizeof da);
+            std::memcpy(o + 4, &sum, sizeof sum);
+            std::memcpy(o + 12, &tf, sizeof tf);
+            std::memcpy(o + 16, b + 16, sizeof(std::uint32_t));
+            a += W;
+            b += W;
+        }
+        o += W;
+    }
+    const std::size_t restA = std::size_t(aEnd - a), restB = std::size_t(bEnd - b);
+    if (restA != 0) std::memcpy(o, a, restA);
+    o += restA;
+    if (restB != 0) std::memcpy(o, b, restB);
+    o += restB;
+    records = static_cast<std::uint32_t>(std::size_t(o - out) / W);
+}
+
 std::string capacityDetail(const Writer& w) {
     return "real location size:" + std::to_string(w.locCap) + " too large location size:" + std::to_string(w.lpos);
 }
@@ -304,6 +352,11 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
             if (rEmpty) return copyList(L);
             if (!w.allocate(std::uint64_t(L.m_totalDF) + R.m_totalDF, std::uint64_t(L.m_totalTF) + R.m_totalTF))
                 return -2907;
+            if (weighted && !positions) {
+                orWeighted(L, R, w.rank.get(), w.records);
+                w.finish(out, tid);
+                return 0;
+            }
             Cursor l(L, weighted), r(R, weighted);
             const int rc = merge(
                 l, r, [&]() { return copyOne(l); }, [&]() { return copyOne(r); }, [&]() { return sum(l, r); });

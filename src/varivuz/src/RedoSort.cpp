@@ -140,6 +140,128 @@ int mergeAscending(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, 
     return 0;
 }
 
+// A kept record of the bitmap merge.
+struct First {
+    std::uint32_t did, tf, stf, term;
+    std::uint64_t loc;  // location index of the record in its term's list
+};
+
+// order[p] = the index in `firsts` of the p-th kept document in id order;
+// below[k] the kept documents in the bitmap's words before k.
+[[gnu::always_inline]] inline void rankKept(const std::vector<std::uint64_t>& seen, const std::vector<First>& firsts,
+                                            std::vector<std::uint32_t>& below, std::vector<std::uint32_t>& order) {
+    std::uint32_t count = 0;
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        below[k] = count;
+        count += static_cast<std::uint32_t>(__builtin_popcountll(seen[k]));
+    }
+    for (std::uint32_t i = 0; i < firsts.size(); ++i) {
+        const std::uint32_t did = firsts[i].did;
+        const std::uint64_t lower = seen[did >> 6] & ((std::uint64_t(1) << (did & 63)) - 1);
+        order[below[did >> 6] + static_cast<std::uint32_t>(__builtin_popcountll(lower))] = i;
+    }
+}
+
+// The same with the processor's population count where it has one (the
+// portable count is a library call per word).
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) void rankKeptPopcnt(const std::vector<std::uint64_t>& seen,
+                                                       const std::vector<First>& firsts,
+                                                       std::vector<std::uint32_t>& below,
+                                                       std::vector<std::uint32_t>& order) {
+    rankKept(seen, firsts, below, order);
+}
+#endif
+
+void rankKeptHere(const std::vector<std::uint64_t>& seen, const std::vector<First>& firsts,
+                    std::vector<std::uint32_t>& below, std::vector<std::uint32_t>& order) {
+#if defined(__x86_64__)
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt) return rankKeptPopcnt(seen, firsts, below, order);
+#endif
+    rankKept(seen, firsts, below, order);
+}
+
+// The merge of uncapped term lists through a bitmap of their document ids:
+// a walk of the terms in list order keeps the first record of each
+// document, as the hash merge keeps it, and the bitmap's running counts
+// give each kept record its place in ascending document order, so neither
+// a hash nor a sort nor a heap is needed. The lists may be in any order.
+// 1 when the ids span too wide a range for a bitmap (or one exceeds the
+// lists' last ids, which an ascending list cannot): the caller merges
+// otherwise. Else 0, -2906 (positions past a list's end) or -2907.
+int mergeByBitmap(const std::vector<REDOPostInfo_t>& multiTerm, bool bLocInfo, std::uint32_t totalDocSize,
+                  REDOPostInfo_t& postInfo) {
+    constexpr unsigned W = RedoPostRecord::RankRecordSize;
+    std::uint32_t maxDid = 0;
+    for (const REDOPostInfo_t& term : multiTerm) {
+        if (term.m_totalDF == 0) continue;
+        std::uint32_t last;
+        std::memcpy(&last, term.m_postInfo + std::size_t(term.m_totalDF - 1) * W, sizeof last);
+        maxDid = std::max(maxDid, last);
+    }
+    const std::size_t words = std::size_t(maxDid) / 64 + 1;
+    // The bitmap and its counts are read whole: not for ids spread far
+    // wider than the postings are many.
+    if (words > std::size_t(totalDocSize) * 4 + 1024) return 1;
+    std::vector<std::uint64_t> seen;
+    std::vector<First> firsts;
+    try {
+        seen.assign(words, 0);
+        firsts.reserve(totalDocSize);
+    } catch (const std::bad_alloc&) {
+        return -2907;
+    }
+    for (std::uint32_t t = 0; t < multiTerm.size(); ++t) {
+        const REDOPostInfo_t& term = multiTerm[t];
+        const char* b = term.m_postInfo;
+        std::uint64_t loc = 0;
+        for (std::uint32_t i = 0; i < term.m_totalDF; ++i, b += W) {
+            std::uint32_t f[3];
+            std::memcpy(f, b, sizeof f);
+            if (bLocInfo && loc + f[1] > term.m_totalTF) return -2906;
+            if (f[0] > maxDid) return 1;
+            std::uint64_t& word = seen[f[0] >> 6];
+            const std::uint64_t bit = std::uint64_t(1) << (f[0] & 63);
+            if ((word & bit) == 0) {
+                word |= bit;
+                firsts.push_back({f[0], f[1], f[2], t, loc});
+            }
+            loc += f[1];
+        }
+    }
+    std::vector<std::uint32_t> below;
+    std::vector<std::uint32_t> order;
+    try {
+        below.resize(words);
+        order.resize(firsts.size());
+    } catch (const std::bad_alloc&) {
+        return -2907;
+    }
+    rankKeptHere(seen, firsts, below, order);
+    std::uint64_t mergedTF = 0;
+    for (const First& f : firsts) mergedTF += f.tf;
+    std::unique_ptr<char[]> rank(new (std::nothrow) char[std::uint64_t(firsts.size()) * W + 1]);
+    std::unique_ptr<char[]> loc;
+    if (bLocInfo) loc.reset(new (std::nothrow) char[mergedTF * RedoPostRecord::LocationRecordSize + 1]);
+    if (!rank || (bLocInfo && !loc)) return -2907;
+    unsigned rpos = 0, lpos = 0;
+    char* r = rank.get();
+    char* l = loc.get();
+    for (const std::uint32_t i : order) {
+        const First& f = firsts[i];
+        RedoPostRecord::WritePostRecord(r, rpos, f.did, f.tf, f.stf);
+        if (bLocInfo)
+            RedoPostRecord::WritePostRecord(l, lpos, multiTerm[f.term].m_locInfo,
+                                            static_cast<unsigned>(f.loc * RedoPostRecord::LocationRecordSize), f.tf);
+    }
+    postInfo.m_totalDF = static_cast<std::uint32_t>(firsts.size());
+    postInfo.m_totalTF = static_cast<std::uint32_t>(mergedTF);
+    postInfo.m_postInfo = rank.release();
+    postInfo.m_locInfo = bLocInfo ? loc.release() : nullptr;
+    return 0;
+}
+
 }  // namespace
 
 int RedoSort::MergeHashSort(const std::vector<REDOPostInfo_t>& multiTerm, const bool& bLocInfo,
@@ -151,7 +273,8 @@ int RedoSort::MergeHashSort(const std::vector<REDOPostInfo_t>& multiTerm, const 
     // Without a cap every posting is read whatever the order of the work,
     // and the lists' own order makes the result without a hash or a sort.
     if (hashSize == totalDocSize && tablesInfo != nullptr && tablesInfo->GetIDSize() != 0) {
-        const int rc = mergeAscending(multiTerm, bLocInfo, totalDocSize, postInfo);
+        int rc = mergeByBitmap(multiTerm, bLocInfo, totalDocSize, postInfo);
+        if (rc == 1) rc = mergeAscending(multiTerm, bLocInfo, totalDocSize, postInfo);
         if (rc != 1) return rc;
     }
 
