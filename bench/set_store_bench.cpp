@@ -12,7 +12,7 @@
 //                 after the fork) run the same keys in the same order, as
 //                 the server's workers do when their clients ask the same
 //                 queries: per key Set_start (a busy claim is asked again
-//                 after a yield), Set_find, Set_finish, and for the one that
+//                 after 200 us), Set_find, Set_finish, and for the one that
 //                 finds no set Set_insert of 100 hits; a key's sequences/s
 //                 over all processes, and the 8 processes' rate over one's;
 //   PlainGet      a Berkeley DB get in the same kind of environment
@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -144,20 +145,23 @@ void BM_SetSequence(benchmark::State& state) {
     record(state);
 }
 
-// One process's part of SharedSequence: 0 when every key ended found or
-// stored.
-int sharedKeys(const std::string& dir, unsigned round, int keys) {
+// One process's part of SharedSequence: opens the store, tells `ready`,
+// waits until `go` closes, then runs the keys; 0 when every key ended found
+// or stored.
+int sharedKeys(const std::string& dir, unsigned round, int keys, int ready, int go) {
     set_m own("bench", dir, 0, false);
     if (own.OpenSetDB() != 0) return 1;
     std::vector<set_post_t> hits;
     for (unsigned i = 1; i <= 100; ++i) hits.emplace_back(1, i, 1.0f / i);
+    char c = 'r';
+    if (::write(ready, &c, 1) != 1 || ::read(go, &c, 1) != 0) return 3;
     int rc = 0;
     for (int k = 0; k < keys && rc == 0; ++k) {
         const std::string key = kKey + "|shared|" + std::to_string(round) + "|" + std::to_string(k);
         int claimed = SET_STATE_EVALUATING;
         while (rc == 0 && claimed == SET_STATE_EVALUATING) {
             rc = own.Set_start(key, claimed);
-            if (rc == 0 && claimed == SET_STATE_EVALUATING) usleep(1000);
+            if (rc == 0 && claimed == SET_STATE_EVALUATING) usleep(200);
         }
         q_rec_t s = 0;
         unsigned df = 0, est = 0;
@@ -169,6 +173,8 @@ int sharedKeys(const std::string& dir, unsigned round, int keys) {
     return rc == 0 ? 0 : 2;
 }
 
+// Timed from the moment every process has its store open to the last one's
+// end: opening an environment is not what is measured.
 void BM_SharedSequence(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ok) return state.SkipWithError("cannot build the store");
@@ -177,17 +183,37 @@ void BM_SharedSequence(benchmark::State& state) {
     static unsigned round = 0;
     for (auto _ : state) {
         ++round;
+        int ready[2], go[2];
+        if (::pipe(ready) != 0) return state.SkipWithError("pipe");
+        if (::pipe(go) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return state.SkipWithError("pipe");
+        }
         std::vector<pid_t> children;
         for (int p = 0; p < processes; ++p) {
             const pid_t pid = fork();
-            if (pid == 0) _exit(sharedKeys(f.dir, round, kKeys));
+            if (pid == 0) {
+                ::close(ready[0]);
+                ::close(go[1]);
+                _exit(sharedKeys(f.dir, round, kKeys, ready[1], go[0]));
+            }
             if (pid > 0) children.push_back(pid);
         }
-        bool failed = children.size() != static_cast<std::size_t>(processes);
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        int opened = 0;
+        while (opened < processes && ::read(ready[0], &c, 1) == 1) ++opened;
+        const auto t0 = std::chrono::steady_clock::now();
+        ::close(go[1]);
+        bool failed = children.size() != static_cast<std::size_t>(processes) || opened != processes;
         for (pid_t pid : children) {
             int status = 0;
             failed = ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || failed;
         }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        ::close(ready[0]);
         if (failed) return state.SkipWithError("a process's sequence failed");
     }
     state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * processes * kKeys,
@@ -240,7 +266,7 @@ void BM_PlainGet1200(benchmark::State& state) {
 BENCHMARK(BM_PlainGet16);
 BENCHMARK(BM_SetFind);
 BENCHMARK(BM_SetSequence);
-BENCHMARK(BM_SharedSequence)->ArgName("processes")->Arg(1)->Arg(8)->UseRealTime();
+BENCHMARK(BM_SharedSequence)->ArgName("processes")->Arg(1)->Arg(8)->UseManualTime();
 BENCHMARK(BM_PlainGet1200)->ArgName("at")->DenseRange(0, 2);
 BENCHMARK(BM_SetPage)->ArgName("at")->DenseRange(0, 2);
 
@@ -258,7 +284,7 @@ public:
                 if (slash != std::string::npos)
                     name = name.substr(0, slash) + "/" + name.substr(slash + std::strlen(arg));
             }
-            const auto real = name.find("/real_time");
+            const auto real = name.find("/manual_time");
             if (real != std::string::npos) name = name.substr(0, real);
             g_rate[name] = it->second.value;
         }
