@@ -8,15 +8,18 @@
 // is held while its owner lives, however long it evaluates; a claim whose
 // owner is gone (no such process, a zombie, or the pid now names another
 // process or the claim is from an earlier boot) was left by a process that
-// died while evaluating, and the next Set_start takes it over at once
-// instead of reporting it busy for ever. A state-2 mark (out of memory) has
-// no owner and is never taken over.
+// died while evaluating, and the next Set_start takes it over instead of
+// reporting it busy for ever: at once when the owner is gone, within 20 ms
+// when it ended unreaped or its pid names another process (a process
+// trusts its own reading of an owner that briefly). A state-2 mark (out of
+// memory) has no owner and is never taken over.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <fstream>
@@ -158,6 +161,52 @@ int delete_owner(DB* work, const std::string& ownerKey) {
     return rc == DB_NOTFOUND ? 0 : rc;
 }
 
+// Owners this process found running, with the start time their claims
+// record. A process waiting for an equal query asks about the same few
+// owners (the other workers) again and again, each time under the store's
+// exclusive lock; for kOwnerSeenFor after a reading of /proc found the owner
+// running, that reading stands. A process that is gone and reaped is still
+// seen at once (kill), one that ended unreaped or whose pid was taken again
+// at most kOwnerSeenFor later: its claim is only reported busy a little
+// longer, never taken over early.
+constexpr auto kOwnerSeenFor = std::chrono::milliseconds(20);
+constexpr std::size_t kOwnersSeen = 16;
+
+struct SeenOwner {
+    pid_t pid = 0;
+    std::uint64_t start = 0;
+    std::chrono::steady_clock::time_point at{};
+};
+
+struct SeenOwners {
+    SeenOwner owners[kOwnersSeen];
+    std::size_t next = 0;  // the entry replaced next
+};
+
+SeenOwners& seen_owners() {
+    thread_local SeenOwners seen;  // per thread, as the rest of a process's claim state
+    return seen;
+}
+
+bool seen_running(pid_t pid, std::uint64_t start) {
+    const auto now = std::chrono::steady_clock::now();
+    for (const SeenOwner& o : seen_owners().owners)
+        if (o.pid == pid && o.start == start && now - o.at < kOwnerSeenFor) return true;
+    return false;
+}
+
+void remember_running(pid_t pid, std::uint64_t start) {
+    SeenOwners& seen = seen_owners();
+    const auto now = std::chrono::steady_clock::now();
+    for (SeenOwner& o : seen.owners)
+        if (o.pid == pid && o.start == start) {
+            o.at = now;
+            return;
+        }
+    seen.owners[seen.next] = SeenOwner{pid, start, now};
+    seen.next = (seen.next + 1) % kOwnersSeen;
+}
+
 // Whether the claim's owner can no longer finish it. A claim without an
 // owner record (or with one of another size, from an older release) cannot
 // be checked and counts as left behind. A process whose identity cannot be
@@ -175,9 +224,12 @@ bool claim_abandoned(DB* work, const std::string& ownerKey) {
     if (kill(pid, 0) != 0 && errno == ESRCH) return true;
     const std::uint64_t nowBoot = boot_tag();
     if (boot != 0 && nowBoot != 0 && boot != nowBoot) return true;
+    if (start != 0 && seen_running(pid, start)) return false;
     const ProcessIdentity id = identity_of(pid);
     if (!id.known) return false;
-    return id.ended || (start != 0 && id.start != start);
+    const bool gone = id.ended || (start != 0 && id.start != start);
+    if (!gone && start != 0) remember_running(pid, start);
+    return gone;
 }
 
 }  // namespace

@@ -117,6 +117,26 @@ TEST_F(SetStoreTest, ClaimOfAnEndedUnreapedProcessIsTakenOver) {
     EXPECT_EQ(store.Set_finish("ended", 0), 0);
 }
 
+// An owner this process saw running is trusted for a moment without
+// reading /proc again; one that then ends unreaped still loses its claim.
+TEST_F(SetStoreTest, ClaimOfAnOwnerSeenRunningThatEndsUnreapedIsTakenOver) {
+    const pid_t holder = ForkClaimHolder(vol.path(), "seen");
+    ASSERT_GT(holder, 0);
+    int state = 9;
+    ASSERT_EQ(store.Set_start("seen", state), 0);
+    ASSERT_EQ(state, 1);  // read and found running
+    kill(holder, SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(holder), &info, WEXITED | WNOWAIT), 0);  // ended, left unreaped
+    for (int tries = 0; tries < 2000 && state == 1; ++tries) {
+        ASSERT_EQ(store.Set_start("seen", state), 0);
+        if (state == 1) usleep(1000);
+    }
+    EXPECT_EQ(state, 0);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(store.Set_finish("seen", 0), 0);
+}
+
 TEST_F(SetStoreTest, DumpListsTheFiveTables) {
     if (!ProgramOnPath("db5.3_dump")) GTEST_SKIP() << "db5.3-util not installed";
     Store("A", 2);
