@@ -83,21 +83,35 @@ TEST_F(SetStoreTest, EightProcessesGetDistinctSetNumbers) {
     EXPECT_EQ(ts, 40u);
 }
 
+// A holder killed while this process saw it running loses its claim: at
+// once when it is reaped, and when it is left unreaped as soon as this
+// process no longer trusts its reading of it running.
 TEST_F(SetStoreTest, ClaimOfAKilledProcessDoesNotBlock) {
-    const pid_t holder = ForkClaimHolder(vol.path(), "busy");
-    ASSERT_GT(holder, 0);
+    const struct {
+        const char* key;
+        bool reaped;
+    } cases[] = {{"reaped", true}, {"unreaped", false}};
+    for (const auto& c : cases) {
+        const pid_t holder = ForkClaimHolder(vol.path(), c.key);
+        ASSERT_GT(holder, 0);
+        int state = 9;
+        ASSERT_EQ(store.Set_start(c.key, state), 0);
+        EXPECT_EQ(state, 1) << c.key;  // its owner is alive
 
-    int state = 9;
-    ASSERT_EQ(store.Set_start("busy", state), 0);
-    EXPECT_EQ(state, 1);  // its owner is alive
-
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    ASSERT_EQ(store.Set_start("busy", state), 0);
-    EXPECT_EQ(state, 0);  // taken over at once
-    ASSERT_EQ(store.Set_start("busy", state), 0);
-    EXPECT_EQ(state, 1);  // and now held by this process
-    EXPECT_EQ(store.Set_finish("busy", 0), 0);
+        kill(holder, SIGKILL);
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(holder), &info, WEXITED | (c.reaped ? 0 : WNOWAIT)), 0);
+        ASSERT_EQ(store.Set_start(c.key, state), 0);
+        for (int tries = 0; !c.reaped && state == 1 && tries < 2000; ++tries) {
+            usleep(1000);
+            ASSERT_EQ(store.Set_start(c.key, state), 0);
+        }
+        EXPECT_EQ(state, 0) << c.key;  // taken over
+        ASSERT_EQ(store.Set_start(c.key, state), 0);
+        EXPECT_EQ(state, 1) << c.key;  // and now held by this process
+        if (!c.reaped) waitpid(holder, nullptr, 0);
+        EXPECT_EQ(store.Set_finish(c.key, 0), 0);
+    }
 }
 
 // A holder that ended but is not yet reaped still has its pid: it can
@@ -115,26 +129,6 @@ TEST_F(SetStoreTest, ClaimOfAnEndedUnreapedProcessIsTakenOver) {
     EXPECT_EQ(state, 0);
     EXPECT_EQ(ExitStatus(holder), 0);
     EXPECT_EQ(store.Set_finish("ended", 0), 0);
-}
-
-// An owner this process saw running is trusted for a moment without
-// reading /proc again; one that then ends unreaped still loses its claim.
-TEST_F(SetStoreTest, ClaimOfAnOwnerSeenRunningThatEndsUnreapedIsTakenOver) {
-    const pid_t holder = ForkClaimHolder(vol.path(), "seen");
-    ASSERT_GT(holder, 0);
-    int state = 9;
-    ASSERT_EQ(store.Set_start("seen", state), 0);
-    ASSERT_EQ(state, 1);  // read and found running
-    kill(holder, SIGKILL);
-    siginfo_t info{};
-    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(holder), &info, WEXITED | WNOWAIT), 0);  // ended, left unreaped
-    for (int tries = 0; tries < 2000 && state == 1; ++tries) {
-        ASSERT_EQ(store.Set_start("seen", state), 0);
-        if (state == 1) usleep(1000);
-    }
-    EXPECT_EQ(state, 0);
-    waitpid(holder, nullptr, 0);
-    EXPECT_EQ(store.Set_finish("seen", 0), 0);
 }
 
 TEST_F(SetStoreTest, DumpListsTheFiveTables) {
