@@ -8,6 +8,13 @@
 //   SetSequence   what a first retrieval of a key does with the store:
 //                 Set_start, Set_find (not found), Set_finish and Set_insert
 //                 of a set of 100 hits under a key of its own;
+//   SharedSequence/processes:P  P processes (own handles each, opened
+//                 after the fork) run the same keys in the same order, as
+//                 the server's workers do when their clients ask the same
+//                 queries: per key Set_start (a busy claim is asked again
+//                 after 200 us), Set_find, Set_finish, and for the one that
+//                 finds no set Set_insert of 100 hits; a key's sequences/s
+//                 over all processes, and the 8 processes' rate over one's;
 //   PlainGet      a Berkeley DB get in the same kind of environment
 //                 (Concurrent Data Store, the store's page and cache sizes)
 //                 of a 16-byte B-tree record, and of
@@ -19,8 +26,11 @@
 // protocol costing no more than 20 plain gets).
 #include <benchmark/benchmark.h>
 #include <ftw.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -135,6 +145,81 @@ void BM_SetSequence(benchmark::State& state) {
     record(state);
 }
 
+// One process's part of SharedSequence: opens the store, tells `ready`,
+// waits until `go` closes, then runs the keys; 0 when every key ended found
+// or stored.
+int sharedKeys(const std::string& dir, unsigned round, int keys, int ready, int go) {
+    set_m own("bench", dir, 0, false);
+    if (own.OpenSetDB() != 0) return 1;
+    std::vector<set_post_t> hits;
+    for (unsigned i = 1; i <= 100; ++i) hits.emplace_back(1, i, 1.0f / i);
+    char c = 'r';
+    if (::write(ready, &c, 1) != 1 || ::read(go, &c, 1) != 0) return 3;
+    int rc = 0;
+    for (int k = 0; k < keys && rc == 0; ++k) {
+        const std::string key = kKey + "|shared|" + std::to_string(round) + "|" + std::to_string(k);
+        int claimed = SET_STATE_EVALUATING;
+        while (rc == 0 && claimed == SET_STATE_EVALUATING) {
+            rc = own.Set_start(key, claimed);
+            if (rc == 0 && claimed == SET_STATE_EVALUATING) usleep(200);
+        }
+        q_rec_t s = 0;
+        unsigned df = 0, est = 0;
+        if (rc == 0) rc = own.Set_find(key, s, df, est);
+        if (rc == 0) rc = own.Set_finish(key, SET_STATE_FREE);
+        if (rc == 0 && s == 0) rc = own.Set_insert(key, "query", 100, hits, "", "", s);
+    }
+    own.CloseSetDB();
+    return rc == 0 ? 0 : 2;
+}
+
+// Timed from the moment every process has its store open to the last one's
+// end: opening an environment is not what is measured.
+void BM_SharedSequence(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) return state.SkipWithError("cannot build the store");
+    const int processes = static_cast<int>(state.range(0));
+    constexpr int kKeys = 400;
+    static unsigned round = 0;
+    for (auto _ : state) {
+        ++round;
+        int ready[2], go[2];
+        if (::pipe(ready) != 0) return state.SkipWithError("pipe");
+        if (::pipe(go) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return state.SkipWithError("pipe");
+        }
+        std::vector<pid_t> children;
+        for (int p = 0; p < processes; ++p) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                ::close(ready[0]);
+                ::close(go[1]);
+                _exit(sharedKeys(f.dir, round, kKeys, ready[1], go[0]));
+            }
+            if (pid > 0) children.push_back(pid);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        int opened = 0;
+        while (opened < processes && ::read(ready[0], &c, 1) == 1) ++opened;
+        const auto t0 = std::chrono::steady_clock::now();
+        ::close(go[1]);
+        bool failed = children.size() != static_cast<std::size_t>(processes) || opened != processes;
+        for (pid_t pid : children) {
+            int status = 0;
+            failed = ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || failed;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        ::close(ready[0]);
+        if (failed) return state.SkipWithError("a process's sequence failed");
+    }
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * processes * kKeys,
+                                                   benchmark::Counter::kIsRate);
+}
+
 void BM_PlainGet16(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ok) return state.SkipWithError("cannot build the store");
@@ -181,6 +266,7 @@ void BM_PlainGet1200(benchmark::State& state) {
 BENCHMARK(BM_PlainGet16);
 BENCHMARK(BM_SetFind);
 BENCHMARK(BM_SetSequence);
+BENCHMARK(BM_SharedSequence)->ArgName("processes")->Arg(1)->Arg(8)->UseManualTime();
 BENCHMARK(BM_PlainGet1200)->ArgName("at")->DenseRange(0, 2);
 BENCHMARK(BM_SetPage)->ArgName("at")->DenseRange(0, 2);
 
@@ -193,8 +279,13 @@ public:
             if (it == r.counters.end()) continue;
             std::string name = r.benchmark_name();
             name = name.substr(3);  // "BM_"
-            const auto slash = name.find("/at:");
-            if (slash != std::string::npos) name = name.substr(0, slash) + "/" + name.substr(slash + 4);
+            for (const char* arg : {"/at:", "/processes:"}) {
+                const auto slash = name.find(arg);
+                if (slash != std::string::npos)
+                    name = name.substr(0, slash) + "/" + name.substr(slash + std::strlen(arg));
+            }
+            const auto real = name.find("/manual_time");
+            if (real != std::string::npos) name = name.substr(0, real);
             g_rate[name] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -214,6 +305,10 @@ void printSummary() {
     for (int i = 0; i < 3; ++i)
         line(std::string("Set_page of 100 at ") + where[i], g_rate["SetPage/" + std::to_string(i)],
              g_rate["PlainGet1200/" + std::to_string(i)]);
+    const double one = g_rate["SharedSequence/1"], eight = g_rate["SharedSequence/8"];
+    if (one > 0 && eight > 0)
+        std::printf("shared keys, 8 processes    %10.0f sequences/s, one process %10.0f: %.2fx\n", eight, one,
+                    eight / one);
 }
 
 }  // namespace

@@ -157,9 +157,14 @@ private:
     // mark without opening the file each time.
     qsm_mark::TableChangeMarkReader m_mark;
 
-    // Dirties every stored set when the volume's table-change mark moved
-    // since the store last followed it: 0 or -8005.
-    int follow_table_changes();
+    // The volume's table-change mark, which a lookup reads before it takes
+    // the store's lock: its writers take no lock of the store, so a mark
+    // read just before the lock is as current as one read inside it.
+    std::uint64_t table_change_mark();
+    // Dirties every stored set when the volume's table-change mark (`mark`,
+    // read by table_change_mark) moved since the store last followed it:
+    // 0 or -8005.
+    int follow_table_changes(std::uint64_t mark);
 
     int get_counter(const char* name, unsigned& value);
     // whole: the record is known to be 4 bytes (read under the same

@@ -203,15 +203,21 @@ int set_m::RefreshSetDB() {
     return 0;
 }
 
-int set_m::follow_table_changes() {
+std::uint64_t set_m::table_change_mark() { return m_volume.empty() ? 0 : m_mark.read(m_volume); }
+
+int set_m::follow_table_changes(std::uint64_t mark) {
     if (SETDB.TS_DB == nullptr || m_volume.empty()) return 0;
-    const std::uint64_t mark = m_mark.read(m_volume);
     DBT key = bdb::dbt(SET_TABLE_CHANGE);
     unsigned char buf[8];
     DBT data = bdb::dbt_user(buf, sizeof buf);
     const int rc = SETDB.TS_DB->get(SETDB.TS_DB, nullptr, &key, &data, 0);
     if (rc != 0 && rc != DB_NOTFOUND && rc != DB_BUFFER_SMALL) return -8005;
     const std::uint64_t seen = (rc == 0 && data.size == sizeof buf) ? stores::le64(buf) : 0;
+    if (seen == mark) return 0;
+    // The mark was read before the lock: read again now, so that a lookup
+    // that read it just before another one followed a newer mark does not
+    // record the older one and refresh once more for nothing.
+    mark = table_change_mark();
     if (seen == mark) return 0;
     // Dirty first, then recorded: a failure between the two refreshes once
     // more, never misses the change.

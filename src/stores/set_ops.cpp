@@ -1,6 +1,8 @@
 // Storing, finding and reading result sets (the record layouts are described
-// in stores/set_m.h). Every operation holds the store's lock file for its
-// whole run.
+// in stores/set_m.h). Every operation takes the store's lock once, for its
+// table accesses only: what it writes is made before the lock is taken, and
+// what it read is decoded after it is released, since every other process's
+// store operation may be waiting meanwhile.
 #include <cstdint>
 #include <limits>
 
@@ -17,8 +19,20 @@ namespace {
 constexpr std::size_t kQueryRecordSize = 16;
 constexpr std::size_t kMetaHeaderSize = 24;
 constexpr std::uint64_t kMaxRecord = std::numeric_limits<u_int32_t>::max();
+// Pages of up to 1,024 hits are read without an allocation.
+constexpr std::size_t kSmallPageBytes = 1024 * SET_POST_STORED_SIZE;
 
 int get_record(DB* db, DBT& key, MallocDbt& out) { return db->get(db, nullptr, &key, &out.d, 0); }
+
+// The first 16 bytes of a query record, into the caller's memory (no
+// allocation while the store's lock is held): 0 only for a record of 16
+// bytes or more, DB_NOTFOUND for a key not stored, another code otherwise.
+int get_query_record(DB* db, DBT& key, unsigned char (&rec)[kQueryRecordSize]) {
+    DBT data = bdb::dbt_partial_user(rec, 0, kQueryRecordSize);
+    const int rc = db->get(db, nullptr, &key, &data, 0);
+    if (rc != 0) return rc;
+    return data.size == kQueryRecordSize ? 0 : EINVAL;
+}
 
 // Overwrites 4 bytes at `offset` of an existing record.
 int put_u32_at(DB* db, DBT& key, std::uint32_t offset, std::uint32_t value) {
@@ -28,11 +42,6 @@ int put_u32_at(DB* db, DBT& key, std::uint32_t offset, std::uint32_t value) {
     return db->put(db, nullptr, &key, &data, 0);
 }
 
-std::string query_record(std::uint32_t n, std::uint32_t estimated, std::uint32_t setNumber, std::uint32_t stamp) {
-    std::string r;
-    for (std::uint32_t v : {n, estimated, setNumber, stamp}) stores::append_le32(r, v);
-    return r;
-}
 
 // The set meta record's texts, checked against the record's size.
 struct MetaRecord {
@@ -105,8 +114,8 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     if (get_cur_setnumber(cur) || get_time_sequence(t)) return fail();
 
     DBT qkey = bdb::dbt(setKey);
-    MallocDbt qrec;
-    const int found = get_record(SETDB.QUERY_DB, qkey, qrec);
+    unsigned char qrec[kQueryRecordSize];
+    const int found = get_query_record(SETDB.QUERY_DB, qkey, qrec);
     if (found != 0 && found != DB_NOTFOUND) return fail();
     DBT hitData = bdb::dbt(array);
 
@@ -118,9 +127,14 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
         if (SETDB.SETPOST_DB->put(SETDB.SETPOST_DB, nullptr, &rkey, &hitData, DB_APPEND)) return fail();
         setNumber = recno;
 
-        const std::string qr = query_record(n, estimatedDF, recno, t);
-        DBT qdata = bdb::dbt(qr);
-        if (SETDB.QUERY_DB->put(SETDB.QUERY_DB, nullptr, &qkey, &qdata, DB_NOOVERWRITE)) return fail();
+        // The query record: the caller's counts, the set number the append
+        // gave and the stamp.
+        stores::put_le32(qrec, n);
+        stores::put_le32(qrec + 4, estimatedDF);
+        stores::put_le32(qrec + 8, recno);
+        stores::put_le32(qrec + 12, t);
+        DBT qnew = bdb::dbt(qrec, sizeof qrec);
+        if (SETDB.QUERY_DB->put(SETDB.QUERY_DB, nullptr, &qkey, &qnew, DB_NOOVERWRITE)) return fail();
 
         unsigned char nkey[4];
         stores::put_le32(nkey, recno);
@@ -135,15 +149,14 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
 
     // The key is stored already: it keeps its set number and texts and takes
     // the new hits, counts and stamp.
-    if (qrec.size() < kQueryRecordSize) return fail();
-    const std::uint32_t s = le32(qrec.bytes() + 8);
+    const std::uint32_t s = le32(qrec + 8);
     setNumber = s;
     unsigned char nkey[4];
     stores::put_le32(nkey, s);
     DBT mkey = bdb::dbt(nkey, sizeof nkey);
-    if (n != le32(qrec.bytes()) && (put_u32_at(SETDB.QUERY_DB, qkey, 0, n) || put_u32_at(SETDB.SETNUM_DB, mkey, 0, n)))
+    if (n != le32(qrec) && (put_u32_at(SETDB.QUERY_DB, qkey, 0, n) || put_u32_at(SETDB.SETNUM_DB, mkey, 0, n)))
         return fail();
-    if (estimatedDF != le32(qrec.bytes() + 4) &&
+    if (estimatedDF != le32(qrec + 4) &&
         (put_u32_at(SETDB.QUERY_DB, qkey, 4, estimatedDF) || put_u32_at(SETDB.SETNUM_DB, mkey, 4, estimatedDF)))
         return fail();
     if (put_u32_at(SETDB.QUERY_DB, qkey, 12, t)) return fail();
@@ -155,6 +168,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
 }
 
 int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF) {
+    const std::uint64_t mark = table_change_mark();
     SetFileLock lock(lock_file(), false);
     if (!lock.held()) return -8100;
     auto done = [&](int rc) { return lock.release(rc, -8100); };
@@ -165,28 +179,29 @@ int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& set
         return done(rc);
     };
     if (SETDB.QUERY_DB == nullptr) return done(-8100);
-    if (follow_table_changes() != 0) return done(-8100);
+    if (follow_table_changes(mark) != 0) return done(-8100);
 
     DBT qkey = bdb::dbt(setKey);
-    MallocDbt qrec;
-    const int rc = get_record(SETDB.QUERY_DB, qkey, qrec);
+    unsigned char qrec[kQueryRecordSize];
+    const int rc = get_query_record(SETDB.QUERY_DB, qkey, qrec);
     if (rc == DB_NOTFOUND) return zeros(0);
-    if (rc != 0 || qrec.size() < kQueryRecordSize) return done(-8100);
+    if (rc != 0) return done(-8100);
     unsigned checkPoint = 0;
     if (get_check_point(checkPoint)) return done(-8100);
-    if (le32(qrec.bytes() + 12) < checkPoint) return zeros(-8105);
-    setDF = le32(qrec.bytes());
-    estimatedDF = le32(qrec.bytes() + 4);
-    setNumber = le32(qrec.bytes() + 8);
+    if (le32(qrec + 12) < checkPoint) return zeros(-8105);
+    setDF = le32(qrec);
+    estimatedDF = le32(qrec + 4);
+    setNumber = le32(qrec + 8);
     return done(0);
 }
 
 int set_m::check_dirty(const q_rec_t& setNumber, bool& dirty) {
+    const std::uint64_t mark = table_change_mark();
     SetFileLock lock(lock_file(), false);
     if (!lock.held()) return -8100;
     auto fail = [&] { return lock.release(-8100, -8111); };
     if (SETDB.SETNUM_DB == nullptr) return fail();
-    if (follow_table_changes() != 0) return fail();
+    if (follow_table_changes(mark) != 0) return fail();
 
     unsigned char nkey[4];
     stores::put_le32(nkey, setNumber);
@@ -198,11 +213,11 @@ int set_m::check_dirty(const q_rec_t& setNumber, bool& dirty) {
     MetaRecord m;
     if (!m.parse(meta)) return fail();
     DBT qkey = bdb::dbt(m.texts[0]);
-    MallocDbt qrec;
-    if (get_record(SETDB.QUERY_DB, qkey, qrec) || qrec.size() < kQueryRecordSize) return fail();
+    unsigned char qrec[kQueryRecordSize];
+    if (get_query_record(SETDB.QUERY_DB, qkey, qrec)) return fail();
     unsigned checkPoint = 0;
     if (get_check_point(checkPoint)) return fail();
-    dirty = le32(qrec.bytes() + 12) < checkPoint;
+    dirty = le32(qrec + 12) < checkPoint;
     return lock.release(0, -8111);
 }
 
@@ -225,12 +240,14 @@ int set_m::Set_read(const q_rec_t& setNumber, unsigned& estimatedDF, std::vector
     DBT rkey = bdb::dbt_recno(recno);
     if (get_record(SETDB.SETNUM_DB, mkey, meta) || meta.size() < 8) return fail();
     if (get_record(SETDB.SETPOST_DB, rkey, array)) return fail();
+    // The records read are this call's own: they are decoded after the lock.
+    if (const int rc = lock.release(0, -8111)) return rc;
     // A hit array shorter than the meta record's count (a store cut short)
     // gives the hits it holds.
     const std::size_t n = std::min<std::size_t>(le32(meta.bytes()), array.size() / SET_POST_STORED_SIZE);
     estimatedDF = le32(meta.bytes() + 4);
     append_hits(array.bytes(), n, hits);
-    return lock.release(0, -8111);
+    return 0;
 }
 
 int set_m::Set_meta(const q_rec_t& setNumber, unsigned& estimatedDF, std::string& setKey, std::string& query,
@@ -250,15 +267,19 @@ int set_m::Set_meta(const q_rec_t& setNumber, unsigned& setDF, unsigned& estimat
     stores::put_le32(nkey, setNumber);
     DBT mkey = bdb::dbt(nkey, sizeof nkey);
     MallocDbt meta;
+    if (get_record(SETDB.SETNUM_DB, mkey, meta)) return fail();
+    // The record read is this call's own: its texts are cut out after the
+    // lock.
+    if (const int rc = lock.release(0, -8111)) return rc;
     MetaRecord m;
-    if (get_record(SETDB.SETNUM_DB, mkey, meta) || !m.parse(meta)) return fail();
+    if (!m.parse(meta)) return -8103;
     setDF = m.setDF;
     estimatedDF = m.estimatedDF;
     setKey = m.texts[0];
     query = m.texts[1];
     stopWords = m.texts[2];
     terms = m.texts[3];
-    return lock.release(0, -8111);
+    return 0;
 }
 
 int set_m::Set_page(const q_rec_t& setNumber, const unsigned& start, const int& count, std::vector<set_post_t>& hits) {
@@ -281,11 +302,22 @@ int set_m::Set_page(const q_rec_t& setNumber, const unsigned& start, const int& 
         length = std::min(length, kMaxRecord - offset);
     db_recno_t recno = setNumber;
     DBT rkey = bdb::dbt_recno(recno);
-    MallocDbt part;
-    part.d.flags |= DB_DBT_PARTIAL;
-    part.d.doff = offset > kMaxRecord ? 0 : static_cast<u_int32_t>(offset);
-    part.d.dlen = static_cast<u_int32_t>(length);
-    if (get_record(SETDB.SETPOST_DB, rkey, part)) return fail();
-    append_hits(part.bytes(), part.size() / SET_POST_STORED_SIZE, hits);
-    return lock.release(0, -8111);
+    const u_int32_t doff = offset > kMaxRecord ? 0 : static_cast<u_int32_t>(offset);
+    // A page of the usual size is read into this frame's memory, a larger
+    // one into memory Berkeley DB allocates; either is decoded after the
+    // lock.
+    unsigned char small[kSmallPageBytes];
+    MallocDbt large;
+    DBT part = bdb::dbt_partial_user(small, doff, static_cast<u_int32_t>(length));
+    DBT* into = &part;
+    if (length > sizeof small) {
+        large.d.flags |= DB_DBT_PARTIAL;
+        large.d.doff = doff;
+        large.d.dlen = static_cast<u_int32_t>(length);
+        into = &large.d;
+    }
+    if (SETDB.SETPOST_DB->get(SETDB.SETPOST_DB, nullptr, &rkey, into, 0)) return fail();
+    if (const int rc = lock.release(0, -8111)) return rc;
+    append_hits(static_cast<const unsigned char*>(into->data), into->size / SET_POST_STORED_SIZE, hits);
+    return 0;
 }

@@ -1,14 +1,17 @@
-// Result-set store shared by processes: numbering under concurrent stores, a
-// claim left by a killed process, and the file as Berkeley DB's tools see it.
+// Result-set store shared by processes: numbering under concurrent stores,
+// retrievals of the same keys at once, a claim left by a killed process,
+// and the file as Berkeley DB's tools see it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "common/test_programs.h"
+#include "qsm/bdb_dbt.h"
 #include "set_fixture.h"
 
 namespace {
@@ -80,21 +83,35 @@ TEST_F(SetStoreTest, EightProcessesGetDistinctSetNumbers) {
     EXPECT_EQ(ts, 40u);
 }
 
+// A holder killed while this process saw it running loses its claim: at
+// once when it is reaped, and when it is left unreaped as soon as this
+// process no longer trusts its reading of it running.
 TEST_F(SetStoreTest, ClaimOfAKilledProcessDoesNotBlock) {
-    const pid_t holder = ForkClaimHolder(vol.path(), "busy");
-    ASSERT_GT(holder, 0);
+    const struct {
+        const char* key;
+        bool reaped;
+    } cases[] = {{"reaped", true}, {"unreaped", false}};
+    for (const auto& c : cases) {
+        const pid_t holder = ForkClaimHolder(vol.path(), c.key);
+        ASSERT_GT(holder, 0);
+        int state = 9;
+        ASSERT_EQ(store.Set_start(c.key, state), 0);
+        EXPECT_EQ(state, 1) << c.key;  // its owner is alive
 
-    int state = 9;
-    ASSERT_EQ(store.Set_start("busy", state), 0);
-    EXPECT_EQ(state, 1);  // its owner is alive
-
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    ASSERT_EQ(store.Set_start("busy", state), 0);
-    EXPECT_EQ(state, 0);  // taken over at once
-    ASSERT_EQ(store.Set_start("busy", state), 0);
-    EXPECT_EQ(state, 1);  // and now held by this process
-    EXPECT_EQ(store.Set_finish("busy", 0), 0);
+        kill(holder, SIGKILL);
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(holder), &info, WEXITED | (c.reaped ? 0 : WNOWAIT)), 0);
+        ASSERT_EQ(store.Set_start(c.key, state), 0);
+        for (int tries = 0; !c.reaped && state == 1 && tries < 2000; ++tries) {
+            usleep(1000);
+            ASSERT_EQ(store.Set_start(c.key, state), 0);
+        }
+        EXPECT_EQ(state, 0) << c.key;  // taken over
+        ASSERT_EQ(store.Set_start(c.key, state), 0);
+        EXPECT_EQ(state, 1) << c.key;  // and now held by this process
+        if (!c.reaped) waitpid(holder, nullptr, 0);
+        EXPECT_EQ(store.Set_finish(c.key, 0), 0);
+    }
 }
 
 // A holder that ended but is not yet reaped still has its pid: it can
@@ -150,4 +167,121 @@ TEST_F(SetStoreTest, ClaimOfAChildForkedAfterAClaimRecordsTheChild) {
     EXPECT_EQ(state, 0);
     EXPECT_EQ(store.Set_finish("child", 0), 0);
     EXPECT_EQ(store.Set_finish("parent", 0), 0);
+}
+
+namespace {
+
+constexpr int kSharedKeys = 20;
+
+std::string SharedKey(int k) { return "shared" + std::to_string(k); }
+
+// Key k's hits: the same for every process that evaluates it.
+std::vector<set_post_t> SharedHits(int k) {
+    std::vector<set_post_t> hits;
+    for (int i = 0; i <= k; ++i) hits.emplace_back(static_cast<std::int16_t>(k + 1), static_cast<q_rec_t>(i), i * 0.5f);
+    return hits;
+}
+
+// The engine's calling protocol for one retrieval of key k: claim (asking
+// again after a pause while another process holds it), look up, release,
+// and store when nothing was found. Adds the stores made to `inserts`; 0 or a failing code.
+int RetrieveShared(set_m& s, int k, int& inserts) {
+    const std::string key = SharedKey(k);
+    int state = SET_STATE_EVALUATING;
+    while (state == SET_STATE_EVALUATING) {
+        if (int rc = s.Set_start(key, state)) return rc;
+        if (state == SET_STATE_EVALUATING) usleep(200);
+    }
+    if (state != SET_STATE_FREE) return -1;
+    q_rec_t found = 0;
+    unsigned df = 0, est = 0;
+    if (int rc = s.Set_find(key, found, df, est); rc != 0 && rc != -8105) return rc;
+    if (int rc = s.Set_finish(key, SET_STATE_FREE)) return rc;
+    if (found != 0) return 0;
+    ++inserts;
+    return s.Set_insert(key, "query " + key, 100u + k, SharedHits(k), "stop " + key, "terms " + key, found);
+}
+
+// The raw record of a table under a key.
+std::string Record(DB* db, const void* key, std::size_t size) {
+    DBT k = bdb::dbt(key, size);
+    bdb::MallocDbt rec;
+    if (db->get(db, nullptr, &k, &rec.d, 0) != 0) return "<none>";
+    return std::string(reinterpret_cast<const char*>(rec.bytes()), rec.size());
+}
+
+}  // namespace
+
+// Eight processes running the same retrievals in the same order at once
+// leave the store as one process running them alone does: the same set
+// number for each key, the same meta records and hit arrays byte for byte,
+// one stamp per store, every claim released, and the dirty rule over them.
+TEST_F(SetStoreTest, EightProcessesOnTheSameKeysStoreWhatOneProcessStores) {
+    std::vector<pid_t> kids;
+    for (int i = 0; i < 8; ++i) {
+        kids.push_back(ForkWithStore(vol.path(), [](set_m& s) {
+            int inserts = 0;
+            for (int k = 0; k < kSharedKeys; ++k)
+                if (RetrieveShared(s, k, inserts) != 0) return 251;
+            return inserts;
+        }));
+    }
+    unsigned inserts = 0;
+    for (pid_t k : kids) {
+        const int status = ExitStatus(k);
+        ASSERT_GE(status, 0);
+        ASSERT_LE(status, kSharedKeys);
+        inserts += static_cast<unsigned>(status);
+    }
+    ASSERT_GE(inserts, static_cast<unsigned>(kSharedKeys));
+
+    TempDir aloneDir;
+    set_m alone("db", aloneDir.path(), 0, false);
+    ASSERT_EQ(alone.CreateSetDB(), 0);
+    ASSERT_EQ(alone.OpenSetDB(), 0);
+    int aloneInserts = 0;
+    for (int k = 0; k < kSharedKeys; ++k) ASSERT_EQ(RetrieveShared(alone, k, aloneInserts), 0);
+    ASSERT_EQ(aloneInserts, kSharedKeys);
+
+    unsigned cur = 0, ts = 0;
+    ASSERT_EQ(store.get_cur_setnumber(cur), 0);
+    ASSERT_EQ(store.get_time_sequence(ts), 0);
+    EXPECT_EQ(cur, static_cast<unsigned>(kSharedKeys));
+    EXPECT_EQ(ts, inserts);  // each store took a stamp of its own
+    std::set<std::uint32_t> stamps;
+    for (int k = 0; k < kSharedKeys; ++k) {
+        const std::string key = SharedKey(k);
+        const std::string q = Record(store.SETDB.QUERY_DB, key.data(), key.size());
+        const std::string qa = Record(alone.SETDB.QUERY_DB, key.data(), key.size());
+        ASSERT_EQ(q.size(), 16u) << key;
+        EXPECT_EQ(q.substr(0, 12), qa.substr(0, 12)) << key;  // counts and set number
+        std::uint32_t stamp = 0, number = 0;
+        std::memcpy(&number, q.data() + 8, 4);
+        std::memcpy(&stamp, q.data() + 12, 4);
+        EXPECT_EQ(number, static_cast<std::uint32_t>(k + 1)) << key;
+        EXPECT_LT(stamp, ts) << key;
+        stamps.insert(stamp);
+        unsigned char nkey[4];
+        std::memcpy(nkey, &number, 4);
+        EXPECT_EQ(Record(store.SETDB.SETNUM_DB, nkey, 4), Record(alone.SETDB.SETNUM_DB, nkey, 4)) << key;
+        db_recno_t recno = number;
+        EXPECT_EQ(Record(store.SETDB.SETPOST_DB, &recno, sizeof recno),
+                  Record(alone.SETDB.SETPOST_DB, &recno, sizeof recno))
+            << key;
+    }
+    EXPECT_EQ(stamps.size(), static_cast<std::size_t>(kSharedKeys));
+    DBC* cursor = nullptr;
+    ASSERT_EQ(store.SETDB.WORK_DB->cursor(store.SETDB.WORK_DB, nullptr, &cursor, 0), 0);
+    DBT k = bdb::dbt_out(), d = bdb::dbt_out();
+    EXPECT_EQ(cursor->get(cursor, &k, &d, DB_NEXT), DB_NOTFOUND);  // no claim left
+    cursor->close(cursor);
+
+    ASSERT_EQ(store.RefreshSetDB(), 0);
+    for (int k = 0; k < kSharedKeys; ++k) {
+        q_rec_t found = 9;
+        unsigned df = 9, est = 9;
+        EXPECT_EQ(store.Set_find(SharedKey(k), found, df, est), -8105);
+        EXPECT_EQ(found, 0u);
+    }
+    EXPECT_EQ(alone.CloseSetDB(), 0);
 }

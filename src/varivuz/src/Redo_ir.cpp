@@ -25,10 +25,12 @@ namespace {
 
 constexpr int kClaimWaits = 260;
 constexpr auto kClaimPoll = std::chrono::milliseconds(500);
-// Within one pause the claim is tried again after 1 ms, then at doubling
-// intervals up to this one: the holder of an equal query usually finishes
-// within a millisecond or two, and a waiter that slept the whole pause kept
-// its client (and the worker) idle for the rest of it.
+// Within one pause the claim is tried again after kClaimFirstStep, then at
+// doubling intervals up to kClaimStepCap: the holder of an equal query
+// usually evaluates and stores it within a few tenths of a millisecond, and
+// a waiter that slept longer kept its client (and the worker) idle for the
+// rest of it. Each try takes the store's exclusive lock once.
+constexpr auto kClaimFirstStep = std::chrono::microseconds(200);
 constexpr auto kClaimStepCap = std::chrono::milliseconds(64);
 
 // Claims the key for this process, waiting while another one evaluates it.
@@ -43,7 +45,7 @@ int claim(const std::string& key, bool& holding) {
     holding = false;
     int state = SET_STATE_FREE;
     Clock::time_point pauseEnd{};
-    auto step = std::chrono::milliseconds(1);
+    std::chrono::microseconds step = kClaimFirstStep;
     for (int waits = 0, tries = 0;; ++tries) {
         int found = 0;
         const int rc = sm->Set_start(key, found);
@@ -67,7 +69,7 @@ int claim(const std::string& key, bool& holding) {
             pauseEnd = (waits == 1 ? now : pauseEnd) + kClaimPoll;
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(step, pauseEnd - now));
-        step = std::min(step * 2, kClaimStepCap);
+        step = std::min<std::chrono::microseconds>(step * 2, kClaimStepCap);
     }
 }
 
