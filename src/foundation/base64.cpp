@@ -211,18 +211,19 @@ int ap_base64encode_string(std::string& output, const std::string& input) {
     return ap_base64encode_len(n);
 }
 
-int ap_base64decode_string(std::string& output, const std::string& input) {
+int ap_base64decode_string(std::string& output, std::string_view input) {
     // The input is read up to its first byte outside the alphabet, so an
     // embedded NUL ends it as the terminator would.
-    if (&output == &input) {
-        const std::string copy = input;
+    if (!output.empty() && input.data() >= output.data() && input.data() < output.data() + output.size()) {
+        const std::string copy(input);
         return ap_base64decode_string(output, copy);
     }
     // One pass over the characters, decoded straight into the output:
     // whole groups of four are decoded while they check that they are of
     // the alphabet, and the group that a byte outside the alphabet or the
     // end cuts short goes the byte way.
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.c_str());
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.data());
+    const unsigned char* const end = in + input.size();
     const unsigned char* const groups_end = in + input.size() / 4 * 4;
     // A group's three bytes are stored as four: one byte of room at the end.
     output.resize(input.size() / 4 * 3 + 3);
@@ -263,9 +264,11 @@ int ap_base64decode_string(std::string& output, const std::string& input) {
         in += 4;
         out += 3;
     }
-    // At most three characters of the alphabet are left before the
-    // terminator or the first other byte.
-    out += decodeRun(out, in, alphabetRun(reinterpret_cast<const char*>(in)));
+    // At most three characters of the alphabet are left before the end or
+    // the first other byte.
+    int left = 0;
+    while (in + left != end && kDecode.v[in[left]] < 64) ++left;
+    out += decodeRun(out, in, left);
     const int n = static_cast<int>(out - begin);
     output.resize(static_cast<std::size_t>(n));
     return n;

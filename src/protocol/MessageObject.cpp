@@ -13,7 +13,7 @@ namespace protocol_codec {
 
 std::string Upper(const char* name) { return StringUtil::UpperCased(name); }
 
-bool NameKey::set(const std::string& name) {
+bool NameKey::set(std::string_view name) {
     len_ = 0;
     for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80 || len_ == sizeof buf_) {

@@ -52,34 +52,63 @@ unsigned char classOf(char c) { return kClasses.v[static_cast<unsigned char>(c)]
 using Block = unsigned char __attribute__((vector_size(16)));
 using SignedBlock = signed char __attribute__((vector_size(16)));
 
-// True when all sixteen bytes at p are printable ASCII other than '&' and
-// '<': the bytes a text run keeps that need no look at their neighbours
-// (tab and line feed, which a run keeps too, go the byte way). Adding 0x60
-// moves 0x20..0x7E to the signed bytes below -33 and every other byte to
-// -33 and above, so one compare tells the printable ones.
-bool plainBlock(const char* p) {
+// The place of the first of the sixteen bytes at p that is not printable
+// ASCII other than '&' and '<', or 16: the bytes a text run keeps that need
+// no look at their neighbours (tab and line feed, which a run keeps too, go
+// the byte way). Adding 0x60 moves 0x20..0x7E to the signed bytes below -33
+// and every other byte to -33 and above, so one compare tells the printable
+// ones.
+unsigned firstStop(const char* p) {
     Block b;
     std::memcpy(&b, p, sizeof b);
     const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
     const auto stop = (shifted >= -33) | (b == '&') | (b == '<');
     std::uint64_t half[2];
     std::memcpy(half, &stop, sizeof half);
+    // Each stopping byte is all ones: the first in memory is found by its bits.
+    for (unsigned i = 0; i < 2; ++i) {
+        if (half[i] == 0) continue;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return 8 * i + static_cast<unsigned>(__builtin_ctzll(half[i])) / 8;
+#else
+        return 8 * i + static_cast<unsigned>(__builtin_clzll(half[i])) / 8;
+#endif
+    }
+    return sizeof(Block);
+}
+
+// True when the sixty-four bytes at p are all plain as firstStop tells
+// them: one test for four blocks.
+bool plainSixtyFour(const char* p) {
+    Block acc = {};
+    for (int i = 0; i < 4; ++i) {
+        Block b;
+        std::memcpy(&b, p + 16 * i, sizeof b);
+        const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
+        acc |= reinterpret_cast<Block>((shifted >= -33) | (b == '&') | (b == '<'));
+    }
+    std::uint64_t half[2];
+    std::memcpy(half, &acc, sizeof half);
     return (half[0] | half[1]) == 0;
 }
 
 // The end of the text run at `at`: the first byte from there that the run
 // does not keep, or `length`. Values (Base64 of document texts) are the
-// bulk of a message, so they are crossed a block at a time.
+// bulk of a message, so they are crossed four blocks at a time, then a
+// block at a time, and a block that holds a stop goes straight to it.
 size_t textRunEnd(const char* text, size_t length, size_t at) {
     size_t end = at;
+    while (length - end >= 4 * sizeof(Block) && plainSixtyFour(text + end)) end += 4 * sizeof(Block);
     while (end < length) {
-        if (length - end >= sizeof(Block) && plainBlock(text + end)) {
-            end += sizeof(Block);
-        } else if (classOf(text[end]) & kTextRun) {
-            ++end;
-        } else {
-            break;
+        if (length - end >= sizeof(Block)) {
+            const unsigned plain = firstStop(text + end);
+            end += plain;
+            if (plain == sizeof(Block)) continue;
         }
+        if (classOf(text[end]) & kTextRun)
+            ++end;
+        else
+            break;
     }
     return end;
 }
@@ -95,25 +124,30 @@ size_t nameEnd(const char* text, size_t length, size_t at) {
 }  // namespace
 
 MessageNode* Message::addNode(int type, MessageNode* parent, MessageNode*& last) {
-    MessageNode& n = nodes_.emplace_back();
-    n.type = type;
+    MessageNode* n = nodes_.add();
+    n->type = type;
     if (parent != nullptr) {
-        (last != nullptr ? last->next : parent->first) = &n;
-        last = &n;
+        (last != nullptr ? last->next : parent->first) = n;
+        last = n;
     }
-    return &n;
+    return n;
+}
+
+void Message::clearNodes() {
+    nodes_.clear();
+    converted_.clear();
+    document_ = nullptr;
 }
 
 std::string Message::GetNodeName(const MessageNode* node) {
     if (node == nullptr) return std::string();
-    std::string name = node->name;
+    std::string name(node->name);
     StringUtil::ToUpperCase(name);
     return name;
 }
 
 bool Message::scanPlain(const char* text, size_t length) {
-    nodes_.clear();
-    document_ = nullptr;
+    clearNodes();
     if (length == 0 || text[0] != '<') return false;
     MessageNode* none = nullptr;
     MessageNode* document = addNode(xercesc::DOMNode::DOCUMENT_NODE, nullptr, none);
@@ -125,7 +159,7 @@ bool Message::scanPlain(const char* text, size_t length) {
     std::vector<Open> open{{document, nullptr}};
     bool rootDone = false;
     const auto refuse = [&] {
-        nodes_.clear();
+        clearNodes();
         return false;
     };
     size_t at = 0;
@@ -135,9 +169,9 @@ bool Message::scanPlain(const char* text, size_t length) {
                 if (open.size() == 1) return refuse();
                 // The open element's name (a name, checked when it was read)
                 // followed by '>' is the one end tag that closes it.
-                const std::string& name = open.back().node->name;
+                const std::string_view name = open.back().node->name;
                 const size_t end = at + 2 + name.size();
-                if (end >= length || text[end] != '>' || name.compare(0, name.size(), text + at + 2, name.size()) != 0)
+                if (end >= length || text[end] != '>' || std::memcmp(name.data(), text + at + 2, name.size()) != 0)
                     return refuse();
                 open.pop_back();
                 rootDone = open.size() == 1;
@@ -156,7 +190,7 @@ bool Message::scanPlain(const char* text, size_t length) {
             }
             Open& parent = open.back();
             MessageNode* element = addNode(xercesc::DOMNode::ELEMENT_NODE, parent.node, parent.last);
-            element->name.assign(text + at + 1, end - at - 1);
+            element->name = std::string_view(text + at + 1, end - at - 1);
             if (empty)
                 rootDone = open.size() == 1;
             else
@@ -174,7 +208,7 @@ bool Message::scanPlain(const char* text, size_t length) {
             const std::string_view data(text + at, end - at);
             if (data.find("]]>") != std::string_view::npos) return refuse();
             Open& parent = open.back();
-            addNode(xercesc::DOMNode::TEXT_NODE, parent.node, parent.last)->value.assign(data);
+            addNode(xercesc::DOMNode::TEXT_NODE, parent.node, parent.last)->value = data;
         }
         at = end;
     }
@@ -184,13 +218,16 @@ bool Message::scanPlain(const char* text, size_t length) {
 }
 
 void Message::copyDocument() {
-    nodes_.clear();
-    document_ = nullptr;
+    clearNodes();
     const xercesc::DOMDocument* source = GetDocument();
     if (source == nullptr) return;
     MessageNode* none = nullptr;
     MessageNode* document = addNode(source->getNodeType(), nullptr, none);
-    document->name = quarvel_xml_to_utf8(source->getNodeName());
+    const auto keep = [this](const XMLCh* text) -> std::string_view {
+        std::string utf8 = quarvel_xml_to_utf8(text);
+        return utf8.empty() ? std::string_view() : converted_.emplace_back(std::move(utf8));
+    };
+    document->name = keep(source->getNodeName());
     // Depth first without recursion: a document may nest deeper than any
     // stack would take.
     struct Frame {
@@ -208,8 +245,8 @@ void Message::copyDocument() {
         }
         f.next = from->getNextSibling();
         MessageNode* n = addNode(from->getNodeType(), f.parent, f.last);
-        n->name = quarvel_xml_to_utf8(from->getNodeName());
-        n->value = quarvel_xml_to_utf8(from->getNodeValue());
+        n->name = keep(from->getNodeName());
+        n->value = keep(from->getNodeValue());
         if (from->getFirstChild() != nullptr) frames.push_back({from->getFirstChild(), n, nullptr});
     }
     document_ = document;
