@@ -28,6 +28,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "protocol/ObjectClasses.h"
@@ -130,35 +131,45 @@ struct MessageNode {
     MessageNode* getFirstChild() const { return first; }
     MessageNode* getNextSibling() const { return next; }
 };
+static_assert(std::is_trivially_destructible_v<MessageNode>);
 
 // The nodes of one parse, in blocks that never move (the nodes point at
-// each other) and are kept for the next parse of the same Message.
+// each other) and are kept for the next parse of the same Message. A node
+// is made only when it is added: a block's room is not filled beforehand.
 class MessageNodePool {
 public:
+    MessageNodePool() = default;
+    MessageNodePool(const MessageNodePool&) = delete;
+    MessageNodePool& operator=(const MessageNodePool&) = delete;
+
     MessageNode* add() {
-        if (used_ == capacity_) nextBlock();
-        MessageNode* n = blocks_[current_].get() + used_++;
-        *n = MessageNode();
-        return n;
+        if (next_ == end_) nextBlock();
+        return new (next_++) MessageNode();
     }
     void clear() {
         current_ = 0;
-        used_ = 0;
-        capacity_ = blocks_.empty() ? 0 : blockSize(0);
+        next_ = end_ = nullptr;
     }
 
 private:
+    // MessageNode is trivially destructible: a block is given back as the
+    // bytes it was taken as.
+    struct Release {
+        void operator()(MessageNode* p) const { ::operator delete(static_cast<void*>(p)); }
+    };
     static size_t blockSize(size_t index) { return size_t{64} << (index < 10 ? index : 10); }
     void nextBlock() {
-        if (capacity_ != 0) ++current_;
-        if (current_ == blocks_.size()) blocks_.push_back(std::make_unique<MessageNode[]>(blockSize(current_)));
-        used_ = 0;
-        capacity_ = blockSize(current_);
+        if (end_ != nullptr) ++current_;
+        const size_t n = blockSize(current_);
+        if (current_ == blocks_.size())
+            blocks_.emplace_back(static_cast<MessageNode*>(::operator new(n * sizeof(MessageNode))));
+        next_ = blocks_[current_].get();
+        end_ = next_ + n;
     }
-    std::vector<std::unique_ptr<MessageNode[]>> blocks_;
+    std::vector<std::unique_ptr<MessageNode, Release>> blocks_;
     size_t current_ = 0;
-    size_t used_ = 0;
-    size_t capacity_ = 0;
+    MessageNode* next_ = nullptr;
+    MessageNode* end_ = nullptr;
 };
 
 struct body_t {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -117,6 +117,42 @@ __attribute__((target("ssse3"))) bool decodeSixteen(unsigned char* out, const un
         _mm_shuffle_epi8(groups, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
     return true;
+}
+
+// The step above on thirty-two characters with AVX2: each 128-bit lane
+// decodes its sixteen as decodeSixteen does, and the two lanes' twelve
+// bytes are then moved together. Writes thirty-two bytes: the caller leaves
+// room for them.
+__attribute__((target("avx2"))) bool decodeThirtyTwo(unsigned char* out, const unsigned char* in) {
+    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                           0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                             -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i mask2F = _mm256_set1_epi8(0x2F);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
+    const __m256i lo = _mm256_and_si256(v, mask2F);
+    const __m256i both = _mm256_and_si256(_mm256_shuffle_epi8(lutLo, lo), _mm256_shuffle_epi8(lutHi, hi));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, _mm256_setzero_si256())) != -1) return false;
+    const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(v, mask2F), hi));
+    const __m256i values = _mm256_add_epi8(v, roll);
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes =
+        _mm256_shuffle_epi8(groups, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6,
+                                                     5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i packed = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    return true;
+}
+
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
 }
 
 bool haveSsse3() {
@@ -240,6 +276,14 @@ int ap_base64decode_string(std::string& output, std::string_view input) {
         std::memcpy(o, &bytes, sizeof bytes);
     };
 #ifdef QUARVEL_BASE64_SSSE3
+    // Eight groups a step; the step's thirty-two bytes written need room for
+    // eight beyond its twenty-four, which sixteen more characters left
+    // guarantee.
+    if (haveAvx2())
+        while (groups_end - in >= 48 && decodeThirtyTwo(out, in)) {
+            in += 32;
+            out += 24;
+        }
     // Four groups a step; the step's sixteen bytes written need room for four
     // beyond its twelve, which eight more characters left guarantee.
     if (haveSsse3())

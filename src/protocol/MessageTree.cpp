@@ -18,6 +18,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "protocol/Message.h"
 #include "share/string_util.h"
 
@@ -47,22 +51,52 @@ constexpr ByteClasses kClasses;
 
 unsigned char classOf(char c) { return kClasses.v[static_cast<unsigned char>(c)]; }
 
-// Sixteen bytes compared at once; the compiler makes one vector operation
-// of each step (SSE2, NEON), and plain code where there is none.
+// The plain bytes of a text run: printable ASCII other than '&' and '<',
+// the bytes a run keeps that need no look at their neighbours (tab and line
+// feed, which a run keeps too, go the byte way). Adding 0x60 moves
+// 0x20..0x7E to the signed bytes below -33 and every other byte to -33 and
+// above, so one compare tells the printable ones. Sixteen bytes are looked
+// at together: with SSE2 where the processor has it (every x86-64), else
+// with the compiler's vectors (NEON, or plain code where there is none).
+constexpr size_t kBlock = 16;
+
+#if defined(__SSE2__)
+
+// All ones in each byte of the sixteen at p that is not plain.
+inline __m128i stopBytes(const char* p) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i shifted = _mm_add_epi8(b, _mm_set1_epi8(0x60));
+    return _mm_or_si128(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-34)),
+                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('&')), _mm_cmpeq_epi8(b, _mm_set1_epi8('<'))));
+}
+
+// The place of the first of the sixteen bytes at p that is not plain, or 16.
+inline unsigned firstStop(const char* p) {
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stopBytes(p)));
+    return mask == 0 ? kBlock : static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+// True when the sixty-four bytes at p are all plain.
+inline bool plainSixtyFour(const char* p) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(stopBytes(p), stopBytes(p + 16)),
+                                     _mm_or_si128(stopBytes(p + 32), stopBytes(p + 48)));
+    return _mm_movemask_epi8(any) == 0;
+}
+
+#else
+
 using Block = unsigned char __attribute__((vector_size(16)));
 using SignedBlock = signed char __attribute__((vector_size(16)));
 
-// The place of the first of the sixteen bytes at p that is not printable
-// ASCII other than '&' and '<', or 16: the bytes a text run keeps that need
-// no look at their neighbours (tab and line feed, which a run keeps too, go
-// the byte way). Adding 0x60 moves 0x20..0x7E to the signed bytes below -33
-// and every other byte to -33 and above, so one compare tells the printable
-// ones.
-unsigned firstStop(const char* p) {
+inline Block stopBytes(const char* p) {
     Block b;
     std::memcpy(&b, p, sizeof b);
     const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
-    const auto stop = (shifted >= -33) | (b == '&') | (b == '<');
+    return reinterpret_cast<Block>((shifted >= -33) | (b == '&') | (b == '<'));
+}
+
+inline unsigned firstStop(const char* p) {
+    const Block stop = stopBytes(p);
     std::uint64_t half[2];
     std::memcpy(half, &stop, sizeof half);
     // Each stopping byte is all ones: the first in memory is found by its bits.
@@ -74,23 +108,17 @@ unsigned firstStop(const char* p) {
         return 8 * i + static_cast<unsigned>(__builtin_clzll(half[i])) / 8;
 #endif
     }
-    return sizeof(Block);
+    return kBlock;
 }
 
-// True when the sixty-four bytes at p are all plain as firstStop tells
-// them: one test for four blocks.
-bool plainSixtyFour(const char* p) {
-    Block acc = {};
-    for (int i = 0; i < 4; ++i) {
-        Block b;
-        std::memcpy(&b, p + 16 * i, sizeof b);
-        const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
-        acc |= reinterpret_cast<Block>((shifted >= -33) | (b == '&') | (b == '<'));
-    }
+inline bool plainSixtyFour(const char* p) {
+    const Block any = stopBytes(p) | stopBytes(p + 16) | stopBytes(p + 32) | stopBytes(p + 48);
     std::uint64_t half[2];
-    std::memcpy(half, &acc, sizeof half);
+    std::memcpy(half, &any, sizeof half);
     return (half[0] | half[1]) == 0;
 }
+
+#endif
 
 // The end of the text run at `at`: the first byte from there that the run
 // does not keep, or `length`. Values (Base64 of document texts) are the
@@ -98,12 +126,12 @@ bool plainSixtyFour(const char* p) {
 // block at a time, and a block that holds a stop goes straight to it.
 size_t textRunEnd(const char* text, size_t length, size_t at) {
     size_t end = at;
-    while (length - end >= 4 * sizeof(Block) && plainSixtyFour(text + end)) end += 4 * sizeof(Block);
+    while (length - end >= 4 * kBlock && plainSixtyFour(text + end)) end += 4 * kBlock;
     while (end < length) {
-        if (length - end >= sizeof(Block)) {
+        if (length - end >= kBlock) {
             const unsigned plain = firstStop(text + end);
             end += plain;
-            if (plain == sizeof(Block)) continue;
+            if (plain == kBlock) continue;
         }
         if (classOf(text[end]) & kTextRun)
             ++end;
