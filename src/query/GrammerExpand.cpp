@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdio>
 
 #include "query/Grammer.h"
@@ -139,7 +140,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         }
         if (piece.empty()) continue;
         if (any) GrammerExpand::AddWithinOp(word, distance);
-        word.insert(word.end(), piece.begin(), piece.end());
+        word.insert(word.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
         any = true;
     }
     if (!any) {
@@ -149,7 +150,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         return;
     }
     GrammerExpand::AddLeftMost(out);
-    out.insert(out.end(), word.begin(), word.end());
+    out.insert(out.end(), std::make_move_iterator(word.begin()), std::make_move_iterator(word.end()));
     GrammerExpand::AddRightMost(out);
 }
 
@@ -293,7 +294,7 @@ int GrammerExpand::ExpandMultipleSections(std::vector<NToken>& infix) {
         i = e;
         next = e + 1;
     }
-    for (std::size_t j = next; j < infix.size(); ++j) out.push_back(infix[j]);
+    for (std::size_t j = next; j < infix.size(); ++j) out.push_back(std::move(infix[j]));
     infix.swap(out);
     return 0;
 }
@@ -301,9 +302,9 @@ int GrammerExpand::ExpandMultipleSections(std::vector<NToken>& infix) {
 int GrammerExpand::ExpandSpace(MetaReru*, std::vector<NToken>& infix, TY_TOKENTYPE spaceOp) {
     std::vector<NToken> out;
     out.reserve(infix.size());
-    for (const NToken& t : infix) {
+    for (NToken& t : infix) {
         if (t.tokenType != TY_SECTION || !t.qualifier.empty() || t.sectionValues.size() < 2) {
-            out.push_back(t);
+            out.push_back(std::move(t));
             continue;
         }
         for (std::size_t v = 0; v < t.sectionValues.size(); ++v) {
