@@ -1,5 +1,6 @@
 // Base64 encoder and lenient decoder.
 #include "share/base64.h"
+#include "share/cpu_features.h"
 
 #include <cstdint>
 #include <cstring>
@@ -150,15 +151,6 @@ __attribute__((target("avx2"))) bool decodeThirtyTwo(unsigned char* out, const u
     return true;
 }
 
-bool haveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-
-bool haveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
 #endif
 
 int alphabetRun(const char* text) {
@@ -193,7 +185,7 @@ int ap_base64encode_binary(char* encoded, const unsigned char* data, int len) {
     char* p = encoded;
     int i = 0;
 #ifdef QUARVEL_BASE64_SSSE3
-    if (len >= 16 && haveSsse3()) {
+    if (len >= 16 && CpuHasSsse3()) {
         i = encodeTwelves(p, data, len);
         p += i / 3 * 4;
     }
@@ -279,14 +271,14 @@ int ap_base64decode_string(std::string& output, std::string_view input) {
     // Eight groups a step; the step's thirty-two bytes written need room for
     // eight beyond its twenty-four, which sixteen more characters left
     // guarantee.
-    if (haveAvx2())
+    if (CpuHasAvx2())
         while (groups_end - in >= 48 && decodeThirtyTwo(out, in)) {
             in += 32;
             out += 24;
         }
     // Four groups a step; the step's sixteen bytes written need room for four
     // beyond its twelve, which eight more characters left guarantee.
-    if (haveSsse3())
+    if (CpuHasSsse3())
         while (groups_end - in >= 24 && decodeSixteen(out, in)) {
             in += 16;
             out += 12;

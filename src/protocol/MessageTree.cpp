@@ -19,10 +19,11 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "protocol/Message.h"
+#include "share/cpu_features.h"
 #include "share/string_util.h"
 
 namespace {
@@ -83,6 +84,29 @@ inline bool plainSixtyFour(const char* p) {
     return _mm_movemask_epi8(any) == 0;
 }
 
+#if defined(__x86_64__)
+#define QUARVEL_SCAN_AVX2 1
+// All ones in each byte of the thirty-two at p that is not plain.
+__attribute__((target("avx2"))) inline __m256i stopBytes32(const char* p) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i shifted = _mm256_add_epi8(b, _mm256_set1_epi8(0x60));
+    return _mm256_or_si256(
+        _mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(b, _mm256_set1_epi8('<'))));
+}
+
+// From `end`, past every whole sixty-four plain bytes, with AVX2 (taken
+// only where the processor has it; the build's baseline lacks it).
+__attribute__((target("avx2"))) size_t plainRunAvx2(const char* text, size_t length, size_t end) {
+    while (length - end >= 64) {
+        const __m256i any = _mm256_or_si256(stopBytes32(text + end), stopBytes32(text + end + 32));
+        if (!_mm256_testz_si256(any, any)) break;
+        end += 64;
+    }
+    return end;
+}
+#endif
+
 #else
 
 using Block = unsigned char __attribute__((vector_size(16)));
@@ -122,16 +146,22 @@ inline bool plainSixtyFour(const char* p) {
 
 // The end of the text run at `at`: the first byte from there that the run
 // does not keep, or `length`. Values (Base64 of document texts) are the
-// bulk of a message, so they are crossed four blocks at a time, then a
-// block at a time, and a block that holds a stop goes straight to it.
+// bulk of a message: a run whose first block is plain is crossed sixty-four
+// bytes a step from there, and a block that holds a stop goes straight to
+// it; names and numbers end within their first block.
 size_t textRunEnd(const char* text, size_t length, size_t at) {
     size_t end = at;
-    while (length - end >= 4 * kBlock && plainSixtyFour(text + end)) end += 4 * kBlock;
     while (end < length) {
         if (length - end >= kBlock) {
             const unsigned plain = firstStop(text + end);
             end += plain;
-            if (plain == kBlock) continue;
+            if (plain == kBlock) {
+#ifdef QUARVEL_SCAN_AVX2
+                if (CpuHasAvx2()) end = plainRunAvx2(text, length, end);
+#endif
+                while (length - end >= 4 * kBlock && plainSixtyFour(text + end)) end += 4 * kBlock;
+                continue;
+            }
         }
         if (classOf(text[end]) & kTextRun)
             ++end;
