@@ -2,6 +2,7 @@
 #include "share/base64.h"
 #include "share/cpu_features.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -151,6 +152,32 @@ __attribute__((target("avx2"))) bool decodeThirtyTwo(unsigned char* out, const u
     return true;
 }
 
+// The steps of thirty-two characters while `keep` or more are left before
+// `end` and each is of the alphabet, in one call (a call per step would cost
+// as much as the step); the number of steps taken.
+__attribute__((target("avx2"))) std::size_t decodeThirtyTwos(unsigned char* out, const unsigned char* in,
+                                                               const unsigned char* end, std::ptrdiff_t keep) {
+    std::size_t steps = 0;
+    while (end - in >= keep && decodeThirtyTwo(out, in)) {
+        in += 32;
+        out += 24;
+        ++steps;
+    }
+    return steps;
+}
+
+// As above with steps of sixteen characters.
+__attribute__((target("ssse3"))) std::size_t decodeSixteens(unsigned char* out, const unsigned char* in,
+                                                            const unsigned char* end, std::ptrdiff_t keep) {
+    std::size_t steps = 0;
+    while (end - in >= keep && decodeSixteen(out, in)) {
+        in += 16;
+        out += 12;
+        ++steps;
+    }
+    return steps;
+}
+
 #endif
 
 int alphabetRun(const char* text) {
@@ -271,18 +298,18 @@ int ap_base64decode_string(std::string& output, std::string_view input) {
     // Eight groups a step; the step's thirty-two bytes written need room for
     // eight beyond its twenty-four, which sixteen more characters left
     // guarantee.
-    if (CpuHasAvx2())
-        while (groups_end - in >= 48 && decodeThirtyTwo(out, in)) {
-            in += 32;
-            out += 24;
-        }
+    if (CpuHasAvx2()) {
+        const std::size_t steps = decodeThirtyTwos(out, in, groups_end, 48);
+        in += 32 * steps;
+        out += 24 * steps;
+    }
     // Four groups a step; the step's sixteen bytes written need room for four
     // beyond its twelve, which eight more characters left guarantee.
-    if (CpuHasSsse3())
-        while (groups_end - in >= 24 && decodeSixteen(out, in)) {
-            in += 16;
-            out += 12;
-        }
+    if (CpuHasSsse3()) {
+        const std::size_t steps = decodeSixteens(out, in, groups_end, 24);
+        in += 16 * steps;
+        out += 12 * steps;
+    }
 #endif
     // Two groups a step, checked together.
     while (groups_end - in >= 8) {
