@@ -171,10 +171,35 @@ size_t textRunEnd(const char* text, size_t length, size_t at) {
     return end;
 }
 
+#if defined(__SSE2__)
+// The place of the first of the sixteen bytes at p that may not continue a
+// name (ASCII letters, digits, '_', '.', '-'), or 16. Bytes from 0x80 are
+// negative to the signed compares and fall outside every range.
+inline unsigned nameBlockEnd(const char* p) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));  // letters as lower case
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    const __m128i mark = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('.')), _mm_cmpeq_epi8(b, _mm_set1_epi8('-'))));
+    const unsigned named = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), mark)));
+    return static_cast<unsigned>(__builtin_ctz(~named));  // bit 16 and up are clear in named
+}
+#endif
+
 // The end of the name at `at` (at itself when there is none).
 size_t nameEnd(const char* text, size_t length, size_t at) {
     if (at >= length || !(classOf(text[at]) & kNameStart)) return at;
     size_t end = at + 1;
+#if defined(__SSE2__)
+    while (length - end >= kBlock) {
+        const unsigned named = nameBlockEnd(text + end);
+        end += named;
+        if (named != kBlock) return end;
+    }
+#endif
     while (end < length && (classOf(text[end]) & kNameByte)) ++end;
     return end;
 }

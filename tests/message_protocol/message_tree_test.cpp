@@ -249,3 +249,24 @@ TEST(MessageTree, OneMessageReadsTextAfterText) {
         EXPECT_EQ(Nodes(reused), Nodes(fresh));
     }
 }
+
+// Element names are crossed many bytes at a time: every byte value at
+// every place of a long name, in its start and end tags, is read as the
+// parser reads it (the name ends there, or the text is the parser's).
+TEST(MessageTree, EveryByteAtEveryPlaceOfAName) {
+    const std::string base = "Start_position" + std::string(20, 'q');
+    for (int c = 1; c < 256; ++c) {
+        for (const size_t at : {size_t{1}, size_t{16}, size_t{17}, size_t{33}}) {
+            std::string name = base;
+            name[at] = static_cast<char>(c);
+            const std::string text = Wrap("X", "<" + name + ">1</" + name + "><Counter>7</Counter>");
+            const Outcome buffer = fromBuffer(text);
+            const Outcome file = fromFile(text);
+            ASSERT_EQ(buffer.rc, file.rc) << c << " at " << at;
+            EXPECT_EQ(buffer.record, file.record) << c << " at " << at;
+            if (file.rc == 0) {
+                EXPECT_EQ(buffer.printed, file.printed) << c << " at " << at;
+            }
+        }
+    }
+}
