@@ -24,9 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "protocol/ObjectClasses.h"
 #include "share/QuarvelDomParser.h"
@@ -115,15 +118,58 @@ enum class MessageForm { Protocol, Log };
 // A node of a parsed message: what the readers look at of the XML
 // document, with the DOM's type codes (1 element, 3 text, 8 comment, 9 the
 // document, ...), the name as written and the value in UTF-8 (empty for an
-// element). Owned by the Message that parsed it, until its next parse.
+// element). A node is valid until the Message's next parse or its end; its
+// name and value view the text given to ParseMessage when that text was
+// read in one pass (valid while the caller keeps the text), or strings the
+// Message keeps when the DOM parser read it.
 struct MessageNode {
     int type = 0;
-    std::string name;
-    std::string value;
+    std::string_view name;
+    std::string_view value;
     MessageNode* first = nullptr;  // first child
     MessageNode* next = nullptr;   // next sibling
     MessageNode* getFirstChild() const { return first; }
     MessageNode* getNextSibling() const { return next; }
+};
+static_assert(std::is_trivially_destructible_v<MessageNode>);
+
+// The nodes of one parse, in blocks that never move (the nodes point at
+// each other) and are kept for the next parse of the same Message. A node
+// is made only when it is added: a block's room is not filled beforehand.
+class MessageNodePool {
+public:
+    MessageNodePool() = default;
+    MessageNodePool(const MessageNodePool&) = delete;
+    MessageNodePool& operator=(const MessageNodePool&) = delete;
+
+    MessageNode* add() {
+        if (next_ == end_) nextBlock();
+        return new (next_++) MessageNode();
+    }
+    void clear() {
+        current_ = 0;
+        next_ = end_ = nullptr;
+    }
+
+private:
+    // MessageNode is trivially destructible: a block is given back as the
+    // bytes it was taken as.
+    struct Release {
+        void operator()(MessageNode* p) const { ::operator delete(static_cast<void*>(p)); }
+    };
+    static size_t blockSize(size_t index) { return size_t{64} << (index < 10 ? index : 10); }
+    void nextBlock() {
+        if (end_ != nullptr) ++current_;
+        const size_t n = blockSize(current_);
+        if (current_ == blocks_.size())
+            blocks_.emplace_back(static_cast<MessageNode*>(::operator new(n * sizeof(MessageNode))));
+        next_ = blocks_[current_].get();
+        end_ = next_ + n;
+    }
+    std::vector<std::unique_ptr<MessageNode, Release>> blocks_;
+    size_t current_ = 0;
+    MessageNode* next_ = nullptr;
+    MessageNode* end_ = nullptr;
 };
 
 struct body_t {
@@ -229,7 +275,8 @@ public:
     int processPrimarySection(MessageNode* node, Cprimary_section_t& section);
     int processSchemaInfo(MessageNode* node, Cschema_info_t& schema);
 
-    // The parsed document (nullptr before a parse succeeded).
+    // The parsed document (nullptr before a parse succeeded); see MessageNode
+    // for how long its texts live.
     MessageNode* Document() { return document_; }
     using QuarvelDomParser::GetNodeName;
     using QuarvelDomParser::GetNodeType;
@@ -237,7 +284,7 @@ public:
     // As the parser's: the type code, the upper-cased name, the value.
     int GetNodeType(const MessageNode* node) { return node ? node->type : 0; }
     std::string GetNodeName(const MessageNode* node);
-    std::string GetNodeValue(const MessageNode* node) { return node ? node->value : std::string(); }
+    std::string GetNodeValue(const MessageNode* node) { return node ? std::string(node->value) : std::string(); }
 
     const MessageForm form = MessageForm::Protocol;
     Cparameter_t parameter;
@@ -254,7 +301,11 @@ private:
     // The nodes of the document the DOM parser has built.
     void copyDocument();
     MessageNode* addNode(int type, MessageNode* parent, MessageNode*& last);
-    std::deque<MessageNode> nodes_;
+    // Drops the nodes and the texts they view.
+    void clearNodes();
+    MessageNodePool nodes_;
+    // The parser's names and values in UTF-8, which its nodes view.
+    std::deque<std::string> converted_;
     MessageNode* document_ = nullptr;
 
     std::string firstChildValue(MessageNode* node, bool& present);

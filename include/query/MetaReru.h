@@ -10,10 +10,12 @@
 // for as long as the MetaReru lives (Borrowing: the retrieval's parser reads
 // the table registry's schema, which no request changes while it is
 // parsed). The storage handle is only kept, never used. One per parser;
-// nothing is shared.
+// nothing is shared (the sections it has looked up are kept in it, so it
+// is not to be read from two threads at once).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -61,11 +63,16 @@ public:
     int SetTableSchema(const Q_TABLE_SCHEMA& schema) {
         m_own = schema;
         m_table_schema = &m_own;
+        m_found.clear();
         return 0;
     }
     // Basic sections first, then virtual, then union; 0, or -1 when no
     // section has the name (the output is then cleared).
     int GetMetaSection(const std::string& name, MetaSection& out) const;
+    // The same metadata without a copy: nullptr when no section has the
+    // name; else the MetaReru's own, valid while it lives (and its schema is
+    // not set again). A parse looks each section up many times.
+    const MetaSection* FindMetaSection(const std::string& name) const;
     // True for a stop word of a section that removes them, and for any word
     // of an unknown section.
     bool IsStopword(const std::string& section, const std::string& word) const;
@@ -81,4 +88,6 @@ private:
     rm_m* m_rm;
     Q_TABLE_SCHEMA m_own;
     const Q_TABLE_SCHEMA* m_table_schema = &m_own;
+    // The sections looked up so far, built once each.
+    mutable std::deque<MetaSection> m_found;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // ((n + 2) / 3) * 4 + 1: the encoded length plus the NUL.
 int ap_base64encode_len(int len);
@@ -24,5 +25,6 @@ int ap_base64decode(char* decoded, const char* encoded);
 // The output becomes the encoding of all input bytes; returns
 // ap_base64encode_len(input.size()).
 int ap_base64encode_string(std::string& output, const std::string& input);
-// The output becomes the decoded bytes; returns their number.
-int ap_base64decode_string(std::string& output, const std::string& input);
+// The output becomes the decoded bytes; returns their number. The input
+// may view the output itself.
+int ap_base64decode_string(std::string& output, std::string_view input);

@@ -1,12 +1,14 @@
 // Base64 encoder and lenient decoder.
 #include "share/base64.h"
+#include "share/cpu_features.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -119,10 +121,63 @@ __attribute__((target("ssse3"))) bool decodeSixteen(unsigned char* out, const un
     return true;
 }
 
-bool haveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
+// The step above on thirty-two characters with AVX2: each 128-bit lane
+// decodes its sixteen as decodeSixteen does, and the two lanes' twelve
+// bytes are then moved together. Writes thirty-two bytes: the caller leaves
+// room for them.
+__attribute__((target("avx2"))) bool decodeThirtyTwo(unsigned char* out, const unsigned char* in) {
+    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                           0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                             -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i mask2F = _mm256_set1_epi8(0x2F);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
+    const __m256i lo = _mm256_and_si256(v, mask2F);
+    const __m256i both = _mm256_and_si256(_mm256_shuffle_epi8(lutLo, lo), _mm256_shuffle_epi8(lutHi, hi));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, _mm256_setzero_si256())) != -1) return false;
+    const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(v, mask2F), hi));
+    const __m256i values = _mm256_add_epi8(v, roll);
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes =
+        _mm256_shuffle_epi8(groups, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6,
+                                                     5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i packed = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    return true;
 }
+
+// The steps of thirty-two characters while `keep` or more are left before
+// `end` and each is of the alphabet, in one call (a call per step would cost
+// as much as the step); the number of steps taken.
+__attribute__((target("avx2"))) std::size_t decodeThirtyTwos(unsigned char* out, const unsigned char* in,
+                                                               const unsigned char* end, std::ptrdiff_t keep) {
+    std::size_t steps = 0;
+    while (end - in >= keep && decodeThirtyTwo(out, in)) {
+        in += 32;
+        out += 24;
+        ++steps;
+    }
+    return steps;
+}
+
+// As above with steps of sixteen characters.
+__attribute__((target("ssse3"))) std::size_t decodeSixteens(unsigned char* out, const unsigned char* in,
+                                                            const unsigned char* end, std::ptrdiff_t keep) {
+    std::size_t steps = 0;
+    while (end - in >= keep && decodeSixteen(out, in)) {
+        in += 16;
+        out += 12;
+        ++steps;
+    }
+    return steps;
+}
+
 #endif
 
 int alphabetRun(const char* text) {
@@ -157,7 +212,7 @@ int ap_base64encode_binary(char* encoded, const unsigned char* data, int len) {
     char* p = encoded;
     int i = 0;
 #ifdef QUARVEL_BASE64_SSSE3
-    if (len >= 16 && haveSsse3()) {
+    if (len >= 16 && CpuHasSsse3()) {
         i = encodeTwelves(p, data, len);
         p += i / 3 * 4;
     }
@@ -211,18 +266,19 @@ int ap_base64encode_string(std::string& output, const std::string& input) {
     return ap_base64encode_len(n);
 }
 
-int ap_base64decode_string(std::string& output, const std::string& input) {
+int ap_base64decode_string(std::string& output, std::string_view input) {
     // The input is read up to its first byte outside the alphabet, so an
     // embedded NUL ends it as the terminator would.
-    if (&output == &input) {
-        const std::string copy = input;
+    if (!output.empty() && input.data() >= output.data() && input.data() < output.data() + output.size()) {
+        const std::string copy(input);
         return ap_base64decode_string(output, copy);
     }
     // One pass over the characters, decoded straight into the output:
     // whole groups of four are decoded while they check that they are of
     // the alphabet, and the group that a byte outside the alphabet or the
     // end cuts short goes the byte way.
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.c_str());
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.data());
+    const unsigned char* const end = in + input.size();
     const unsigned char* const groups_end = in + input.size() / 4 * 4;
     // A group's three bytes are stored as four: one byte of room at the end.
     output.resize(input.size() / 4 * 3 + 3);
@@ -239,13 +295,21 @@ int ap_base64decode_string(std::string& output, const std::string& input) {
         std::memcpy(o, &bytes, sizeof bytes);
     };
 #ifdef QUARVEL_BASE64_SSSE3
+    // Eight groups a step; the step's thirty-two bytes written need room for
+    // eight beyond its twenty-four, which sixteen more characters left
+    // guarantee.
+    if (CpuHasAvx2()) {
+        const std::size_t steps = decodeThirtyTwos(out, in, groups_end, 48);
+        in += 32 * steps;
+        out += 24 * steps;
+    }
     // Four groups a step; the step's sixteen bytes written need room for four
     // beyond its twelve, which eight more characters left guarantee.
-    if (haveSsse3())
-        while (groups_end - in >= 24 && decodeSixteen(out, in)) {
-            in += 16;
-            out += 12;
-        }
+    if (CpuHasSsse3()) {
+        const std::size_t steps = decodeSixteens(out, in, groups_end, 24);
+        in += 16 * steps;
+        out += 12 * steps;
+    }
 #endif
     // Two groups a step, checked together.
     while (groups_end - in >= 8) {
@@ -263,9 +327,11 @@ int ap_base64decode_string(std::string& output, const std::string& input) {
         in += 4;
         out += 3;
     }
-    // At most three characters of the alphabet are left before the
-    // terminator or the first other byte.
-    out += decodeRun(out, in, alphabetRun(reinterpret_cast<const char*>(in)));
+    // At most three characters of the alphabet are left before the end or
+    // the first other byte.
+    int left = 0;
+    while (in + left != end && kDecode.v[in[left]] < 64) ++left;
+    out += decodeRun(out, in, left);
     const int n = static_cast<int>(out - begin);
     output.resize(static_cast<std::size_t>(n));
     return n;

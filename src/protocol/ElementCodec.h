@@ -48,7 +48,7 @@ std::string Upper(const char* name);
 // buffer; a name that is not (set gives false) cannot match any of them.
 class NameKey {
 public:
-    bool set(const std::string& name);
+    bool set(std::string_view name);
     std::string_view view() const { return {buf_, len_}; }
 
 private:

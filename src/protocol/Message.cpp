@@ -65,8 +65,7 @@ int Message::ParseMessage(const char* text, std::string kind) {
         if (rc == 0) copyDocument();
     }
     if (rc != 0) {
-        nodes_.clear();
-        document_ = nullptr;
+        clearNodes();
         printLine("DOM Parser Error!!");
         return rc;
     }

@@ -4,7 +4,10 @@
 // upper-cased name in any order, a repeated single child overwrites, a
 // repeated list child appends, and an unknown child is skipped after the
 // class's diagnostic line.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "ElementCodec.h"
 #include "share/string_util.h"
@@ -13,15 +16,24 @@ namespace protocol_codec {
 
 std::string Upper(const char* name) { return StringUtil::UpperCased(name); }
 
-bool NameKey::set(const std::string& name) {
+bool NameKey::set(std::string_view name) {
     len_ = 0;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80 || len_ == sizeof buf_) {
-            return false;
-        }
-        // The byte-wise upper-casing GetNodeName applies.
-        buf_[len_++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (name.size() > sizeof buf_) return false;
+    // Eight bytes a step, each on its own (no byte carries into the next:
+    // all are below 0x80 once checked): the high bit of w + 0x1F tells the
+    // bytes from 'a' up, that of w + 0x05 those past 'z', and clearing 0x20
+    // in the bytes between upper-cases them as GetNodeName does.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    for (size_t at = 0; at < name.size(); at += 8) {
+        const size_t n = std::min<size_t>(8, name.size() - at);
+        std::uint64_t w = 0;
+        std::memcpy(&w, name.data() + at, n);
+        if (w & (0x80 * kOnes)) return false;
+        const std::uint64_t lower = (w + 0x1F * kOnes) & ~(w + 0x05 * kOnes) & (0x80 * kOnes);
+        w ^= lower >> 2;
+        std::memcpy(buf_ + at, &w, n);
     }
+    len_ = name.size();
     return true;
 }
 

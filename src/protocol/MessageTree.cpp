@@ -18,7 +18,12 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "protocol/Message.h"
+#include "share/cpu_features.h"
 #include "share/string_util.h"
 
 namespace {
@@ -47,47 +52,154 @@ constexpr ByteClasses kClasses;
 
 unsigned char classOf(char c) { return kClasses.v[static_cast<unsigned char>(c)]; }
 
-// Sixteen bytes compared at once; the compiler makes one vector operation
-// of each step (SSE2, NEON), and plain code where there is none.
-using Block = unsigned char __attribute__((vector_size(16)));
-using SignedBlock = signed char __attribute__((vector_size(16)));
+// The plain bytes of a text run: printable ASCII other than '&' and '<',
+// the bytes a run keeps that need no look at their neighbours (tab and line
+// feed, which a run keeps too, go the byte way). Adding 0x60 moves
+// 0x20..0x7E to the signed bytes below -33 and every other byte to -33 and
+// above, so one compare tells the printable ones. Sixteen bytes are looked
+// at together: with SSE2 where the processor has it (every x86-64), else
+// with the compiler's vectors (NEON, or plain code where there is none).
+constexpr size_t kBlock = 16;
 
-// True when all sixteen bytes at p are printable ASCII other than '&' and
-// '<': the bytes a text run keeps that need no look at their neighbours
-// (tab and line feed, which a run keeps too, go the byte way). Adding 0x60
-// moves 0x20..0x7E to the signed bytes below -33 and every other byte to
-// -33 and above, so one compare tells the printable ones.
-bool plainBlock(const char* p) {
-    Block b;
-    std::memcpy(&b, p, sizeof b);
-    const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
-    const auto stop = (shifted >= -33) | (b == '&') | (b == '<');
-    std::uint64_t half[2];
-    std::memcpy(half, &stop, sizeof half);
-    return (half[0] | half[1]) == 0;
+#if defined(__SSE2__)
+
+// All ones in each byte of the sixteen at p that is not plain.
+inline __m128i stopBytes(const char* p) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i shifted = _mm_add_epi8(b, _mm_set1_epi8(0x60));
+    return _mm_or_si128(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-34)),
+                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('&')), _mm_cmpeq_epi8(b, _mm_set1_epi8('<'))));
 }
 
-// The end of the text run at `at`: the first byte from there that the run
-// does not keep, or `length`. Values (Base64 of document texts) are the
-// bulk of a message, so they are crossed a block at a time.
-size_t textRunEnd(const char* text, size_t length, size_t at) {
-    size_t end = at;
-    while (end < length) {
-        if (length - end >= sizeof(Block) && plainBlock(text + end)) {
-            end += sizeof(Block);
-        } else if (classOf(text[end]) & kTextRun) {
-            ++end;
-        } else {
-            break;
-        }
+// The place of the first of the sixteen bytes at p that is not plain, or 16.
+inline unsigned firstStop(const char* p) {
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stopBytes(p)));
+    return mask == 0 ? kBlock : static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+// True when the sixty-four bytes at p are all plain.
+inline bool plainSixtyFour(const char* p) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(stopBytes(p), stopBytes(p + 16)),
+                                     _mm_or_si128(stopBytes(p + 32), stopBytes(p + 48)));
+    return _mm_movemask_epi8(any) == 0;
+}
+
+#if defined(__x86_64__)
+#define QUARVEL_SCAN_AVX2 1
+// All ones in each byte of the thirty-two at p that is not plain.
+__attribute__((target("avx2"))) inline __m256i stopBytes32(const char* p) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i shifted = _mm256_add_epi8(b, _mm256_set1_epi8(0x60));
+    return _mm256_or_si256(
+        _mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(b, _mm256_set1_epi8('<'))));
+}
+
+// From `end`, past every whole sixty-four plain bytes, with AVX2 (taken
+// only where the processor has it; the build's baseline lacks it).
+__attribute__((target("avx2"))) size_t plainRunAvx2(const char* text, size_t length, size_t end) {
+    while (length - end >= 64) {
+        const __m256i any = _mm256_or_si256(stopBytes32(text + end), stopBytes32(text + end + 32));
+        if (!_mm256_testz_si256(any, any)) break;
+        end += 64;
     }
     return end;
 }
+#endif
+
+#else
+
+using Block = unsigned char __attribute__((vector_size(16)));
+using SignedBlock = signed char __attribute__((vector_size(16)));
+
+inline Block stopBytes(const char* p) {
+    Block b;
+    std::memcpy(&b, p, sizeof b);
+    const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
+    return reinterpret_cast<Block>((shifted >= -33) | (b == '&') | (b == '<'));
+}
+
+inline unsigned firstStop(const char* p) {
+    const Block stop = stopBytes(p);
+    std::uint64_t half[2];
+    std::memcpy(half, &stop, sizeof half);
+    // Each stopping byte is all ones: the first in memory is found by its bits.
+    for (unsigned i = 0; i < 2; ++i) {
+        if (half[i] == 0) continue;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return 8 * i + static_cast<unsigned>(__builtin_ctzll(half[i])) / 8;
+#else
+        return 8 * i + static_cast<unsigned>(__builtin_clzll(half[i])) / 8;
+#endif
+    }
+    return kBlock;
+}
+
+inline bool plainSixtyFour(const char* p) {
+    const Block any = stopBytes(p) | stopBytes(p + 16) | stopBytes(p + 32) | stopBytes(p + 48);
+    std::uint64_t half[2];
+    std::memcpy(half, &any, sizeof half);
+    return (half[0] | half[1]) == 0;
+}
+
+#endif
+
+// The end of the text run at `at`: the first byte from there that the run
+// does not keep, or `length`. Values (Base64 of document texts) are the
+// bulk of a message: a run whose first block is plain is crossed sixty-four
+// bytes a step from there, and a block that holds a stop goes straight to
+// it; names and numbers end within their first block.
+size_t textRunEnd(const char* text, size_t length, size_t at) {
+    size_t end = at;
+    while (end < length) {
+        if (length - end >= kBlock) {
+            const unsigned plain = firstStop(text + end);
+            end += plain;
+            if (plain == kBlock) {
+#ifdef QUARVEL_SCAN_AVX2
+                if (CpuHasAvx2()) end = plainRunAvx2(text, length, end);
+#endif
+                while (length - end >= 4 * kBlock && plainSixtyFour(text + end)) end += 4 * kBlock;
+                continue;
+            }
+        }
+        if (classOf(text[end]) & kTextRun)
+            ++end;
+        else
+            break;
+    }
+    return end;
+}
+
+#if defined(__SSE2__)
+// The place of the first of the sixteen bytes at p that may not continue a
+// name (ASCII letters, digits, '_', '.', '-'), or 16. Bytes from 0x80 are
+// negative to the signed compares and fall outside every range.
+inline unsigned nameBlockEnd(const char* p) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));  // letters as lower case
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    const __m128i mark = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('.')), _mm_cmpeq_epi8(b, _mm_set1_epi8('-'))));
+    const unsigned named = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), mark)));
+    return static_cast<unsigned>(__builtin_ctz(~named));  // bit 16 and up are clear in named
+}
+#endif
 
 // The end of the name at `at` (at itself when there is none).
 size_t nameEnd(const char* text, size_t length, size_t at) {
     if (at >= length || !(classOf(text[at]) & kNameStart)) return at;
     size_t end = at + 1;
+#if defined(__SSE2__)
+    while (length - end >= kBlock) {
+        const unsigned named = nameBlockEnd(text + end);
+        end += named;
+        if (named != kBlock) return end;
+    }
+#endif
     while (end < length && (classOf(text[end]) & kNameByte)) ++end;
     return end;
 }
@@ -95,25 +207,30 @@ size_t nameEnd(const char* text, size_t length, size_t at) {
 }  // namespace
 
 MessageNode* Message::addNode(int type, MessageNode* parent, MessageNode*& last) {
-    MessageNode& n = nodes_.emplace_back();
-    n.type = type;
+    MessageNode* n = nodes_.add();
+    n->type = type;
     if (parent != nullptr) {
-        (last != nullptr ? last->next : parent->first) = &n;
-        last = &n;
+        (last != nullptr ? last->next : parent->first) = n;
+        last = n;
     }
-    return &n;
+    return n;
+}
+
+void Message::clearNodes() {
+    nodes_.clear();
+    converted_.clear();
+    document_ = nullptr;
 }
 
 std::string Message::GetNodeName(const MessageNode* node) {
     if (node == nullptr) return std::string();
-    std::string name = node->name;
+    std::string name(node->name);
     StringUtil::ToUpperCase(name);
     return name;
 }
 
 bool Message::scanPlain(const char* text, size_t length) {
-    nodes_.clear();
-    document_ = nullptr;
+    clearNodes();
     if (length == 0 || text[0] != '<') return false;
     MessageNode* none = nullptr;
     MessageNode* document = addNode(xercesc::DOMNode::DOCUMENT_NODE, nullptr, none);
@@ -125,7 +242,7 @@ bool Message::scanPlain(const char* text, size_t length) {
     std::vector<Open> open{{document, nullptr}};
     bool rootDone = false;
     const auto refuse = [&] {
-        nodes_.clear();
+        clearNodes();
         return false;
     };
     size_t at = 0;
@@ -135,9 +252,9 @@ bool Message::scanPlain(const char* text, size_t length) {
                 if (open.size() == 1) return refuse();
                 // The open element's name (a name, checked when it was read)
                 // followed by '>' is the one end tag that closes it.
-                const std::string& name = open.back().node->name;
+                const std::string_view name = open.back().node->name;
                 const size_t end = at + 2 + name.size();
-                if (end >= length || text[end] != '>' || name.compare(0, name.size(), text + at + 2, name.size()) != 0)
+                if (end >= length || text[end] != '>' || std::memcmp(name.data(), text + at + 2, name.size()) != 0)
                     return refuse();
                 open.pop_back();
                 rootDone = open.size() == 1;
@@ -156,7 +273,7 @@ bool Message::scanPlain(const char* text, size_t length) {
             }
             Open& parent = open.back();
             MessageNode* element = addNode(xercesc::DOMNode::ELEMENT_NODE, parent.node, parent.last);
-            element->name.assign(text + at + 1, end - at - 1);
+            element->name = std::string_view(text + at + 1, end - at - 1);
             if (empty)
                 rootDone = open.size() == 1;
             else
@@ -174,7 +291,7 @@ bool Message::scanPlain(const char* text, size_t length) {
             const std::string_view data(text + at, end - at);
             if (data.find("]]>") != std::string_view::npos) return refuse();
             Open& parent = open.back();
-            addNode(xercesc::DOMNode::TEXT_NODE, parent.node, parent.last)->value.assign(data);
+            addNode(xercesc::DOMNode::TEXT_NODE, parent.node, parent.last)->value = data;
         }
         at = end;
     }
@@ -184,13 +301,16 @@ bool Message::scanPlain(const char* text, size_t length) {
 }
 
 void Message::copyDocument() {
-    nodes_.clear();
-    document_ = nullptr;
+    clearNodes();
     const xercesc::DOMDocument* source = GetDocument();
     if (source == nullptr) return;
     MessageNode* none = nullptr;
     MessageNode* document = addNode(source->getNodeType(), nullptr, none);
-    document->name = quarvel_xml_to_utf8(source->getNodeName());
+    const auto keep = [this](const XMLCh* text) -> std::string_view {
+        std::string utf8 = quarvel_xml_to_utf8(text);
+        return utf8.empty() ? std::string_view() : converted_.emplace_back(std::move(utf8));
+    };
+    document->name = keep(source->getNodeName());
     // Depth first without recursion: a document may nest deeper than any
     // stack would take.
     struct Frame {
@@ -208,8 +328,8 @@ void Message::copyDocument() {
         }
         f.next = from->getNextSibling();
         MessageNode* n = addNode(from->getNodeType(), f.parent, f.last);
-        n->name = quarvel_xml_to_utf8(from->getNodeName());
-        n->value = quarvel_xml_to_utf8(from->getNodeValue());
+        n->name = keep(from->getNodeName());
+        n->value = keep(from->getNodeValue());
         if (from->getFirstChild() != nullptr) frames.push_back({from->getFirstChild(), n, nullptr});
     }
     document_ = document;

@@ -135,11 +135,12 @@ int Grammer::CheckSemantics() {
     for (NToken& t : mInfix) {
         if (t.tokenType != TY_SECTION) continue;
         const std::string name = t.sectionNames.empty() ? std::string() : t.sectionNames[0];
-        MetaSection ms;
-        if (mMeta == nullptr || mMeta->GetMetaSection(name, ms) != 0) {
+        const MetaSection* found = mMeta == nullptr ? nullptr : mMeta->FindMetaSection(name);
+        if (found == nullptr) {
             mErrorMsg = "section : " + name;
             return -3301;
         }
+        const MetaSection& ms = *found;
         if (ms.secType == QP_SEC_UNION) continue;
         const unsigned char code = ms.idxType;
         const bool numeric = code == IDX_INDEX_AS_NUMERIC;

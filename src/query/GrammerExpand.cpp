@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdio>
 
 #include "query/Grammer.h"
@@ -27,15 +28,16 @@ NToken made(TY_TOKENTYPE type, ST_STRINGTYPE str, const std::string& value) {
 // The section's metadata and indexer options; a failed lookup goes on with
 // cleared metadata.
 struct SectionLookup {
-    MetaSection meta;
+    const MetaSection& meta;  // the MetaReru's own, or an empty one
     SectionIndexOptions opts;
-    bool found = false;
 
-    SectionLookup(MetaReru* m, const std::string& name) {
-        found = m != nullptr && m->GetMetaSection(name, meta) == 0;
-        if (!found) DiagnoseFormat(DiagStream::Out, "[GrammerExpand] GetMetaSection failed: %s\n", name.c_str());
-        MakeSectionIndexOptions(meta, opts);
+    static const MetaSection* lookup(MetaReru* m, const std::string& name) {
+        static const MetaSection none;
+        const MetaSection* found = m == nullptr ? nullptr : m->FindMetaSection(name);
+        if (found == nullptr) DiagnoseFormat(DiagStream::Out, "[GrammerExpand] GetMetaSection failed: %s\n", name.c_str());
+        return found != nullptr ? found : &none;
     }
+    SectionLookup(MetaReru* m, const std::string& name) : meta(*lookup(m, name)) { MakeSectionIndexOptions(meta, opts); }
     SectionLookup(const SectionLookup&) = delete;
     SectionLookup& operator=(const SectionLookup&) = delete;
 };
@@ -138,7 +140,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         }
         if (piece.empty()) continue;
         if (any) GrammerExpand::AddWithinOp(word, distance);
-        word.insert(word.end(), piece.begin(), piece.end());
+        word.insert(word.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
         any = true;
     }
     if (!any) {
@@ -148,7 +150,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         return;
     }
     GrammerExpand::AddLeftMost(out);
-    out.insert(out.end(), word.begin(), word.end());
+    out.insert(out.end(), std::make_move_iterator(word.begin()), std::make_move_iterator(word.end()));
     GrammerExpand::AddRightMost(out);
 }
 
@@ -292,7 +294,7 @@ int GrammerExpand::ExpandMultipleSections(std::vector<NToken>& infix) {
         i = e;
         next = e + 1;
     }
-    for (std::size_t j = next; j < infix.size(); ++j) out.push_back(infix[j]);
+    for (std::size_t j = next; j < infix.size(); ++j) out.push_back(std::move(infix[j]));
     infix.swap(out);
     return 0;
 }
@@ -300,9 +302,9 @@ int GrammerExpand::ExpandMultipleSections(std::vector<NToken>& infix) {
 int GrammerExpand::ExpandSpace(MetaReru*, std::vector<NToken>& infix, TY_TOKENTYPE spaceOp) {
     std::vector<NToken> out;
     out.reserve(infix.size());
-    for (const NToken& t : infix) {
+    for (NToken& t : infix) {
         if (t.tokenType != TY_SECTION || !t.qualifier.empty() || t.sectionValues.size() < 2) {
-            out.push_back(t);
+            out.push_back(std::move(t));
             continue;
         }
         for (std::size_t v = 0; v < t.sectionValues.size(); ++v) {
@@ -323,9 +325,10 @@ int GrammerExpand::ExpandUnionSections(MetaReru* meta, std::vector<NToken>& infi
     std::size_t singleUntil = 0;  // terms up to here are spread singly (0: none)
     for (std::size_t i = 0; i < infix.size(); ++i) {
         const NToken& t = infix[i];
-        MetaSection ms;
-        if (t.tokenType != TY_SECTION || t.sectionNames.empty() || meta == nullptr ||
-            meta->GetMetaSection(t.sectionNames[0], ms) != 0 || ms.secType != QP_SEC_UNION) {
+        const MetaSection* ms = t.tokenType != TY_SECTION || t.sectionNames.empty() || meta == nullptr
+                                    ? nullptr
+                                    : meta->FindMetaSection(t.sectionNames[0]);
+        if (ms == nullptr || ms->secType != QP_SEC_UNION) {
             out.push_back(t);
             continue;
         }
@@ -340,12 +343,12 @@ int GrammerExpand::ExpandUnionSections(MetaReru* meta, std::vector<NToken>& infi
         }
         AddLeftMost(out);
         if (run) {
-            for (std::size_t m = 0; m < ms.incSecName.size(); ++m) {
+            for (std::size_t m = 0; m < ms->incSecName.size(); ++m) {
                 if (m > 0) AddOrOp(out);
                 AddLeftMost(out);
                 for (std::size_t j = s; j <= e; ++j) {
                     NToken c = infix[j];
-                    if (c.tokenType == TY_SECTION) c.sectionNames.assign(1, ms.incSecName[m]);
+                    if (c.tokenType == TY_SECTION) c.sectionNames.assign(1, ms->incSecName[m]);
                     out.push_back(std::move(c));
                 }
                 AddRightMost(out);
@@ -353,10 +356,10 @@ int GrammerExpand::ExpandUnionSections(MetaReru* meta, std::vector<NToken>& infi
             lo = e + 1;
             i = e;
         } else {
-            for (std::size_t m = 0; m < ms.incSecName.size(); ++m) {
+            for (std::size_t m = 0; m < ms->incSecName.size(); ++m) {
                 if (m > 0) AddOrOp(out);
                 NToken c = t;
-                c.sectionNames.assign(1, ms.incSecName[m]);
+                c.sectionNames.assign(1, ms->incSecName[m]);
                 out.push_back(std::move(c));
             }
         }
@@ -382,10 +385,9 @@ int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& inf
             while (j < infix.size() && infix[j].tokenType != TY_SECTION) ++j;
             if (j == infix.size()) return -3202;
             const NToken& target = infix[j];
-            MetaSection ms;
-            if (meta != nullptr && !target.sectionNames.empty() &&
-                meta->GetMetaSection(target.sectionNames[0], ms) == 0 && isCharType(ms.idxType) &&
-                i + 1 < infix.size()) {
+            const MetaSection* ms =
+                meta != nullptr && !target.sectionNames.empty() ? meta->FindMetaSection(target.sectionNames[0]) : nullptr;
+            if (ms != nullptr && isCharType(ms->idxType) && i + 1 < infix.size()) {
                 const NToken& after = infix[i + 1];
                 const std::size_t bytes = (after.tokenType == TY_SECTION && !after.sectionValues.empty())
                                               ? after.sectionValues[0].value.size()

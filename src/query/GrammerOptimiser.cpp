@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "query/MetaReru.h"
 #include "share/diagnostics.h"
@@ -185,7 +186,7 @@ void GrammerOptimiser::idempotency(bool_tree_node* n) {
     for (const bool_tree_node* c : n->children) codes.push_back(c->nodeCode);
     if (n->nodeTag == N_AND || n->nodeTag == N_OR) {
         codes.push_back(std::to_string(n->nodeTag));
-        ReplaceCode(codes, n->nodeCode);
+        ReplaceCode(std::move(codes), n->nodeCode);
         return;
     }
     // Order and distance matter: one key in operand order.
@@ -245,10 +246,13 @@ void GrammerOptimiser::ConvertToPostfixNotation() {
 }
 
 int GrammerOptimiser::OptimiseNotation(std::vector<NToken>& postfix) {
-    mInput = postfix;
+    // The tree reads the tokens where they stand; the caller's notation is
+    // given back untouched when no tree can be made.
+    mInput = std::move(postfix);
     int rc = CreateBoolTree();
     if (rc != 0) {
         FreeBoolTree();
+        postfix = std::move(mInput);
         return -1;
     }
     RemoveStopwordsAll();

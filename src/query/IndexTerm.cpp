@@ -31,7 +31,10 @@ POSTINFO* term_array() {
 int run_indexer(unsigned char code, const std::string& text, const STRUCT_OPTION_IDX& opt) {
     POSTINFO* terms = term_array();
     if (terms == nullptr) return -1;
-    std::vector<char> copy(text.begin(), text.end());
+    // Kept from call to call, so that a lookup allocates nothing once the
+    // longest word so far fits.
+    thread_local std::vector<char> copy;
+    copy.assign(text.begin(), text.end());
     copy.push_back('\0');
     return IDX_MainProc(code, copy.data(), terms, 1, opt);
 }

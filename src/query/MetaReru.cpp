@@ -38,39 +38,55 @@ void fill_options(const Section& s, MetaSection& out) {
 
 }  // namespace
 
-int MetaReru::GetMetaSection(const std::string& name, MetaSection& out) const {
-    out.clear();
+const MetaSection* MetaReru::FindMetaSection(const std::string& name) const {
+    for (const MetaSection& m : m_found)
+        if (m.secName == name) return &m;
+    MetaSection out;
+    bool found = false;
     for (const Basic_Section& b : m_table_schema->BS) {
         if (name != b.secName) continue;
         out.secType = QP_SEC_BASIC;
-        out.secName = name;
         fill_options(b, out);
-        return 0;
+        found = true;
+        break;
     }
-    for (const Virtual_Section& v : m_table_schema->VS) {
+    for (std::size_t i = 0; !found && i < m_table_schema->VS.size(); ++i) {
+        const Virtual_Section& v = m_table_schema->VS[i];
         if (name != v.virsecName) continue;
         out.secType = QP_SEC_VIRTUAL;
-        out.secName = name;
         out.srcSecName = v.secList;
         fill_options(v, out);
-        return 0;
+        found = true;
     }
-    for (const Union_Section& u : m_table_schema->US) {
+    for (std::size_t i = 0; !found && i < m_table_schema->US.size(); ++i) {
+        const Union_Section& u = m_table_schema->US[i];
         if (name != u.unisecName) continue;
         out.secType = QP_SEC_UNION;
-        out.secName = name;
         out.incSecName = u.secList;
-        return 0;
+        found = true;
     }
-    return -1;
+    if (!found) return nullptr;
+    out.secName = name;
+    return &m_found.emplace_back(std::move(out));
+}
+
+int MetaReru::GetMetaSection(const std::string& name, MetaSection& out) const {
+    const MetaSection* found = FindMetaSection(name);
+    if (found == nullptr) {
+        out.clear();
+        return -1;
+    }
+    out = *found;
+    return 0;
 }
 
 bool MetaReru::IsStopword(const std::string& section, const std::string& word) const {
-    MetaSection meta;
-    if (GetMetaSection(section, meta) != 0) {
+    const MetaSection* found = FindMetaSection(section);
+    if (found == nullptr) {
         DiagnoseFormat(DiagStream::Out, "ERROR: can't found GetMetaSection\n");
         return true;
     }
+    const MetaSection& meta = *found;
     if (!meta.stopword) return false;
     return m_table_schema->SW.count(word) != 0;
 }

@@ -86,9 +86,10 @@ void expand_values(std::vector<NToken>& tokens, const std::vector<int>& levels, 
 // and the whole phrase of an as-is morphological section): a quoted value
 // there is one term, whatever blanks or operator characters it holds.
 bool looksValuesUpWhole(MetaReru* meta, const NToken& t) {
-    MetaSection sec;
-    if (meta == nullptr || t.sectionNames.empty() || meta->GetMetaSection(t.sectionNames[0], sec) != 0) return false;
-    switch (sec.idxType) {
+    const MetaSection* sec =
+        meta == nullptr || t.sectionNames.empty() ? nullptr : meta->FindMetaSection(t.sectionNames[0]);
+    if (sec == nullptr) return false;
+    switch (sec->idxType) {
         case IDX_INDEX_BY_TOKEN:
         case IDX_INDEX_BY_CHAR:
         case IDX_INDEX_BY_MA:
@@ -375,8 +376,9 @@ int QueryParser::addStopWord(const std::string& section, const std::string& term
 }
 
 int QueryParser::addHighlightTerm(const std::string& section, const std::string& term) {
-    MetaSection ms;
-    if (mMetaReru == nullptr || mMetaReru->GetMetaSection(section, ms) != 0) return 0;
+    const MetaSection* found = mMetaReru == nullptr ? nullptr : mMetaReru->FindMetaSection(section);
+    if (found == nullptr) return 0;
+    const MetaSection& ms = *found;
     if (ms.secType == QP_SEC_BASIC) {
         add_high_term(mHighTerms, section, term, ms.idxType, ms.hanja);
     } else if (ms.secType == QP_SEC_VIRTUAL) {
@@ -391,9 +393,11 @@ int QueryParser::getAllWords(const std::vector<NToken>& infix) {
     for (const NToken& t : infix) {
         if (t.tokenType != TY_SECTION || t.sectionNames.empty()) continue;
         const std::string& s = t.sectionNames[0];
-        MetaSection ms;
-        if (mMetaReru == nullptr || mMetaReru->GetMetaSection(s, ms) != 0)
+        static const MetaSection none;
+        const MetaSection* found = mMetaReru == nullptr ? nullptr : mMetaReru->FindMetaSection(s);
+        if (found == nullptr)
             DiagnoseFormat(DiagStream::Out, "[QueryParser] getAllWords: GetMetaSection failed: %s\n", s.c_str());
+        const MetaSection& ms = found != nullptr ? *found : none;
         STRUCT_OPTION_IDX opt{};
         opt.stem = ms.stemming ? 1 : 0;
         opt.hj_hg = ms.hanja ? 1 : 0;

@@ -160,3 +160,23 @@ TEST(Base64, EveryByteAtEveryPlaceOfALongText) {
         }
     }
 }
+
+// A text handed over as a view ends where the view ends, though more
+// characters of the alphabet follow it in memory, at every length across
+// the wide steps; and a view of the output itself decodes as a copy would.
+TEST(Base64, AViewEndsTheText) {
+    std::mt19937 rng(9);
+    std::string bytes;
+    for (int i = 0; i < 90; ++i) bytes += static_cast<char>(rng() & 0xFF);
+    const std::string text = enc(bytes);  // 120 characters, no padding
+    for (size_t n = 0; n <= text.size(); ++n) {
+        SCOPED_TRACE(n);
+        std::string out = "x";
+        const int got = ap_base64decode_string(out, std::string_view(text).substr(0, n));
+        EXPECT_EQ(got, static_cast<int>(out.size()));
+        EXPECT_EQ(out, dec(text.substr(0, n)));
+        std::string self = "----" + text;
+        ap_base64decode_string(self, std::string_view(self).substr(4, n));
+        EXPECT_EQ(self, out);
+    }
+}

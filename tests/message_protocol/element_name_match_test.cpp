@@ -51,3 +51,22 @@ TEST(ElementNameMatch, NestedNames) {
     ASSERT_EQ(m.parameter.displays.size(), 1u);
     EXPECT_EQ(m.parameter.displays[0].summary_length, 9u);
 }
+
+// Names of eight letters and more, across the steps the names are
+// upper-cased in, match in any letter case; a 64-letter name is still
+// looked up, one letter more is not.
+TEST(ElementNameMatch, LongNamesInAnyCase) {
+    Message m;
+    EXPECT_EQ(Read(m, "<sErViCe_TiMe>4</sErViCe_TiMe><section_namelist>QQ==</section_namelist>"
+                      "<ESTIMATED_total_DF>6</ESTIMATED_total_DF><Group_COUNT>2</Group_COUNT>"),
+              "");
+    EXPECT_EQ(m.parameter.service_time, 4);
+    EXPECT_EQ(m.parameter.section_namelist, std::vector<std::string>{"A"});
+    EXPECT_EQ(m.parameter.estimated_total_df, 6u);
+    EXPECT_EQ(m.parameter.group_counts, std::vector<uint32_t>{2});
+    Message edge;
+    const std::string at64(64, 'q'), at65(65, 'q');
+    EXPECT_EQ(Read(edge, "<" + at64 + ">1</" + at64 + "><" + at65 + ">1</" + at65 + ">"),
+              "processParameterError : " + std::string(64, 'Q') + "\nprocessParameterError : " +
+                  std::string(65, 'Q') + "\n");
+}

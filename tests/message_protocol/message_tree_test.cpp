@@ -200,3 +200,73 @@ TEST(MessageTree, SpecialBytesAnywhereInALongValue) {
         }
     }
 }
+
+namespace {
+
+// The nodes of the last parse, depth first: type, name and value of each.
+std::string Nodes(Message& m) {
+    std::string out;
+    std::vector<const MessageNode*> pending{m.Document()};
+    while (!pending.empty()) {
+        const MessageNode* n = pending.back();
+        pending.pop_back();
+        if (n == nullptr) continue;
+        out += std::to_string(n->type) + "<" + std::string(n->name) + ">" + std::string(n->value) + "\n";
+        pending.push_back(n->getNextSibling());
+        pending.push_back(n->getFirstChild());
+    }
+    return out;
+}
+
+}  // namespace
+
+// A Message keeps its node room from one parse to the next: texts of many
+// and of few nodes, read in one pass or by the parser, refused or not, in
+// turn, give the nodes a fresh Message gives for each.
+TEST(MessageTree, OneMessageReadsTextAfterText) {
+    Cparameter_t many;
+    for (uint32_t i = 0; i < 150; ++i) {
+        Cdocument_t d;
+        d.document_id = i;
+        d.primary_key = "K" + std::to_string(i);
+        many.documents.push_back(d);
+    }
+    Cparameter_t few;
+    few.query = "title:apple";
+    const std::string large = AssembleText("GET_DOCUMENTS_FROM_RESULT_RESPONSE", many);
+    const std::string small = AssembleText("RETRIEVE", few);
+    const std::string texts[] = {large, small, "<!-- parser -->" + small, "<Message><Header>", large,
+                                 "<!-- parser -->" + large, small};
+    Message reused;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        Message fresh;
+        BeginCapture();
+        const int want = fresh.ParseMessage(text.c_str(), "XML_BUFFER");
+        const int got = reused.ParseMessage(text.c_str(), "XML_BUFFER");
+        EndCapture();
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(Nodes(reused), Nodes(fresh));
+    }
+}
+
+// Element names are crossed many bytes at a time: every byte value at
+// every place of a long name, in its start and end tags, is read as the
+// parser reads it (the name ends there, or the text is the parser's).
+TEST(MessageTree, EveryByteAtEveryPlaceOfAName) {
+    const std::string base = "Start_position" + std::string(20, 'q');
+    for (int c = 1; c < 256; ++c) {
+        for (const size_t at : {size_t{1}, size_t{16}, size_t{17}, size_t{33}}) {
+            std::string name = base;
+            name[at] = static_cast<char>(c);
+            const std::string text = Wrap("X", "<" + name + ">1</" + name + "><Counter>7</Counter>");
+            const Outcome buffer = fromBuffer(text);
+            const Outcome file = fromFile(text);
+            ASSERT_EQ(buffer.rc, file.rc) << c << " at " << at;
+            EXPECT_EQ(buffer.record, file.record) << c << " at " << at;
+            if (file.rc == 0) {
+                EXPECT_EQ(buffer.printed, file.printed) << c << " at " << at;
+            }
+        }
+    }
+}
