@@ -444,11 +444,6 @@ bool run(Corpus& c, Floor floor) {
         std::fprintf(stderr, "server did not start:\n%s\n", s.Drain().c_str());
         return false;
     }
-    // CHECK_STATUS round trips and the floor program's, interleaved.
-    double checkMs = 0, checkRate = 0;
-    measure_check_and_floor(v.port, floor, checkMs, checkRate);
-    std::printf("floor program: one exchange %.3f ms; 8 clients %.0f exchanges/s\n", floor.medMs, floor.rate8);
-
     peers::SphinxClient sq;
     peers::PostgresClient pq;
     if (!sq.Connect(sphinx.port(), sphinx.text_attribute()) || !pq.Connect(pg.conninfo())) return false;
@@ -496,6 +491,12 @@ bool run(Corpus& c, Floor floor) {
             agree[PG][t] += pn >= 0 && static_cast<unsigned long long>(pn) == ours;
         }
     }
+
+    // CHECK_STATUS round trips and the floor program's, interleaved, then
+    // their 8-client slices (just before ours run by one client and by 8).
+    double checkMs = 0, checkRate = 0;
+    measure_check_and_floor(v.port, floor, checkMs, checkRate);
+    std::printf("floor program: one exchange %.3f ms; 8 clients %.0f exchanges/s\n", floor.medMs, floor.rate8);
 
     // 8 clients and 8 workers.
     const int clients = 8;
