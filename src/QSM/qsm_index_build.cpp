@@ -13,7 +13,6 @@
 // else may write the index while a build is open.
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "qsm/qsm.h"
 #include "qsm_post_io.h"
@@ -55,7 +54,10 @@ int extend_block(DB* db, DB_TXN* tid, q_rec_t id, const char* data, std::uint32_
 // store, term keys for the dictionary.
 class Batch {
 public:
-    explicit Batch(bool recno) : recno_(recno), mem_(kBytes / sizeof(std::uint32_t)) { reset(); }
+    // The buffer is left unfilled: the bulk format's writers put every byte
+    // that its readers (the loop of flush) take, the entries from the front
+    // and their offsets from the back, so untouched pages are never mapped.
+    explicit Batch(bool recno) : recno_(recno), mem_(new std::uint32_t[kWords]) { reset(); }
     // False when the record does not fit beside the pending ones.
     bool add(q_rec_t id, const void* key, std::uint32_t klen, const void* data, std::uint32_t dlen) {
         void* saved = ptr_;
@@ -109,8 +111,9 @@ public:
 
 private:
     static constexpr std::size_t kBytes = 8u << 20;
+    static constexpr std::size_t kWords = kBytes / sizeof(std::uint32_t);
     void reset() {
-        dbt_ = bdb::dbt_user(mem_.data(), mem_.size() * sizeof(std::uint32_t));
+        dbt_ = bdb::dbt_user(mem_.get(), kBytes);
         if (recno_)
             DB_MULTIPLE_RECNO_WRITE_INIT(ptr_, &dbt_);
         else
@@ -118,7 +121,7 @@ private:
         count_ = 0;
     }
     bool recno_;
-    std::vector<std::uint32_t> mem_;  // 4-byte aligned, as the bulk format needs
+    std::unique_ptr<std::uint32_t[]> mem_;  // 4-byte aligned, as the bulk format needs
     DBT dbt_;
     void* ptr_ = nullptr;
     std::size_t count_ = 0;

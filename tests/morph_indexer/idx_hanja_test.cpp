@@ -151,6 +151,44 @@ TEST_F(IdxHanja, ReloadingKeepsTheFileEntriesOnce) {
     EXPECT_EQ(IDX_InitIDX(nullptr), -5300);
 }
 
+// Initialisation only names the table files; the first lookup of a table
+// reads it, and what it finds is what an immediate load would have found.
+TEST_F(IdxHanja, TablesNamedAtInitialisationAreReadByTheirFirstLookup) {
+    const int loaded = IDX_HanjaVariantCount();
+    char want[64] = {};
+    ASSERT_EQ(GetHangulChars(0x674E, want), 1);
+
+    IDX_DeferHanjaTables(kDicDir.c_str());
+    char r[64] = {};
+    ASSERT_EQ(GetHangulChars(0x674E, r), 1);
+    EXPECT_STREQ(r, want);
+    EXPECT_EQ(IDX_HanjaVariantCount(), loaded);
+    STRUCT_OPTION_IDX o = NoOptions();
+    o.hj_hg = 1;
+    IDX_DeferHanjaTables(kDicDir.c_str());
+    EXPECT_EQ(Extract(arr, 112, "李", o), (Terms{{"李", 0, 1}, {"리", 1000, 1}, {"이", 1000, 1}, {"이", 1000, 1}}));
+    o.hanja = 10;
+    IDX_DeferHanjaTables(kDicDir.c_str());
+    EXPECT_NE(GetHanjaVariantInfo(0x4E00), nullptr);
+
+    // Missing files leave both tables empty, silently, as an immediate load does.
+    IDX_DeferHanjaTables("/nonexistent-dir");
+    EXPECT_EQ(GetHangulChars(0x674E, r), 0);
+    EXPECT_EQ(IDX_HanjaVariantCount(), 0);
+    EXPECT_EQ(Extract(arr, 112, "李", o), (Terms{{"李", 0, 1}}));
+
+    // A table loaded directly is not replaced by the deferred read of its file.
+    IDX_DeferHanjaTables(kDicDir.c_str());
+    ASSERT_EQ(LoadHanjaVariantTable(QUARVEL_TEST_DATA "/idx_hv_table"), 1);
+    EXPECT_EQ(IDX_HanjaVariantCount(), 3);
+    EXPECT_EQ(GetHangulChars(0x674E, r), 1);  // the readings' file is still read
+    // A cleared table stays empty.
+    IDX_DeferHanjaTables(kDicDir.c_str());
+    IDX_ClearHanjaTables();
+    EXPECT_EQ(IDX_HanjaVariantCount(), 0);
+    EXPECT_EQ(GetHangulChars(0x674E, r), 0);
+}
+
 TEST_F(IdxHanja, GeneratedTablesRespectTheLoaderLimits) {
     std::ifstream tbl(kDicDir + "/HANJA2HANGUL.TBL", std::ios::binary);
     ASSERT_TRUE(tbl);

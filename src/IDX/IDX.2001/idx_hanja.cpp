@@ -1,9 +1,11 @@
 // Hanja readings, variants and the initial-sound rule (see idx_hanja.h).
 #include "idx_hanja.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,34 @@ uint32_t TableSize = 0;
 bool g_readingsLoaded = false;
 
 std::vector<HVARIANT> HVariant_Tbl;
+
+// A table named by IDX_DeferHanjaTables and not read yet: its file is read
+// by the first lookup that needs it, so a process whose sections never meet
+// a Hanja option never reads it. `pending` is set only under the mutex and
+// is the one thing a lookup checks without it.
+struct Deferred {
+    std::atomic<bool> pending{false};
+    std::string path;
+};
+std::mutex g_deferMutex;
+Deferred g_readingsFile, g_variantsFile;
+
+void cancel(Deferred& d) {
+    std::lock_guard<std::mutex> lock(g_deferMutex);
+    d.pending.store(false, std::memory_order_release);
+    d.path.clear();
+}
+
+// Reads the deferred table d with `load`, once.
+void resolve(Deferred& d, int (*load)(const char*)) {
+    if (!d.pending.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(g_deferMutex);
+    if (!d.pending.load(std::memory_order_relaxed)) return;
+    const std::string path = std::move(d.path);
+    d.path.clear();
+    load(path.c_str());
+    d.pending.store(false, std::memory_order_release);
+}
 
 constexpr int kRow = HANJA_READING_MAX + 1;
 constexpr int kLineMax = 8192;
@@ -104,7 +134,7 @@ void Hanja2Hangul_UCS4(const UTF32* src, int count, UTF32* dest) {
     for (int i = 0; i < count; ++i) dest[i] = src[i] <= 0xFFFF ? HjHgMap[src[i]] : src[i];
 }
 
-int LoadHanjaTable(const char* path) {
+static int readHanjaTable(const char* path) {
     if (Hj2Hg_Table.empty()) Hj2Hg_Table.resize(static_cast<size_t>(HANJA_TABLE_ROWS) * kRow);
     if (g_readingsLoaded) std::fill(Hj2Hg_Table.begin(), Hj2Hg_Table.end(), '\0');
     g_readingsLoaded = false;
@@ -146,6 +176,7 @@ int LoadHanjaTable(const char* path) {
 }
 
 int GetHangulChars(UTF32 code, char* out) {
+    resolve(g_readingsFile, readHanjaTable);
     if (!g_readingsLoaded || Hj2Hg_Table.empty()) return 0;
     uint32_t row = code - Table_InitVal;
     if (row > TableSize) return 0;
@@ -155,7 +186,12 @@ int GetHangulChars(UTF32 code, char* out) {
     return 1;
 }
 
-int LoadHanjaVariantTable(const char* path) {
+int LoadHanjaTable(const char* path) {
+    cancel(g_readingsFile);
+    return readHanjaTable(path);
+}
+
+static int readHanjaVariantTable(const char* path) {
     HVariant_Tbl.clear();
     FILE* f = std::fopen(path, "r");
     if (!f) return 0;
@@ -193,7 +229,13 @@ int LoadHanjaVariantTable(const char* path) {
     return 1;
 }
 
+int LoadHanjaVariantTable(const char* path) {
+    cancel(g_variantsFile);
+    return readHanjaVariantTable(path);
+}
+
 const HVARIANT* GetHanjaVariantInfo(UTF32 code) {
+    resolve(g_variantsFile, readHanjaVariantTable);
     size_t lo = 0, hi = HVariant_Tbl.size();
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
@@ -259,9 +301,24 @@ void IDX_LoadHanjaTables(const char* dicDir) {
     LoadHanjaTable((dir + "/HANJA2HANGUL.TBL").c_str());
 }
 
-int IDX_HanjaVariantCount() { return static_cast<int>(HVariant_Tbl.size()); }
+void IDX_DeferHanjaTables(const char* dicDir) {
+    IDX_ClearHanjaTables();
+    const std::string dir(dicDir);
+    std::lock_guard<std::mutex> lock(g_deferMutex);
+    g_variantsFile.path = dir + "/hv_table";
+    g_readingsFile.path = dir + "/HANJA2HANGUL.TBL";
+    g_variantsFile.pending.store(true, std::memory_order_release);
+    g_readingsFile.pending.store(true, std::memory_order_release);
+}
+
+int IDX_HanjaVariantCount() {
+    resolve(g_variantsFile, readHanjaVariantTable);
+    return static_cast<int>(HVariant_Tbl.size());
+}
 
 void IDX_ClearHanjaTables() {
+    cancel(g_variantsFile);
+    cancel(g_readingsFile);
     std::vector<char>().swap(Hj2Hg_Table);
     g_readingsLoaded = false;
     TableSize = 0;

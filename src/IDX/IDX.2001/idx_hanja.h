@@ -12,8 +12,9 @@
 //   hv_table          one line per Hanja, ascending: "U+hex", then markers
 //                     "$S", "$V", "$T" each followed by the "U+hex" codes of
 //                     that list (simplified, semantic, traditional variants).
-// The tables are process-wide, loaded by IDX_InitIDX and kept until the
-// next one; lookups return pointers into them (owned here).
+// The tables are process-wide, named by IDX_InitIDX and read by the first
+// lookup that needs them (any thread), then kept until the next
+// initialisation; lookups return pointers into them (owned here).
 #pragma once
 
 #include <cstddef>
@@ -67,8 +68,12 @@ int DuemConv(const char* reading, char* dest);
 int MixedHanjaProc(UTF32 code, uint32_t charWordNum, POSTINFO* at, int room, int hanjaFlag, int option);
 
 // Loads "hv_table", then "HANJA2HANGUL.TBL", from the dictionary directory
-// (IDX_InitIDX does this); a missing file leaves its table empty.
+// now; a missing file leaves its table empty.
 void IDX_LoadHanjaTables(const char* dicDir);
+// Drops both tables and names the same two files, each read by the first
+// lookup of its table (IDX_InitIDX does this): most sections never look a
+// Hanja up. Loading a table directly cancels its deferred read.
+void IDX_DeferHanjaTables(const char* dicDir);
 
 // Number of variant entries loaded.
 int IDX_HanjaVariantCount();

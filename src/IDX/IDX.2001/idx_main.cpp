@@ -75,7 +75,7 @@ int IDX_InitIDX(const char* root) {
         IDX_ClearHanjaTables();  // a failed initialisation leaves no tables behind
         return -5300;
     }
-    IDX_LoadHanjaTables(dir.c_str());
+    IDX_DeferHanjaTables(dir.c_str());
     return 0;
 }
 
