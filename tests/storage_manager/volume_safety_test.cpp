@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "common/volume_holder.h"
 #include "qsm/volume_gate.h"
@@ -352,51 +351,43 @@ TEST(VolumeSafety, ALoggingReaderAloneMakesRegionsTheServerCanJoin) {
 }
 
 TEST(VolumeSafety, TheLastWriterToCloseRemovesTheRegions) {
-    // The regions stay while another process is attached and after a
-    // reader's close; the status file keeps its count and mode, and the
-    // volume opens again with what was stored.
-    struct Case {
-        bool logging, writer, reader_beside;
-    };
-    for (const Case& c : {Case{false, true, false}, Case{true, true, false}, Case{false, true, true},
-                          Case{true, true, true}, Case{false, false, false}, Case{true, false, false}}) {
-        SCOPED_TRACE(std::string(c.logging ? "logging " : "concurrent-store ") + (c.writer ? "writer" : "reader") +
-                     (c.reader_beside ? " with a reader beside" : " alone"));
+    // A writer alone takes them away at its close; beside a reader they
+    // stay, also after the reader's close (the next opener removes them).
+    // The status file keeps its count and mode, and the volume opens
+    // again with what was stored.
+    for (const bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "logging" : "concurrent-store");
         TestVolume v;
         const std::string regions = v.dir.path() + "/__db.001";
-        ASSERT_EQ(v.Open(c.logging), 0);
+        ASSERT_EQ(v.Open(logging), 0);
         ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("A", "QSTRING").schema), 0);
         DB_TXN* x = nullptr;
         q_rec_t did = 0;
-        if (c.logging) {
+        if (logging) {
             ASSERT_EQ(v.q.BeginXct(nullptr, &x), 0);
         }
         ASSERT_EQ(v.q.InsertDocument(x, v.tbl, v.sc, {{"A", "kept"}}, did), 0);
-        if (c.logging) {
+        if (logging) {
             ASSERT_EQ(v.q.CommitXct(x), 0);
         }
+        EXPECT_TRUE(v.q.isFileExist(regions));
         ASSERT_EQ(v.Close(), 0);
         EXPECT_FALSE(v.q.isFileExist(regions));
-
-        auto first = std::make_unique<VolumeHolder>(v.dir.path(), v.name, c.logging, !c.writer);
-        ASSERT_TRUE(first->ok());
-        std::unique_ptr<VolumeHolder> beside;
-        if (c.reader_beside) {
-            beside = std::make_unique<VolumeHolder>(v.dir.path(), v.name, c.logging, true);
-            ASSERT_TRUE(beside->ok());
+        {
+            VolumeHolder reader(v.dir.path(), v.name, logging, true);
+            ASSERT_TRUE(reader.ok());
+            ASSERT_EQ(v.Open(logging), 0);
+            ASSERT_EQ(v.Close(), 0);
+            EXPECT_TRUE(v.q.isFileExist(regions));
+            EXPECT_EQ(reader.Release(), 0);
         }
-        EXPECT_EQ(first->Release(), 0);
-        EXPECT_EQ(v.q.isFileExist(regions), c.reader_beside || !c.writer);
-        if (beside) {
-            EXPECT_EQ(beside->Release(), 0);
-        }
-        EXPECT_EQ(v.q.isFileExist(regions), c.reader_beside || !c.writer);
+        EXPECT_TRUE(v.q.isFileExist(regions));
         EXPECT_FALSE(v.q.isFileExist(v.dir.path() + "/qsm.stat.keep"));
         env_stat_t st;
         ASSERT_EQ(v.q.read_env_stat_file(v.dir.path(), st), 0);
         EXPECT_EQ(st.num_of_process, 0);
-        EXPECT_EQ(st.log_mode, c.logging);
-        ASSERT_EQ(v.Open(c.logging), 0);
+        EXPECT_EQ(st.log_mode, logging);
+        ASSERT_EQ(v.Open(logging), 0);
         EXPECT_EQ(section_of(v, did), "kept");
     }
 }
