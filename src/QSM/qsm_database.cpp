@@ -105,8 +105,17 @@ bool set_cdb_locks(DB_ENV* env) {
 // until every process has closed the volume; the limits stay DB_CONFIG's.
 const u_int32_t kReaderLockBuckets = 1024;
 
+// The mutexes such a process makes at the open. Berkeley DB otherwise
+// makes, and writes into the region file, one for every lock, locker and
+// transaction DB_CONFIG allows (about 29,000, 3.7 MB) before the first
+// record is read; the region grows by half its count whenever its free
+// mutexes run out (a buffer read into the cache takes one), for this
+// process and for any that joins.
+const u_int32_t kReaderMutexes = 1024;
+
 bool set_reader_locks(DB_ENV* env) {
-    return !qsm_opens_only_to_read() || env->set_lk_tablesize(env, kReaderLockBuckets) == 0;
+    return !qsm_opens_only_to_read() ||
+           (env->set_lk_tablesize(env, kReaderLockBuckets) == 0 && env->mutex_set_init(env, kReaderMutexes) == 0);
 }
 
 // Failures of these steps are told apart by the callers' codes.
@@ -114,6 +123,21 @@ bool set_dirs(DB_ENV* env, const std::string& abs, bool with_log) {
     std::string data = abs + "/" + QSM_DATA_DIR, log = abs + "/" + QSM_LOG_DIR;
     if (env->set_data_dir(env, data.c_str()) != 0) return false;
     return !with_log || env->set_lg_dir(env, log.c_str()) == 0;
+}
+
+// Removes the environment's region files ("__db.stat" goes with them) of
+// a volume no process is attached to (the caller holds the gate and has
+// proved it): their contents serve nobody once the last process is gone.
+bool remove_regions(const std::string& abs) {
+    DB_ENV* env = nullptr;
+    if (db_env_create(&env, 0) != 0) return false;
+    if (!set_dirs(env, abs, false)) {
+        env->close(env, 0);
+        return false;
+    }
+    // DB_FORCE: a dead process's region references cannot be released
+    // otherwise; the attach lock proved that none is alive.
+    return env->remove(env, abs.c_str(), DB_FORCE) == 0;
 }
 
 bool open_store(DB_ENV* env, DB** db, const std::string& file, const char* store, DBTYPE type, std::uint32_t flags) {
@@ -176,12 +200,7 @@ int qsm_m::CreateDatabase(const std::string& name, const std::string& dir) {
         close_catalog(QDBH);
         QDBH.dbenv = nullptr;
         if (env != nullptr) env->close(env, 0);
-        if (env_opened && db_env_create(&env, 0) == 0) {
-            if (set_dirs(env, abs, false))
-                env->remove(env, abs.c_str(), DB_FORCE);
-            else
-                env->close(env, 0);
-        }
+        if (env_opened) remove_regions(abs);
         for (auto it = made.rbegin(); it != made.rend(); ++it) remove_flat_dir(*this, *it);
         return code;
     };
@@ -280,14 +299,7 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
         // A logging volume left by a dead process is recovered even when
         // it is now opened in concurrent-store mode.
         if (!logging && st.num_of_process > 0 && !qsm_internal::recover_env(abs)) return fail(-4003);
-        if (db_env_create(&env, 0) != 0) return fail(-4003);
-        if (!set_dirs(env, abs, false)) {
-            env->close(env, 0);
-            return fail(-4003);
-        }
-        // DB_FORCE: a dead process's region references cannot be released
-        // otherwise; the attach lock proved that none is alive.
-        if (env->remove(env, abs.c_str(), DB_FORCE) != 0) return fail(-4003);
+        if (!remove_regions(abs)) return fail(-4003);
         step_done(2);
         if (db_env_create(&env, 0) != 0) return fail(-4003);
         if (!set_dirs(env, abs, true) || !set_cache(env, logging)) {
@@ -406,7 +418,18 @@ int qsm_m::CloseDatabase(const std::string& dir) {
     rc = read_env_stat_file(abs, st);
     if (rc != 0) return rc;
     if (st.num_of_process > 0) --st.num_of_process;
-    return update_env_stat_file(abs, st);
+    // The last process to leave removes the regions a writer filled (its
+    // whole cache of written pages, tens of megabytes): the next opener,
+    // finding nobody attached, would only remove them (rather than join
+    // them), and until then the system would write their pages back to
+    // the disk. The status file goes with them, so a copy is kept until it
+    // is written again. A process that only reads returned above (its
+    // open is not counted): its regions are left to the next opener.
+    const bool kept = !gate.anyone_attached() && qsm_internal::keep_env_stat(abs, st);
+    if (kept) remove_regions(abs);  // when it fails, the next opener removes them
+    rc = update_env_stat_file(abs, st);
+    if (kept && rc == 0) qsm_internal::drop_kept_env_stat(abs);
+    return rc;
 }
 
 namespace {

@@ -349,3 +349,45 @@ TEST(VolumeSafety, ALoggingReaderAloneMakesRegionsTheServerCanJoin) {
     EXPECT_EQ(reader.Release(), 0);
     EXPECT_EQ(v.q.CloseDatabase(v.dir.path()), 0);
 }
+
+TEST(VolumeSafety, TheLastWriterToCloseRemovesTheRegions) {
+    // A writer alone takes them away at its close; beside a reader they
+    // stay, also after the reader's close (the next opener removes them).
+    // The status file keeps its count and mode, and the volume opens
+    // again with what was stored.
+    for (const bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "logging" : "concurrent-store");
+        TestVolume v;
+        const std::string regions = v.dir.path() + "/__db.001";
+        ASSERT_EQ(v.Open(logging), 0);
+        ASSERT_EQ(v.MakeTable("T", SchemaBuilder().Add("A", "QSTRING").schema), 0);
+        DB_TXN* x = nullptr;
+        q_rec_t did = 0;
+        if (logging) {
+            ASSERT_EQ(v.q.BeginXct(nullptr, &x), 0);
+        }
+        ASSERT_EQ(v.q.InsertDocument(x, v.tbl, v.sc, {{"A", "kept"}}, did), 0);
+        if (logging) {
+            ASSERT_EQ(v.q.CommitXct(x), 0);
+        }
+        EXPECT_TRUE(v.q.isFileExist(regions));
+        ASSERT_EQ(v.Close(), 0);
+        EXPECT_FALSE(v.q.isFileExist(regions));
+        {
+            VolumeHolder reader(v.dir.path(), v.name, logging, true);
+            ASSERT_TRUE(reader.ok());
+            ASSERT_EQ(v.Open(logging), 0);
+            ASSERT_EQ(v.Close(), 0);
+            EXPECT_TRUE(v.q.isFileExist(regions));
+            EXPECT_EQ(reader.Release(), 0);
+        }
+        EXPECT_TRUE(v.q.isFileExist(regions));
+        EXPECT_FALSE(v.q.isFileExist(v.dir.path() + "/qsm.stat.keep"));
+        env_stat_t st;
+        ASSERT_EQ(v.q.read_env_stat_file(v.dir.path(), st), 0);
+        EXPECT_EQ(st.num_of_process, 0);
+        EXPECT_EQ(st.log_mode, logging);
+        ASSERT_EQ(v.Open(logging), 0);
+        EXPECT_EQ(section_of(v, did), "kept");
+    }
+}

@@ -94,8 +94,11 @@ const char* extension(const T_EXPORT& info) {
     }
 }
 
-// Data files are written in pieces of about this size.
-const std::size_t kWriteBytes = 1u << 20;
+// Data files are written in pieces of about this size: small enough that
+// the text stays in the processor's cache between its writing and its
+// copy to the file, and that the memory it takes is faulted in once, not
+// again at every doubling of a larger text.
+const std::size_t kWriteBytes = 256u << 10;
 
 // One open data file; its text is gathered in memory and written in large
 // pieces.
@@ -118,6 +121,7 @@ public:
             return -1;
         }
         text_.clear();
+        text_.reserve(kWriteBytes + kWriteBytes / 4);  // a document past the mark rarely needs more
         append_file_header(info_, text_);
         return 0;
     }
