@@ -236,8 +236,9 @@ TEST(Conversion, DoubleTextsAsTheStreamAndPrintfWriteThem) {
     }
 }
 
-// Plain integers are read without the stream; every text gives what the
-// stream extraction (with the unsigned '-' rule) gives.
+// Plain integers and floating numbers are read without the stream; every
+// text gives what the stream extraction (with the unsigned '-' rule) gives,
+// floating values to the bit.
 template <class T>
 void ExpectReadAsTheStream(const std::string& text) {
     std::istringstream in(text);
@@ -245,7 +246,7 @@ void ExpectReadAsTheStream(const std::string& text) {
     T want{};
     in >> std::dec >> want;
     bool want_range = !(in.fail() && want != T{});
-    if (std::is_unsigned_v<T>) {
+    if constexpr (std::is_unsigned_v<T>) {
         const auto first = text.find_first_not_of(" \t\n\v\f\r");
         if (first != std::string::npos && text[first] == '-') {
             if (want != T{}) want_range = false;
@@ -254,7 +255,7 @@ void ExpectReadAsTheStream(const std::string& text) {
     }
     T got = 1;
     EXPECT_EQ(Conversion::ReadNumberInRange(text, got), want_range) << text;
-    EXPECT_EQ(got, want) << text;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " gives " << got << ", not " << want;
 }
 
 TEST(Conversion, PlainIntegersReadAsTheStreamReadsThem) {
@@ -383,18 +384,6 @@ TEST(Conversion, FloatingTextsReadAsTheStreamRecordedThem) {
 // Floating numbers are read without the stream, to its very bits: short
 // texts over the number's alphabet, printed weights and random values, and
 // long digit runs.
-template <class T>
-void ExpectFloatingReadAsTheStream(const std::string& text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    T want{};
-    in >> std::dec >> want;
-    const bool want_range = !(in.fail() && want != T{});
-    T got = 1;
-    EXPECT_EQ(Conversion::ReadNumberInRange(text, got), want_range) << text;
-    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text;
-}
-
 TEST(Conversion, FloatingTextsReadAsTheStreamReadsThem) {
     const char alphabet[] = "0123456789.eE+- x\tn";
     std::mt19937_64 rng(17);
@@ -425,8 +414,8 @@ TEST(Conversion, FloatingTextsReadAsTheStreamReadsThem) {
             if (rng() % 2) t.insert(rng() % t.size(), ".");
             if (rng() % 2) t += "e" + std::to_string(static_cast<int>(rng() % 700) - 350);
         }
-        ExpectFloatingReadAsTheStream<float>(t);
-        ExpectFloatingReadAsTheStream<double>(t);
+        ExpectReadAsTheStream<float>(t);
+        ExpectReadAsTheStream<double>(t);
     }
 }
 
