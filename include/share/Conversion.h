@@ -10,7 +10,8 @@
 // the type's largest or smallest value (99999999999 as int gives 2147483647,
 // 1e999 as float the largest float), and a negative number read into an
 // unsigned type gives 0. Stateless; each thread reuses a stream of its own
-// (a plain short integer is read without it, to the same value).
+// (a plain short integer and every floating number are read without it, to
+// the same value bit for bit, whatever locale the process has set).
 #pragma once
 
 #include <string>

@@ -2,6 +2,9 @@
 #include "share/Conversion.h"
 
 #include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -43,10 +46,82 @@ bool plainInteger(const std::string& text, T& value) {
     }
 }
 
+bool isStreamBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The classic locale, whatever LC_NUMERIC the process has set: a decimal
+// comma locale must not change what is read.
+locale_t classicLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+float toFloating(const char* text, char** end, float) { return strtof_l(text, end, classicLocale()); }
+double toFloating(const char* text, char** end, double) { return strtod_l(text, end, classicLocale()); }
+
+// A floating number read to the value the stream's extraction gives. The
+// stream takes, after blanks, an optional sign, digits with at most one
+// point, and an exponent only after a digit; a text without a digit there,
+// or an exponent letter without digits, fails it with 0. What it takes is
+// converted by the C library's reader in the classic locale, directly to the
+// type (never through double); hex, "inf" and "nan" never reach it. Both
+// that reader and from_chars round correctly, so from_chars gives the same
+// value; whatever it does not read whole (an overflow or an underflow among
+// them) goes to the C library's reader itself. An overflow gives the type's
+// largest value of the sign and false.
+template <typename T>
+bool readFloating(const std::string& text, T& value) {
+    value = T{};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && isStreamBlank(*p)) ++p;
+    const char* const first = p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    bool mantissa = false;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (isDigit(*p)) {
+            mantissa = true;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!mantissa) return true;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        const char* const digits = p;
+        while (p < end && isDigit(*p)) ++p;
+        if (p == digits) return true;
+    }
+    T v{};
+    // from_chars takes no '+'.
+    const char* const number = *first == '+' ? first + 1 : first;
+    const std::from_chars_result r = std::from_chars(number, p, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != p) {
+        // The C library's reader needs a terminated text that ends with the
+        // number: "0x1" would otherwise be read as hex.
+        const std::string copy(first, p);
+        v = toFloating(copy.c_str(), nullptr, T{});
+    }
+    if (std::isinf(v)) {
+        value = v > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
+        return false;
+    }
+    value = v;
+    return true;
+}
+
 }  // namespace
 
 template <typename T>
 bool Conversion::ReadNumberInRange(const std::string& text, T& value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return readFloating(text, value);
+    }
     if (plainInteger(text, value)) return true;
     std::istringstream& in = threadStream();
     in.clear();

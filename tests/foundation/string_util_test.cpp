@@ -236,8 +236,9 @@ TEST(Conversion, DoubleTextsAsTheStreamAndPrintfWriteThem) {
     }
 }
 
-// Plain integers are read without the stream; every text gives what the
-// stream extraction (with the unsigned '-' rule) gives.
+// Plain integers and floating numbers are read without the stream; every
+// text gives what the stream extraction (with the unsigned '-' rule) gives,
+// floating values to the bit.
 template <class T>
 void ExpectReadAsTheStream(const std::string& text) {
     std::istringstream in(text);
@@ -245,7 +246,7 @@ void ExpectReadAsTheStream(const std::string& text) {
     T want{};
     in >> std::dec >> want;
     bool want_range = !(in.fail() && want != T{});
-    if (std::is_unsigned_v<T>) {
+    if constexpr (std::is_unsigned_v<T>) {
         const auto first = text.find_first_not_of(" \t\n\v\f\r");
         if (first != std::string::npos && text[first] == '-') {
             if (want != T{}) want_range = false;
@@ -254,7 +255,7 @@ void ExpectReadAsTheStream(const std::string& text) {
     }
     T got = 1;
     EXPECT_EQ(Conversion::ReadNumberInRange(text, got), want_range) << text;
-    EXPECT_EQ(got, want) << text;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " gives " << got << ", not " << want;
 }
 
 TEST(Conversion, PlainIntegersReadAsTheStreamReadsThem) {
@@ -276,6 +277,145 @@ TEST(Conversion, PlainIntegersReadAsTheStreamReadsThem) {
         ExpectReadAsTheStream<unsigned>(t);
         ExpectReadAsTheStream<long>(t);
         ExpectReadAsTheStream<unsigned long>(t);
+    }
+}
+
+// Floating texts as the classic-locale stream extraction read them (values
+// recorded bit for bit from it): blanks, signs, points, exponents, what stops
+// the reading, and hex, inf and nan, which it does not take.
+TEST(Conversion, FloatingTextsReadAsTheStreamRecordedThem) {
+    const struct {
+        const char* text;
+        float f;
+        bool f_in_range;
+        double d;
+        bool d_in_range;
+    } cases[] = {
+        {"", 0x0p+0f, true, 0x0p+0, true},
+        {" ", 0x0p+0f, true, 0x0p+0, true},
+        {"0.25", 0x1p-2f, true, 0x1p-2, true},
+        {"-0.25", -0x1p-2f, true, -0x1p-2, true},
+        {"+0.25", 0x1p-2f, true, 0x1p-2, true},
+        {" \t\n\v\f\r1.5", 0x1.8p+0f, true, 0x1.8p+0, true},
+        {"1.5x", 0x1.8p+0f, true, 0x1.8p+0, true},
+        {"1.5.3", 0x1.8p+0f, true, 0x1.8p+0, true},
+        {"1,5", 0x1p+0f, true, 0x1p+0, true},
+        {"1 5", 0x1p+0f, true, 0x1p+0, true},
+        {"1e3", 0x1.f4p+9f, true, 0x1.f4p+9, true},
+        {"1E3", 0x1.f4p+9f, true, 0x1.f4p+9, true},
+        {"1e+3", 0x1.f4p+9f, true, 0x1.f4p+9, true},
+        {"1e-3", 0x1.0624dep-10f, true, 0x1.0624dd2f1a9fcp-10, true},
+        {"1e5e3", 0x1.86ap+16f, true, 0x1.86ap+16, true},
+        {"2.5e3.1", 0x1.388p+11f, true, 0x1.388p+11, true},
+        {"1.5e0010", 0x1.bf08ecp+33f, true, 0x1.bf08ebp+33, true},
+        {"00001e1", 0x1.4p+3f, true, 0x1.4p+3, true},
+        // An exponent letter without digits fails the whole number.
+        {"1e", 0x0p+0f, true, 0x0p+0, true},
+        {"1e+", 0x0p+0f, true, 0x0p+0, true},
+        {"1e-", 0x0p+0f, true, 0x0p+0, true},
+        {"1ex", 0x0p+0f, true, 0x0p+0, true},
+        {"1.e", 0x0p+0f, true, 0x0p+0, true},
+        {"0e", 0x0p+0f, true, 0x0p+0, true},
+        {".", 0x0p+0f, true, 0x0p+0, true},
+        {"-", 0x0p+0f, true, 0x0p+0, true},
+        {"+", 0x0p+0f, true, 0x0p+0, true},
+        {"-.", 0x0p+0f, true, 0x0p+0, true},
+        {"+.e1", 0x0p+0f, true, 0x0p+0, true},
+        {".e5", 0x0p+0f, true, 0x0p+0, true},
+        {"e5", 0x0p+0f, true, 0x0p+0, true},
+        {"- 1", 0x0p+0f, true, 0x0p+0, true},
+        {"+-1", 0x0p+0f, true, 0x0p+0, true},
+        {"\xc2\xa0" "1", 0x0p+0f, true, 0x0p+0, true},
+        {".5", 0x1p-1f, true, 0x1p-1, true},
+        {"-.5", -0x1p-1f, true, -0x1p-1, true},
+        {"5.", 0x1.4p+2f, true, 0x1.4p+2, true},
+        {"0.", 0x0p+0f, true, 0x0p+0, true},
+        {"000.5", 0x1p-1f, true, 0x1p-1, true},
+        {"-0", -0x0p+0f, true, -0x0p+0, true},
+        {"12ab", 0x1.8p+3f, true, 0x1.8p+3, true},
+        {"0.50000000", 0x1p-1f, true, 0x1p-1, true},
+        // Hex is read as its leading 0; inf and nan are no numbers.
+        {"0x10", 0x0p+0f, true, 0x0p+0, true},
+        {"0x1p3", 0x0p+0f, true, 0x0p+0, true},
+        {"-0x10", -0x0p+0f, true, -0x0p+0, true},
+        {"0x", 0x0p+0f, true, 0x0p+0, true},
+        {"inf", 0x0p+0f, true, 0x0p+0, true},
+        {"-inf", 0x0p+0f, true, 0x0p+0, true},
+        {"INF", 0x0p+0f, true, 0x0p+0, true},
+        {"infinity", 0x0p+0f, true, 0x0p+0, true},
+        {"nan", 0x0p+0f, true, 0x0p+0, true},
+        // Overflow: the largest value of the sign, out of range; underflow
+        // rounds (to a subnormal or 0) and stays in range.
+        {"1e39", 0x1.fffffep+127f, false, 0x1.78287f49c4a1dp+129, true},
+        {"-1e39", -0x1.fffffep+127f, false, -0x1.78287f49c4a1dp+129, true},
+        {"3.4028235e38", 0x1.fffffep+127f, true, 0x1.fffffe54daff8p+127, true},
+        {"3.40282357e38", 0x1.fffffep+127f, false, 0x1.ffffff058f701p+127, true},
+        {"9999999999999999999999999999999999999999", 0x1.fffffep+127f, false, 0x1.d6329f1c35ca5p+132, true},
+        {"1e999", 0x1.fffffep+127f, false, 0x1.fffffffffffffp+1023, false},
+        {"-1e999", -0x1.fffffep+127f, false, -0x1.fffffffffffffp+1023, false},
+        {"1e309", 0x1.fffffep+127f, false, 0x1.fffffffffffffp+1023, false},
+        {"1e-50", 0x0p+0f, true, 0x1.dee7a4ad4b81fp-167, true},
+        {"1e-40", 0x1.16c2p-133f, true, 0x1.16c262777579cp-133, true},
+        {"-1e-40", -0x1.16c2p-133f, true, -0x1.16c262777579cp-133, true},
+        {"1e-45", 0x1p-149f, true, 0x1.6d601ad376ab9p-150, true},
+        {"1e-400", 0x0p+0f, true, 0x0p+0, true},
+        // A float is rounded once, from the text: never through a double.
+        {"0.1", 0x1.99999ap-4f, true, 0x1.999999999999ap-4, true},
+        {"0.3", 0x1.333334p-2f, true, 0x1.3333333333333p-2, true},
+        {"16777217", 0x1p+24f, true, 0x1.000001p+24, true},
+        {"1.00000005960464477539062", 0x1p+0f, true, 0x1.000001p+0, true},
+        {"1.000000059604644775390625", 0x1p+0f, true, 0x1.000001p+0, true},
+        {"1.0000000596046447753906251", 0x1.000002p+0f, true, 0x1.000001p+0, true},
+    };
+    for (const auto& c : cases) {
+        float f = 7;
+        EXPECT_EQ(Conversion::ReadNumberInRange(std::string(c.text), f), c.f_in_range) << c.text;
+        EXPECT_EQ(std::signbit(f), std::signbit(c.f)) << c.text;
+        EXPECT_EQ(f, c.f) << c.text;
+        EXPECT_EQ(Conversion::strTof(c.text), c.f) << c.text;
+        double d = 7;
+        EXPECT_EQ(Conversion::ReadNumberInRange(std::string(c.text), d), c.d_in_range) << c.text;
+        EXPECT_EQ(std::signbit(d), std::signbit(c.d)) << c.text;
+        EXPECT_EQ(d, c.d) << c.text;
+        EXPECT_EQ(Conversion::StrToDouble(c.text), c.d) << c.text;
+    }
+}
+
+// Floating numbers are read without the stream, to its very bits: short
+// texts over the number's alphabet, printed weights and random values, and
+// long digit runs.
+TEST(Conversion, FloatingTextsReadAsTheStreamReadsThem) {
+    const char alphabet[] = "0123456789.eE+- x\tn";
+    std::mt19937_64 rng(17);
+    char buf[128];
+    for (int i = 0; i < 20000; ++i) {
+        std::string t;
+        switch (i % 4) {
+        case 0:
+            for (int n = static_cast<int>(rng() % 14); n > 0; --n) t += alphabet[rng() % (sizeof alphabet - 1)];
+            break;
+        case 1: {
+            const std::uint64_t bits = rng();
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            if (std::isnan(d)) continue;
+            std::snprintf(buf, sizeof buf, rng() % 2 ? "%.17g" : "%.8f", d);
+            t = std::string(buf).substr(0, 100);
+            break;
+        }
+        case 2: {
+            const float f = static_cast<float>(rng() % 2000001) / 1000000.0f;
+            std::snprintf(buf, sizeof buf, rng() % 2 ? "%.8f" : "%.9g", static_cast<double>(f));
+            t = buf;
+            break;
+        }
+        default:
+            for (int n = 1 + static_cast<int>(rng() % 40); n > 0; --n) t += static_cast<char>('0' + rng() % 10);
+            if (rng() % 2) t.insert(rng() % t.size(), ".");
+            if (rng() % 2) t += "e" + std::to_string(static_cast<int>(rng() % 700) - 350);
+        }
+        ExpectReadAsTheStream<float>(t);
+        ExpectReadAsTheStream<double>(t);
     }
 }
 
