@@ -374,6 +374,14 @@ bool ascii_is_itself() {
     return same;
 }
 
+// The converter for characters beyond the basic plane, opened on a
+// thread's first such character and kept until the thread ends: a text
+// often holds one, and opening a converter costs more than converting it.
+iconv_t wide_converter() {
+    thread_local Converter conv(iconv_open("EUC-KR", "UTF-8"));
+    return conv.cd;
+}
+
 inline bool ascii8(const unsigned char* p) {
     std::uint64_t a;
     std::memcpy(&a, p, 8);
@@ -388,7 +396,6 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
     const bool ascii_same = ascii_is_itself();
     const std::size_t start = out.size();
     bool whole = true;
-    iconv_t wide = (iconv_t)-1;  // for characters beyond the basic plane
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
     const unsigned char* const end = p + in.size();
     // Written into a block of our own and appended block by block: no
@@ -407,7 +414,6 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
     };
     auto fail = [&]() {
         out.resize(start);
-        if (wide != (iconv_t)-1) iconv_close(wide);
         return -1;
     };
     while (p < end) {
@@ -454,7 +460,7 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
         } else if (n != 0) {
             char b[8];
             std::size_t m = 0;
-            if (wide == (iconv_t)-1) wide = iconv_open("EUC-KR", "UTF-8");
+            const iconv_t wide = wide_converter();
             if (wide != (iconv_t)-1 && euckr_by_iconv(wide, cp, b, m) && m != 0 && m <= n) {
                 std::memcpy(block + used, b, m);
                 used += m;
@@ -475,7 +481,6 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
         }
     }
     flush();
-    if (wide != (iconv_t)-1) iconv_close(wide);
     return whole ? 1 : 0;
 }
 
