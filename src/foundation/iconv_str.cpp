@@ -437,7 +437,15 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
             continue;
         }
         unsigned cp = 0;
-        const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
+        std::size_t n;
+        if (c >= 0xE1 && c != 0xED && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            // Hangul and Hanja: three bytes whose second may be any
+            // continuation, as utf8_character reads them.
+            n = 3;
+            cp = (c & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        } else {
+            n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
+        }
         if (n != 0 && cp < 0x10000) {
             const unsigned b = cp >> 8;
             if (b != ready_block) {
