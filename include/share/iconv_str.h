@@ -4,7 +4,8 @@
 //
 // Every call opens and closes its own converter, except UTF-8 to EUC-KR,
 // which looks characters up in a table filled from iconv (shared by every
-// thread, filled under a lock): callers may run in parallel. Results are
+// thread, filled under a lock) and keeps one converter per thread for the
+// characters beyond the basic plane: callers may run in parallel. Results are
 // returned in caller-owned strings, except the block of iconv_string,
 // which the caller frees with free().
 #pragma once

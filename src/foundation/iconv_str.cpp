@@ -363,80 +363,132 @@ bool euckr_block(unsigned block) {
     return g_euckr_block[block].load(std::memory_order_relaxed) == kFilled;
 }
 
+// Whether block 0 gives every ASCII byte as itself (it does in every
+// iconv known): then runs of ASCII are copied without the table.
+bool ascii_is_itself() {
+    static const bool same = [] {
+        for (unsigned c = 0; c < 0x80; ++c)
+            if (g_euckr[c] != c) return false;
+        return true;
+    }();
+    return same;
+}
+
+// The converter for characters beyond the basic plane, opened on a
+// thread's first such character and kept until the thread ends: a text
+// often holds one, and opening a converter costs more than converting it.
+iconv_t wide_converter() {
+    thread_local Converter conv(iconv_open("EUC-KR", "UTF-8"));
+    return conv.cd;
+}
+
+inline bool ascii8(const unsigned char* p) {
+    std::uint64_t a;
+    std::memcpy(&a, p, 8);
+    return (a & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 int AppendUtf8AsEucKr(std::string_view in, std::string& out,
                       const std::function<void(unsigned, std::string&)>& lacking) {
     if (!euckr_block(0)) return -1;
+    const bool ascii_same = ascii_is_itself();
     const std::size_t start = out.size();
     bool whole = true;
-    iconv_t wide = (iconv_t)-1;  // for characters beyond the basic plane
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
     const unsigned char* const end = p + in.size();
-    // Written through a pointer: no character takes more EUC-KR bytes than
-    // UTF-8 bytes, so the input's length is room enough; a lacking
-    // character's replacement is appended with the text cut to its length.
-    std::size_t at = start;
-    out.resize(start + in.size());
+    // Written into a block of our own and appended block by block: no
+    // character takes more EUC-KR bytes than UTF-8 bytes, so the input's
+    // length is all the room `out` needs, reserved once and never filled
+    // with zeros first. A lacking character's replacement goes straight
+    // to `out` after what the block holds.
+    constexpr std::size_t kBlock = 16384, kSlack = 16;
+    char block[kBlock];
+    std::size_t used = 0;
+    out.reserve(start + in.size());
     unsigned ready_block = 0;  // filled (checked above); runs of one script stay in a block
+    auto flush = [&]() {
+        out.append(block, used);
+        used = 0;
+    };
     auto fail = [&]() {
         out.resize(start);
-        if (wide != (iconv_t)-1) iconv_close(wide);
         return -1;
     };
     while (p < end) {
+        if (kBlock - used < kSlack) flush();
         const unsigned char c = *p;
-        if (c < 0x80 && g_euckr[c] == c) {
-            out[at++] = static_cast<char>(c);
-            ++p;
+        if (c < 0x80 && ascii_same) {
+            // The whole run of ASCII as far as the block has room.
+            const std::size_t room = kBlock - used;
+            const unsigned char* const stop = p + (static_cast<std::size_t>(end - p) < room ? end - p : room);
+            while (stop - p >= 16 && ascii8(p) && ascii8(p + 8)) {
+                std::memcpy(block + used, p, 16);
+                used += 16;
+                p += 16;
+            }
+            if (stop - p >= 8 && ascii8(p)) {
+                std::memcpy(block + used, p, 8);
+                used += 8;
+                p += 8;
+            }
+            while (p < stop && *p < 0x80) block[used++] = static_cast<char>(*p++);
             continue;
         }
         unsigned cp = 0;
-        const std::size_t n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
-        char b[8];
-        std::size_t m = 0;
+        std::size_t n;
+        if (c >= 0xE1 && c != 0xED && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            // Hangul and Hanja: three bytes whose second may be any
+            // continuation, as utf8_character reads them.
+            n = 3;
+            cp = (c & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        } else {
+            n = utf8_character(p, static_cast<std::size_t>(end - p), cp);
+        }
         if (n != 0 && cp < 0x10000) {
-            const unsigned block = cp >> 8;
-            if (block != ready_block) {
-                if (g_euckr_block[block].load(std::memory_order_acquire) != kFilled && !euckr_block(block))
-                    return fail();
-                ready_block = block;
+            const unsigned b = cp >> 8;
+            if (b != ready_block) {
+                if (g_euckr_block[b].load(std::memory_order_acquire) != kFilled && !euckr_block(b)) return fail();
+                ready_block = b;
             }
             const std::uint16_t e = g_euckr[cp];
             if (e >= 0x100 && e != kLacks) {
-                b[0] = static_cast<char>(e >> 8);
-                b[1] = static_cast<char>(e & 0xFF);
-                m = 2;
-            } else if (e < 0x100) {
-                b[0] = static_cast<char>(e);
-                m = 1;
+                block[used] = static_cast<char>(e >> 8);
+                block[used + 1] = static_cast<char>(e & 0xFF);
+                used += 2;
+                p += n;
+                continue;
+            }
+            if (e < 0x100) {
+                block[used++] = static_cast<char>(e);
+                p += n;
+                continue;
             }
         } else if (n != 0) {
-            if (wide == (iconv_t)-1) wide = iconv_open("EUC-KR", "UTF-8");
-            if (wide == (iconv_t)-1 || !euckr_by_iconv(wide, cp, b, m) || m > n) m = 0;
-        }
-        if (m != 0) {
-            std::memcpy(&out[at], b, m);
-            at += m;
-            p += n;
-            continue;
+            char b[8];
+            std::size_t m = 0;
+            const iconv_t wide = wide_converter();
+            if (wide != (iconv_t)-1 && euckr_by_iconv(wide, cp, b, m) && m != 0 && m <= n) {
+                std::memcpy(block + used, b, m);
+                used += m;
+                p += n;
+                continue;
+            }
         }
         whole = false;
         if (n != 0 && lacking) {
-            out.resize(at);
+            flush();
             lacking(cp, out);
-            at = out.size();
             p += n;
-            out.resize(at + static_cast<std::size_t>(end - p));
         } else {
             // iconv stops at the character's first byte: one '?' for it, and
             // its other bytes, no character alone, one each after it.
-            out[at++] = '?';
+            block[used++] = '?';
             ++p;
         }
     }
-    out.resize(at);
-    if (wide != (iconv_t)-1) iconv_close(wide);
+    flush();
     return whole ? 1 : 0;
 }
 

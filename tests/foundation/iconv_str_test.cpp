@@ -3,7 +3,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -296,6 +299,101 @@ TEST(Iconv, Utf8ToEucKrHandsLackingCharactersOver) {
     out.clear();
     EXPECT_EQ(AppendUtf8AsEucKr("\xED\x95\x9C\xEA\xB8\x80 ok", out, reference), 1);
     EXPECT_EQ(out, kHangulEuc + " ok");
+}
+
+namespace {
+
+std::uint64_t fnv1a(const std::string& s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::string utf8_wide(unsigned cp) {
+    if (cp < 0x10000) return utf8_of(cp);
+    std::string b;
+    b += char(0xF0 | (cp >> 18));
+    b += char(0x80 | ((cp >> 12) & 0x3F));
+    b += char(0x80 | ((cp >> 6) & 0x3F));
+    b += char(0x80 | (cp & 0x3F));
+    return b;
+}
+
+// Long texts that mix every kind of input: each character of the basic
+// plane (Hangul syllables and jamo, Hanja, symbols, characters EUC-KR
+// lacks) behind an ASCII run of 0 to 36 bytes, so runs start and end at
+// every offset; then characters beyond the basic plane, and byte
+// sequences that are no UTF-8, whole and cut short, between runs.
+std::vector<std::string> mixed_texts() {
+    static const char kRun[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::vector<std::string> texts;
+    std::string t;
+    for (unsigned cp = 1; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        t.append(kRun, cp % 37);
+        t += utf8_of(cp);
+        if ((cp & 0xFFF) == 0xFFF) texts.push_back(std::move(t)), t.clear();
+    }
+    texts.push_back(std::move(t)), t.clear();
+    for (unsigned cp = 0x10000; cp <= 0x10FFFF; cp += 0x1F3)
+        t.append(kRun, cp % 23), t += utf8_wide(cp);
+    texts.push_back(std::move(t)), t.clear();
+    const char* const kBad[] = {"\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xC2", "\xE0\x80\x80", "\xE0\xA0",
+                                "\xED\xA0\x80", "\xED\xBF\xBF", "\xEF\xBF", "\xF0\x80\x80\x80", "\xF0\x9F\x98",
+                                "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFE", "\xFF", "\xEA\xB0\x41",
+                                "\xC2\xC2\xA0", "\xED\x95\x9C\x9C"};
+    for (int round = 0; round < 40; ++round)
+        for (const char* b : kBad) t.append(kRun, (round * 7 + std::strlen(b)) % 33), t += b;
+    texts.push_back(t + "\xE2\x82");  // ends cut short
+    return texts;
+}
+
+}  // namespace
+
+// The conversion's bytes over the mixed texts, recorded from the
+// character-at-a-time writer: any change in how a byte sequence is
+// written changes a sum. Without a `lacking` each lacking character is a
+// '?' for each byte; with one, its replacement stands in its place.
+TEST(Iconv, Utf8ToEucKrKeepsItsRecordedBytes) {
+    auto reference = [](unsigned cp, std::string& out) { out += "&#" + std::to_string(cp) + ";"; };
+    struct Sum {
+        int rc;
+        std::size_t size;
+        std::uint64_t hash;
+    };
+    const Sum kRecorded[][2] = {
+        {{0, 83668u, 0xeaa4c239c270a3caull}, {0, 99706u, 0x9a20ae5a5a514130ull}},
+        {{0, 85998u, 0x6ce3eecb8e7e091bull}, {0, 102378u, 0xedc20b9a0d453221ull}},
+        {{0, 85819u, 0x5e02b50e2a611afdull}, {0, 103287u, 0x6a642f17a02f08ddull}},
+        {{0, 85562u, 0x0eef9aba1bc277b6ull}, {0, 103943u, 0x5dd435a99c93aa95ull}},
+        {{0, 85786u, 0xc83e48c381fe8e35ull}, {0, 105422u, 0x6d3809e038b87916ull}},
+        {{0, 85067u, 0xd789879dc75db155ull}, {0, 100503u, 0x70525b71d13648afull}},
+        {{0, 84992u, 0x0b856b1ef92bf09dull}, {0, 100003u, 0x1c52a00783d575b6ull}},
+        {{0, 84989u, 0x8acd433346b4e276ull}, {0, 100860u, 0x5cf979e55bd051b5ull}},
+        {{0, 85208u, 0x25b430066eea08cbull}, {0, 101569u, 0xb4f24c7dab5a13bcull}},
+        {{0, 85545u, 0xbc45eddd227e5d25ull}, {0, 102986u, 0xb8608be710ba0da0ull}},
+        {{0, 85641u, 0x745ba1197bd2c484ull}, {0, 104807u, 0x94dd08f23a3f01a3ull}},
+        {{0, 85160u, 0x19d77bc9ffe521aeull}, {0, 101501u, 0x26e4950422e7ff7bull}},
+        {{0, 85232u, 0x0458dc4a72944a4full}, {0, 101328u, 0x6c4dc3d478dd930aull}},
+        {{0, 128475u, 0x6f012827eb96c3a3ull}, {0, 157266u, 0x5b2a4ed114d178c0ull}},
+        {{0, 85696u, 0xe935eb75ac45fcc9ull}, {0, 104332u, 0x9b4e7d300c1e1212ull}},
+        {{1, 4u, 0x583876d75cd7d1d9ull}, {1, 0u, 0xcbf29ce484222325ull}},
+        {{0, 31540u, 0x0a0ac9ae5500dcfdull}, {0, 42205u, 0x4edb59a8c7de4db1ull}},
+        {{0, 13746u, 0x3fac8d28a496fb53ull}, {0, 13902u, 0xd0e8040fcf114f15ull}},
+    };
+    const std::vector<std::string> texts = mixed_texts();
+    ASSERT_EQ(texts.size(), std::size(kRecorded));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string out = "kept";
+        EXPECT_EQ(AppendUtf8AsEucKr(texts[i], out), kRecorded[i][0].rc) << "text " << i;
+        EXPECT_EQ(out.compare(0, 4, "kept"), 0) << "text " << i;
+        EXPECT_EQ(out.size(), kRecorded[i][0].size) << "text " << i;
+        EXPECT_EQ(fnv1a(out), kRecorded[i][0].hash) << "text " << i;
+        out.clear();
+        EXPECT_EQ(AppendUtf8AsEucKr(texts[i], out, reference), kRecorded[i][1].rc) << "text " << i;
+        EXPECT_EQ(out.size(), kRecorded[i][1].size) << "text " << i;
+        EXPECT_EQ(fnv1a(out), kRecorded[i][1].hash) << "text " << i;
+    }
 }
 
 TEST(Iconv, Ucs2IsBigEndianTwoBytesPerCharacter) {
