@@ -1,5 +1,6 @@
 // Character-set conversion over iconv. Every call has its own converter.
 #include "share/iconv_str.h"
+#include "share/cpu_features.h"
 #include "share/diagnostics.h"
 
 #include <atomic>
@@ -269,10 +270,6 @@ __attribute__((target("ssse3"))) bool well_formed_by_blocks(const unsigned char*
     return _mm_movemask_epi8(_mm_cmpeq_epi8(c.error, _mm_setzero_si128())) == 0xFFFF;
 }
 
-bool haveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
 #endif
 
 }  // namespace
@@ -282,7 +279,7 @@ bool IsWellFormedUtf8(std::string_view text) {
     const unsigned char* const end = p + text.size();
 #ifdef QUARVEL_UTF8_SSSE3
     // Texts shorter than a block are read by the automaton.
-    if (text.size() >= 16 && haveSsse3()) return well_formed_by_blocks(p, end);
+    if (text.size() >= 16 && CpuHasSsse3()) return well_formed_by_blocks(p, end);
 #endif
     return well_formed_by_automaton(p, end);
 }

@@ -1,6 +1,8 @@
 // The multi-term posting merge and the reader's small helpers.
 #include "varivuz/RedoSort.h"
 
+#include "share/cpu_features.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -176,8 +178,7 @@ __attribute__((target("popcnt"))) void rankKeptPopcnt(const std::vector<std::uin
 void rankKeptHere(const std::vector<std::uint64_t>& seen, const std::vector<First>& firsts,
                     std::vector<std::uint32_t>& below, std::vector<std::uint32_t>& order) {
 #if defined(__x86_64__)
-    static const bool popcnt = __builtin_cpu_supports("popcnt");
-    if (popcnt) return rankKeptPopcnt(seen, firsts, below, order);
+    if (CpuHasPopcnt()) return rankKeptPopcnt(seen, firsts, below, order);
 #endif
     rankKept(seen, firsts, below, order);
 }
