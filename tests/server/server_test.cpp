@@ -351,7 +351,7 @@ TEST(Quarveld, SilentConnectionsEachCostTheirOwnWait) {
         silent.push_back(Connect(v.port));
         ASSERT_GE(silent.back(), 0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all five handed over
+    ASSERT_TRUE(s.WaitWorkers(2)) << s.Drain();  // all five handed over
 
     std::vector<std::string> answers(6);
     std::vector<Clock::duration> took(6);
