@@ -5,7 +5,6 @@
 // own join and aggregate results at once.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <functional>
 #include <iostream>

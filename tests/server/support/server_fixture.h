@@ -101,8 +101,9 @@ long ConnectionsMade(int port);
 // A connection that keeps the worker it is handed to inside one request
 // until Release: the frame header and a CHECK_STATUS message go at once,
 // and blanks then follow it at 1 KiB every 100 ms, far above the least
-// body rate the server enforces, so neither its header wait nor its body
-// rate frees the worker early (its whole-body deadline is minutes away).
+// body rate the server enforces by default (1 KiB in 5 s), so neither its
+// header wait nor its body rate frees the worker early (its whole-body
+// deadline is minutes away).
 class HeldRequest {
 public:
     explicit HeldRequest(int port);
