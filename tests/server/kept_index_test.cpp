@@ -4,10 +4,9 @@
 // its own refresh, and the indexes kept never take the descriptors that
 // the worker's other opens need.
 //
-// The parent hands a connection to the first idle worker, so a request made
-// while a held connection keeps worker 0 waiting goes to worker 1. A worker
-// reports itself idle a moment after its answer: each request here waits
-// that moment first.
+// The parent hands a connection to the first idle worker. A request made
+// once the parent shows both workers idle goes to worker 0; one made while
+// a held request keeps worker 0 inside it goes to worker 1.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,23 +23,29 @@ using namespace server_test;
 
 namespace {
 
-// Runs `request` on the second worker: the first waits on a connection
-// that sends nothing until the request is answered.
-void OnSecondWorker(const Volume& v, const std::function<void()>& request) {
-    usleep(100000);
-    const int held = Connect(v.port);
-    ASSERT_GE(held, 0);
-    usleep(100000);
-    request();
-    close(held);
-    usleep(100000);
-}
-
+// The matches of the query, on whichever worker takes it.
 uint32_t Hits(const Volume& v, const std::vector<std::string>& tables, const std::string& query) {
-    usleep(100000);
     const Answer a = Retrieve(v, tables, query);
     EXPECT_EQ(a.process, "RETRIEVE_RESPONSE") << query << ": " << a.record.errmsg;
     return a.record.total_df;
+}
+
+// Runs `request` on the second worker: the first is kept inside a request
+// of its own until `request` is done.
+void OnSecondWorker(Server& s, const Volume& v, const std::function<void()>& request) {
+    ASSERT_TRUE(s.WaitWorkers(0)) << s.Drain();
+    HeldRequest held(v.port);
+    ASSERT_TRUE(held.connected());
+    ASSERT_TRUE(s.WaitWorkers(1)) << s.Drain();
+    request();
+    // Worker 0 was inside the held request all along.
+    EXPECT_NE(held.Release().find("CHECK_STATUS_RESPONSE"), std::string::npos);
+}
+
+// The matches of the query on the first worker.
+uint32_t Hits(Server& s, const Volume& v, const std::vector<std::string>& tables, const std::string& query) {
+    EXPECT_TRUE(s.WaitWorkers(0)) << s.Drain();
+    return Hits(v, tables, query);
 }
 
 // Appends one document to table 1; its id.
@@ -59,29 +64,29 @@ TEST(KeptIndexes, AnotherWorkersWritesAreSeenAtTheNextRetrieval) {
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
 
     // No index files yet: nothing found, and nothing kept as empty.
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:alpha"), 0u);
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:alpha"), 0u);
     uint32_t first = 0;
-    OnSecondWorker(v, [&] { first = Append(v, "k1", "alpha beta"); });
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:alpha"), 1u);
+    OnSecondWorker(s, v, [&] { first = Append(v, "k1", "alpha beta"); });
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:alpha"), 1u);
 
     uint32_t second = 0;
-    OnSecondWorker(v, [&] { second = Append(v, "k2", "alpha gamma"); });
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:alpha"), 2u);
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:gamma"), 1u);
+    OnSecondWorker(s, v, [&] { second = Append(v, "k2", "alpha gamma"); });
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:alpha"), 2u);
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:gamma"), 1u);
 
-    OnSecondWorker(v, [&] {
+    OnSecondWorker(s, v, [&] {
         const Answer a = Documents(v, "UPDATE_DOCUMENT", {Document(1, first, {{"ID", "k1"}, {"BODY", "delta"}})});
         EXPECT_EQ(a.process, "UPDATE_DOCUMENT_RESPONSE") << a.record.errmsg;
     });
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:alpha"), 1u);
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:delta"), 1u);
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:alpha"), 1u);
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:delta"), 1u);
 
-    OnSecondWorker(v, [&] {
+    OnSecondWorker(s, v, [&] {
         const Answer a = Documents(v, "DELETE_DOCUMENT", {Document(1, second, {})});
         EXPECT_EQ(a.process, "DELETE_DOCUMENT_RESPONSE") << a.record.errmsg;
     });
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:alpha"), 0u);
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:delta"), 1u);
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:alpha"), 0u);
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:delta"), 1u);
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
 
@@ -91,10 +96,10 @@ TEST(KeptIndexes, NewTablesReachAWorkerAtItsOwnRefresh) {
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
     ASSERT_NE(Append(v, "k1", "alpha"), 0u);
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:alpha"), 1u);
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:alpha"), 1u);
 
     // The worker that made U answers from it at once.
-    OnSecondWorker(v, [&] {
+    OnSecondWorker(s, v, [&] {
         Answer a = Schema(v, "<CreateTable table-name=\"U\" with-schema=\"S\"/>");
         ASSERT_EQ(a.process, "PROCESS_DATABASE_SCHEMA_RESPONSE") << a.record.errmsg;
         a = Documents(v, "APPEND_DOCUMENT", {Document(2, 0, {{"ID", "u1"}, {"BODY", "alpha"}})});
@@ -104,17 +109,18 @@ TEST(KeptIndexes, NewTablesReachAWorkerAtItsOwnRefresh) {
     });
 
     // The other worker still knows T only, and reads it as before.
+    ASSERT_TRUE(s.WaitWorkers(0)) << s.Drain();
     const Answer unknown = Retrieve(v, {"U"}, "BODY:alpha");
     EXPECT_EQ(unknown.process, "ERROR");
     EXPECT_EQ(unknown.record.errcode, -2102) << unknown.record.errmsg;
-    EXPECT_EQ(Hits(v, {"T"}, "BODY:alpha"), 1u);
+    EXPECT_EQ(Hits(s, v, {"T"}, "BODY:alpha"), 1u);
 
     // Its own schema command refreshes it.
-    usleep(100000);
+    ASSERT_TRUE(s.WaitWorkers(0)) << s.Drain();
     const Answer a = Schema(v, "<CreateTable table-name=\"W\" with-schema=\"S\"/>");
     ASSERT_EQ(a.process, "PROCESS_DATABASE_SCHEMA_RESPONSE") << a.record.errmsg;
-    EXPECT_EQ(Hits(v, {"U"}, "BODY:alpha"), 1u);
-    EXPECT_EQ(Hits(v, {"T", "U"}, "BODY:alpha"), 2u);
+    EXPECT_EQ(Hits(s, v, {"U"}, "BODY:alpha"), 1u);
+    EXPECT_EQ(Hits(s, v, {"T", "U"}, "BODY:alpha"), 2u);
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
 

@@ -5,8 +5,6 @@
 // own join and aggregate results at once.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <iostream>
@@ -262,17 +260,17 @@ TEST_F(RevoServerFourWorkers, WorkersShareTheResults) {
     const Answer a = Revo(v, join);
     ASSERT_EQ(a.process, "REVO_RETRIEVE_RESPONSE") << a.record.errmsg;
     const Texts expected = {"ann", "zed", "cid"};
-    // Idle connections keep the first workers busy, so the page goes to
-    // another one each time.
+    // Held requests keep the first workers inside them, so worker `busy`
+    // answers the page: each of the four in turn.
     for (int busy = 0; busy < 4; ++busy) {
-        std::vector<int> held;
-        for (int k = 0; k < busy; ++k) held.push_back(Connect(v.port));
-        usleep(100000);
+        ASSERT_TRUE(server->WaitWorkers(0)) << server->Drain();
+        std::vector<std::unique_ptr<HeldRequest>> held;
+        for (int k = 0; k < busy; ++k) held.push_back(std::make_unique<HeldRequest>(v.port));
+        ASSERT_TRUE(server->WaitWorkers(busy)) << busy << server->Drain();
         const Answer page = Page(v, a.record, 0, 3);
-        for (int fd : held) close(fd);
+        for (const auto& h : held) EXPECT_NE(h->Release().find("CHECK_STATUS_RESPONSE"), std::string::npos) << busy;
         ASSERT_EQ(page.process, "REVO_GET_DOCUMENTS_FROM_RESULT_RESPONSE") << busy;
         EXPECT_EQ(Column(page, "emp.name"), expected) << busy;
-        usleep(100000);
     }
 
     // Two clients joining at once get their own rows.

@@ -281,13 +281,13 @@ TEST(Quarveld, BusyCheckerAnswersWhileTheWorkerIsHeld) {
     Volume v(1);
     Server s(v);
     ASSERT_TRUE(s.WaitReady()) << s.Drain();
-    const int held = Connect(v.port);  // sends nothing: the worker waits for its header
-    ASSERT_GE(held, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    HeldRequest held(v.port);
+    ASSERT_TRUE(held.connected());
+    ASSERT_TRUE(s.WaitWorkers(1)) << s.Drain();
     EXPECT_EQ(Exchange(v.port, RequestText("CHECK_STATUS"), "127.0.0.1", false),
               error_answer(-1105, "Server Busy") + "\n");
-    close(held);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The worker kept the request to its end and answers it.
+    EXPECT_NE(held.Release().find("CHECK_STATUS_RESPONSE"), std::string::npos);
     EXPECT_NE(Exchange(v.port, RequestText("CHECK_STATUS")).find("CHECK_STATUS_RESPONSE"), std::string::npos);
     EXPECT_EQ(s.Stop(SIGINT).status, 0);
 }
@@ -351,7 +351,7 @@ TEST(Quarveld, SilentConnectionsEachCostTheirOwnWait) {
         silent.push_back(Connect(v.port));
         ASSERT_GE(silent.back(), 0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all five handed over
+    ASSERT_TRUE(s.WaitWorkers(2)) << s.Drain();  // all five handed over
 
     std::vector<std::string> answers(6);
     std::vector<Clock::duration> took(6);

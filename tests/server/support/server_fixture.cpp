@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -131,7 +134,8 @@ Output RunTool(const std::vector<std::string>& argv, bool with_stderr, long desc
     return o;
 }
 
-Server::Server(const Volume& v, const std::vector<std::string>& options, long descriptor_limit) : v_(v) {
+Server::Server(const Volume& v, const std::vector<std::string>& options, long descriptor_limit)
+    : v_(v), connections_before_(ConnectionsMade(v.port)) {
     std::vector<std::string> argv{kQuarveld};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(v.config());
@@ -244,6 +248,149 @@ std::vector<pid_t> Server::Children() {
     return pids;
 }
 
+namespace {
+
+std::mutex connections_mutex;
+std::map<int, long> connections_made;  // by port, under connections_mutex
+
+// The parent's status block, printed at the start of every pass of its
+// loop: the connections it has handed over in all (the busy checker's
+// included) and, for each worker slot with a process, whether it is busy.
+struct StatusBlock {
+    long handed = 0;
+    std::vector<bool> busy;
+};
+
+// One slot line, "using\t| Pid : P\t| FD : F\t| count : C\n", from `at`;
+// false when the line is not whole yet.
+bool SlotLine(const std::string& out, std::size_t& at, StatusBlock& b) {
+    const std::size_t end = out.find('\n', at);
+    const std::size_t count = out.find("| count : ", at);
+    const std::size_t pid = out.find("| Pid : ", at);
+    if (end == std::string::npos || count == std::string::npos || count > end || pid > end) return false;
+    b.handed += std::atol(out.c_str() + count + 10);
+    const bool with_process = std::atol(out.c_str() + pid + 8) > 0;
+    const bool busy = out.compare(at, 5, "using") == 0;
+    at = end + 1;
+    if (with_process) b.busy.push_back(busy);
+    return true;
+}
+
+// The last whole status block of the output; false when there is none.
+bool LastStatusBlock(const std::string& out, StatusBlock& b) {
+    const std::string checker = "\n Busy Checker\t: ";
+    const std::string child = " Child [";
+    for (std::size_t from = out.rfind(checker); from != std::string::npos && from > 0;
+         from = out.rfind(checker, from - 1)) {
+        b = StatusBlock();
+        std::size_t at = from + checker.size();
+        if (!SlotLine(out, at, b)) continue;
+        b.busy.clear();  // the busy checker's own slot
+        bool whole = true;
+        while (whole && out.compare(at, child.size(), child) == 0) {
+            const std::size_t colon = out.find("]\t: ", at);
+            if (colon == std::string::npos) {
+                whole = false;
+            } else {
+                at = colon + 4;
+                whole = SlotLine(out, at, b);
+            }
+        }
+        // The block ends with its line of '='.
+        if (whole && at < out.size() && out[at] == '=') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+long ConnectionsMade(int port) {
+    std::lock_guard<std::mutex> lock(connections_mutex);
+    const auto at = connections_made.find(port);
+    return at == connections_made.end() ? 0 : at->second;
+}
+
+bool Server::WaitWorkers(int held, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        StatusBlock b;
+        // Read before the output: a connection made in between is then
+        // waited for as well.
+        const long made = ConnectionsMade(v_.port) - connections_before_;
+        if (LastStatusBlock(Drain(), b) && b.handed >= made) {
+            bool as_asked = true;
+            for (std::size_t i = 0; i < b.busy.size(); ++i) as_asked &= b.busy[i] == (static_cast<int>(i) < held);
+            if (as_asked) return true;
+        }
+        if (std::chrono::steady_clock::now() >= end || Reap()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+HeldRequest::HeldRequest(int port) {
+    // Long enough that the blanks never run out before the server's
+    // whole-body deadline.
+    constexpr std::size_t kBody = std::size_t{4} << 20;
+    const std::string request = RequestText("CHECK_STATUS");
+    body_ = request;
+    body_.resize(kBody - 1, ' ');
+    body_.push_back('\0');
+    fd_ = Connect(port);
+    if (fd_ < 0) return;
+    std::string head(QUARVEL_FRAME_HEADER_SIZE, '\0');
+    const std::string length = std::to_string(body_.size());
+    head.replace(0, length.size(), length);
+    const std::string first = head + request;
+    if (send(fd_, first.data(), first.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(first.size())) {
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
+    sent_ = first.size() - head.size();
+    trickle_ = std::thread([this] { Trickle(); });
+}
+
+void HeldRequest::Trickle() {
+    constexpr std::size_t kStep = 1024;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return released_; })) {
+        // The last byte is left for Release, so the body never ends here.
+        const std::size_t n = std::min(kStep, body_.size() - 1 - sent_);
+        const ssize_t k = n > 0 ? send(fd_, body_.data() + sent_, n, MSG_NOSIGNAL | MSG_DONTWAIT) : 0;
+        if (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+        if (k > 0) sent_ += static_cast<std::size_t>(k);
+    }
+}
+
+std::string HeldRequest::Release() {
+    if (trickle_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+        trickle_.join();
+    }
+    if (fd_ < 0) return "";
+    std::string answer;
+    for (;;) {
+        if (sent_ == body_.size()) {
+            std::unique_ptr<char, decltype(&free)> in(Receive_Message(fd_, false), &free);
+            if (in) answer = in.get();
+            break;
+        }
+        const ssize_t k = send(fd_, body_.data() + sent_, body_.size() - sent_, MSG_NOSIGNAL);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        sent_ += static_cast<std::size_t>(k);
+    }
+    close(fd_);
+    fd_ = -1;
+    return answer;
+}
+
+HeldRequest::~HeldRequest() { Release(); }
+
 int Connect(int port, const std::string& source) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -260,6 +407,8 @@ int Connect(int port, const std::string& source) {
         close(s);
         return -1;
     }
+    std::lock_guard<std::mutex> lock(connections_mutex);
+    ++connections_made[port];
     return s;
 }
 

@@ -2,10 +2,15 @@
 // loopback port, and a quarveld run in console mode as a child process with
 // its output collected. The dictionaries come from the build tree under a
 // shared-memory key base of the test process's own, removed afterwards.
+// Tests that must know which worker takes a connection hold workers with
+// HeldRequest and wait for the parent's own account with WaitWorkers,
+// rather than sleeping or relying on a server time-out. The count of
+// connections made is shared by every thread of the test process.
 #pragma once
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +69,13 @@ public:
     std::vector<pid_t> Children();
     // The output read so far (a thread reads it all the time).
     std::string Drain();
+    // Waits (bounded) until the parent's last status block has every
+    // connection Connect has made in this process handed over, and shows
+    // its first `held` workers busy and the others idle: a connection made
+    // then goes to worker `held`. Console mode only; every connection to
+    // the server must come from Connect, and none to its port may be
+    // waiting from an earlier server.
+    bool WaitWorkers(int held = 0, int seconds = 60);
 
 private:
     bool Reap();
@@ -77,11 +89,45 @@ private:
     std::thread reader_;
     bool done_ = false;
     int status_ = -1;
+    long connections_before_ = 0;  // made to the port before this server started
 };
 
 // A socket from `source` (a loopback address; empty: the kernel's choice)
 // connected to the server's port, or -1.
 int Connect(int port, const std::string& source = "127.0.0.1");
+// The connections Connect has made to the port from this process so far.
+long ConnectionsMade(int port);
+
+// A connection that keeps the worker it is handed to inside one request
+// until Release: the frame header and a CHECK_STATUS message go at once,
+// and blanks then follow it at 1 KiB every 100 ms, far above the least
+// body rate the server enforces by default (1 KiB in 5 s), so neither its
+// header wait nor its body rate frees the worker early (its whole-body
+// deadline is minutes away).
+class HeldRequest {
+public:
+    explicit HeldRequest(int port);
+    ~HeldRequest();
+    HeldRequest(const HeldRequest&) = delete;
+    HeldRequest& operator=(const HeldRequest&) = delete;
+    bool connected() const { return fd_ >= 0; }
+    // Sends the rest of the body and reads the answer (empty when none
+    // came): "CHECK_STATUS_RESPONSE" from a worker that held the
+    // connection to the end, "Server Busy" from the busy checker.
+    std::string Release();
+
+private:
+    void Trickle();
+
+    int fd_ = -1;
+    std::string body_;
+    std::size_t sent_ = 0;  // bytes of body_ sent, under mutex_ while trickle_ runs
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;  // under mutex_
+    std::thread trickle_;
+};
+
 // One framed exchange with the server from a client bound to `source`
 // (a loopback address); the answer text, empty when none came.
 // Asks again (up to `attempts` times, 50 ms apart) while the answer is the
