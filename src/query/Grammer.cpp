@@ -205,7 +205,11 @@ int Grammer::expandInfixByBoolean() {
 
 int Grammer::ConvertInfixToRPN() {
     mPostfix.clear();
+    // Parentheses are the only tokens dropped: the notation is at most as
+    // long as the infix, and the stack too.
+    mPostfix.reserve(mInfix.size());
     std::vector<NToken> stack;
+    stack.reserve(mInfix.size());
     for (const NToken& t : mInfix) {
         if (isOperand(t)) {
             mPostfix.push_back(t);

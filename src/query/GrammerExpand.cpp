@@ -318,17 +318,30 @@ int GrammerExpand::ExpandSpace(MetaReru*, std::vector<NToken>& infix, TY_TOKENTY
     return 0;
 }
 
+namespace {
+
+// The union section a token names, or null.
+const MetaSection* unionSectionOf(MetaReru* meta, const NToken& t) {
+    const MetaSection* ms = t.tokenType != TY_SECTION || t.sectionNames.empty() || meta == nullptr
+                                ? nullptr
+                                : meta->FindMetaSection(t.sectionNames[0]);
+    return ms != nullptr && ms->secType == QP_SEC_UNION ? ms : nullptr;
+}
+
+}  // namespace
+
 int GrammerExpand::ExpandUnionSections(MetaReru* meta, std::vector<NToken>& infix) {
     if (infix.empty()) return 0;
+    // Without a union section every token would be copied as it stands.
+    if (std::none_of(infix.begin(), infix.end(), [&](const NToken& t) { return unionSectionOf(meta, t) != nullptr; }))
+        return 0;
     std::vector<NToken> out;
     std::size_t lo = 0, hi = infix.size() - 1;
     std::size_t singleUntil = 0;  // terms up to here are spread singly (0: none)
     for (std::size_t i = 0; i < infix.size(); ++i) {
         const NToken& t = infix[i];
-        const MetaSection* ms = t.tokenType != TY_SECTION || t.sectionNames.empty() || meta == nullptr
-                                    ? nullptr
-                                    : meta->FindMetaSection(t.sectionNames[0]);
-        if (ms == nullptr || ms->secType != QP_SEC_UNION) {
+        const MetaSection* ms = unionSectionOf(meta, t);
+        if (ms == nullptr) {
             out.push_back(t);
             continue;
         }

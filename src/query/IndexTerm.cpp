@@ -46,6 +46,13 @@ bool single_char(const std::string& term) { return Utf8CharCount(term) == 1; }
 
 void close_group(index_term_t& open, std::vector<index_term_t>& groups) {
     if (open.empty()) return;
+    // Terms already in position order (one term, or the usual run) stay as
+    // they are: the stable sort below would not move any of them.
+    if (std::is_sorted(open.termPositions.begin(), open.termPositions.end())) {
+        groups.push_back(std::move(open));
+        open.clear();
+        return;
+    }
     std::vector<std::size_t> order(open.groupTerms.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),

@@ -1,6 +1,7 @@
 // What the ranking models share.
 #include "varivuz/model_common.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "varivuz/RedoMemoryFiltering.h"
@@ -54,18 +55,29 @@ std::vector<RureDavar> LiftFilterConditions(const std::vector<RureDavar>& q, con
 namespace {
 
 // The query a boolean model walks (see WalkBooleanQuery); 0 or the first
-// code in `rc`.
-std::vector<RureDavar> BooleanWalkQuery(const std::vector<RureDavar>& info, const std::vector<std::string>& tableList,
-                                        bool memoryFiltering, std::vector<RureDavar>& conditions, int& rc) {
+// code in `rc`. The walked query is `info` itself unless something is taken
+// out of it: a copy is made in `owned` only then (a removal that removes
+// nothing gives back the postfix order it was given).
+const std::vector<RureDavar>& BooleanWalkQuery(const std::vector<RureDavar>& info,
+                                               const std::vector<std::string>& tableList, bool memoryFiltering,
+                                               std::vector<RureDavar>& conditions, std::vector<RureDavar>& owned,
+                                               int& rc) {
     rc = CheckingOperands(info);
-    if (rc != 0) return {};
-    std::vector<RureDavar> q =
-        query_tree::Without(info, [&](std::size_t i) { return query_tree::FirstTermIsStopword(info[i]); });
-    if (!memoryFiltering) return q;
-    return LiftFilterConditions(
-        q, tableList,
-        [&](std::size_t i) { return q[i].OperandType != QOPERAND_CONTAIN && q[i].OperandType != QOPERAND_LIKE; },
+    if (rc != 0) return owned;
+    const std::vector<RureDavar>* q = &info;
+    if (std::any_of(info.begin(), info.end(), query_tree::FirstTermIsStopword)) {
+        owned = query_tree::Without(info, [&](std::size_t i) { return query_tree::FirstTermIsStopword(info[i]); });
+        q = &owned;
+    }
+    if (!memoryFiltering) return *q;
+    const std::vector<RureDavar>& walked = *q;
+    owned = LiftFilterConditions(
+        walked, tableList,
+        [&](std::size_t i) {
+            return walked[i].OperandType != QOPERAND_CONTAIN && walked[i].OperandType != QOPERAND_LIKE;
+        },
         conditions, rc);
+    return owned;
 }
 
 // The posting-list operation of a query operator; -1 for another operator.
@@ -87,7 +99,8 @@ int WalkBooleanQuery(const std::vector<RureDavar>& info, const std::vector<std::
                      const OperatorStep& apply) {
     if (info.empty()) return 0;
     int rc = 0;
-    const std::vector<RureDavar> q = BooleanWalkQuery(info, tableList, memoryFiltering, conditions, rc);
+    std::vector<RureDavar> owned;
+    const std::vector<RureDavar>& q = BooleanWalkQuery(info, tableList, memoryFiltering, conditions, owned, rc);
     if (rc != 0) return rc;
     for (const RureDavar& node : q) {
         if (node.NodeType == QNODE_OPERAND) {
