@@ -16,8 +16,11 @@ void IDX_PutTerm(POSTINFO* t, const char* s, size_t len, uint32_t psgNum, uint32
 }
 
 void strlower(char* text, size_t len) {
-    for (size_t i = 0; i < len; ++i)
-        if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    // Without a branch per byte the compiler lowers many bytes a step.
+    for (size_t i = 0; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        text[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
+    }
 }
 
 void strlower(char* text) { strlower(text, std::strlen(text)); }

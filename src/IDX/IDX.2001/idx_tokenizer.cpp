@@ -193,10 +193,17 @@ bool isDelimiter(UTF32 c) {
     return false;
 }
 
-bool isWordClass(int cls) {
-    return cls == CLS_HANJA || cls == CLS_CYRILLIC || cls == CLS_DIGIT || cls == CLS_HANGUL || cls == CLS_JAPANESE ||
-           cls == CLS_LATIN || cls == CLS_PRIVATE;
-}
+// Whether a class begins a word, by class: one load where the scan
+// passes over every separator.
+struct WordClasses {
+    bool is[128] = {};
+    WordClasses() {
+        for (int c : {CLS_HANJA, CLS_CYRILLIC, CLS_DIGIT, CLS_HANGUL, CLS_JAPANESE, CLS_LATIN, CLS_PRIVATE}) is[c] = true;
+    }
+};
+const WordClasses kWordClasses;
+
+inline bool isWordClass(int cls) { return kWordClasses.is[cls]; }
 
 // The class that joins a run of class `first` besides its own: with opt 1
 // digits and Latin letters belong to one run.
@@ -245,9 +252,12 @@ struct BmpClasses {
 };
 const BmpClasses kBmp;
 
+// The tokenizer's own copy of GetCodeType, inlined into its scans.
+inline int classOf(UTF32 c) { return c < 0x10000 ? kBmp.t[c] : kCollapse.to[getCodeType(c)]; }
+
 }  // namespace
 
-int GetCodeType(UTF32 c) { return c < 0x10000 ? kBmp.t[c] : kCollapse.to[getCodeType(c)]; }
+int GetCodeType(UTF32 c) { return classOf(c); }
 
 bool is_TPX_SpecialChar(UTF32 c) {
     switch (c) {
@@ -324,7 +334,7 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
             int seps = 0;
             int cls = 0;
             while (pos < end) {
-                cls = GetCodeType(v[pos]);
+                cls = classOf(v[pos]);
                 if (isWordClass(cls)) break;
                 if (opt == 2 && is_TPX_SpecialChar(v[pos])) {
                     cls = TOK_SPECIAL;
@@ -355,7 +365,7 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
             // The run is measured first and copied whole.
             int runEnd = pos;
             while (runEnd < end) {
-                const int c = GetCodeType(v[runEnd]);
+                const int c = classOf(v[runEnd]);
                 if (c != first && c != other) break;
                 ++runEnd;
             }
@@ -369,7 +379,7 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
             // Drop the run: from its code point past the limit on, the code
             // points of its first class are skipped, and the scan goes on.
             pos += limit;
-            while (pos < end && GetCodeType(v[pos]) == first) ++pos;
+            while (pos < end && classOf(v[pos]) == first) ++pos;
         }
     }
     g_pos = pos;
