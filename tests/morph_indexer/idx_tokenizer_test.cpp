@@ -217,6 +217,10 @@ TEST(IdxTokenizer, Utf32ToUtf8OfTheBoundaryCodePoints) {
         {{0xD55C, 0xD55C}, 6, "\xED\x95\x9C"},
         {{0xD55C, 0xD55C}, 7, "\xED\x95\x9C\xED\x95\x9C"},
         {{'a', 0xE9, 0xD55C, 0x1F600}, 16, "a\xC3\xA9\xED\x95\x9C\xF0\x9F\x98\x80"},
+        // ASCII runs of four and more, and a run that ends one short of four.
+        {{'A', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 28, "Abcdefghi"},
+        {{'a', 'b', 'c', 0xD55C, 'd', 'e', 'f', 'g'}, 25, "abc\xED\x95\x9C" "defg"},
+        {{'a', 'b', 'c', 'd', 0xD800, 'e', 'f', 'g'}, 25, "abcd"},
         {{}, 1, ""},
     };
     for (const Case& c : cases) {

@@ -44,6 +44,8 @@ bool hjhg(const IDX_Request& rq) { return rq.opt.hj_hg == 1; }
 bool removesBytes(const IDX_Request& rq) { return rq.opt.dCode != nullptr && rq.opt.dCode[0] != '\0'; }
 
 constexpr int kAsciiTermMax = 128;  // the longest token indexed by token
+// Tokens of at most this many code points fit a key field whole as UTF-8.
+constexpr int kDirectMax = (IDX_KEY_SIZE - 1) / 4;
 
 // A token of ASCII code points, at most kAsciiTermMax of them: its text in
 // `text` (for the stop-word test) and, in the same pass, the record's key
@@ -167,6 +169,19 @@ int IDX_IndexByToken(char* value, POSTINFO* terms, int cap, const IDX_Request& r
                 ++n;
                 continue;
             }
+        }
+        if (len <= kDirectMax) {
+            // The whole text fits the key field with its NUL: written there
+            // at once, the record the steps below give.
+            POSTINFO& t = terms[n];
+            const size_t wlen = static_cast<size_t>(IDX_UTF32toUTF8(tok, len, t.key, IDX_KEY_SIZE));
+            if (stopTest && isStop(rq, t.key, wlen)) continue;
+            t.keyLen = static_cast<uint32_t>(IDX_RemoveBytes(t.key, wlen, rq.opt.dCode));
+            t.psgNum = static_cast<uint32_t>(type);
+            t.wordNum = word++;
+            if (lower) strlower(t.key, t.keyLen);
+            ++n;
+            continue;
         }
         size_t wlen;
         char* w = toUTF8(tok, len, &wlen);

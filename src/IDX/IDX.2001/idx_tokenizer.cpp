@@ -314,6 +314,7 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
     // Locals: stores through tok could otherwise alias the position.
     const UTF32* v = g_val.data();
     const int end = g_len;
+    const int room = static_cast<int>(g_val.size());
     int pos = g_pos;
     int type = TOK_END;
     if (g_dlen > 0) {
@@ -370,7 +371,13 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
                 ++runEnd;
             }
             if (runEnd - pos <= limit) {
-                std::memcpy(tok, v + pos, static_cast<size_t>(runEnd - pos) * sizeof(UTF32));
+                // A short run (most words) is copied as eight code points in
+                // two moves where the value holds eight from its start; the
+                // caller reads only the first *len.
+                if (runEnd - pos <= 8 && pos + 8 <= room)
+                    std::memcpy(tok, v + pos, 8 * sizeof(UTF32));
+                else
+                    std::memcpy(tok, v + pos, static_cast<size_t>(runEnd - pos) * sizeof(UTF32));
                 *len = runEnd - pos;
                 pos = runEnd;
                 type = first;

@@ -280,19 +280,19 @@ int IDX_UTF32toUTF8(const UTF32* text, int count, char* out, int cap) {
         unsigned char* o = reinterpret_cast<unsigned char*>(out);
         int i = 0;
         for (; i < count; ++i) {
-            // Four ASCII code points a step: most words of either language
-            // have runs of them.
-            while (i + 4 <= count && (text[i] | text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
-                o[0] = static_cast<unsigned char>(text[i]);
-                o[1] = static_cast<unsigned char>(text[i + 1]);
-                o[2] = static_cast<unsigned char>(text[i + 2]);
-                o[3] = static_cast<unsigned char>(text[i + 3]);
-                o += 4;
-                i += 4;
-            }
-            if (i == count) break;
             const UTF32 c = text[i];
             if (c < 0x80) {
+                // An ASCII code point followed by three more is written four
+                // a step: Latin words are ASCII throughout.
+                if (i + 4 <= count && (text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
+                    o[0] = static_cast<unsigned char>(c);
+                    o[1] = static_cast<unsigned char>(text[i + 1]);
+                    o[2] = static_cast<unsigned char>(text[i + 2]);
+                    o[3] = static_cast<unsigned char>(text[i + 3]);
+                    o += 4;
+                    i += 3;
+                    continue;
+                }
                 *o++ = static_cast<unsigned char>(c);
             } else if (c < 0x800) {
                 o[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
