@@ -232,6 +232,18 @@ int ByMA(const IDX_Request& rq, char* value, Writer& out) {
         if (type != CLS_HANGUL && type != CLS_HANJA && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN)
             continue;
         if (len > kMaxHangulWord) continue;
+        if (type == CLS_LATIN && !rq.isStopWord && rq.opt.stem != 1) {
+            // An ASCII word that no stop-word test and no stemming needs as
+            // text: lowered into its key from its code points, as LatinWord
+            // writes it.
+            POSTINFO& t = out.terms[out.n];
+            if (IDX_PutAsciiTerm(&t, tok, len, true, nullptr)) {
+                t.psgNum = kOtherWordKind;
+                t.wordNum = word++;
+                ++out.n;
+                continue;
+            }
+        }
         size_t bytes = 0;
         const char* w = Utf8(tok, len, &bytes);
         if (IsStop(rq, w)) continue;
