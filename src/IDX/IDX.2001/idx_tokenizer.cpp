@@ -309,8 +309,8 @@ namespace {
 // The tokenizer's step. With kSkipSeparators a run of separators is
 // recorded in the history as a token of its own, as GetNextToken returns
 // it, and the scan goes on to the token after it.
-template <bool kSkipSeparators>
-inline int nextToken(UTF32* tok, int* len, int opt) {
+template <bool kSkipSeparators, int opt>
+inline int nextToken(UTF32* tok, int* len) {
     // Locals: stores through tok could otherwise alias the position.
     const UTF32* v = g_val.data();
     const int end = g_len;
@@ -394,11 +394,21 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
     return type;
 }
 
+// The option is a constant of each scan: no test of it per code point.
+template <bool kSkipSeparators>
+int nextTokenOf(UTF32* tok, int* len, int opt) {
+    switch (opt) {
+        case 1: return nextToken<kSkipSeparators, 1>(tok, len);
+        case 2: return nextToken<kSkipSeparators, 2>(tok, len);
+        default: return nextToken<kSkipSeparators, 0>(tok, len);  // any other: plain
+    }
+}
+
 }  // namespace
 
-int GetNextToken(UTF32* tok, int* len, int opt) { return nextToken<false>(tok, len, opt); }
+int GetNextToken(UTF32* tok, int* len, int opt) { return nextTokenOf<false>(tok, len, opt); }
 
-int GetNextWord(UTF32* tok, int* len, int opt) { return nextToken<true>(tok, len, opt); }
+int GetNextWord(UTF32* tok, int* len, int opt) { return nextTokenOf<true>(tok, len, opt); }
 
 int GetNextTokenChar(UTF32* tok) {
     if (g_pos >= g_len) return TOK_END;
