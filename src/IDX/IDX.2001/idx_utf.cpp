@@ -102,11 +102,11 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, U
             continue;
         }
         // A character of three bytes whose lead needs no range of its own
-        // for the second byte (all but E0 and ED): Hangul syllables and
-        // most of the basic plane, with the checks of isLegalUTF8 in two
-        // tests.
-        if (*s >= 0xE1 && *s <= 0xEF && *s != 0xED && srcEnd - s >= 3 && (s[1] & 0xC0) == 0x80 &&
-            (s[2] & 0xC0) == 0x80) {
+        // for the second byte (all but E0 and ED), or an ED below the
+        // surrogates (the Hangul syllables from U+D000): most of the basic
+        // plane, with the checks of isLegalUTF8 in a few tests.
+        if (*s >= 0xE1 && *s <= 0xEF && srcEnd - s >= 3 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80 &&
+            (*s != 0xED || s[1] < 0xA0)) {
             if (d >= dstEnd) {
                 result = targetExhausted;
                 break;
