@@ -420,6 +420,7 @@ bool same_term(const Occurrence& a, const Occurrence& b) {
 // number and the hash the map takes.
 struct TermGroup {
     std::uint32_t first, last, count;
+    std::uint32_t slot;  // its place in the grouping table
     std::uint64_t hash;
 };
 
@@ -435,7 +436,9 @@ void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ, std
     groups.clear();
     std::size_t size = 16;
     while (size < 2 * static_cast<std::size_t>(n)) size <<= 1;
-    table.assign(size, kNoOccurrence);
+    // Every entry is empty between documents (the slots a document took
+    // are emptied after it), so the table is filled only when it grows.
+    if (table.size() < size) table.assign(size, kNoOccurrence);
     const std::size_t mask = size - 1;
     for (int i = 0; i < n; ++i) {
         const std::string_view term(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE));
@@ -446,7 +449,7 @@ void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ, std
             const std::uint32_t g = table[at];
             if (g == kNoOccurrence) {
                 table[at] = static_cast<std::uint32_t>(groups.size());
-                groups.push_back(TermGroup{at_occ, at_occ, 1, h});
+                groups.push_back(TermGroup{at_occ, at_occ, 1, static_cast<std::uint32_t>(at), h});
                 break;
             }
             TermGroup& grp = groups[g];
@@ -458,6 +461,7 @@ void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ, std
             }
         }
     }
+    for (const TermGroup& grp : groups) table[grp.slot] = kNoOccurrence;
 }
 
 // How many terms ahead the map's slots are asked for.

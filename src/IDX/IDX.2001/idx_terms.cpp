@@ -7,7 +7,8 @@
 
 void IDX_PutTerm(POSTINFO* t, const char* s, size_t len, uint32_t psgNum, uint32_t wordNum, size_t max) {
     if (max > static_cast<size_t>(IDX_KEY_SIZE)) max = IDX_KEY_SIZE;
-    len = IDX_UTF8CutLen(s, len, max);
+    // Only a text longer than the field is cut (nearly every term fits).
+    if (len > max) len = IDX_UTF8CutLen(s, len, max);
     std::memmove(t->key, s, len);
     if (len < static_cast<size_t>(IDX_KEY_SIZE)) t->key[len] = '\0';
     t->keyLen = static_cast<uint32_t>(len);
