@@ -73,14 +73,50 @@ std::uint32_t tag_of(std::uint64_t h, std::size_t len) {
 
 }  // namespace
 
-std::uint64_t index_map::hash_of(std::string_view term, std::uint64_t prefix) {
-    std::uint64_t h = mix(prefix ^ (std::uint64_t(term.size()) * 0x9e3779b97f4a7c15ull));
-    for (std::size_t at = 8; at < term.size(); at += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, term.data() + at, term.size() - at < 8 ? term.size() - at : 8);
-        h = mix(h ^ w);
+namespace {
+
+// The n bytes (at most 8) at p as one native word, zeros past them. With
+// kReadable the 8 bytes at p may all be read: one load, the bytes past n
+// masked off (the same word on a little-endian machine).
+template <bool kReadable>
+std::uint64_t word_at(const char* p, std::size_t n) {
+    std::uint64_t w = 0;
+    if constexpr (kReadable && std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, 8);
+        if (n < 8) w &= ~std::uint64_t(0) >> (64 - 8 * n);
+    } else {
+        std::memcpy(&w, p, n < 8 ? n : 8);
     }
+    return w;
+}
+
+// hash_of, reading whole words where kReadable allows it for every word.
+template <bool kReadable>
+std::uint64_t term_hash(const char* term, std::size_t size, std::uint64_t prefix) {
+    std::uint64_t h = mix(prefix ^ (std::uint64_t(size) * 0x9e3779b97f4a7c15ull));
+    for (std::size_t at = 8; at < size; at += 8) h = mix(h ^ word_at<kReadable>(term + at, size - at));
     return h;
+}
+
+// The prefix and hash of a term in an indexer record's key field: the
+// field's bytes past the term may be read (it is IDX_KEY_SIZE bytes, whole
+// words up to the last word that ends inside it).
+std::uint64_t key_prefix(const char* key, std::size_t len) {
+    if (len == 0) return 0;
+    std::uint64_t p = word_at<true>(key, len);
+    if constexpr (std::endian::native == std::endian::little) p = __builtin_bswap64(p);
+    return p;
+}
+
+std::uint64_t key_hash(const char* key, std::size_t len, std::uint64_t prefix) {
+    return len + 8 <= static_cast<std::size_t>(IDX_KEY_SIZE) ? term_hash<true>(key, len, prefix)
+                                                            : term_hash<false>(key, len, prefix);
+}
+
+}  // namespace
+
+std::uint64_t index_map::hash_of(std::string_view term, std::uint64_t prefix) {
+    return term_hash<false>(term.data(), term.size(), prefix);
 }
 
 std::uint32_t index_map::add_posting(std::string_view term, std::uint64_t prefix, std::uint64_t h, std::uint32_t tf) {
@@ -384,6 +420,7 @@ bool same_term(const Occurrence& a, const Occurrence& b) {
 // number and the hash the map takes.
 struct TermGroup {
     std::uint32_t first, last, count;
+    std::uint32_t slot;  // its place in the grouping table
     std::uint64_t hash;
 };
 
@@ -399,18 +436,20 @@ void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ, std
     groups.clear();
     std::size_t size = 16;
     while (size < 2 * static_cast<std::size_t>(n)) size <<= 1;
-    table.assign(size, kNoOccurrence);
+    // Every entry is empty between documents (the slots a document took
+    // are emptied after it), so the table is filled only when it grows.
+    if (table.size() < size) table.assign(size, kNoOccurrence);
     const std::size_t mask = size - 1;
     for (int i = 0; i < n; ++i) {
         const std::string_view term(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE));
         const std::uint32_t at_occ = static_cast<std::uint32_t>(i);
-        occ[at_occ] = Occurrence{index_map::prefix_of(term), term, kNoOccurrence};
-        const std::uint64_t h = index_map::hash_of(term, occ[at_occ].prefix);
+        occ[at_occ] = Occurrence{key_prefix(terms[i].key, term.size()), term, kNoOccurrence};
+        const std::uint64_t h = key_hash(terms[i].key, term.size(), occ[at_occ].prefix);
         for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask) {
             const std::uint32_t g = table[at];
             if (g == kNoOccurrence) {
                 table[at] = static_cast<std::uint32_t>(groups.size());
-                groups.push_back(TermGroup{at_occ, at_occ, 1, h});
+                groups.push_back(TermGroup{at_occ, at_occ, 1, static_cast<std::uint32_t>(at), h});
                 break;
             }
             TermGroup& grp = groups[g];
@@ -422,6 +461,7 @@ void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ, std
             }
         }
     }
+    for (const TermGroup& grp : groups) table[grp.slot] = kNoOccurrence;
 }
 
 // How many terms ahead the map's slots are asked for.

@@ -274,6 +274,25 @@ TEST(IdxAllTypes, KeysStayWithinTheKeyAndWellFormed) {
 
 namespace {
 
+// Lowering touches A-Z only, also in the bytes of UTF-8 characters (whose
+// low seven bits may read as a capital) and at either side of an eight-byte
+// step.
+TEST(IdxStrlower, LowersAsciiCapitalsOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"AZaz@[`{09", "azaz@[`{09"},
+        {"ABCDEFGH", "abcdefgh"},
+        {"ABCDEFGHI", "abcdefghi"},
+        {"\xC1\xDA\xE1\xFA\xC1\xDA\xE1\xFA" "AZ", "\xC1\xDA\xE1\xFA\xC1\xDA\xE1\xFA" "az"},
+        {"\xED\x95\x9C\xEA\xB8\x80 QUARVEL Db", "\xED\x95\x9C\xEA\xB8\x80 quarvel db"},
+    };
+    for (const auto& [in, want] : cases) {
+        std::string v = in;
+        strlower(v.data(), v.size());
+        EXPECT_EQ(v, want) << in;
+    }
+}
+
 TEST(IdxFilterSecVal, TrimsBlanksAndNewlinesOnly) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"\n  a\nb  \n", "a b"}, {"    ", ""}, {"", ""}, {"\tx \r", "\tx \r"}, {"x\n\ny", "x  y"}};

@@ -159,6 +159,7 @@ TEST(IdxTokenizer, IllFormedUtf8SkipsTheLeadByteOnly) {
         // Three bytes about the leads that need no range of their own.
         {"\xE1\x80\x80\xEC\xBF\xBF\xEE\x80\x80\xEF\xBF\xBF", {0x1000, 0xCFFF, 0xE000, 0xFFFF}},
         {"\xE0\xA0\x80\xED\x9F\xBF", {0x0800, 0xD7FF}},
+        {"\xED\x80\x80\xED\x95\x9C\xED\x9F\xBF", {0xD000, 0xD55C, 0xD7FF}},  // ED below the surrogates
         {"\xE0\x9F\xBF" "d", {'d'}},           // overlong: three bytes dropped
         {"\xE1\x7F\x80" "e", {0x7F, 'e'}},     // no continuation second
         {"\xE1\x80\xC0" "f", {'f'}},           // no continuation third
@@ -217,6 +218,10 @@ TEST(IdxTokenizer, Utf32ToUtf8OfTheBoundaryCodePoints) {
         {{0xD55C, 0xD55C}, 6, "\xED\x95\x9C"},
         {{0xD55C, 0xD55C}, 7, "\xED\x95\x9C\xED\x95\x9C"},
         {{'a', 0xE9, 0xD55C, 0x1F600}, 16, "a\xC3\xA9\xED\x95\x9C\xF0\x9F\x98\x80"},
+        // ASCII runs of four and more, and a run that ends one short of four.
+        {{'A', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 28, "Abcdefghi"},
+        {{'a', 'b', 'c', 0xD55C, 'd', 'e', 'f', 'g'}, 25, "abc\xED\x95\x9C" "defg"},
+        {{'a', 'b', 'c', 'd', 0xD800, 'e', 'f', 'g'}, 25, "abcd"},
         {{}, 1, ""},
     };
     for (const Case& c : cases) {

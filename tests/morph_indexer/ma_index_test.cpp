@@ -56,6 +56,8 @@ TEST_F(MaIndex, NonHangulWordsOfTheRequest) {
     EXPECT_EQ(Terms(106, "Running 2024 Москва"), (V{"running(1,1)", "2024(1,2)", "Москва(1,3)"}));
     EXPECT_EQ(Terms(106, "Running", 1), (V{"run(1,1)"}));
     EXPECT_EQ(Terms(106, "RUNNING", 1), (V{"running(1,1)"}));
+    // A Latin word beyond ASCII is lowered in its ASCII letters only.
+    EXPECT_EQ(Terms(106, "CAF\u00C9 Zoo"), (V{"caf\u00C9(1,1)", "zoo(1,2)"}));
     std::string long_latin(43, 'a');
     EXPECT_TRUE(Terms(106, long_latin).empty());
     std::string long_hangul;

@@ -43,26 +43,8 @@ bool hjhg(const IDX_Request& rq) { return rq.opt.hj_hg == 1; }
 
 bool removesBytes(const IDX_Request& rq) { return rq.opt.dCode != nullptr && rq.opt.dCode[0] != '\0'; }
 
-constexpr int kAsciiTermMax = 128;  // the longest token indexed by token
-
-// A token of ASCII code points, at most kAsciiTermMax of them: its text in
-// `text` (for the stop-word test) and, in the same pass, the record's key
-// with A-Z lowered when `lower` (the bytes the converter, the record write
-// and the lowering give one after another). False, nothing complete, for
-// any other token.
-bool asciiTerm(const UTF32* tok, int len, bool lower, char* text, POSTINFO* t) {
-    if (len > kAsciiTermMax) return false;
-    for (int i = 0; i < len; ++i) {
-        const UTF32 c = tok[i];
-        if (c >= 0x80) return false;
-        text[i] = static_cast<char>(c);
-        t->key[i] = static_cast<char>(lower && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    text[len] = '\0';
-    t->key[len] = '\0';
-    t->keyLen = static_cast<uint32_t>(len);
-    return true;
-}
+// Tokens of at most this many code points fit a key field whole as UTF-8.
+constexpr int kDirectMax = (IDX_KEY_SIZE - 1) / 4;
 
 void putChar(POSTINFO* t, UTF32 c, uint32_t psg, uint32_t wordNum, bool lower) {
     char u[5];
@@ -160,13 +142,26 @@ int IDX_IndexByToken(char* value, POSTINFO* terms, int cap, const IDX_Request& r
         if (hjhg(rq)) Hanja2Hangul_UCS4(tok, len, tok);
         if (!removesBytes(rq)) {
             char text[kAsciiTermMax + 1];
-            if (asciiTerm(tok, len, lower, text, &terms[n])) {
+            if (IDX_PutAsciiTerm(&terms[n], tok, len, lower, text)) {
                 if (stopTest && isStop(rq, text, static_cast<size_t>(len))) continue;
                 terms[n].psgNum = static_cast<uint32_t>(type);
                 terms[n].wordNum = word++;
                 ++n;
                 continue;
             }
+        }
+        if (len <= kDirectMax) {
+            // The whole text fits the key field with its NUL: written there
+            // at once, the record the steps below give.
+            POSTINFO& t = terms[n];
+            const size_t wlen = static_cast<size_t>(IDX_UTF32toUTF8(tok, len, t.key, IDX_KEY_SIZE));
+            if (stopTest && isStop(rq, t.key, wlen)) continue;
+            t.keyLen = static_cast<uint32_t>(IDX_RemoveBytes(t.key, wlen, rq.opt.dCode));
+            t.psgNum = static_cast<uint32_t>(type);
+            t.wordNum = word++;
+            if (lower) strlower(t.key, t.keyLen);
+            ++n;
+            continue;
         }
         size_t wlen;
         char* w = toUTF8(tok, len, &wlen);

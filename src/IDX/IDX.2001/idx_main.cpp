@@ -90,7 +90,9 @@ int IDX_MainProcN(unsigned char req, char* data, POSTINFO* PostInfo, int capacit
     g_req.req = req;
     g_req.startWordNum = startWordNum;
     g_req.opt = opt;
-    g_req.isStopWord = IDX_FindStopWord;
+    // Without an active set no word is a stop word: the index-type routines
+    // then skip the test for each of their words.
+    g_req.isStopWord = IDX_StopWordSetActive() ? IDX_FindStopWord : nullptr;
     if (req != IDX_REQ_BY_TOKEN || (opt.dels && !*opt.dels)) g_req.opt.dels = nullptr;
     if (req != IDX_REQ_AS_IS) {
         g_req.opt.off_num = 0;

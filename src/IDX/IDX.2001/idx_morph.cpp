@@ -53,6 +53,13 @@ struct Writer {
         if (Full()) return;
         IDX_PutTerm(&terms[n++], s, len, psg, word);
     }
+    // Put, then A-Z lowered in the written key.
+    void PutLowered(const char* s, size_t len, uint32_t psg, uint32_t word) {
+        if (Full()) return;
+        IDX_PutTerm(&terms[n], s, len, psg, word);
+        strlower(terms[n].key, terms[n].keyLen);
+        ++n;
+    }
 };
 
 // Index words of Hangul words, as the analyser chose them, remembered per
@@ -200,14 +207,17 @@ void OtherWord(Writer& out, const char* w, size_t bytes, uint32_t& word) {
 
 void LatinWord(const IDX_Request& rq, Writer& out, const char* w, size_t bytes, uint32_t& word) {
     if (bytes > kMaxWordBytes) return;
+    if (rq.opt.stem != 1) {
+        // Unstemmed, the word is lowered where it is written.
+        out.PutLowered(w, bytes, kOtherWordKind, word++);
+        return;
+    }
     char buf[kMaxWordBytes + 1];
     memcpy(buf, w, bytes);
     buf[bytes] = 0;
     int len = int(bytes);
-    if (rq.opt.stem == 1) {
-        IDX_strip_affixes(buf, &len);
-        if (len <= 0) return;
-    }
+    IDX_strip_affixes(buf, &len);
+    if (len <= 0) return;
     strlower(buf, size_t(len));
     out.Put(buf, size_t(len), kOtherWordKind, word++);
 }
@@ -222,6 +232,18 @@ int ByMA(const IDX_Request& rq, char* value, Writer& out) {
         if (type != CLS_HANGUL && type != CLS_HANJA && type != CLS_CYRILLIC && type != CLS_DIGIT && type != CLS_LATIN)
             continue;
         if (len > kMaxHangulWord) continue;
+        if (type == CLS_LATIN && !rq.isStopWord && rq.opt.stem != 1) {
+            // An ASCII word that no stop-word test and no stemming needs as
+            // text: lowered into its key from its code points, as LatinWord
+            // writes it.
+            POSTINFO& t = out.terms[out.n];
+            if (IDX_PutAsciiTerm(&t, tok, len, true, nullptr)) {
+                t.psgNum = kOtherWordKind;
+                t.wordNum = word++;
+                ++out.n;
+                continue;
+            }
+        }
         size_t bytes = 0;
         const char* w = Utf8(tok, len, &bytes);
         if (IsStop(rq, w)) continue;

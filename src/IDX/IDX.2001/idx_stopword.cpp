@@ -66,6 +66,8 @@ int store(const char* name, const std::vector<std::string>& words, bool replace)
 
 }  // namespace
 
+bool IDX_StopWordSetActive() { return !ActiveStopWordIdx.empty(); }
+
 int IDX_FindStopWord(const char* word) {
     if (ActiveStopWordIdx.empty() || !word) return 0;
     size_t len = std::strlen(word);

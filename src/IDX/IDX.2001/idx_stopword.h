@@ -6,6 +6,9 @@
 
 // 1 when the word (UTF-8, exact bytes) is in an active set, else 0.
 int IDX_FindStopWord(const char* word);
+// Whether any set is active: without one IDX_FindStopWord answers 0 for
+// every word, and a request need not ask it.
+bool IDX_StopWordSetActive();
 
 // Registration from an array: 1 registered, 2 the name exists, 0 no memory.
 // `replace` puts the words into the named slot instead (registering when

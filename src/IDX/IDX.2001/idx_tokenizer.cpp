@@ -193,10 +193,17 @@ bool isDelimiter(UTF32 c) {
     return false;
 }
 
-bool isWordClass(int cls) {
-    return cls == CLS_HANJA || cls == CLS_CYRILLIC || cls == CLS_DIGIT || cls == CLS_HANGUL || cls == CLS_JAPANESE ||
-           cls == CLS_LATIN || cls == CLS_PRIVATE;
-}
+// Whether a class begins a word, by class: one load where the scan
+// passes over every separator.
+struct WordClasses {
+    bool is[128] = {};
+    WordClasses() {
+        for (int c : {CLS_HANJA, CLS_CYRILLIC, CLS_DIGIT, CLS_HANGUL, CLS_JAPANESE, CLS_LATIN, CLS_PRIVATE}) is[c] = true;
+    }
+};
+const WordClasses kWordClasses;
+
+inline bool isWordClass(int cls) { return kWordClasses.is[cls]; }
 
 // The class that joins a run of class `first` besides its own: with opt 1
 // digits and Latin letters belong to one run.
@@ -245,9 +252,12 @@ struct BmpClasses {
 };
 const BmpClasses kBmp;
 
+// The tokenizer's own copy of GetCodeType, inlined into its scans.
+inline int classOf(UTF32 c) { return c < 0x10000 ? kBmp.t[c] : kCollapse.to[getCodeType(c)]; }
+
 }  // namespace
 
-int GetCodeType(UTF32 c) { return c < 0x10000 ? kBmp.t[c] : kCollapse.to[getCodeType(c)]; }
+int GetCodeType(UTF32 c) { return classOf(c); }
 
 bool is_TPX_SpecialChar(UTF32 c) {
     switch (c) {
@@ -299,11 +309,12 @@ namespace {
 // The tokenizer's step. With kSkipSeparators a run of separators is
 // recorded in the history as a token of its own, as GetNextToken returns
 // it, and the scan goes on to the token after it.
-template <bool kSkipSeparators>
-inline int nextToken(UTF32* tok, int* len, int opt) {
+template <bool kSkipSeparators, int opt>
+inline int nextToken(UTF32* tok, int* len) {
     // Locals: stores through tok could otherwise alias the position.
     const UTF32* v = g_val.data();
     const int end = g_len;
+    const int room = static_cast<int>(g_val.size());
     int pos = g_pos;
     int type = TOK_END;
     if (g_dlen > 0) {
@@ -324,7 +335,7 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
             int seps = 0;
             int cls = 0;
             while (pos < end) {
-                cls = GetCodeType(v[pos]);
+                cls = classOf(v[pos]);
                 if (isWordClass(cls)) break;
                 if (opt == 2 && is_TPX_SpecialChar(v[pos])) {
                     cls = TOK_SPECIAL;
@@ -355,12 +366,18 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
             // The run is measured first and copied whole.
             int runEnd = pos;
             while (runEnd < end) {
-                const int c = GetCodeType(v[runEnd]);
+                const int c = classOf(v[runEnd]);
                 if (c != first && c != other) break;
                 ++runEnd;
             }
             if (runEnd - pos <= limit) {
-                std::memcpy(tok, v + pos, static_cast<size_t>(runEnd - pos) * sizeof(UTF32));
+                // A short run (most words) is copied as eight code points in
+                // two moves where the value holds eight from its start; the
+                // caller reads only the first *len.
+                if (runEnd - pos <= 8 && pos + 8 <= room)
+                    std::memcpy(tok, v + pos, 8 * sizeof(UTF32));
+                else
+                    std::memcpy(tok, v + pos, static_cast<size_t>(runEnd - pos) * sizeof(UTF32));
                 *len = runEnd - pos;
                 pos = runEnd;
                 type = first;
@@ -369,7 +386,7 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
             // Drop the run: from its code point past the limit on, the code
             // points of its first class are skipped, and the scan goes on.
             pos += limit;
-            while (pos < end && GetCodeType(v[pos]) == first) ++pos;
+            while (pos < end && classOf(v[pos]) == first) ++pos;
         }
     }
     g_pos = pos;
@@ -377,11 +394,21 @@ inline int nextToken(UTF32* tok, int* len, int opt) {
     return type;
 }
 
+// The option is a constant of each scan: no test of it per code point.
+template <bool kSkipSeparators>
+int nextTokenOf(UTF32* tok, int* len, int opt) {
+    switch (opt) {
+        case 1: return nextToken<kSkipSeparators, 1>(tok, len);
+        case 2: return nextToken<kSkipSeparators, 2>(tok, len);
+        default: return nextToken<kSkipSeparators, 0>(tok, len);  // any other: plain
+    }
+}
+
 }  // namespace
 
-int GetNextToken(UTF32* tok, int* len, int opt) { return nextToken<false>(tok, len, opt); }
+int GetNextToken(UTF32* tok, int* len, int opt) { return nextTokenOf<false>(tok, len, opt); }
 
-int GetNextWord(UTF32* tok, int* len, int opt) { return nextToken<true>(tok, len, opt); }
+int GetNextWord(UTF32* tok, int* len, int opt) { return nextTokenOf<true>(tok, len, opt); }
 
 int GetNextTokenChar(UTF32* tok) {
     if (g_pos >= g_len) return TOK_END;

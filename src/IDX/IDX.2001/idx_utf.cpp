@@ -102,11 +102,11 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** srcStart, const UTF8* srcEnd, U
             continue;
         }
         // A character of three bytes whose lead needs no range of its own
-        // for the second byte (all but E0 and ED): Hangul syllables and
-        // most of the basic plane, with the checks of isLegalUTF8 in two
-        // tests.
-        if (*s >= 0xE1 && *s <= 0xEF && *s != 0xED && srcEnd - s >= 3 && (s[1] & 0xC0) == 0x80 &&
-            (s[2] & 0xC0) == 0x80) {
+        // for the second byte (all but E0 and ED), or an ED below the
+        // surrogates (the Hangul syllables from U+D000): most of the basic
+        // plane, with the checks of isLegalUTF8 in a few tests.
+        if (*s >= 0xE1 && *s <= 0xEF && srcEnd - s >= 3 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80 &&
+            (*s != 0xED || s[1] < 0xA0)) {
             if (d >= dstEnd) {
                 result = targetExhausted;
                 break;
@@ -282,6 +282,17 @@ int IDX_UTF32toUTF8(const UTF32* text, int count, char* out, int cap) {
         for (; i < count; ++i) {
             const UTF32 c = text[i];
             if (c < 0x80) {
+                // An ASCII code point followed by three more is written four
+                // a step: Latin words are ASCII throughout.
+                if (i + 4 <= count && (text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
+                    o[0] = static_cast<unsigned char>(c);
+                    o[1] = static_cast<unsigned char>(text[i + 1]);
+                    o[2] = static_cast<unsigned char>(text[i + 2]);
+                    o[3] = static_cast<unsigned char>(text[i + 3]);
+                    o += 4;
+                    i += 3;
+                    continue;
+                }
                 *o++ = static_cast<unsigned char>(c);
             } else if (c < 0x800) {
                 o[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
