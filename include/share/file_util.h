@@ -98,7 +98,9 @@ public:
     KeptLockFile(const KeptLockFile&) = delete;
     KeptLockFile& operator=(const KeptLockFile&) = delete;
 
-    // Waiting shared / exclusive lock: a descriptor for Unlock, or -1.
+    // Waiting shared / exclusive lock: a descriptor for Unlock, or -1. A
+    // lock another process holds is tried again for some tens of
+    // microseconds (the process spins meanwhile) before the call sleeps.
     int Lock(const std::string& path, bool exclusive);
     // Releases what Lock gave: 0 or -1.
     int Unlock(int fd);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -254,6 +255,49 @@ pid_t OwnProcessId() {
     return pid;
 }
 
+namespace {
+
+// The kept lock files are held by the other processes of a server for a few
+// table accesses at a time, some microseconds. A waiting request sleeps
+// until the holder releases and the scheduler runs the waiter again: tens
+// of microseconds on a loaded machine, during which the lock stands free,
+// and the workers that ask the same query at once queue on the lock one
+// wake-up after another. So a lock that is taken is tried again, between
+// short pauses, for a bound far below one wake-up's cost before the waiting
+// request is made; a lock held longer is waited for as before.
+constexpr auto kTryAgainFor = std::chrono::microseconds(40);
+
+void pause_briefly() {
+    // About a microsecond: long enough that the holder's release is not
+    // slowed by the tries, short enough to take the lock soon after it.
+    for (int k = 0; k < 32; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+    }
+}
+
+bool taken_elsewhere(int error) { return error == EAGAIN || error == EACCES; }
+
+// A whole-file lock of the kind asked: the non-waiting request, tried again
+// while the lock is taken for up to kTryAgainFor, then the waiting one.
+int lock_whole_file(int fd, bool exclusive) {
+    const int type = exclusive ? F_WRLCK : F_RDLCK;
+    if (quarvel_lock_reg(fd, F_SETLK, type, 0, SEEK_SET, 0) == 0) return 0;
+    if (!taken_elsewhere(errno)) return -1;
+    const auto until = std::chrono::steady_clock::now() + kTryAgainFor;
+    do {
+        pause_briefly();
+        if (quarvel_lock_reg(fd, F_SETLK, type, 0, SEEK_SET, 0) == 0) return 0;
+        if (!taken_elsewhere(errno)) return -1;
+    } while (std::chrono::steady_clock::now() < until);
+    return quarvel_lock_reg(fd, F_SETLKW, type, 0, SEEK_SET, 0);
+}
+
+}  // namespace
+
 int KeptLockFile::Lock(const std::string& path, bool exclusive) {
     const pid_t self = OwnProcessId();
     if (fd_ < 0 || pid_ != self || path_ != path) {
@@ -262,9 +306,7 @@ int KeptLockFile::Lock(const std::string& path, bool exclusive) {
         path_ = path;
         pid_ = self;
     }
-    if (fd_ >= 0 &&
-        (exclusive ? quarvel_writew_lock(fd_, 0, SEEK_SET, 0) : quarvel_readw_lock(fd_, 0, SEEK_SET, 0)) == 0)
-        return fd_;
+    if (fd_ >= 0 && lock_whole_file(fd_, exclusive) == 0) return fd_;
     FileUtil files;
     return exclusive ? files.GetWriteLockUntilSuccess(path) : files.GetReadLockUntilSuccess(path);
 }

@@ -229,14 +229,28 @@ TEST(FileUtil, KeptLockFileLocksAsAFreshDescriptorDoes) {
         EXPECT_EQ(kept.Unlock(fd), 0);
         EXPECT_FALSE(quarvel_locked_by_other(path));
     }
-    // The holder's lock is waited for.
-    const std::string marker = dir.file("holder.done");
-    LockHolder holder([&] { return FileUtil().GetWriteLockUntilSuccess(path) >= 0; }, marker);
-    ASSERT_GT(holder.pid, 0);
-    const int fd = kept.Lock(path, false);
-    ASSERT_GE(fd, 0);
-    EXPECT_TRUE(fu.IsExist(marker));
-    EXPECT_EQ(kept.Unlock(fd), 0);
+    // The holder's lock is waited for, of every kind that conflicts, also
+    // past the short tries that come before the waiting request.
+    const struct {
+        bool holderWrites, keptExclusive;
+    } conflicts[] = {{true, false}, {false, true}, {true, true}};
+    for (const auto& c : conflicts) {
+        SCOPED_TRACE(std::string(c.holderWrites ? "writer" : "reader") + " holds, kept " +
+                     (c.keptExclusive ? "exclusive" : "shared"));
+        const std::string marker = dir.file(std::string("holder.done.") + (c.holderWrites ? "w" : "r") +
+                                            (c.keptExclusive ? "x" : "s"));
+        LockHolder holder(
+            [&] {
+                FileUtil f;
+                return (c.holderWrites ? f.GetWriteLockUntilSuccess(path) : f.GetReadLockUntilSuccess(path)) >= 0;
+            },
+            marker);
+        ASSERT_GT(holder.pid, 0);
+        const int fd = kept.Lock(path, c.keptExclusive);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(fu.IsExist(marker));
+        EXPECT_EQ(kept.Unlock(fd), 0);
+    }
     // A child locks with its own descriptor and its own id.
     const int parentFd = kept.Lock(path, false);
     ASSERT_GE(parentFd, 0);
