@@ -2,11 +2,47 @@
 #include "share/string_util.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// True when a tolower table changes 'A' to 'Z' only, as the C locale's and
+// the UTF-8 locales' do.
+bool lowers_ascii_letters_only(const std::int32_t* lower) {
+    for (int c = 0; c < 256; ++c)
+        if (lower[c] != (c >= 'A' && c <= 'Z' ? c + 32 : c)) return false;
+    return true;
+}
+
+}  // namespace
+
 int StringUtil::ToLowerCase(std::string& text) {
-    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    // The C library's own table of the thread's locale, the one its
+    // tolower reads: the same bytes, without a call per byte of a text that
+    // may be a whole document (highlighting lowers every value it marks).
+    // Where the table changes ASCII letters only, a long text takes a step
+    // without look-ups that the compiler widens.
+    const std::int32_t* lower = *__ctype_tolower_loc();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (text.size() >= 256 && lowers_ascii_letters_only(lower)) {
+        char* p = text.data();
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            // 'A'..'Z' become 0..25: exactly the bytes the minimum leaves.
+            const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('A'));
+            const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8(25)), from_a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi8(v, _mm_and_si128(letter, _mm_set1_epi8(32))));
+        }
+    }
+#endif
+    for (; i < text.size(); ++i) text[i] = static_cast<char>(lower[static_cast<unsigned char>(text[i])]);
     return 0;
 }
 

@@ -28,6 +28,22 @@ TEST(StringUtil, CaseConversionTouchesAsciiOnly) {
     EXPECT_EQ(s, "abc한z");
 }
 
+// Lower-casing gives what tolower gives byte by byte, for every byte value
+// at every place of short texts and of long ones (a long text is lowered
+// sixteen bytes a step where the locale changes ASCII letters only).
+TEST(StringUtil, LowerCasingEveryByteAsTolower) {
+    for (std::size_t length : {1u, 255u, 256u, 257u, 1000u, 5003u}) {
+        std::string text, want;
+        for (std::size_t i = 0; i < length; ++i) {
+            const int c = static_cast<int>((i * 37 + length) % 256);
+            text += static_cast<char>(c);
+            want += static_cast<char>(tolower(c));
+        }
+        StringUtil::ToLowerCase(text);
+        EXPECT_EQ(text, want) << length;
+    }
+}
+
 // Upper-casing gives what toupper gives byte by byte (the tests run in the
 // C locale), for every byte value.
 TEST(StringUtil, UpperCasingEveryByteAsToupper) {
