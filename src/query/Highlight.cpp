@@ -210,7 +210,16 @@ std::vector<_Position> Highlight::findWord(const std::string& text, const std::s
     const std::size_t L = word.size();
     const bool oneChar = lengthByUTF8(word) == 1;
     const bool xml = kind == HL_XML_TYPE;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    // The C library's search for a byte string: a term's first byte (a
+    // Hangul syllable's lead byte) stands before most characters of a
+    // Korean text, and a search that stops at each of them compares there.
+    const auto next = [&](std::size_t from) -> std::size_t {
+        if (from > text.size()) return std::string::npos;
+        if (L == 0) return from;  // as find: an empty word is at every place
+        const void* hit = ::memmem(text.data() + from, text.size() - from, word.data(), L);
+        return hit == nullptr ? std::string::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    };
+    for (std::size_t at = next(0); at != std::string::npos; at = next(at + 1)) {
         const std::size_t end = at + L;
         if (xml) {
             // Inside markup: an open "<" before it, and a ">" after it

@@ -56,6 +56,9 @@ TEST(Highlight, ByteMatching) {
         {"not inside markup in XML", tok, false, HL_XML_TYPE, "<a href=\"cat\">cat</a>", {"cat"}, {{14, 3}}},
         {"an empty term is no hit", tok, false, HL_PLAIN_TYPE, "cat", {"", "cat"}, {{0, 3}}},
         {"empty text", tok, false, HL_PLAIN_TYPE, "", {"cat"}, {}},
+        {"a term that ends the text", tok, false, HL_PLAIN_TYPE, "big cat", {"cat"}, {{4, 3}}},
+        {"a term longer than the text", tok, false, HL_PLAIN_TYPE, "ca", {"cat"}, {}},
+        {"a term that is the text", tok, false, HL_PLAIN_TYPE, "학교", {"학교"}, {{0, 6}}},
     });
 }
 
