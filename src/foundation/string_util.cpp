@@ -10,39 +10,27 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-// True when a tolower table changes 'A' to 'Z' only, as the C locale's and
-// the UTF-8 locales' do.
-bool lowers_ascii_letters_only(const std::int32_t* lower) {
-    for (int c = 0; c < 256; ++c)
-        if (lower[c] != (c >= 'A' && c <= 'Z' ? c + 32 : c)) return false;
-    return true;
-}
-
-}  // namespace
-
 int StringUtil::ToLowerCase(std::string& text) {
-    // The C library's own table of the thread's locale, the one its
-    // tolower reads: the same bytes, without a call per byte of a text that
-    // may be a whole document (highlighting lowers every value it marks).
-    // Where the table changes ASCII letters only, a long text takes a step
-    // without look-ups that the compiler widens.
-    const std::int32_t* lower = *__ctype_tolower_loc();
+    // 'A' to 'Z' change and every other byte stays, whatever the process's
+    // locale: the indexer lower-cases terms the same way, and a single-byte
+    // locale's tolower would rewrite UTF-8 lead bytes. Whole documents pass
+    // here (highlighting lowers every value it marks): sixteen bytes a step.
+    char* p = text.data();
+    const std::size_t n = text.size();
     std::size_t i = 0;
 #if defined(__SSE2__)
-    if (text.size() >= 256 && lowers_ascii_letters_only(lower)) {
-        char* p = text.data();
-        for (; i + 16 <= text.size(); i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            // 'A'..'Z' become 0..25: exactly the bytes the minimum leaves.
-            const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('A'));
-            const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8(25)), from_a);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi8(v, _mm_and_si128(letter, _mm_set1_epi8(32))));
-        }
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // 'A'..'Z' become 0..25: exactly the bytes the minimum leaves.
+        const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('A'));
+        const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8(25)), from_a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi8(v, _mm_and_si128(letter, _mm_set1_epi8(32))));
     }
 #endif
-    for (; i < text.size(); ++i) text[i] = static_cast<char>(lower[static_cast<unsigned char>(text[i])]);
+    for (; i < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(p[i]);
+        if (static_cast<unsigned>(b - 'A') < 26u) p[i] = static_cast<char>(b + 0x20);
+    }
     return 0;
 }
 
