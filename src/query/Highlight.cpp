@@ -187,19 +187,19 @@ std::vector<std::string> Highlight::segmentDocument(const std::string& document)
         // Looked at in place: only the segment cut from it is copied. The
         // last '>' is searched with the C library's backward byte search, as
         // a plain text has none and would be read byte by byte.
-        const std::string_view piece(document.data() + at, HL_SEGMENT_BYTES);
-        const void* gt = ::memrchr(piece.data(), '>', piece.size());
-        std::size_t cut = gt != nullptr ? static_cast<std::size_t>(static_cast<const char*>(gt) - piece.data())
-                                        : piece.find_last_of(" .,;:");
+        const std::string_view head(document.data() + at, HL_SEGMENT_BYTES);
+        const void* gt = ::memrchr(head.data(), '>', head.size());
+        std::size_t cut = gt != nullptr ? static_cast<std::size_t>(static_cast<const char*>(gt) - head.data())
+                                        : head.find_last_of(" .,;:");
         if (cut != std::string_view::npos) {
             ++cut;  // the segment ends after the mark
         } else {
-            // No character is split. A piece of continuation bytes only (no
+            // No character is split. A head of continuation bytes only (no
             // UTF-8) is cut where it ends, so the cutting goes on.
-            cut = findBeginByte(std::string(piece));
-            if (cut == 0) cut = piece.size();
+            cut = findBeginByte(std::string(head));
+            if (cut == 0) cut = head.size();
         }
-        segments.emplace_back(piece.substr(0, cut));
+        segments.emplace_back(head.substr(0, cut));
         at += cut;
     }
     segments.push_back(document.substr(at));
