@@ -66,6 +66,11 @@ public:
         return data_ + size_;
     }
     void setEnd(const char* end) { size_ = static_cast<size_t>(end - data_); }
+    // Room for at least n bytes in all, taken at once (a text known to be
+    // large then grows by no copies of what is already written).
+    void reserve(size_t n) {
+        if (capacity_ < n) grow(n - size_);
+    }
     MessageOutText& append(const char* text, size_t n) {
         if (n != 0) std::memcpy(room(n), text, n);
         size_ += n;

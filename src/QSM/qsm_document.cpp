@@ -146,13 +146,25 @@ static int variable_value(std::string_view rec, std::string& v) {
     return 0;
 }
 
+// The records of a thread's reads land in one buffer of its own that grows
+// to the longest read so far (a record longer than kKeptRecord is read
+// into it and then let go), so that a page of documents costs no block of
+// Berkeley DB's per text; the value is copied out of it once.
+constexpr std::size_t kKeptRecord = std::size_t{1} << 20;
+
 static int read_variable(DB_TXN* txn, DB* db, q_rec_t r, std::string& v) {
     if (db == nullptr) return kBadArgument;
-    DBT k = dbt(&r, sizeof r), d = bdb::dbt_malloc();
+    thread_local std::string buffer;
+    if (buffer.empty()) buffer.resize(4096);
+    DBT k = dbt(&r, sizeof r), d = bdb::dbt_user(buffer.data(), buffer.size());
     int rc = db->get(db, txn, &k, &d, 0);
-    if (rc != 0) return rc;
-    rc = variable_value(std::string_view(static_cast<char*>(d.data), d.size), v);
-    std::free(d.data);
+    if (rc == DB_BUFFER_SMALL) {
+        buffer.resize(d.size);
+        d = bdb::dbt_user(buffer.data(), buffer.size());
+        rc = db->get(db, txn, &k, &d, 0);
+    }
+    if (rc == 0) rc = variable_value(std::string_view(buffer.data(), d.size), v);
+    if (buffer.size() > kKeptRecord) std::string().swap(buffer);
     return rc;
 }
 

@@ -93,6 +93,33 @@ __attribute__((target("ssse3"))) int encodeTwelves(char* p, const unsigned char*
     return i;
 }
 
+// The step above on twenty-four bytes with AVX2: each 128-bit lane takes
+// twelve of them (the second lane's read from twelve bytes on) and makes
+// its sixteen characters as encodeTwelves does. Reads twenty-eight bytes a
+// step: the caller leaves at least that many.
+__attribute__((target("avx2"))) int encodeTwentyFours(char* p, const unsigned char* d, int len) {
+    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3, 5, 4,
+                                            7, 6, 8, 7, 10, 9, 11, 10);
+    const __m256i offsets = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0, 65, 71,
+                                             -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    int i = 0;
+    for (; i + 28 <= len; i += 24, p += 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 12));
+        const __m256i in = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), spread);
+        const __m256i hi =
+            _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
+        const __m256i lo =
+            _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
+        const __m256i v = _mm256_or_si256(hi, lo);
+        __m256i range = _mm256_subs_epu8(v, _mm256_set1_epi8(51));
+        range = _mm256_sub_epi8(range, _mm256_cmpgt_epi8(v, _mm256_set1_epi8(25)));
+        const __m256i out = _mm256_add_epi8(v, _mm256_shuffle_epi8(offsets, range));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+    }
+    return i;
+}
+
 // Sixteen characters as twelve bytes a step, checked all together: false,
 // with nothing written, when one of them is outside the alphabet. A
 // character's class by its high and its low half-byte share a bit only for
@@ -212,9 +239,16 @@ int ap_base64encode_binary(char* encoded, const unsigned char* data, int len) {
     char* p = encoded;
     int i = 0;
 #ifdef QUARVEL_BASE64_SSSE3
-    if (len >= 16 && CpuHasSsse3()) {
-        i = encodeTwelves(p, data, len);
+    // Document texts are the bulk of an answer: the widest step the
+    // processor has takes them, the narrower ones the rest.
+    if (len >= 28 && CpuHasAvx2()) {
+        i = encodeTwentyFours(p, data, len);
         p += i / 3 * 4;
+    }
+    if (len - i >= 16 && CpuHasSsse3()) {
+        const int n = encodeTwelves(p, data + i, len - i);
+        i += n;
+        p += n / 3 * 4;
     }
 #endif
     for (; i + 8 <= len; i += 6, p += 8) encodeSix(p, data + i);

@@ -2,11 +2,35 @@
 #include "share/string_util.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int StringUtil::ToLowerCase(std::string& text) {
-    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    // 'A' to 'Z' change and every other byte stays, whatever the process's
+    // locale: the indexer lower-cases terms the same way, and a single-byte
+    // locale's tolower would rewrite UTF-8 lead bytes. Whole documents pass
+    // here (highlighting lowers every value it marks): sixteen bytes a step.
+    char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // 'A'..'Z' become 0..25: exactly the bytes the minimum leaves.
+        const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('A'));
+        const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8(25)), from_a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi8(v, _mm_and_si128(letter, _mm_set1_epi8(32))));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(p[i]);
+        if (static_cast<unsigned>(b - 'A') < 26u) p[i] = static_cast<char>(b + 0x20);
+    }
     return 0;
 }
 

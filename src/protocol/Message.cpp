@@ -204,8 +204,29 @@ int Message::GetParameter(Cparameter_t& record) {
     return 0;
 }
 
+namespace {
+
+// About the bytes the documents of an answer take on the wire: their texts
+// Base64-encoded and the elements around them. Only sizes the text's first
+// room; what is written is the same whatever it says.
+size_t documentsRoom(const std::vector<Cdocument_t>& documents) {
+    constexpr size_t kDocumentTags = 256, kSectionTags = 160, kListEntry = 48;
+    size_t n = 0;
+    for (const Cdocument_t& d : documents) {
+        n += kDocumentTags + d.primary_key.size() / 3 * 4;
+        for (const Csection_t& s : d.sections)
+            n += kSectionTags + (s.section_name.size() + s.section_value.size() + s.index_type.size()) / 3 * 4 +
+                 (s.offset_list.size() + s.length_list.size()) * kListEntry;
+    }
+    return n;
+}
+
+}  // namespace
+
 int Message::AssembleMessage(const Cparameter_t& record) {
     const bool log = form == MessageForm::Log;
+    // A page of documents is most of what an answer can carry.
+    if (!record.documents.empty()) out.reserve(out.size() + 512 + documentsRoom(record.documents));
     out += log ? "<LogMessage>" : "<Message>";
     out += "<Header><Version>";
     out += log ? QUARVEL_PROTOCOL_VERSION : version;

@@ -184,18 +184,22 @@ std::vector<std::string> Highlight::segmentDocument(const std::string& document)
     std::vector<std::string> segments;
     std::size_t at = 0;
     while (document.size() - at > HL_SEGMENT_BYTES) {
-        const std::string piece = document.substr(at, HL_SEGMENT_BYTES);
-        std::size_t cut = piece.rfind('>');
-        if (cut == std::string::npos) cut = piece.find_last_of(" .,;:");
-        if (cut != std::string::npos) {
+        // Looked at in place: only the segment cut from it is copied. The
+        // last '>' is searched with the C library's backward byte search, as
+        // a plain text has none and would be read byte by byte.
+        const std::string_view head(document.data() + at, HL_SEGMENT_BYTES);
+        const void* gt = ::memrchr(head.data(), '>', head.size());
+        std::size_t cut = gt != nullptr ? static_cast<std::size_t>(static_cast<const char*>(gt) - head.data())
+                                        : head.find_last_of(" .,;:");
+        if (cut != std::string_view::npos) {
             ++cut;  // the segment ends after the mark
         } else {
-            // No character is split. A piece of continuation bytes only (no
+            // No character is split. A head of continuation bytes only (no
             // UTF-8) is cut where it ends, so the cutting goes on.
-            cut = findBeginByte(piece);
-            if (cut == 0) cut = piece.size();
+            cut = findBeginByte(std::string(head));
+            if (cut == 0) cut = head.size();
         }
-        segments.push_back(piece.substr(0, cut));
+        segments.emplace_back(head.substr(0, cut));
         at += cut;
     }
     segments.push_back(document.substr(at));
@@ -210,7 +214,16 @@ std::vector<_Position> Highlight::findWord(const std::string& text, const std::s
     const std::size_t L = word.size();
     const bool oneChar = lengthByUTF8(word) == 1;
     const bool xml = kind == HL_XML_TYPE;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    // The C library's search for a byte string: a term's first byte (a
+    // Hangul syllable's lead byte) stands before most characters of a
+    // Korean text, and a search that stops at each of them compares there.
+    const auto next = [&](std::size_t from) -> std::size_t {
+        if (from > text.size()) return std::string::npos;
+        if (L == 0) return from;  // as find: an empty word is at every place
+        const void* hit = ::memmem(text.data() + from, text.size() - from, word.data(), L);
+        return hit == nullptr ? std::string::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    };
+    for (std::size_t at = next(0); at != std::string::npos; at = next(at + 1)) {
         const std::size_t end = at + L;
         if (xml) {
             // Inside markup: an open "<" before it, and a ">" after it

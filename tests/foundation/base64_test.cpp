@@ -75,7 +75,7 @@ TEST(Base64, AllByteValuesRoundTrip) {
 TEST(Base64, EveryLengthAsTheBitsSay) {
     const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::mt19937 rng(3);
-    for (int len = 0; len <= 100; ++len) {
+    for (int len = 0; len <= 200; ++len) {
         std::string in;
         for (int i = 0; i < len; ++i) in += static_cast<char>(rng() & 0xFF);
         std::string want;

@@ -28,6 +28,22 @@ TEST(StringUtil, CaseConversionTouchesAsciiOnly) {
     EXPECT_EQ(s, "abc한z");
 }
 
+// Lower-casing changes 'A' to 'Z' only, for every byte value at every
+// place of short texts and of long ones (taken sixteen bytes a step), in
+// any locale: UTF-8 lead bytes stay as the indexer keeps them.
+TEST(StringUtil, LowerCasingChangesAsciiLettersOnly) {
+    for (std::size_t length : {1u, 15u, 16u, 17u, 255u, 256u, 257u, 1000u, 5003u}) {
+        std::string text, want;
+        for (std::size_t i = 0; i < length; ++i) {
+            const int c = static_cast<int>((i * 37 + length) % 256);
+            text += static_cast<char>(c);
+            want += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        StringUtil::ToLowerCase(text);
+        EXPECT_EQ(text, want) << length;
+    }
+}
+
 // Upper-casing gives what toupper gives byte by byte (the tests run in the
 // C locale), for every byte value.
 TEST(StringUtil, UpperCasingEveryByteAsToupper) {

@@ -56,6 +56,9 @@ TEST(Highlight, ByteMatching) {
         {"not inside markup in XML", tok, false, HL_XML_TYPE, "<a href=\"cat\">cat</a>", {"cat"}, {{14, 3}}},
         {"an empty term is no hit", tok, false, HL_PLAIN_TYPE, "cat", {"", "cat"}, {{0, 3}}},
         {"empty text", tok, false, HL_PLAIN_TYPE, "", {"cat"}, {}},
+        {"a term that ends the text", tok, false, HL_PLAIN_TYPE, "big cat", {"cat"}, {{4, 3}}},
+        {"a term longer than the text", tok, false, HL_PLAIN_TYPE, "ca", {"cat"}, {}},
+        {"a term that is the text", tok, false, HL_PLAIN_TYPE, "학교", {"학교"}, {{0, 6}}},
     });
 }
 
@@ -83,6 +86,11 @@ TEST(Highlight, SegmentsOfLongValues) {
     const std::string cut = whole + " ";
     EXPECT_TRUE(h.highlightByPos(cut, HL_PLAIN_TYPE, {"q>z"}).empty());
     EXPECT_EQ(spans(h.highlightByPos(cut, HL_PLAIN_TYPE, {"z"})), (Spans{{4999, 1}}));
+    // Without a ">" the cut is after the last of " .,;:": a term across the
+    // last full stop is split by it, one after it is found.
+    const std::string stops = std::string(4990, 'x') + " ab.cd" + std::string(10, 'y');
+    EXPECT_TRUE(h.highlightByPos(stops, HL_PLAIN_TYPE, {"ab.cd"}).empty());
+    EXPECT_EQ(spans(h.highlightByPos(stops, HL_PLAIN_TYPE, {"ab"})), (Spans{{4991, 2}}));
     // Without marks a segment ends before a character that would be split.
     const std::string hangul = std::string(1, 'x') + [] {
         std::string s;

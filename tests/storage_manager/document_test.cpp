@@ -287,4 +287,29 @@ TEST_P(Documents, NamedSectionReads) {
     EXPECT_EQ(got[1].secVal, "AB");
 }
 
+// Texts of every length class, read one after another in the same thread
+// (short after long and long after short, a text of megabytes among them),
+// come back whole, each as it was stored.
+TEST_P(Documents, TextsOfAnyLengthReadInTurn) {
+    const std::size_t lengths[] = {5, 4095, 4096, 4097, 60000, 3, 3u << 20, 4100, 1};
+    std::vector<q_rec_t> ids;
+    std::vector<std::string> texts;
+    for (std::size_t n : lengths) {
+        std::string text(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i * 7 + n) % 26);
+        q_rec_t did = 0;
+        ASSERT_EQ(insert({{"TITLE", text}}, did), 0) << n;
+        ids.push_back(did);
+        texts.push_back(text);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            std::vector<section_t> got;
+            ASSERT_EQ(v.q.ReadSections(nullptr, v.tbl, v.sc, ids[i], {"TITLE"}, got), 0) << lengths[i];
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].secLen, static_cast<std::int32_t>(lengths[i]));
+            EXPECT_TRUE(got[0].secVal == texts[i]) << lengths[i];
+        }
+}
+
 QSM_IN_BOTH_MODES(Documents);
