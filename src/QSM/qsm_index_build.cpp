@@ -310,7 +310,7 @@ int qsm_m::BeginBulkBuild(const Q_IDXHandler& secIDX) {
     bulk_build_ = std::move(b);
     // The key file's pages are not dirty meanwhile: they are marked after
     // the index is closed, so writing the whole cache early changes no order.
-    start_page_writer({secIDX.IDX_DB, secIDX.POST_DB});
+    start_page_writer({secIDX.IDX_DB, secIDX.POST_DB}, true);
     return 0;
 }
 

@@ -132,15 +132,17 @@ private:
 
 namespace qsm_internal {
 
-// Writes the cache's dirty pages from a thread of its own while a bulk index
-// build goes on, and starts the system's writing of the named stores' files
-// (qsm_page_writer.cpp), so that evictions and the stores' closes find
-// little left to write. Owned by the session that started it; the thread
-// stops and its handle closes with the object, which must go before the
-// stores close. Null when it cannot be set up: the work goes on without it.
+// Takes part of a bulk run's page writing from a thread of its own
+// (qsm_page_writer.cpp): with `write_cache`, it writes the cache's dirty
+// pages while an index build goes on; in either case it starts the system's
+// writeback of the named stores' files, so that their closes find little
+// left to write and to wait for. Owned by the session that started it; the
+// thread stops and its handles close with the object. Null when it cannot
+// be set up: the work goes on without it.
 class PageWriter {
 public:
-    static std::shared_ptr<PageWriter> start(const std::string& volume, std::initializer_list<DB*> stores);
+    static std::shared_ptr<PageWriter> start(const std::string& volume, std::initializer_list<DB*> stores,
+                                             bool write_cache);
     ~PageWriter();
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;

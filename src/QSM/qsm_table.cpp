@@ -254,6 +254,10 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
     if (loaded) {
         bulk_loaded_table_ = nullptr;
         test_kill_point::at("close:documents");
+        // The closes below write the load's pages, the document file whole
+        // before the key file; the writer only hurries what they wrote on to
+        // the disk, so that their syncs wait for little.
+        start_page_writer({table.STATIC_SEC_DB, table.PK_DB}, false);
     }
     for (DB* d : stores) {
         if (d == nullptr) continue;
@@ -263,6 +267,7 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
         int rc = d->close(d, qsm_internal::store_close_flags(QDBH.logging));
         if (first == 0) first = rc;
     }
+    stop_page_writer();
     if (first != 0) store_close_failed_ = true;
     return first;
 }
