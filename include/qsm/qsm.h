@@ -50,6 +50,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,6 +81,7 @@
 namespace qsm_internal {
 struct BulkBuild;
 struct BulkLoad;
+class PageWriter;
 }
 
 class qsm_m {
@@ -593,6 +595,13 @@ private:
     // The open bulk load (qsm_bulk_load.cpp) when it serves `table` without
     // a transaction, else null; its count, with IncreaseDocumentCount's codes.
     std::shared_ptr<qsm_internal::BulkLoad> bulk_load_;
+    // The page writer (qsm_internal.h) of the open bulk build, or of the
+    // close of a loaded table; else null. A build's stops at the build's
+    // end, and any stops before a store of this object closes or is
+    // removed, and before the volume closes.
+    std::shared_ptr<qsm_internal::PageWriter> page_writer_;
+    void start_page_writer(std::initializer_list<DB*> stores, bool write_cache);
+    void stop_page_writer() { page_writer_.reset(); }
     qsm_internal::BulkLoad* bulk_load_for(DB_TXN* txn, const Q_TABLEHandler& table) const;
     int bulk_count(qsm_internal::BulkLoad& b);
     // The session's key lookups (a get's outcome) and key puts (a

@@ -381,8 +381,10 @@ int qsm_m::OpenDatabase(const std::string& name, const std::string& dir, bool lo
 }
 
 int qsm_m::CloseDatabase(const std::string& dir) {
-    // A table left open with a bulk load: its cursors go before any handle.
+    // A table left open with a bulk load: its cursors and its page writer
+    // go before any handle.
     EndBulkLoad();
+    stop_page_writer();
     std::string abs;
     int rc = absolute_path(dir, abs, true);
     if (rc != 0) return rc;

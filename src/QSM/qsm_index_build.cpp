@@ -308,10 +308,15 @@ int qsm_m::BeginBulkBuild(const Q_IDXHandler& secIDX) {
     if (rc != 0 && rc != DB_NOTFOUND) return kCannotAppend;
     b->idx_empty = rc == DB_NOTFOUND;
     bulk_build_ = std::move(b);
+    // The key file's pages are not dirty meanwhile: they are marked after
+    // the index is closed, so writing the whole cache early changes no order.
+    start_page_writer({secIDX.IDX_DB, secIDX.POST_DB}, true);
     return 0;
 }
 
 int qsm_m::EndBulkBuild() {
     std::shared_ptr<BulkBuild> b = std::move(bulk_build_);
-    return b != nullptr ? b->flush(nullptr) : 0;
+    const int rc = b != nullptr ? b->flush(nullptr) : 0;
+    stop_page_writer();
+    return rc;
 }

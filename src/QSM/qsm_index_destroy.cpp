@@ -14,6 +14,7 @@ std::string index_base(const std::string& table, const std::string& section) { r
 
 int qsm_m::DestroyIndex(const std::string& TBLName, const Q_TABLE_SCHEMA& q_schema, const std::string& secName) {
     note_tables_changed();
+    stop_page_writer();
     std::string idxType;
     if (get_idxType(q_schema, secName, idxType) != 0) return kCannotDestroy;
     if (idxType == QSM_DO_NOT_INDEX) return 0;

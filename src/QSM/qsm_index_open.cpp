@@ -99,6 +99,7 @@ int qsm_m::OpenIndex(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, 
 }
 
 int qsm_m::CloseIndex(Q_IDXHandler& secIDX) {
+    stop_page_writer();
     // A Berkeley DB handle is gone after close whatever it answers, so the
     // posting store is closed even when the dictionary's close fails; the
     // first failure is returned.

@@ -3,8 +3,9 @@
 // (Berkeley DB descriptors: qsm/bdb_dbt.h).
 //
 // Nothing here is part of the library's interface. The codecs and byte
-// images are plain values owned by their callers. The gate (below) is the
-// one piece shared between threads and processes.
+// images are plain values owned by their callers. The gate (below) is
+// shared between threads and processes; a page writer's thread shares the
+// environment's cache with the process's own handles, never a handle.
 #pragma once
 
 #include <db.h>
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -123,6 +126,31 @@ private:
     int fd_ = -1;
     bool held_ = false;
     std::unique_lock<std::mutex> lk_;
+};
+
+}  // namespace qsm_internal
+
+namespace qsm_internal {
+
+// Takes part of a bulk run's page writing from a thread of its own
+// (qsm_page_writer.cpp): with `write_cache`, it writes the cache's dirty
+// pages while an index build goes on; in either case it starts the system's
+// writeback of the named stores' files, so that their closes find little
+// left to write and to wait for. Owned by the session that started it; the
+// thread stops and its handles close with the object. Null when it cannot
+// be set up: the work goes on without it.
+class PageWriter {
+public:
+    static std::shared_ptr<PageWriter> start(const std::string& volume, std::initializer_list<DB*> stores,
+                                             bool write_cache);
+    ~PageWriter();
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+
+private:
+    PageWriter() = default;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace qsm_internal

@@ -247,12 +247,17 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
     // it answers, so every store is closed and the first failure returned;
     // the volume is then not counted as closed cleanly.
     if (bulk_load_for(nullptr, table) != nullptr) EndBulkLoad();
+    stop_page_writer();
     DB* stores[] = {table.STATIC_SEC_DB, table.VARIABLE_SEC_DB, table.PK_DB, table.SEQ_DB, table.STATS_DB};
     int first = 0;
     const bool loaded = table.STATS_DB != nullptr && table.STATS_DB == bulk_loaded_table_;
     if (loaded) {
         bulk_loaded_table_ = nullptr;
         test_kill_point::at("close:documents");
+        // The closes below write the load's pages, the document file whole
+        // before the key file; the writer only hurries what they wrote on to
+        // the disk, so that their syncs wait for little.
+        start_page_writer({table.STATIC_SEC_DB, table.PK_DB}, false);
     }
     for (DB* d : stores) {
         if (d == nullptr) continue;
@@ -262,6 +267,7 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
         int rc = d->close(d, qsm_internal::store_close_flags(QDBH.logging));
         if (first == 0) first = rc;
     }
+    stop_page_writer();
     if (first != 0) store_close_failed_ = true;
     return first;
 }
@@ -280,6 +286,7 @@ int qsm_m::DestroyTable(DB_TXN* txn, const std::string& name) {
 
 int qsm_m::destroy_table_space(const std::string& name, const Q_TABLE_SCHEMA& schema) {
     if (!qsm_internal::name_is_file_safe(name) || QDBH.dbenv == nullptr) return -4033;
+    stop_page_writer();
     std::string base = std::string(QDBH.DBDir) + "/" + QSM_DATA_DIR + "/";
     // Files are removed through the environment by the relative names they
     // were opened with, so that the removal is logged in logging mode. A

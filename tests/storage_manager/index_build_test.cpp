@@ -2,8 +2,12 @@
 // into new links of at most df_in_segment postings.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <cstdlib>
 #include <vector>
 
+#include "common/test_programs.h"
 #include "support/index_volume.h"
 
 namespace {
@@ -182,6 +186,66 @@ TEST(IndexBulkBuild, WritesWhatSeparateCallsWrite) {
         ASSERT_EQ(ra, rb) << id;
         if (ra != 0) break;
         EXPECT_EQ(a, b) << id;
+    }
+}
+
+// The records of the data directory's store file ending in `suffix`, as
+// db5.3_dump -p prints them after their header, read from the file itself.
+std::string storedRecords(const std::string& data, const std::string& suffix) {
+    std::string file;
+    if (DIR* d = ::opendir(data.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                file = data + "/" + name;
+        }
+        ::closedir(d);
+    }
+    std::string out;
+    if (file.empty() || RunProgram({"db5.3_dump", "-p", file}, out) != 0) return "cannot dump " + suffix;
+    const std::size_t at = out.find("HEADER=END\n");
+    return at == std::string::npos ? out : out.substr(at);
+}
+
+// A bulk build that lasts many of the page writer's passes, in a cache of
+// one megabyte (a sliver of its postings), so that pages are written by the
+// writer's thread, evicted, read back and changed again while the build
+// goes on: the index's files, once written out, hold the records that
+// separate calls leave in them.
+TEST(IndexBulkBuild, FilesHoldWhatSeparateCallsWriteWhenTheCacheIsWrittenDuringTheBuild) {
+    ::setenv("QUARVEL_DB_CACHE_MB", "1", 1);
+    IndexVolume v{false}, w{false};
+    ::unsetenv("QUARVEL_DB_CACHE_MB");
+    ASSERT_EQ(v.status(), 0);
+    ASSERT_EQ(w.status(), 0);
+    Q_IDXHandler plain, bulk;
+    ASSERT_EQ(v.open("TEXT", 3, 1000, plain), 0);
+    ASSERT_EQ(w.open("TEXT", 3, 1000, bulk), 0);
+    std::vector<Bulk> terms;
+    for (std::uint32_t i = 0; i < 12000; ++i) terms.push_back(postings(1 + i % 977, 5 + i % 1500 / 20));
+    auto name = [](std::uint32_t i) {
+        char b[16];
+        std::snprintf(b, sizeof b, "t%05u", i);
+        return std::string(b);
+    };
+    auto build = [&](qsm_m& q, const Q_IDXHandler& idx, std::uint32_t i) {
+        const Bulk& b = terms[i];
+        return q.BuildIndex(nullptr, idx, name(i), static_cast<std::uint32_t>(b.ranks.size()), b.ttf,
+                            reinterpret_cast<const char*>(b.ranks.data()),
+                            reinterpret_cast<const char*>(b.locs.data()), true);
+    };
+    for (std::uint32_t i = 0; i < terms.size(); ++i) ASSERT_EQ(build(v.q, plain, i), 0) << i;
+    ASSERT_EQ(w.q.BeginBulkBuild(bulk), 0);
+    for (std::uint32_t i = 0; i < terms.size(); ++i) ASSERT_EQ(build(w.q, bulk, i), 0) << i;
+    ASSERT_EQ(w.q.EndBulkBuild(), 0);
+    // Written out as the index's close writes them (the volume closes it).
+    for (const Q_IDXHandler* idx : {&plain, &bulk})
+        for (DB* db : {idx->IDX_DB, idx->POST_DB}) ASSERT_EQ(db->sync(db, 0), 0);
+    for (const char* suffix : {".TEXT.IDX", ".TEXT.POST"}) {
+        SCOPED_TRACE(suffix);
+        const std::string a = storedRecords(v.dataDir(), suffix);
+        EXPECT_GT(a.size(), 1000000u);
+        EXPECT_TRUE(a == storedRecords(w.dataDir(), suffix));
     }
 }
 
