@@ -27,7 +27,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(mktemp -d /tmp/quarvel-demo-prefix.XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-out=$(bash "$here/scripts/demo.sh" "$prefix" "$build" 2>&1) || { echo "$out"; exit 1; }
+# The lock stays with this script: a server the demo leaves behind must not
+# hold it.
+out=$(bash "$here/scripts/demo.sh" "$prefix" "$build" 2>&1 9<&-) || { echo "$out"; exit 1; }
 echo "$out"
 for want in "Successful!!!" "[QUARVEL Version] : 3.1.30" "<p>[TableID:" "<font color=red>" "Demo finished."; do
     if ! grep -qF -- "$want" <<<"$out"; then echo "missing from the demo's output: $want"; exit 1; fi
