@@ -36,15 +36,15 @@ ended_within() {
     done
 }
 
-# A server left running would hold the port against the next run: it is
-# stopped, and killed when it does not end in time.
+# A server left running would hold the port against the next run, and its
+# volume must not go before it has ended.
 server_up=
 cleanup() {
     if [ -n "$server_up" ]; then
         local pid
         pid=$(cat "$pid_file" 2>/dev/null || true)
         "$bin/quarveld_stop" "$work/server.xml" >/dev/null 2>&1 || true
-        ended_within "$pid" 60 || kill -9 "$pid" 2>/dev/null || true
+        ended_within "$pid" 60 || echo "quarveld (process $pid) still runs; stop it before the next demo."
     fi
     for k in 16 32 48 80 96 112 128 144 256; do ipcrm -M $(( key_base + k )) 2>/dev/null || true; done
     if [ -z "$keep" ]; then rm -rf "$work"; fi
@@ -84,8 +84,9 @@ lynx "PARAINFO:library" PARAINFO
 step "5. Start quarveld on 127.0.0.1:$port (reusing the stored result sets)"
 "$bin/quarveld" -D "$work/server.xml"
 server_up=yes
-# The daemon returns at once and opens the volume and the port after that;
-# a loaded machine can take long, so the wait is for its first answer.
+# The daemon goes to the background before its workers are up, and a
+# loaded machine can take long to start them: the wait is for its first
+# answer.
 deadline=$(( SECONDS + 180 ))
 until "$bin/quarveld_check" $port >/dev/null 2>&1; do
     if [ $SECONDS -ge $deadline ]; then
@@ -105,9 +106,9 @@ step "8. Stop the server"
 server_pid=$(cat "$pid_file" 2>/dev/null || true)
 if ! "$bin/quarveld_stop" "$work/server.xml"; then
     if [ -z "$server_pid" ]; then exit 1; fi
-    # quarveld_stop looks at the port a fixed two seconds after its signal;
-    # on a loaded machine the server can take longer to stop its workers and
-    # close the volume. It has stopped once its process has ended.
+    # quarveld_stop tests the port for a fixed few seconds after its
+    # signal; on a loaded machine the server can take longer to stop its
+    # workers and close the volume. It has stopped once its process ended.
     if ! ended_within "$server_pid" 120; then
         echo "quarveld (process $server_pid) is still running 120 seconds after the stop signal."
         exit 1
