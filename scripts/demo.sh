@@ -25,9 +25,27 @@ port=40000
 key_base=$(( 0x3C000000 + ($$ % 0x3FFF) * 0x200 ))
 export QUARVEL_SHM_KEY_BASE=$key_base
 
+pid_file=$vol/quarveld$port.pid
+
+# Waits up to $2 seconds for process $1 to end: false when it still runs.
+ended_within() {
+    local deadline=$(( SECONDS + $2 ))
+    while [ -n "$1" ] && kill -0 "$1" 2>/dev/null; do
+        if [ $SECONDS -ge $deadline ]; then return 1; fi
+        sleep 0.2
+    done
+}
+
+# A server left running would hold the port against the next run, and its
+# volume must not go before it has ended.
 server_up=
 cleanup() {
-    if [ -n "$server_up" ]; then "$bin/quarveld_stop" "$work/server.xml" >/dev/null 2>&1 || true; fi
+    if [ -n "$server_up" ]; then
+        local pid
+        pid=$(cat "$pid_file" 2>/dev/null || true)
+        "$bin/quarveld_stop" "$work/server.xml" >/dev/null 2>&1 || true
+        ended_within "$pid" 60 || echo "quarveld (process $pid) still runs; stop it before the next demo."
+    fi
     for k in 16 32 48 80 96 112 128 144 256; do ipcrm -M $(( key_base + k )) 2>/dev/null || true; done
     if [ -z "$keep" ]; then rm -rf "$work"; fi
 }
@@ -66,8 +84,15 @@ lynx "PARAINFO:library" PARAINFO
 step "5. Start quarveld on 127.0.0.1:$port (reusing the stored result sets)"
 "$bin/quarveld" -D "$work/server.xml"
 server_up=yes
-for _ in $(seq 1 100); do
-    if "$bin/quarveld_check" $port >/dev/null 2>&1; then break; fi
+# The daemon goes to the background before its workers are up, and a
+# loaded machine can take long to start them: the wait is for its first
+# answer.
+deadline=$(( SECONDS + 180 ))
+until "$bin/quarveld_check" $port >/dev/null 2>&1; do
+    if [ $SECONDS -ge $deadline ]; then
+        echo "quarveld did not answer on port $port within 180 seconds."
+        exit 1
+    fi
     sleep 0.2
 done
 
@@ -78,7 +103,18 @@ step "7. Page result set 1 with highlighting"
 "$example" 1
 
 step "8. Stop the server"
-"$bin/quarveld_stop" "$work/server.xml"
+server_pid=$(cat "$pid_file" 2>/dev/null || true)
+if ! "$bin/quarveld_stop" "$work/server.xml"; then
+    if [ -z "$server_pid" ]; then exit 1; fi
+    # quarveld_stop tests the port for a fixed few seconds after its
+    # signal; on a loaded machine the server can take longer to stop its
+    # workers and close the volume. It has stopped once its process ended.
+    if ! ended_within "$server_pid" 120; then
+        echo "quarveld (process $server_pid) is still running 120 seconds after the stop signal."
+        exit 1
+    fi
+    echo "quarveld took longer than that to stop; it has stopped now."
+fi
 server_up=
 echo
 echo "Demo finished."
