@@ -54,16 +54,31 @@ struct RecordArea {
 // scan reads a few bytes a character where a slot of twenty-one records
 // would be read.
 struct CharTable {
+    // Storage that keeps its largest size and is not cleared: every item
+    // read is written first by the table's fill.
+    template <typename T>
+    struct Area {
+        T* fit(std::size_t n) {
+            if (n > capacity) {
+                items.reset(new T[n]);
+                capacity = n;
+            }
+            return items.get();
+        }
+        std::unique_ptr<T[]> items;
+        std::size_t capacity = 0;
+    };
     // Per entry: its key and its record (for texts too long for a key).
-    std::vector<std::uint64_t> keys;
-    std::vector<const POSTINFO*> records;
+    Area<std::uint64_t> keys;
+    Area<const POSTINFO*> records;
     // Per character: its first entry (one more, past the last), the class
     // of the character itself, and the key of its only entry (kNotOne for a
     // character of no entry or of alternatives).
-    std::vector<std::uint32_t> firsts;
-    std::vector<std::uint16_t> types;
-    std::vector<std::uint64_t> singles;
-    std::int32_t characters() const { return static_cast<std::int32_t>(types.size()); }
+    Area<std::uint32_t> firsts;
+    Area<std::uint16_t> types;
+    Area<std::uint64_t> singles;
+    std::int32_t chars = 0;
+    std::int32_t characters() const { return chars; }
 };
 
 // The work areas of the mixed matching, one set per process, made on first
@@ -130,7 +145,7 @@ bool same_text(std::uint64_t a, const POSTINFO* ra, std::uint64_t b, const POSTI
     return (a >> 56) <= kKeyBytes || equal_ignoring_ascii_case(text_of(*ra), text_of(*rb));
 }
 
-bool is_end_mark(std::string_view t) { return t == "null"; }
+bool is_end_mark(const POSTINFO& r, std::size_t length) { return length == 4 && std::memcmp(r.key, "null", 4) == 0; }
 
 // The highlight-mode analysis of a text: one record per character (its
 // number in wordNum, from 0), its alternatives after it. The count written.
@@ -151,17 +166,16 @@ int analyse(const std::string& text, bool hanjaToHangul, POSTINFO* out, int capa
 // entries, and characters beyond `most`, are left out. When `ends` is
 // given it gets the byte offset just past each character.
 void fillTable(const POSTINFO* records, int count, int most, CharTable& table, std::vector<std::int32_t>* ends) {
-    // Sized for the most the records can give, written in place, cut to
-    // what they gave.
+    // Sized for the most the records can give; what they give is written.
     const std::size_t entries = static_cast<std::size_t>(std::max(count, 0));
     const std::size_t chars = std::min<std::size_t>(entries, static_cast<std::size_t>(std::max(most, 0)));
-    table.keys.resize(entries);
-    table.records.resize(entries);
-    table.firsts.resize(chars + 1);
-    table.types.resize(chars);
+    std::uint64_t* keys = table.keys.fit(entries);
+    const POSTINFO** recs = table.records.fit(entries);
+    std::uint32_t* firsts = table.firsts.fit(chars + 1);
+    std::uint16_t* types = table.types.fit(chars);
+    std::uint64_t* singles = table.singles.fit(chars);
     if (ends != nullptr) ends->resize(chars);
-    std::uint64_t* keys = table.keys.data();
-    const POSTINFO** recs = table.records.data();
+    std::int32_t* end = ends != nullptr ? ends->data() : nullptr;
     std::size_t e = 0, c = 0;
     int entry = 0;
     bool ended = false;
@@ -175,32 +189,29 @@ void fillTable(const POSTINFO* records, int count, int most, CharTable& table, s
             number = r.wordNum;
             entry = 0;
             ended = false;
-            table.firsts[c] = static_cast<std::uint32_t>(e);
-            table.types[c] = r.c_type;
+            firsts[c] = static_cast<std::uint32_t>(e);
+            types[c] = r.c_type;
+            singles[c] = kNotOne;
             sum += static_cast<std::int32_t>(length);
-            if (ends != nullptr) (*ends)[c] = sum;
+            if (end != nullptr) end[c] = sum;
             ++c;
         }
         if (entry < kSlotEntries - 1 && !ended) {
-            if (is_end_mark(std::string_view(r.key, length))) {
+            if (is_end_mark(r, length)) {
                 ended = true;
             } else {
                 keys[e] = key_of(r, length);
                 recs[e] = &r;
+                // The character's only entry so far, or one of several.
+                singles[c - 1] = entry == 0 ? keys[e] : kNotOne;
                 ++e;
             }
         }
         ++entry;
     }
-    table.keys.resize(e);
-    table.records.resize(e);
-    table.firsts.resize(c + 1);
-    table.firsts[c] = static_cast<std::uint32_t>(e);
-    table.types.resize(c);
+    firsts[c] = static_cast<std::uint32_t>(e);
+    table.chars = static_cast<std::int32_t>(c);
     if (ends != nullptr) ends->resize(c);
-    table.singles.resize(c);
-    for (std::size_t i = 0; i < c; ++i)
-        table.singles[i] = table.firsts[i + 1] - table.firsts[i] == 1 ? keys[table.firsts[i]] : kNotOne;
 }
 
 }  // namespace
@@ -321,7 +332,7 @@ std::vector<_Position> Highlight::findWord(const std::string& text, const std::s
 }
 
 bool Highlight::checkSpecialCase(std::int32_t p, std::int32_t termChars) const {
-    const std::vector<std::uint16_t>& types = work().docTable.types;
+    const std::uint16_t* types = work().docTable.types.items.get();
     const std::uint16_t c = types[p];
     if (c == kLatin && p > 0 && types[p - 1] == kLatin) return false;
     if (termChars == 1 && c != kIdeograph && c != kPrivateUse) return false;
@@ -357,21 +368,25 @@ std::vector<_Position> Highlight::findMixWord(const std::string& segment, const 
     bool open = false, markup = false;
     std::vector<std::int32_t> lts, gts;
     // The term character k is compared with: entry 0 of its character.
-    std::uint64_t want = q.keys[q.firsts[0]];
-    const POSTINFO* wantRecord = q.records[q.firsts[0]];
+    const std::uint64_t* termKeys = q.keys.items.get();
+    const POSTINFO* const* termRecords = q.records.items.get();
+    const std::uint32_t* termFirsts = q.firsts.items.get();
+    std::uint64_t want = termKeys[termFirsts[0]];
+    const POSTINFO* wantRecord = termRecords[termFirsts[0]];
     auto close = [&] {
         open = false;
         m = k = 0;
         markup = false;
         lts.clear();
         gts.clear();
-        want = q.keys[q.firsts[0]];
-        wantRecord = q.records[q.firsts[0]];
+        want = termKeys[termFirsts[0]];
+        wantRecord = termRecords[termFirsts[0]];
     };
     const CharTable& d = w.docTable;
-    const std::uint64_t* keys = d.keys.data();
-    const std::uint32_t* firsts = d.firsts.data();
-    const std::uint64_t* singles = d.singles.data();
+    const std::uint64_t* keys = d.keys.items.get();
+    const POSTINFO* const* docRecords = d.records.items.get();
+    const std::uint32_t* firsts = d.firsts.items.get();
+    const std::uint64_t* singles = d.singles.items.get();
     const std::uint64_t start = want;
     for (std::int32_t p = 0; p < n; ++p) {
         if (!open && !markup) {
@@ -397,7 +412,7 @@ std::vector<_Position> Highlight::findMixWord(const std::string& segment, const 
                 break;
             }
             if (markup || key == kLineFeedKey || key == kReturnKey || key == kTabKey) break;
-            if (!same_text(key, d.records[e], want, wantRecord)) continue;
+            if (!same_text(key, docRecords[e], want, wantRecord)) continue;
             if (open) {
                 ++m;
                 ++k;
@@ -409,8 +424,8 @@ std::vector<_Position> Highlight::findMixWord(const std::string& segment, const 
                 continue;
             }
             if (k < tn) {
-                want = q.keys[q.firsts[k]];
-                wantRecord = q.records[q.firsts[k]];
+                want = termKeys[termFirsts[k]];
+                wantRecord = termRecords[termFirsts[k]];
             }
             break;
         }
@@ -546,8 +561,8 @@ void Highlight::printDocArray(std::int32_t characters) {
     const CharTable& table = work().docTable;
     for (std::int32_t p = 0; p < std::min(characters, table.characters()); ++p) {
         std::string line = std::to_string(p) + ":";
-        for (std::uint32_t e = table.firsts[p]; e < table.firsts[p + 1]; ++e)
-            line += " " + std::string(text_of(*table.records[e]));
+        for (std::uint32_t e = table.firsts.items[p]; e < table.firsts.items[p + 1]; ++e)
+            line += " " + std::string(text_of(*table.records.items[e]));
         DiagnoseLine(DiagStream::Out, line);
     }
 }
