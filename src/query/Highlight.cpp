@@ -4,6 +4,7 @@
 #include "query/Highlight.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,9 +122,12 @@ std::uint64_t key_of(const POSTINFO& r, std::size_t length) {
     if (length > kKeyBytes) return key;
     // The key array is far longer than eight bytes: the bytes past the text
     // are read and masked off.
+    static constexpr std::uint64_t kept[kKeyBytes + 1] = {0,          0xFF,           0xFFFF,           0xFFFFFF,
+                                                          0xFFFFFFFF, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFull};
     std::uint64_t v;
     std::memcpy(&v, r.key, sizeof v);
-    v &= length == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * length);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);  // first byte lowest
+    v &= kept[length];
     // 'A' to 'Z' gain 0x20 in every byte at once; no byte carries into the next.
     constexpr std::uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
     const std::uint64_t low7 = v & ~high;
