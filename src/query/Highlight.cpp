@@ -38,6 +38,10 @@ constexpr int kSlotEntries = 21;
 struct RecordArea {
     explicit RecordArea(int initial) : records(new POSTINFO[initial]), capacity(initial) {}
     POSTINFO* fit(const std::string& text, int most) {
+        // A text has at most one character a byte: when its bytes fit, its
+        // characters are not counted.
+        if (std::min<std::int64_t>(static_cast<std::int64_t>(text.size()) * kSlotEntries, most) <= capacity)
+            return records.get();
         const std::int64_t need =
             std::min<std::int64_t>(std::int64_t{Highlight::lengthByUTF8(text)} * kSlotEntries, most);
         if (need > capacity) {
@@ -74,7 +78,8 @@ struct CharTable {
     Area<const POSTINFO*> records;
     // Per character: its first entry (one more, past the last), the class
     // of the character itself, and the key of its only entry (kNotOne for a
-    // character of no entry or of alternatives).
+    // character of no entry or of alternatives); one more item, past the
+    // last character, for the scan's stop.
     Area<std::uint32_t> firsts;
     Area<std::uint16_t> types;
     Area<std::uint64_t> singles;
@@ -177,7 +182,7 @@ void fillTable(const POSTINFO* records, int count, int most, CharTable& table, s
     const POSTINFO** recs = table.records.fit(entries);
     std::uint32_t* firsts = table.firsts.fit(chars + 1);
     std::uint16_t* types = table.types.fit(chars);
-    std::uint64_t* singles = table.singles.fit(chars);
+    std::uint64_t* singles = table.singles.fit(chars + 1);
     if (ends != nullptr) ends->resize(chars);
     std::int32_t* end = ends != nullptr ? ends->data() : nullptr;
     std::size_t e = 0, c = 0;
@@ -354,7 +359,7 @@ void Highlight::makeDocArray(const std::string& segment) {
 std::vector<_Position> Highlight::findMixWord(const std::string& segment, const std::string& term, std::size_t) {
     std::vector<_Position> found;
     WorkAreas& w = work();
-    const std::int32_t n = docChars;
+    const std::int32_t n = w.docTable.characters();
     POSTINFO* records = w.query.fit(term, kQuerySlots * kSlotEntries);
     const int qn = analyse(term, false, records, w.query.capacity);
     if (n == 0 || qn == 0) return found;
@@ -390,7 +395,9 @@ std::vector<_Position> Highlight::findMixWord(const std::string& segment, const 
     const std::uint64_t* keys = d.keys.items.get();
     const POSTINFO* const* docRecords = d.records.items.get();
     const std::uint32_t* firsts = d.firsts.items.get();
-    const std::uint64_t* singles = d.singles.items.get();
+    std::uint64_t* singles = d.singles.items.get();
+    // The term's first character stops the skip below at the end.
+    singles[n] = want;
     const std::uint64_t start = want;
     for (std::int32_t p = 0; p < n; ++p) {
         if (!open && !markup) {
@@ -398,7 +405,7 @@ std::vector<_Position> Highlight::findMixWord(const std::string& segment, const 
             // decides nothing unless it is the term's first character or
             // opens markup: a line end or ">" is skipped, any other ends a
             // match that is not open.
-            while (p < n && singles[p] != start && singles[p] != kOpenKey && singles[p] != kNotOne) ++p;
+            while (singles[p] != start && singles[p] != kOpenKey && singles[p] != kNotOne) ++p;
             if (p == n) break;
         }
         const std::uint32_t last = firsts[p + 1];
