@@ -78,8 +78,8 @@ struct CharTable {
     Area<const POSTINFO*> records;
     // Per character: its first entry (one more, past the last), the class
     // of the character itself, and the key of its only entry (kNotOne for a
-    // character of no entry or of alternatives); one more item, past the
-    // last character, for the scan's stop.
+    // character of no entry or of alternatives). `singles` has one item
+    // more, past the last character, where the scan's skip stops.
     Area<std::uint32_t> firsts;
     Area<std::uint16_t> types;
     Area<std::uint64_t> singles;
