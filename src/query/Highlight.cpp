@@ -159,7 +159,10 @@ bool is_end_mark(const POSTINFO& r, std::size_t length) { return length == 4 && 
 // The highlight-mode analysis of a text: one record per character (its
 // number in wordNum, from 0), its alternatives after it. The count written.
 int analyse(const std::string& text, bool hanjaToHangul, POSTINFO* out, int capacity) {
-    std::vector<char> buffer(text.begin(), text.end());
+    // The indexer reads a NUL-terminated copy it may write to; the copy's
+    // storage is the process's, kept between calls like the work areas.
+    static std::vector<char> buffer;
+    buffer.assign(text.begin(), text.end());
     buffer.push_back('\0');
     STRUCT_OPTION_IDX opt{};
     opt.highlight = 1;
