@@ -4,6 +4,7 @@
 #include "query/Highlight.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,10 @@ constexpr int kSlotEntries = 21;
 struct RecordArea {
     explicit RecordArea(int initial) : records(new POSTINFO[initial]), capacity(initial) {}
     POSTINFO* fit(const std::string& text, int most) {
+        // A text has at most one character a byte: when its bytes fit, its
+        // characters are not counted.
+        if (std::min<std::int64_t>(static_cast<std::int64_t>(text.size()) * kSlotEntries, most) <= capacity)
+            return records.get();
         const std::int64_t need =
             std::min<std::int64_t>(std::int64_t{Highlight::lengthByUTF8(text)} * kSlotEntries, most);
         if (need > capacity) {
@@ -49,13 +54,46 @@ struct RecordArea {
     int capacity;
 };
 
+// The character table of an analysis, kept compact: each entry's text as
+// a key that compares in one step, each character's entries in a run. The
+// scan reads a few bytes a character where a slot of twenty-one records
+// would be read.
+struct CharTable {
+    // Storage that keeps its largest size and is not cleared: every item
+    // read is written first by the table's fill.
+    template <typename T>
+    struct Area {
+        T* fit(std::size_t n) {
+            if (n > capacity) {
+                items.reset(new T[n]);
+                capacity = n;
+            }
+            return items.get();
+        }
+        std::unique_ptr<T[]> items;
+        std::size_t capacity = 0;
+    };
+    // Per entry: its key and its record (for texts too long for a key).
+    Area<std::uint64_t> keys;
+    Area<const POSTINFO*> records;
+    // Per character: its first entry (one more, past the last), the class
+    // of the character itself, and the key of its only entry (kNotOne for a
+    // character of no entry or of alternatives). `singles` has one item
+    // more, past the last character, where the scan's skip stops.
+    Area<std::uint32_t> firsts;
+    Area<std::uint16_t> types;
+    Area<std::uint64_t> singles;
+    std::int32_t chars = 0;
+    std::int32_t characters() const { return chars; }
+};
+
 // The work areas of the mixed matching, one set per process, made on first
 // use. Their pages are touched only as far as an analysis fills them.
 struct WorkAreas {
     RecordArea document{kDocumentRecords};
     RecordArea query{kQueryRecords};
-    std::unique_ptr<_UTF8_STR[]> docArray{new _UTF8_STR[kDocumentSlots]};
-    std::unique_ptr<_UTF8_STR[]> queryArray{new _UTF8_STR[kQuerySlots]};
+    CharTable docTable;
+    CharTable queryTable;
 };
 
 WorkAreas& work() {
@@ -66,45 +104,65 @@ WorkAreas& work() {
 bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// A record's text as the table holds it: at most IDX_KEY_SIZE - 1 bytes.
 std::string_view text_of(const POSTINFO& r) {
-    return std::string_view(r.key, std::min<std::size_t>(r.keyLen, IDX_KEY_SIZE));
+    return std::string_view(r.key, std::min<std::size_t>(r.keyLen, IDX_KEY_SIZE - 1));
 }
+
+unsigned char ascii_lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 
-void set_end_mark(POSTINFO& r) {
-    std::memcpy(r.key, "null", 5);
-    r.keyLen = 4;
-    r.psgNum = 0;
-    r.c_type = 0;
+// A key: the byte length in the top byte, below it a text of up to seven
+// bytes, ASCII lower-cased. Longer texts carry their length only and are
+// compared byte by byte.
+constexpr std::size_t kKeyBytes = 7;
+std::uint64_t key_of(const POSTINFO& r, std::size_t length) {
+    std::uint64_t key = std::uint64_t{length} << 56;
+    if (length > kKeyBytes) return key;
+    // The key array is far longer than eight bytes: the bytes past the text
+    // are read and masked off.
+    static constexpr std::uint64_t kept[kKeyBytes + 1] = {0,          0xFF,           0xFFFF,           0xFFFFFF,
+                                                          0xFFFFFFFF, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFull};
+    std::uint64_t v;
+    std::memcpy(&v, r.key, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);  // first byte lowest
+    v &= kept[length];
+    // 'A' to 'Z' gain 0x20 in every byte at once; no byte carries into the next.
+    constexpr std::uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    const std::uint64_t low7 = v & ~high;
+    const std::uint64_t atLeastA = low7 + ones * (0x80 - 'A');
+    const std::uint64_t aboveZ = low7 + ones * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = atLeastA & ~aboveZ & ~v & high;
+    return key | v | (upper >> 2);
 }
 
-bool is_end_mark(const POSTINFO& r) { return r.keyLen == 4 && std::memcmp(r.key, "null", 4) == 0; }
+constexpr std::uint64_t one_byte_key(char c) { return (std::uint64_t{1} << 56) | static_cast<unsigned char>(c); }
+constexpr std::uint64_t kOpenKey = one_byte_key('<'), kCloseKey = one_byte_key('>');
+constexpr std::uint64_t kLineFeedKey = one_byte_key('\n'), kReturnKey = one_byte_key('\r'), kTabKey = one_byte_key('\t');
 
-// A record's fields without the unused bytes of its key.
-void copy_entry(POSTINFO& to, const POSTINFO& from) {
-    const std::size_t n = std::min<std::size_t>(from.keyLen, IDX_KEY_SIZE - 1);
-    std::memcpy(to.key, from.key, n);
-    to.key[n] = '\0';
-    to.keyLen = static_cast<std::uint32_t>(n);
-    to.psgNum = from.psgNum;
-    to.wordNum = from.wordNum;
-    to.c_type = from.c_type;
+// No key has all its bits set: a key of 255 bytes carries no text.
+constexpr std::uint64_t kNotOne = ~std::uint64_t{0};
+
+bool same_text(std::uint64_t a, const POSTINFO* ra, std::uint64_t b, const POSTINFO* rb) {
+    if (a != b) return false;
+    return (a >> 56) <= kKeyBytes || equal_ignoring_ascii_case(text_of(*ra), text_of(*rb));
 }
+
+bool is_end_mark(const POSTINFO& r, std::size_t length) { return length == 4 && std::memcmp(r.key, "null", 4) == 0; }
 
 // The highlight-mode analysis of a text: one record per character (its
 // number in wordNum, from 0), its alternatives after it. The count written.
 int analyse(const std::string& text, bool hanjaToHangul, POSTINFO* out, int capacity) {
-    std::vector<char> buffer(text.begin(), text.end());
+    // The indexer reads a NUL-terminated copy it may write to; the copy's
+    // storage is the process's, kept between calls like the work areas.
+    static std::vector<char> buffer;
+    buffer.assign(text.begin(), text.end());
     buffer.push_back('\0');
     STRUCT_OPTION_IDX opt{};
     opt.highlight = 1;
@@ -114,31 +172,58 @@ int analyse(const std::string& text, bool hanjaToHangul, POSTINFO* out, int capa
     return n < 0 ? 0 : n;
 }
 
-// The character table of an analysis: records of one character number fill
-// one slot, the end mark after them. A character's alternatives beyond the
-// slot's twenty entries, and characters beyond the table, are left out.
-// The characters themselves (entry 0 of each slot) go to `chars`. Answers
-// the number of slots filled.
-int fillTable(const POSTINFO* records, int count, _UTF8_STR* table, int slots, std::vector<const POSTINFO*>* chars) {
-    int filled = 0, entry = 0;
+// The character table of an analysis: records of one character number make
+// one character, the character itself first. A character's entries end at
+// the first whose text is the end mark "null"; alternatives beyond twenty
+// entries, and characters beyond `most`, are left out. When `ends` is
+// given it gets the byte offset just past each character.
+void fillTable(const POSTINFO* records, int count, int most, CharTable& table, std::vector<std::int32_t>* ends) {
+    // Sized for the most the records can give; what they give is written.
+    const std::size_t entries = static_cast<std::size_t>(std::max(count, 0));
+    const std::size_t chars = std::min<std::size_t>(entries, static_cast<std::size_t>(std::max(most, 0)));
+    std::uint64_t* keys = table.keys.fit(entries);
+    const POSTINFO** recs = table.records.fit(entries);
+    std::uint32_t* firsts = table.firsts.fit(chars + 1);
+    std::uint16_t* types = table.types.fit(chars);
+    std::uint64_t* singles = table.singles.fit(chars + 1);
+    if (ends != nullptr) ends->resize(chars);
+    std::int32_t* end = ends != nullptr ? ends->data() : nullptr;
+    std::size_t e = 0, c = 0;
+    int entry = 0;
+    bool ended = false;
     std::uint32_t number = 0;
+    std::int32_t sum = 0;
     for (int i = 0; i < count; ++i) {
         const POSTINFO& r = records[i];
-        if (filled == 0 || r.wordNum != number) {
-            if (filled > 0) set_end_mark(table[filled - 1].str[entry]);
-            if (filled == slots) return filled;
+        const std::size_t length = std::min<std::size_t>(r.keyLen, IDX_KEY_SIZE - 1);
+        if (c == 0 || r.wordNum != number) {
+            if (c == chars) break;
             number = r.wordNum;
             entry = 0;
-            ++filled;
+            ended = false;
+            firsts[c] = static_cast<std::uint32_t>(e);
+            types[c] = r.c_type;
+            singles[c] = kNotOne;
+            sum += static_cast<std::int32_t>(length);
+            if (end != nullptr) end[c] = sum;
+            ++c;
         }
-        if (entry < kSlotEntries - 1) {
-            copy_entry(table[filled - 1].str[entry], r);
-            if (entry == 0 && chars != nullptr) chars->push_back(&table[filled - 1].str[0]);
-            ++entry;
+        if (entry < kSlotEntries - 1 && !ended) {
+            if (is_end_mark(r, length)) {
+                ended = true;
+            } else {
+                keys[e] = key_of(r, length);
+                recs[e] = &r;
+                // The character's only entry so far, or one of several.
+                singles[c - 1] = entry == 0 ? keys[e] : kNotOne;
+                ++e;
+            }
         }
+        ++entry;
     }
-    if (filled > 0) set_end_mark(table[filled - 1].str[entry]);
-    return filled;
+    firsts[c] = static_cast<std::uint32_t>(e);
+    table.chars = static_cast<std::int32_t>(c);
+    if (ends != nullptr) ends->resize(c);
 }
 
 }  // namespace
@@ -164,8 +249,15 @@ std::size_t Highlight::charBytes(const std::string& text, std::size_t at) {
 }
 
 std::int32_t Highlight::lengthByUTF8(const std::string& text) {
+    // The steps of charBytes, without its cut at the end: a last step past
+    // the end is counted the same.
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
     std::int32_t n = 0;
-    for (std::size_t i = 0; i < text.size(); i += charBytes(text, i)) ++n;
+    for (std::size_t i = 0; i < size; ++n) {
+        const unsigned char lead = b[i];
+        i += lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+    }
     return n;
 }
 
@@ -252,9 +344,9 @@ std::vector<_Position> Highlight::findWord(const std::string& text, const std::s
 }
 
 bool Highlight::checkSpecialCase(std::int32_t p, std::int32_t termChars) const {
-    const _UTF8_STR* table = work().docArray.get();
-    const std::uint16_t c = table[p].str[0].c_type;
-    if (c == kLatin && p > 0 && table[p - 1].str[0].c_type == kLatin) return false;
+    const std::uint16_t* types = work().docTable.types.items.get();
+    const std::uint16_t c = types[p];
+    if (c == kLatin && p > 0 && types[p - 1] == kLatin) return false;
     if (termChars == 1 && c != kIdeograph && c != kPrivateUse) return false;
     return true;
 }
@@ -263,74 +355,100 @@ void Highlight::makeDocArray(const std::string& segment) {
     WorkAreas& w = work();
     POSTINFO* records = w.document.fit(segment, kDocumentSlots * kSlotEntries);
     const int dn = analyse(segment, true, records, w.document.capacity);
-    std::vector<const POSTINFO*> chars;
-    docChars = fillTable(records, dn, w.docArray.get(), kDocumentSlots, &chars);
-    charEnds.clear();
-    std::int32_t sum = 0;
-    for (const POSTINFO* c : chars) charEnds.push_back(sum += static_cast<std::int32_t>(text_of(*c).size()));
+    fillTable(records, dn, kDocumentSlots, w.docTable, &charEnds);
+    docChars = w.docTable.characters();
 }
 
 std::vector<_Position> Highlight::findMixWord(const std::string& segment, const std::string& term, std::size_t) {
     std::vector<_Position> found;
     WorkAreas& w = work();
-    const std::int32_t n = docChars;
+    const std::int32_t n = w.docTable.characters();
     POSTINFO* records = w.query.fit(term, kQuerySlots * kSlotEntries);
     const int qn = analyse(term, false, records, w.query.capacity);
     if (n == 0 || qn == 0) return found;
-    std::vector<const POSTINFO*> termChars;
-    const int tn = fillTable(records, qn, w.queryArray.get(), kQuerySlots, &termChars);
     // A term longer than the table would match by its first part only.
     if (qn == w.query.capacity || lengthByUTF8(term) > kQuerySlots) return found;
+    CharTable& q = w.queryTable;
+    fillTable(records, qn, kQuerySlots, q, nullptr);
+    const std::int32_t tn = q.characters();
 
-    // The scan: pairs (first, end) of character numbers.
+    // The scan: pairs (first, end) of character numbers. Each character's
+    // entries are looked at in order, then its end mark; the first that
+    // decides ends the character.
     std::vector<std::int32_t> pairs;
     std::int32_t m = 0, k = 0, s = 0;
     bool open = false, markup = false;
     std::vector<std::int32_t> lts, gts;
+    // The term character k is compared with: entry 0 of its character.
+    const std::uint64_t* termKeys = q.keys.items.get();
+    const POSTINFO* const* termRecords = q.records.items.get();
+    const std::uint32_t* termFirsts = q.firsts.items.get();
+    std::uint64_t want = termKeys[termFirsts[0]];
+    const POSTINFO* wantRecord = termRecords[termFirsts[0]];
     auto close = [&] {
         open = false;
         m = k = 0;
         markup = false;
         lts.clear();
         gts.clear();
+        want = termKeys[termFirsts[0]];
+        wantRecord = termRecords[termFirsts[0]];
     };
-    const _UTF8_STR* table = w.docArray.get();
+    const CharTable& d = w.docTable;
+    const std::uint64_t* keys = d.keys.items.get();
+    const POSTINFO* const* docRecords = d.records.items.get();
+    const std::uint32_t* firsts = d.firsts.items.get();
+    std::uint64_t* singles = d.singles.items.get();
+    // The term's first character stops the skip below at the end.
+    singles[n] = want;
+    const std::uint64_t start = want;
     for (std::int32_t p = 0; p < n; ++p) {
-        for (int e = 0; e < kSlotEntries; ++e) {
-            const POSTINFO& entry = table[p].str[e];
-            const std::string_view t = text_of(entry);
-            const char one = t.size() == 1 ? t[0] : '\0';
-            if (one == '<') {
+        if (!open && !markup) {
+            // Looking for a start outside markup, a character of one entry
+            // decides nothing unless it is the term's first character or
+            // opens markup: a line end or ">" is skipped, any other ends a
+            // match that is not open.
+            while (singles[p] != start && singles[p] != kOpenKey && singles[p] != kNotOne) ++p;
+            if (p == n) break;
+        }
+        const std::uint32_t last = firsts[p + 1];
+        std::uint32_t e = firsts[p];
+        for (; e < last; ++e) {
+            const std::uint64_t key = keys[e];
+            if (key == kOpenKey) {
                 if (open) lts.push_back(p);
                 markup = true;
                 break;
             }
-            if (one == '>') {
+            if (key == kCloseKey) {
                 if (open) gts.push_back(p);
                 markup = false;
                 break;
             }
-            if (one == '\n' || one == '\r' || one == '\t' || markup) break;
-            const bool end = is_end_mark(entry);
-            if (!end && equal_ignoring_ascii_case(t, text_of(*termChars[k]))) {
-                if (open) {
-                    ++m;
-                    ++k;
-                    break;
-                }
-                if (checkSpecialCase(p, tn)) {
-                    open = true;
-                    s = p;
-                    m = k = 1;
-                    break;
-                }
+            if (markup || key == kLineFeedKey || key == kReturnKey || key == kTabKey) break;
+            if (!same_text(key, docRecords[e], want, wantRecord)) continue;
+            if (open) {
+                ++m;
+                ++k;
+            } else if (checkSpecialCase(p, tn)) {
+                open = true;
+                s = p;
+                m = k = 1;
+            } else {
                 continue;
             }
-            if (end || e == kSlotEntries - 1) {
-                p -= m;
-                close();
-                break;
+            if (k < tn) {
+                want = termKeys[termFirsts[k]];
+                wantRecord = termRecords[termFirsts[k]];
             }
+            break;
+        }
+        // The end mark: inside markup the character is skipped; outside it
+        // matches nothing and an open match is given up. Closed, nothing is
+        // left to undo.
+        if (e == last && !markup && open) {
+            p -= m;
+            close();
         }
         if (open && m == tn) {
             pairs.push_back(s);
@@ -454,11 +572,11 @@ void Highlight::printUTF8_CHAR(const POSTINFO& r) {
 }
 
 void Highlight::printDocArray(std::int32_t characters) {
-    const _UTF8_STR* table = work().docArray.get();
-    for (std::int32_t p = 0; p < std::min(characters, kDocumentSlots); ++p) {
+    const CharTable& table = work().docTable;
+    for (std::int32_t p = 0; p < std::min(characters, table.characters()); ++p) {
         std::string line = std::to_string(p) + ":";
-        for (int e = 0; e < kSlotEntries && !is_end_mark(table[p].str[e]); ++e)
-            line += " " + std::string(text_of(table[p].str[e]));
+        for (std::uint32_t e = table.firsts.items[p]; e < table.firsts.items[p + 1]; ++e)
+            line += " " + std::string(text_of(*table.records.items[e]));
         DiagnoseLine(DiagStream::Out, line);
     }
 }

@@ -144,6 +144,68 @@ TEST_F(MixedHanja, HangulTermsMatchHanjaByReading) {
     EXPECT_EQ(spans(h.highlightByPos("學校 학교", HL_PLAIN_TYPE, {"學校"})), (Spans{{0, 6}}));
 }
 
+// Character matching over a table of texts, its spans as the matching
+// gave them before its scan was made table-driven: every byte must stay.
+std::string repeated(const std::string& unit, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += unit;
+    return s;
+}
+
+TEST_F(MixedHanja, CharacterMatchingTable) {
+    const char* mix = "INDEX_BY_MIX_CHAR";
+    const char* ma = "INDEX_BY_MIX_MA";
+    const char* P = HL_PLAIN_TYPE;
+    const char* X = HL_XML_TYPE;
+    // Values over one segment: hits at the start, at the cuts and at the end.
+    const std::string longKorean = "학교 " + repeated("가나다 ", 420) + "학교" + repeated("라마", 600) + " 학교";
+    const std::string longMarked = "서울" + repeated("<p>시내 전역</p> ", 240) + "서<b>울</b> 서울";
+    const std::string longPlain = "학교" + repeated("가", 1700) + "학교가" + repeated("나", 1700) + "학교";
+    const std::vector<Case> cases = {
+        {"Korean: terms at start and end", mix, false, P, "대한민국의 수도는 서울이다", {"서울", "대한", "이다"}, {{0, 6}, {26, 12}}},
+        {"English words", mix, false, P, "The quick brown fox jumps over the lazy dog", {"the", "dog", "quick brown"}, {{0, 15}, {31, 3}, {40, 3}}},
+        {"mixed scripts", ma, false, P, "Quarvel은 한국어 검색 엔진 Quarvel입니다", {"quarvel", "검색"}, {{0, 7}, {21, 6}, {35, 7}}},
+        {"overlapping terms", mix, false, P, "가나가나가나", {"가나가", "나가"}, {{0, 15}}},
+        {"a term across tags", mix, false, P, "<b>학</b>교 <i>x</i>", {"학교"}, {{3, 3}, {10, 3}}},
+        {"a term across a break tag", mix, false, X, "서<br>울", {"서울"}, {{0, 3}, {7, 3}}},
+        {"a term across two tags", mix, false, P, "a<b>c</b>d", {"acd"}, {{0, 1}, {4, 1}, {9, 1}}},
+        {"an unclosed tag ends matching", mix, false, P, "서<울 서울", {"서울"}, {}},
+        {"markup words are not matched", mix, false, P, "<title>x</title> title", {"title"}, {{17, 5}}},
+        {"Hanja by reading", mix, false, P, "大韓民國 대한민국", {"대한", "民國"}, {{0, 19}}},
+        {"one-syllable terms at Hanja only", mix, false, P, "學校에 學生 학교", {"학", "교", "學"}, {{0, 6}, {10, 3}}},
+        {"Hanja variants", mix, false, P, "學校 学校", {"学校"}, {{0, 13}}},
+        {"compatibility jamo", mix, false, P, "ㄱㄴㄷ ㅏㅑ", {"ㄴㄷ", "ㅏ"}, {{3, 6}}},
+        {"conjoining jamo", mix, false, P, "\xE1\x84\x80\xE1\x85\xA1 가", {"\xE1\x84\x80\xE1\x85\xA1"}, {{0, 6}}},
+        {"full-width letters", mix, false, P, "ＡＢＣ ａｂｃ abc", {"abc", "ＡＢＣ"}, {{0, 9}, {20, 3}}},
+        {"full-width digits", mix, false, P, "１２３ 123", {"123"}, {{10, 3}}},
+        {"tabs and line breaks inside a match", mix, false, P, "서\t울\r\n시", {"서울시"}, {{0, 12}}},
+        {"a term that is the text", mix, false, P, "검색", {"검색"}, {{0, 6}}},
+        {"a failed match after a skipped line end", mix, false, P, "서\n서울", {"서울"}, {{4, 6}}},
+        {"a failed match after skipped markup", mix, false, P, "서<b>서울 서<i>x</i>울", {"서울"}, {{6, 6}}},
+        {"a failed match inside a Hanja run", mix, false, P, "大韓大韓民國", {"大韓民國"}, {{6, 12}}},
+        {"markup at the start and the end", mix, false, X, "<p>서울</p>", {"서울", "p"}, {{3, 6}}},
+        {"a term ending in markup", mix, false, P, "서울<b>", {"서울<b>"}, {}},
+        {"a term longer than the text", mix, false, P, "검", {"검색"}, {}},
+        {"an empty term", mix, false, P, "검색", {"", "검색"}, {{0, 6}}},
+        {"Latin-1 letters", mix, false, P, "café Café CAFÉ", {"café"}, {{0, 11}}},
+        {"a word start, without a right-side test", mix, false, P, "catalog cat scat", {"cat"}, {{0, 3}, {8, 3}}},
+        {"a one-letter Latin term", mix, false, P, "a cat", {"a"}, {}},
+        {"digits", mix, false, P, "3120 12", {"12"}, {{1, 2}, {5, 2}}},
+        {"punctuation in a term", mix, false, P, "e-mail, e mail", {"e-mail"}, {{0, 6}}},
+        {"a long Korean value", mix, false, P, longKorean, {"학교"}, {{0, 6}, {4207, 6}, {7814, 6}}},
+        {"a long marked value", mix, false, X, longMarked, {"서울"}, {{0, 6}, {5046, 3}, {5052, 3}, {5060, 6}}},
+        {"a long value without marks", mix, false, P, longPlain, {"학교"}, {{0, 6}, {5106, 6}, {10215, 6}}},
+    };
+    for (const Case& c : cases) {
+        Highlight h;
+        h.setIndexType(c.indexType, true, c.prefix);
+        const Spans got = spans(h.highlightByPos(c.text, c.kind, c.terms));
+        std::string printed;
+        for (auto [o, l] : got) printed += "{" + std::to_string(o) + ", " + std::to_string(l) + "}, ";
+        EXPECT_EQ(got, c.expected) << c.what << ": " << printed;
+    }
+}
+
 TEST(Summary, Windows) {
     // Without markup: "aaaa bbbb cccc dddd", windows of 8 characters from
     // bytes 0, 4, 8 and 12 (the last one reaching the end).
