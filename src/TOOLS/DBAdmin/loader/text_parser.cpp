@@ -145,9 +145,17 @@ int TextParser::GetNextDocument(std::string& document, const std::string& border
                                 const std::string& org_encoding, const std::string& dst_encoding) {
     document.clear();
     if (!m_read_from_file) return getNextDocumentFromBuffer(document, border_string);
-    m_raw.clear();
-    const int rc = getNextDocumentFromFile(m_raw, border_string);
+    // Sound UTF-8 read for UTF-8 is the document as it stands: it is read in
+    // place and only checked, the conversion's copy left out.
+    const bool same = is_utf8_name(org_encoding) && is_utf8_name(dst_encoding);
+    std::string& raw = same ? document : m_raw;
+    raw.clear();
+    const int rc = getNextDocumentFromFile(raw, border_string);
     if (rc != 0) return rc;
+    if (same) {
+        if (IsWellFormedUtf8(document)) return 0;
+        m_raw.swap(document);
+    }
     if (IconvString(org_encoding, dst_encoding, m_raw, document) != 0) return -5065;
     return 0;
 }
