@@ -213,12 +213,17 @@ static int locate_section(const Q_TABLE_SCHEMA& schema, const std::string& secNa
 
 // The default of section `b` as defaultDoc gives it, into `out` (written in
 // place, so that a section reused for every document keeps its room).
+// A date whose default is the present second: its default value is the
+// marker, which packs as the present second without a round trip through
+// the local-time text (mktime reads the zone file each time).
+static bool defaults_to_now(const Basic_Section& b) {
+    return b._static_section && b._type == QTYPE_QDATE &&
+           (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0);
+}
+
 static void default_section(const Basic_Section& b, section_t& out) {
     out.secName = b.secName;
-    if (b._static_section && b._type == QTYPE_QDATE &&
-        (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
-        // The marker packs as the present second without a round trip
-        // through the local-time text (mktime reads the zone file each time).
+    if (defaults_to_now(b)) {
         out.secVal = QSM_NOW_MARKER;
     } else {
         out.secVal = b.defValue;
@@ -293,13 +298,19 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
         return fallback;
     };
 
+    static const std::string now_marker = QSM_NOW_MARKER;
+
     // Every static value is checked and packed before anything is written,
     // so a refused document leaves no records behind.
     int p = 0;
     for (std::size_t i = 0; i < schema.BS.size(); ++i) {
         const Basic_Section& b = schema.BS[i];
         if (b._static_section) {
-            int rc = pack_static(*this, b, completed(i).secVal, rec + p, len - p);
+            const section_t* given = overriding(b, doc);
+            const std::string& v = given != nullptr ? given->secVal
+                                   : defaults_to_now(b) ? now_marker
+                                                        : completed(i).secVal;
+            int rc = pack_static(*this, b, v, rec + p, len - p);
             if (rc != 0) return rc;
         }
         p += fixed_width(b);

@@ -170,8 +170,12 @@ int TextParser::SplitIntoSections(const std::string& document, const doc_struct_
     m_tag_first.assign(tags.size(), std::string::npos);
     m_tag_twice.assign(tags.size(), 0);
     for (size_t nl = document.find('\n'); nl != std::string::npos; nl = document.find('\n', nl + 1)) {
+        // The line's first byte settles most tags without a comparison.
+        const int first = nl + 1 < document.size() ? static_cast<unsigned char>(document[nl + 1]) : -1;
         for (size_t i = 0; i < tags.size(); ++i) {
-            if (document.compare(nl + 1, tags[i].tag_name.size(), tags[i].tag_name) != 0) continue;
+            const std::string& name = tags[i].tag_name;
+            if (!name.empty() && static_cast<unsigned char>(name[0]) != first) continue;
+            if (document.compare(nl + 1, name.size(), name) != 0) continue;
             if (m_tag_first[i] == std::string::npos)
                 m_tag_first[i] = nl + 1;
             else
