@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <strings.h>
 #include <string_view>
 #include <utility>
 
@@ -17,7 +18,6 @@
 #include "section_dump.h"
 #include "share/file_util.h"
 #include "share/iconv_str.h"
-#include "share/string_util.h"
 
 namespace {
 
@@ -35,9 +35,10 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
-bool is_utf8_name(std::string encoding) {
-    StringUtil::ToUpperCase(encoding);
-    return encoding == "UTF-8" || encoding == "UTF8";
+// Asked twice a document: compared in place, without an upper-cased copy.
+bool is_utf8_name(const std::string& encoding) {
+    return (encoding.size() == 5 && strcasecmp(encoding.c_str(), "UTF-8") == 0) ||
+           (encoding.size() == 4 && strcasecmp(encoding.c_str(), "UTF8") == 0);
 }
 
 // UTF-8 text back in the data file's encoding; unchanged when no converter
