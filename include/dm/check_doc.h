@@ -24,6 +24,8 @@ public:
     // 0 and the data-type code (share/index_type.h, QTYPE_OTHER for an
     // unknown keyword) for a basic section of the schema, -1 otherwise.
     int GetDataType(const std::string& secName, int& id) const;
+    // Whether some basic section of the schema has the data-type code `id`.
+    bool HasDataType(int id) const;
     // 0, -5207, -5208, -5216, -5217 or -5220.
     int Check(const std::vector<section_t>& doc);
     // 0 or -5220.
@@ -37,4 +39,10 @@ public:
     std::map<std::string, int> m_data_type_map;
     std::set<std::string> m_primary_keys;
     std::string m_errmsg;
+
+private:
+    // One bit per data-type code of the schema's sections, so that a loader
+    // asks once per document, not once per section, whether any section
+    // needs its value replaced.
+    unsigned long long m_type_bits = 0;
 };

@@ -211,18 +211,24 @@ static int locate_section(const Q_TABLE_SCHEMA& schema, const std::string& secNa
     return 0;
 }
 
-// The default of section `b` as defaultDoc gives it, into `out`.
+// The default of section `b` as defaultDoc gives it, into `out` (written in
+// place, so that a section reused for every document keeps its room).
+// A date whose default is the present second: its default value is the
+// marker, which packs as the present second without a round trip through
+// the local-time text (mktime reads the zone file each time).
+static bool defaults_to_now(const Basic_Section& b) {
+    return b._static_section && b._type == QTYPE_QDATE &&
+           (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0);
+}
+
 static void default_section(const Basic_Section& b, section_t& out) {
-    if (b._static_section && b._type == QTYPE_QDATE &&
-        (b.defValue[0] == '\0' || std::strcmp(b.defValue, QSM_NOW_MARKER) == 0)) {
-        // The marker packs as the present second without a round trip
-        // through the local-time text (mktime reads the zone file each time).
-        out = section_t(b.secName, b._size, QSM_NOW_MARKER);
-    } else if (b._static_section) {
-        out = section_t(b.secName, b._size, b.defValue);
+    out.secName = b.secName;
+    if (defaults_to_now(b)) {
+        out.secVal = QSM_NOW_MARKER;
     } else {
-        out = section_t(b.secName, b.defValue);
+        out.secVal = b.defValue;
     }
+    out.secLen = b._static_section ? b._size : static_cast<std::int32_t>(out.secVal.size());
 }
 
 int qsm_m::defaultDoc(const Q_TABLE_SCHEMA& schema, std::vector<section_t>& doc) {
@@ -273,14 +279,26 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
     note_tables_changed();
     int len = 0;
     fixRecordLen(schema, len);
-    std::string fixed(static_cast<std::size_t>(len), '\0');
+    // The record images are built in buffers of the thread's own that keep
+    // their room from one document to the next (a bulk load stores one
+    // after another); one grown past kKeptRecord is let go after the put.
+    thread_local std::string fixed, img;
+    fixed.assign(static_cast<std::size_t>(len), '\0');
+    struct LetGo {
+        ~LetGo() {
+            if (img.capacity() > kKeptRecord) std::string().swap(img);
+            if (fixed.capacity() > kKeptRecord) std::string().swap(fixed);
+        }
+    } let_go;
     unsigned char* rec = reinterpret_cast<unsigned char*>(fixed.data());
-    section_t fallback;
+    thread_local section_t fallback;
     auto completed = [&](std::size_t i) -> const section_t& {
         if (const section_t* s = overriding(schema.BS[i], doc)) return *s;
         default_section(schema.BS[i], fallback);
         return fallback;
     };
+
+    static const std::string now_marker = QSM_NOW_MARKER;
 
     // Every static value is checked and packed before anything is written,
     // so a refused document leaves no records behind.
@@ -288,13 +306,16 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
     for (std::size_t i = 0; i < schema.BS.size(); ++i) {
         const Basic_Section& b = schema.BS[i];
         if (b._static_section) {
-            int rc = pack_static(*this, b, completed(i).secVal, rec + p, len - p);
+            const section_t* given = overriding(b, doc);
+            const std::string& v = given != nullptr ? given->secVal
+                                   : defaults_to_now(b) ? now_marker
+                                                        : completed(i).secVal;
+            int rc = pack_static(*this, b, v, rec + p, len - p);
             if (rc != 0) return rc;
         }
         p += fixed_width(b);
     }
     p = 0;
-    std::string img;
     for (std::size_t i = 0; i < schema.BS.size(); ++i) {
         const Basic_Section& b = schema.BS[i];
         if (!b._static_section) {

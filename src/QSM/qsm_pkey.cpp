@@ -18,6 +18,7 @@
 // holds the values asked for.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "qsm/document_walk.h"
 #include "qsm/qsm.h"
@@ -265,8 +266,10 @@ int qsm_m::UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std:
     return set_indexed(table, txn, key, false, -4129);
 }
 
+// The key is written in place: a value that is no number (most keys) is
+// appended as it stands, without a copy of its own.
 int qsm_m::genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::string& key) {
-    std::string result;
+    key.clear();
     for (const std::string& name : schema.PK) {
         const section_t* s = nullptr;
         for (const section_t& d : doc)
@@ -275,34 +278,32 @@ int qsm_m::genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& d
                 break;
             }
         if (s == nullptr) continue;
-        std::string v = s->secVal;
-        std::size_t w = 0;
-        bool is_char = false;
-        for (const Basic_Section& b : schema.BS) {
-            if (name != b.secName) continue;
-            switch (b._type) {
-                case QTYPE_QCHAR:
-                    w = b._size > 0 ? static_cast<std::size_t>(b._size) : 0;
-                    is_char = true;
-                    break;
-                case QTYPE_QINT: v = i2str(str2i(v)); break;
-                case QTYPE_QUINT: v = ui2str(str2ui(v)); break;
-                case QTYPE_QFLOAT: v = f2str(str2f(v)); break;
-                default: break;  // QDATE and variable types: the whole value
+        const Basic_Section* b = nullptr;
+        for (const Basic_Section& bs : schema.BS)
+            if (name == bs.secName) {
+                b = &bs;
+                break;
             }
-            if (b._type == QTYPE_QINT || b._type == QTYPE_QUINT || b._type == QTYPE_QFLOAT) {
-                if (v.size() < 10) v.insert(0, 10 - v.size(), '0');
-                w = 10;
-            }
-            break;
+        const int type = b != nullptr ? b->_type : QTYPE_OTHER;
+        std::string_view part = s->secVal;
+        std::string number;
+        if (type == QTYPE_QINT || type == QTYPE_QUINT || type == QTYPE_QFLOAT) {
+            number = type == QTYPE_QINT    ? i2str(str2i(s->secVal))
+                     : type == QTYPE_QUINT ? ui2str(str2ui(s->secVal))
+                                           : f2str(str2f(s->secVal));
+            if (number.size() < 10) number.insert(0, 10 - number.size(), '0');
+            // Cut when the value given is longer than the part's width.
+            if (s->secVal.size() > 10) number.resize(10);
+            part = number;
+        } else if (type == QTYPE_QCHAR) {
+            // A QCHAR part is cut where the fixed record cuts its value.
+            const std::size_t w = b->_size > 0 ? static_cast<std::size_t>(b->_size) : 0;
+            if (w > 0 && part.size() > w) part = part.substr(0, StringUtil::Utf8CutLength(s->secVal, w));
         }
-        // A QCHAR part is cut where the fixed record cuts its value.
-        if (w > 0 && s->secVal.size() > w) v.resize(is_char ? StringUtil::Utf8CutLength(v, w) : w);
-        result += v;
-        if (!v.empty()) result += "|";
+        key.append(part);
+        if (!part.empty()) key += '|';
     }
-    if (!result.empty()) result.pop_back();
-    key = result;
+    if (!key.empty()) key.pop_back();
     return 0;
 }
 

@@ -17,9 +17,14 @@ constexpr int kEmptyKey = -5220;
 }  // namespace
 
 CheckDoc::CheckDoc(const Q_TABLE_SCHEMA& schema) {
-    for (const Basic_Section& bs : schema.BS) m_data_type_map.emplace(bs.secName, DataTypeCode(bs.dataType));
+    for (const Basic_Section& bs : schema.BS) {
+        const int id = DataTypeCode(bs.dataType);
+        if (m_data_type_map.emplace(bs.secName, id).second && id >= 0 && id < 64) m_type_bits |= 1ull << id;
+    }
     m_primary_keys.insert(schema.PK.begin(), schema.PK.end());
 }
+
+bool CheckDoc::HasDataType(int id) const { return id >= 0 && id < 64 && (m_type_bits >> id & 1) != 0; }
 
 int CheckDoc::GetDataType(const std::string& secName, int& id) const {
     auto it = m_data_type_map.find(secName);

@@ -92,6 +92,32 @@ TEST(TextParser, DocumentsAreCutAtBorderLinesInBothReadingModes) {
     EXPECT_EQ(read_all(d.file("in.txt"), "NO-SUCH-CODE", "@D"), std::vector<std::string>{"init -5065"});
 }
 
+TEST(TextParser, UnsoundUtf8DocumentsArriveAsTheConversionGivesThem) {
+    // One document string read into again and again, as the load does: a
+    // sound document after an unsound one (and the reverse) carries nothing
+    // of the one before.
+    TempDir d;
+    const std::string docs[] = {"\nA\xff B\n", "\nsound \xea\xb0\x80\n", "\nC\xc3\n", "\nD\xed\xa0\x80\n", "\nend"};
+    std::string bytes;
+    for (const std::string& doc : docs) bytes += "@D" + doc;
+    WriteFileBytes(d.file("u.txt"), bytes);
+    for (const char* enc : {"UTF-8", "utf8"}) {
+        TextParser p;
+        ASSERT_EQ(p.InitParser(d.file("u.txt"), enc), 0);
+        std::string doc;
+        for (const std::string& raw : docs) {
+            std::string expected;
+            ASSERT_EQ(IconvString("UTF-8", "UTF-8", raw, expected), 0);
+            ASSERT_EQ(p.GetNextDocument(doc, "@D", enc, "UTF-8"), 0) << enc;
+            EXPECT_EQ(doc, expected) << enc;
+            EXPECT_TRUE(IsWellFormedUtf8(doc)) << enc;
+        }
+        const int no_more = TextParser::NO_MORE_DOCUMENT;
+        EXPECT_EQ(p.GetNextDocument(doc, "@D", enc, "UTF-8"), no_more);
+        EXPECT_EQ(doc, "");
+    }
+}
+
 TEST(TextParser, EucKrDocumentsArriveInUtf8) {
     TempDir d;
     std::string euc;

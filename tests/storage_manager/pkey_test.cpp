@@ -48,6 +48,10 @@ TEST(PKeyText, KeyTextsOfTheExamples) {
         {{"F"}, {{"F", "1.5"}}, "00000001.5"},
         {{"F"}, {{"F", "2.0"}}, "0000000002"},
         {{"C"}, {{"C", "abcdef"}}, "abcd"},
+        {{"C"}, {{"C", "\xea\xb0\x80\xeb\x82\x98"}}, "\xea\xb0\x80"},  // cut at a character boundary
+        // A number part is cut to 10 when the value given is longer.
+        {{"NO"}, {{"NO", "000000000007"}}, "0000000007"},
+        {{"NO"}, {{"NO", "-2147483647"}}, "-214748364"},
         {{"TITLE"}, {{"TITLE", " a b "}}, " a b "},
         {{"TITLE", "C"}, {{"C", "x"}}, "x"},  // a missing section adds nothing
         // Dates keep all 14 digits: cut to the year, every document of a

@@ -103,6 +103,10 @@ private:
     int m_count = 0;
     q_rec_t m_first_docid = 0;
     LoadProgress m_progress;
+    // The document being loaded and its sections: kept from one document to
+    // the next so that their room is allocated once a file, not per document.
+    std::string m_document;
+    std::vector<section_t> m_sections;
 };
 
 int TaggedLoad::Run(std::string& desc) {
@@ -184,6 +188,7 @@ int TaggedLoad::rejected(int code, const char* question) {
 
 int TaggedLoad::replaceBlobs(const std::string& data_file, std::vector<section_t>& sections, const CheckDoc& check,
                              std::string& failed_path) {
+    if (!check.HasDataType(QTYPE_QBLOB)) return 0;
     for (section_t& s : sections) {
         int type = 0;
         if (check.GetDataType(s.secName, type) != 0 || type != QTYPE_QBLOB) continue;
@@ -200,7 +205,7 @@ int TaggedLoad::replaceBlobs(const std::string& data_file, std::vector<section_t
 
 int TaggedLoad::loadDocument(TextParser& parser, const loader_map_t& entry, const doc_struct_t& doc, CheckDoc& check) {
     const std::string& border = doc.border_string;
-    std::string document;
+    std::string& document = m_document;
     int rc = parser.GetNextDocument(document, border, entry.encoding, "UTF-8");
     if (rc == TextParser::BORDER_STRING_NOT_FOUND) {
         std::cout << "\nWARNING : Border_string[" << border << "] not found...\n";
@@ -212,7 +217,8 @@ int TaggedLoad::loadDocument(TextParser& parser, const loader_map_t& entry, cons
         return 0;
     }
 
-    std::vector<section_t> sections;
+    std::vector<section_t>& sections = m_sections;
+    sections.clear();
     std::string err_log;
     rc = parser.SplitIntoSections(document, doc, sections, err_log);
     if (rc == TextParser::NO_SPLIT_RESULT) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <strings.h>
 #include <string_view>
 #include <utility>
 
@@ -17,7 +18,6 @@
 #include "section_dump.h"
 #include "share/file_util.h"
 #include "share/iconv_str.h"
-#include "share/string_util.h"
 
 namespace {
 
@@ -35,9 +35,10 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
-bool is_utf8_name(std::string encoding) {
-    StringUtil::ToUpperCase(encoding);
-    return encoding == "UTF-8" || encoding == "UTF8";
+// Asked twice a document: compared in place, without an upper-cased copy.
+bool is_utf8_name(const std::string& encoding) {
+    return (encoding.size() == 5 && strcasecmp(encoding.c_str(), "UTF-8") == 0) ||
+           (encoding.size() == 4 && strcasecmp(encoding.c_str(), "UTF8") == 0);
 }
 
 // UTF-8 text back in the data file's encoding; unchanged when no converter
@@ -145,9 +146,17 @@ int TextParser::GetNextDocument(std::string& document, const std::string& border
                                 const std::string& org_encoding, const std::string& dst_encoding) {
     document.clear();
     if (!m_read_from_file) return getNextDocumentFromBuffer(document, border_string);
-    m_raw.clear();
-    const int rc = getNextDocumentFromFile(m_raw, border_string);
+    // Sound UTF-8 read for UTF-8 is the document as it stands: it is read in
+    // place and only checked, the conversion's copy left out.
+    const bool same = is_utf8_name(org_encoding) && is_utf8_name(dst_encoding);
+    std::string& raw = same ? document : m_raw;
+    raw.clear();
+    const int rc = getNextDocumentFromFile(raw, border_string);
     if (rc != 0) return rc;
+    if (same) {
+        if (IsWellFormedUtf8(document)) return 0;
+        m_raw.swap(document);
+    }
     if (IconvString(org_encoding, dst_encoding, m_raw, document) != 0) return -5065;
     return 0;
 }
@@ -162,8 +171,12 @@ int TextParser::SplitIntoSections(const std::string& document, const doc_struct_
     m_tag_first.assign(tags.size(), std::string::npos);
     m_tag_twice.assign(tags.size(), 0);
     for (size_t nl = document.find('\n'); nl != std::string::npos; nl = document.find('\n', nl + 1)) {
+        // The line's first byte settles most tags without a comparison.
+        const int first = nl + 1 < document.size() ? static_cast<unsigned char>(document[nl + 1]) : -1;
         for (size_t i = 0; i < tags.size(); ++i) {
-            if (document.compare(nl + 1, tags[i].tag_name.size(), tags[i].tag_name) != 0) continue;
+            const std::string& name = tags[i].tag_name;
+            if (!name.empty() && static_cast<unsigned char>(name[0]) != first) continue;
+            if (document.compare(nl + 1, name.size(), name) != 0) continue;
             if (m_tag_first[i] == std::string::npos)
                 m_tag_first[i] = nl + 1;
             else
