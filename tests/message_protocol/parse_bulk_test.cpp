@@ -1,6 +1,7 @@
 // The bulk-answer scanners read what the full parser reads of the fields
 // those answers carry, texts of a page's size included.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,19 +28,14 @@ Cdocument_t Document(uint32_t id, const std::string& text) {
     return d;
 }
 
-// The fields a bulk scanner fills, from a fully parsed document.
-Cdocument_t Scanned(const Cdocument_t& parsed) {
-    Cdocument_t d;
-    d.document_id = parsed.document_id;
-    d.table_id = parsed.table_id;
-    d.server_id = parsed.server_id;
-    d.weight = parsed.weight;
-    d.primary_key = parsed.primary_key;
-    for (const Csection_t& s : parsed.sections) {
-        Csection_t t;
-        t.section_name = s.section_name;
-        t.section_value = s.section_value;
-        d.sections.push_back(t);
+// A fully parsed document with its sections cut to what a bulk scanner
+// fills: their names and values.
+Cdocument_t Scanned(Cdocument_t d) {
+    for (Csection_t& s : d.sections) {
+        Csection_t kept;
+        kept.section_name = std::move(s.section_name);
+        kept.section_value = std::move(s.section_value);
+        s = std::move(kept);
     }
     return d;
 }
