@@ -4,7 +4,11 @@
 // the reading side alone, and the XML library's share of it. A top-10's
 // page answer (ten documents with their stored text) is built from the
 // Korean help pages and from the English corpus when QUARVEL_BENCH_CORPUS
-// names their directory.
+// names their directory. A client's whole reading of a page answer (the
+// frame taken from a socket, then parsed) is measured over a socket pair.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "protocol/Message.h"
+#include "protocol/Transport.h"
 #include "bench_corpus.h"
 
 namespace {
@@ -178,11 +183,55 @@ void PageAnswerCase(benchmark::State& state, bool parse) {
     else
         Assemble(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
 }
+// The client's side of an answer: the frame is written into a socket pair
+// (whose buffer holds a page answer) and read back as the client library
+// reads it, then parsed into a record.
+void Receive(benchmark::State& state, const char* process, const Cparameter_t& record) {
+    const std::string text = Assembled(process, record);
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    const int room = static_cast<int>(4 * text.size() + 4096);
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    for (auto _ : state) {
+        if (Send_Message(text.c_str(), pair[0]) < 0) {
+            state.SkipWithError("send failed");
+            break;
+        }
+        char* in = Receive_Message(pair[1], false);
+        if (in == nullptr) {
+            state.SkipWithError("receive failed");
+            break;
+        }
+        Message reader;
+        const int rc = reader.ParseMessage(in, "XML_BUFFER");
+        Cparameter_t parsed;
+        reader.TakeParameter(parsed);
+        benchmark::DoNotOptimize(rc);
+        std::free(in);
+    }
+    close(pair[0]);
+    close(pair[1]);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_KoreanPageAnswerReceive(benchmark::State& state) {
+    Cparameter_t p;
+    if (!PageAnswer("ko-pages.txt", 1000, p)) {
+        state.SkipWithError("QUARVEL_BENCH_CORPUS is not set or lacks the corpus");
+        return;
+    }
+    Receive(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
+}
 void BM_KoreanPageAnswerParse(benchmark::State& state) { PageAnswerCase<true>(state, true); }
 void BM_KoreanPageAnswerAssemble(benchmark::State& state) { PageAnswerCase<true>(state, false); }
 void BM_EnglishPageAnswerParse(benchmark::State& state) { PageAnswerCase<false>(state, true); }
 void BM_EnglishPageAnswerAssemble(benchmark::State& state) { PageAnswerCase<false>(state, false); }
 
+BENCHMARK(BM_KoreanPageAnswerReceive);
 BENCHMARK(BM_KoreanPageAnswerParse);
 BENCHMARK(BM_KoreanPageAnswerAssemble);
 BENCHMARK(BM_EnglishPageAnswerParse);

@@ -197,6 +197,10 @@ public:
     // 0 and the parsed record assigned; 1 (argument untouched) when no
     // parse completed.
     int GetParameter(Cparameter_t& record);
+    // As GetParameter, but the record is moved out, not copied (its texts
+    // are most of a page answer): handed over once, a later Get or Take
+    // gives 1.
+    int TakeParameter(Cparameter_t& record);
     // Appends the whole message for body.process and the record to out; 0
     // (in the log form 1 when the name is not one it writes: the envelope
     // is then written with an empty Object).

@@ -204,6 +204,16 @@ int Message::GetParameter(Cparameter_t& record) {
     return 0;
 }
 
+int Message::TakeParameter(Cparameter_t& record) {
+    if (!parsed) {
+        return 1;
+    }
+    record = std::move(parameter);
+    parameter = Cparameter_t();
+    parsed = false;
+    return 0;
+}
+
 namespace {
 
 // About the bytes the documents of an answer take on the wire: their texts

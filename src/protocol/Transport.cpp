@@ -360,7 +360,9 @@ char* Receive_Message(int sock, bool server_side) {
     if (!usable) {
         return nullptr;
     }
-    char* buffer = static_cast<char*>(std::calloc(length + 1, 1));
+    // Only the bytes the body does not bring are zeroed: the read writes
+    // the rest, and zeroing a page answer first would cost as much again.
+    char* buffer = static_cast<char*>(std::malloc(length + 1));
     if (buffer == nullptr) {
         return nullptr;
     }
@@ -368,10 +370,12 @@ char* Receive_Message(int sock, bool server_side) {
         Clock::now() + std::chrono::milliseconds(server_side ? l.server_body_timeout_ms : l.client_body_timeout_ms);
     const BodyRate rate{l.server_body_min_bytes, std::chrono::milliseconds(l.server_body_interval_ms)};
     const bool rated = server_side && l.server_body_min_bytes > 0 && l.server_body_interval_ms > 0;
-    if (readExactly(sock, buffer, length, &body_deadline, rated ? &rate : nullptr) <= 0) {
+    const ssize_t body = readExactly(sock, buffer, length, &body_deadline, rated ? &rate : nullptr);
+    if (body <= 0) {
         std::free(buffer);
         return nullptr;
     }
+    std::memset(buffer + body, 0, length + 1 - static_cast<size_t>(body));
     return buffer;
 }
 

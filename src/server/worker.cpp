@@ -167,7 +167,7 @@ void serve_request(int connfd) {
             rc = -1104;
         } else {
             say("PRINT update documents with u_logfp");
-            rc = msg.GetParameter(request);
+            rc = msg.TakeParameter(request);
             if (rc == 0) rc = user_log_append(request.userarea_text);
         }
         answer_name = rc == 0 ? "SAVE_LOG_RESPONSE" : "ERROR";
@@ -179,7 +179,7 @@ void serve_request(int connfd) {
             say("Message Parsing Error!!");
             set_error(answer, -1102);
         } else {
-            msg.GetParameter(request);
+            msg.TakeParameter(request);
             if (tablesInfo) tablesInfo->ClearUserKeywordWeight();
             struct timeval t0, t1;
             gettimeofday(&t0, nullptr);

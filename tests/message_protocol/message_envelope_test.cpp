@@ -175,6 +175,37 @@ TEST(MessageEnvelope, GetParameterBeforeAnyParseGivesOne) {
     EXPECT_EQ(record.query, "mine");
 }
 
+// A taken record is the one a copy gives; it is handed over once.
+TEST(MessageEnvelope, TakeParameterHandsOverWhatGetParameterCopies) {
+    Cparameter_t sent;
+    sent.set_id = 7;
+    Cdocument_t doc;
+    doc.document_id = 3;
+    doc.primary_key = "K-3";
+    Csection_t body;
+    body.section_name = "BODY";
+    body.section_value = std::string(5000, 'v') + " 경제";
+    body.offset_list = {1, 9};
+    body.length_list = {2, 2};
+    doc.sections = {body};
+    sent.documents = {doc};
+    const std::string text = AssembleText("GET_DOCUMENTS_FROM_RESULT_RESPONSE", sent);
+    Message m;
+    ASSERT_EQ(m.ParseMessage(text.c_str(), "XML_BUFFER"), 0);
+    Cparameter_t copied, taken;
+    ASSERT_EQ(m.GetParameter(copied), 0);
+    taken.query = "replaced";
+    ASSERT_EQ(m.TakeParameter(taken), 0);
+    EXPECT_EQ(taken, copied);
+    EXPECT_EQ(taken.documents.at(0).sections.at(0).section_value, body.section_value);
+    Cparameter_t again;
+    again.query = "mine";
+    EXPECT_EQ(m.TakeParameter(again), 1);
+    EXPECT_EQ(m.GetParameter(again), 1);
+    EXPECT_EQ(again.query, "mine");
+    EXPECT_EQ(Message().TakeParameter(again), 1);
+}
+
 TEST(MessageEnvelope, WhatWasReadBeforeAFailureStays) {
     Message m;
     BeginCapture();

@@ -167,6 +167,73 @@ TEST_F(Frames, BodyCutShortByTheSenderIsReturnedAsFarAsItArrived) {
     std::free(buffer);
 }
 
+// The zeros after a body cut short are the receive's, not left over from
+// memory used before: a full frame of the same length is received and
+// freed first, so the allocator likely hands its bytes out again.
+TEST_F(Frames, BodyCutShortAfterAFullFrameOfTheSameLengthHasZerosAfterIt) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(Send_Message(std::string(4095, 'y').c_str(), sv[0]), 4096);
+        char* full = Receive_Message(sv[1], true);
+        ASSERT_NE(full, nullptr);
+        std::free(full);
+        sendHeader("4096");
+        sendRaw(std::string(1000, 'x'));
+        shutdown(sv[0], SHUT_WR);
+        char* cut = Receive_Message(sv[1], true);
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(std::string(cut, 1000), std::string(1000, 'x'));
+        EXPECT_EQ(std::string(cut + 1000, 3097), std::string(3097, '\0'));
+        std::free(cut);
+        closeEnd(0);
+        closeEnd(1);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    }
+}
+
+// A frame that arrives in parts is read whole, and a receive takes its own
+// frame only: the bytes of the next frame stay for the next receive.
+TEST_F(Frames, FramesInPartsAndBackToBack) {
+    const std::string body = std::string(3000, 'b') + std::string(1, '\0');
+    std::string frame = std::to_string(body.size());
+    frame.resize(QUARVEL_FRAME_HEADER_SIZE, '\0');
+    frame += body;
+    struct Case {
+        const char* name;
+        std::vector<size_t> cuts;  // the frame is written in parts ending here
+    };
+    const Case cases[] = {
+        {"header's first byte alone", {1}},
+        {"header but its last byte", {49}},
+        {"header, then the body's first byte", {50, 51}},
+        {"body cut in the middle", {50, 1500}},
+        {"byte by byte through the header", {1, 2, 3, 4, 10, 20, 30, 40, 49, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread sender([&] {
+            size_t from = 0;
+            for (size_t cut : c.cuts) {
+                EXPECT_EQ(write(sv[0], frame.data() + from, cut - from), static_cast<ssize_t>(cut - from));
+                from = cut;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            // The rest with the whole of a second frame behind it.
+            const std::string rest = frame.substr(from) + frame;
+            EXPECT_EQ(write(sv[0], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        });
+        char* first = Receive_Message(sv[1], true);
+        sender.join();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(std::string(first, body.size() + 1), body + std::string(1, '\0'));
+        std::free(first);
+        char* second = Receive_Message(sv[1], true);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(std::string(second), std::string(3000, 'b'));
+        std::free(second);
+    }
+}
+
 TEST_F(Frames, LengthOverTheLimitIsRefusedBeforeAllocating) {
     TransportLimits l = saved;
     l.max_body_length = 100;

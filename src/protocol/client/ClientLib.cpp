@@ -124,7 +124,7 @@ int ClientLIB::Request(std::string name, Cparameter_t& request, Cparameter_t& an
         }
         if (rc != 0) return serverMessageError(answer);
         if (reply.body.process != expected && reply.body.process != "ERROR") return serverMessageError(answer);
-        if (reply.GetParameter(answer) != 0) {
+        if (reply.TakeParameter(answer) != 0) {
             say("Get Parameter Error..");
             return fail(answer, -1008, "Unavailable copying from XML Parsing Tree", CLIENT_NO_RECORD);
         }
