@@ -210,9 +210,9 @@ int Grammer::ConvertInfixToRPN() {
     mPostfix.reserve(mInfix.size());
     std::vector<NToken> stack;
     stack.reserve(mInfix.size());
-    for (const NToken& t : mInfix) {
+    for (NToken& t : mInfix) {
         if (isOperand(t)) {
-            mPostfix.push_back(t);
+            mPostfix.push_back(std::move(t));
         } else if (t.tokenType == TY_RPAREN) {
             for (;;) {
                 if (stack.empty()) return -1;
@@ -226,9 +226,10 @@ int Grammer::ConvertInfixToRPN() {
                 mPostfix.push_back(std::move(stack.back()));
                 stack.pop_back();
             }
-            stack.push_back(t);
+            stack.push_back(std::move(t));
         }
     }
+    mInfix.clear();
     while (!stack.empty()) {
         // an unclosed "(" left on the stack is as unmatched as a stray ")"
         if (stack.back().tokenType == TY_LPAREN) return -1;
