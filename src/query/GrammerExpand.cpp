@@ -410,7 +410,8 @@ int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& inf
     // Each token is moved into the new list once it is done with: later
     // tokens look only at the ones after them.
     std::vector<NToken> out;
-    out.reserve(infix.size() * 4);
+    // A word of one index term is seven tokens: ( ( ( t ) ) ).
+    out.reserve(infix.size() * 8);
     for (std::size_t i = 0; i < infix.size(); ++i) {
         NToken& t = infix[i];
         if (t.tokenType == TY_WITHIN || t.tokenType == TY_NEAR) {
