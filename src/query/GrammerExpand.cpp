@@ -114,11 +114,10 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         if (k > 0) distance = get_within_distance(type, previousHadPairs, termExpansion, tokens[k - 1], tokens[k]);
         const std::size_t tokenStart = out.size();
         if (any) GrammerExpand::AddWithinOp(out, distance);
-        const std::size_t pieceStart = out.size();
-        std::vector<NToken>& piece = out;
+        const std::size_t termsStart = out.size();
         const int count = it.IndexToken(tokens[k], lookupType, sec.opts.opt);
         if (count == 0) {
-            GrammerExpand::AddTerm(meta, term, piece, section, StringUtil::LowerCased(tokens[k].tokenText), SW_YES, qt);
+            GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(tokens[k].tokenText), SW_YES, qt);
         } else {
             bool emitted = false;
             for (const index_term_t& g : it.termGroups) {
@@ -126,23 +125,23 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
                     g.groupTerms[0].find('^') != std::string::npos)
                     continue;
                 if (emitted)
-                    GrammerExpand::AddOrOp(piece);
+                    GrammerExpand::AddOrOp(out);
                 else
-                    GrammerExpand::AddLeftMost(piece);
-                GrammerExpand::AddLeftMost(piece);
+                    GrammerExpand::AddLeftMost(out);
+                GrammerExpand::AddLeftMost(out);
                 for (std::size_t i = 0; i < g.groupTerms.size(); ++i) {
                     if (i > 0)
-                        GrammerExpand::AddWithinOp(piece, std::to_string(g.termPositions[i] - g.termPositions[i - 1]));
-                    GrammerExpand::AddTerm(meta, term, piece, section, g.groupTerms[i], sw, qt);
+                        GrammerExpand::AddWithinOp(out, std::to_string(g.termPositions[i] - g.termPositions[i - 1]));
+                    GrammerExpand::AddTerm(meta, term, out, section, g.groupTerms[i], sw, qt);
                 }
-                GrammerExpand::AddRightMost(piece);
+                GrammerExpand::AddRightMost(out);
                 emitted = true;
             }
             // (every term filtered out: the token leaves nothing)
-            if (emitted) GrammerExpand::AddRightMost(piece);
+            if (emitted) GrammerExpand::AddRightMost(out);
             previousHadPairs = it.hasWordPairs;
         }
-        if (out.size() == pieceStart) {
+        if (out.size() == termsStart) {
             out.erase(out.begin() + static_cast<std::ptrdiff_t>(tokenStart), out.end());
             continue;
         }
