@@ -9,6 +9,14 @@
 //
 // The dictionaries of the build tree (or QUARVEL_ROOT) are loaded under a
 // key base of this process's own and their segments removed at the end.
+//
+// QUARVEL_PARSE_MIX=ko parses the Korean mix the server's page driver asks
+// instead: one INDEX_BY_MA section B, a term, AND, OR, /W1, /N5 and a
+// two-syllable prefix of Korean index words, term expansion 1, boolean.
+// For a profile of the parse alone: valgrind --tool=callgrind
+// --toggle-collect='QueryParser::ParseQuery*' query_parse_bench
+// --benchmark_filter=none (instructions per query = the total over the
+// calls of ParseQuery).
 #include <benchmark/benchmark.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -37,8 +45,17 @@ Basic_Section Section(const char* name, const char* type, const char* idx, bool 
     return Basic_Section(name, "", type, idx, "", " ", "", true, false, stop, false, false, -1, -1);
 }
 
+bool KoreanMix() {
+    const char* mix = std::getenv("QUARVEL_PARSE_MIX");
+    return mix != nullptr && std::string(mix) == "ko";
+}
+
 Q_TABLE_SCHEMA BenchSchema() {
     Q_TABLE_SCHEMA s;
+    if (KoreanMix()) {
+        s.BS = {Section("B", "QSTRING", "INDEX_BY_MA", false)};
+        return s;
+    }
     s.BS = {Section("title", "QSTRING", "INDEX_BY_TOKEN", true), Section("body", "QSTRING", "INDEX_BY_TOKEN", true),
             Section("kor", "QSTRING", "INDEX_BY_MA", true), Section("year", "QINT", "INDEX_AS_NUMERIC", false),
             Section("code", "QSTRING", "INDEX_AS_IS", false)};
@@ -52,8 +69,30 @@ struct Query {
     std::string xapian;
 };
 
+// The page driver's six shapes over nouns the analyser keeps whole.
+std::vector<Query> KoreanQueries() {
+    const char* ko[] = {"검색",   "시스템", "데이터", "사용자", "프로그램", "설정", "파일",   "서버",
+                        "명령어", "옵션",   "문서",   "정보",   "화면",     "메뉴", "기능",   "프린터",
+                        "네트워크", "계정", "폴더",   "드라이버", "업데이트", "보안", "인터넷", "키보드"};
+    constexpr int kWords = 24;
+    std::vector<Query> q;
+    for (int i = 0; q.size() < 200; ++i) {
+        const std::string a = ko[i % kWords], b = ko[(i * 7 + 5) % kWords];
+        switch (i % 6) {
+            case 0: q.push_back({"B:" + a, "B:" + a}); break;
+            case 1: q.push_back({"B:" + a + " & B:" + b, "B:" + a + " AND B:" + b}); break;
+            case 2: q.push_back({"B:" + a + " | B:" + b, "B:" + a + " OR B:" + b}); break;
+            case 3: q.push_back({"B:" + a + " /W1 B:" + b, "B:\"" + a + " " + b + "\""}); break;
+            case 4: q.push_back({"B:" + a + " /N5 B:" + b, "B:" + a + " NEAR/5 B:" + b}); break;
+            default: q.push_back({"B:" + a.substr(0, 6) + "*", "B:" + a.substr(0, 6) + "*"});
+        }
+    }
+    return q;
+}
+
 // 200 queries from fixed word lists and shapes.
 std::vector<Query> Queries() {
+    if (KoreanMix()) return KoreanQueries();
     const char* en[] = {"retrieval",  "database", "korean", "index",  "posting", "query",   "server",    "document",
                         "morphology", "analysis", "search", "engine", "table",   "section", "thesaurus", "network"};
     const char* ko[] = {"학교에서", "정보검색시스템을", "형태소분석", "학생이", "공부했다", "검색", "시스템", "학교"};
@@ -109,7 +148,7 @@ int ParseOne(const Q_TABLE_SCHEMA& schema, const std::string& text) {
 Xapian::QueryParser& XapianParser() {
     static Xapian::QueryParser qp = [] {
         Xapian::QueryParser p;
-        for (const char* s : {"title", "body", "kor", "code"}) p.add_prefix(s, std::string("X") + s);
+        for (const char* s : {"title", "body", "kor", "code", "B"}) p.add_prefix(s, std::string("X") + s);
         p.add_rangeprocessor(new Xapian::NumberRangeProcessor(0, "year:"));
         p.set_default_op(Xapian::Query::OP_AND);
         return p;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "query/Lexer.h"
@@ -50,6 +51,8 @@ class Grammer {
 public:
     explicit Grammer(const Lexer& lexer) : mInfix(lexer.tokens()) {}
     Grammer(const Lexer& lexer, MetaReru* meta) : mMeta(meta), mInfix(lexer.tokens()) {}
+    // Takes the lexer's tokens instead of copying them.
+    Grammer(Lexer&& lexer, MetaReru* meta) : mMeta(meta), mInfix(std::move(lexer.tokens())) {}
 
     int SetOperatorForSpace(TY_TOKENTYPE t) {
         mSpaceOp = t;
@@ -77,7 +80,8 @@ public:
     int expandUnionSections();
     int expandInfixByVector();
     int expandInfixByBoolean();
-    // 0, or -1 for an unmatched parenthesis.
+    // 0, or -1 for an unmatched parenthesis. The infix tokens are moved
+    // into the postfix vector: the infix is empty afterwards.
     int ConvertInfixToRPN();
     // 0 or -3403.
     int OptimiseRPN();

@@ -63,6 +63,10 @@ public:
 
     // The code of a multiset of strings: equal multisets, equal codes.
     void ReplaceCode(std::vector<std::string> list, std::string& code);
+    // ReplaceCode of a list of one text, without the list.
+    void replaceCodeOfOne(const std::string& text, std::string& code);
+    // The code of a key, a new one for a key not seen before.
+    void codeOf(std::string key, std::string& code);
     static int CheckIdempotency(const bool_tree_node* a, const bool_tree_node* b);
     void PrintBoolTree(const bool_tree_node* root) const;
 

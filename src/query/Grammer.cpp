@@ -210,9 +210,9 @@ int Grammer::ConvertInfixToRPN() {
     mPostfix.reserve(mInfix.size());
     std::vector<NToken> stack;
     stack.reserve(mInfix.size());
-    for (const NToken& t : mInfix) {
+    for (NToken& t : mInfix) {
         if (isOperand(t)) {
-            mPostfix.push_back(t);
+            mPostfix.push_back(std::move(t));
         } else if (t.tokenType == TY_RPAREN) {
             for (;;) {
                 if (stack.empty()) return -1;
@@ -226,9 +226,10 @@ int Grammer::ConvertInfixToRPN() {
                 mPostfix.push_back(std::move(stack.back()));
                 stack.pop_back();
             }
-            stack.push_back(t);
+            stack.push_back(std::move(t));
         }
     }
+    mInfix.clear();
     while (!stack.empty()) {
         // an unclosed "(" left on the stack is as unmatched as a stray ")"
         if (stack.back().tokenType == TY_LPAREN) return -1;
@@ -251,9 +252,12 @@ int Grammer::walkRPN(std::string* text) const {
     if (text) text->clear();
     if (mPostfix.empty()) return 0;
     std::vector<PToken> stack;
+    stack.reserve(mPostfix.size());
     int sequence = 0;
-    auto text_of = [&](const PToken& p) {
-        return p.kind == PT_OPERAND ? get_node_string(mPostfix[static_cast<std::size_t>(p.operandIndex)]) : p.text;
+    // A composed text is read once, by the operator above it: it is moved.
+    auto text_of = [&](PToken& p) {
+        return p.kind == PT_OPERAND ? get_node_string(mPostfix[static_cast<std::size_t>(p.operandIndex)])
+                                    : std::move(p.text);
     };
     for (std::size_t n = 0; n < mPostfix.size(); ++n) {
         const NToken& t = mPostfix[n];
@@ -271,10 +275,17 @@ int Grammer::walkRPN(std::string* text) const {
         PToken left = std::move(stack.back());
         stack.pop_back();
         if (left.kind == PT_UNUSED || right.kind == PT_UNUSED) return -3405;
-        if (text)
-            stack.emplace_back(PT_COMPOSED, -1, ++sequence,
-                               "(" + text_of(left) + " " + get_opnode_string(t) + " " + text_of(right) + ")");
-        else
+        if (text) {
+            std::string composed = "(";
+            composed += text_of(left);
+            composed += ' ';
+            composed += get_opnode_string(t);
+            composed += ' ';
+            composed += text_of(right);
+            composed += ')';
+            stack.emplace_back(PT_COMPOSED, -1, ++sequence, std::string());
+            stack.back().text = std::move(composed);
+        } else
             stack.emplace_back(PT_COMPOSED, -1, ++sequence);
     }
     if (stack.size() != 1 || stack[0].kind == PT_UNUSED) return -3405;

@@ -104,15 +104,20 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
                                (type == IDX_INDEX_BY_MA || type == IDX_INDEX_BY_TOKEN || type == IDX_INDEX_AS_IS_MA);
     const unsigned char lookupType = asIsForPhrase ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : type;
     bool previousHadPairs = false;
-    std::vector<NToken> word;
+    // The word is written where it ends up; a token that leaves nothing, or
+    // a word that leaves nothing, is cut off again.
+    const std::size_t wordStart = out.size();
+    GrammerExpand::AddLeftMost(out);
     bool any = false;
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         std::string distance;
         if (k > 0) distance = get_within_distance(type, previousHadPairs, termExpansion, tokens[k - 1], tokens[k]);
-        std::vector<NToken> piece;
+        const std::size_t tokenStart = out.size();
+        if (any) GrammerExpand::AddWithinOp(out, distance);
+        const std::size_t termsStart = out.size();
         const int count = it.IndexToken(tokens[k], lookupType, sec.opts.opt);
         if (count == 0) {
-            GrammerExpand::AddTerm(meta, term, piece, section, StringUtil::LowerCased(tokens[k].tokenText), SW_YES, qt);
+            GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(tokens[k].tokenText), SW_YES, qt);
         } else {
             bool emitted = false;
             for (const index_term_t& g : it.termGroups) {
@@ -120,37 +125,35 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
                     g.groupTerms[0].find('^') != std::string::npos)
                     continue;
                 if (emitted)
-                    GrammerExpand::AddOrOp(piece);
+                    GrammerExpand::AddOrOp(out);
                 else
-                    GrammerExpand::AddLeftMost(piece);
-                GrammerExpand::AddLeftMost(piece);
+                    GrammerExpand::AddLeftMost(out);
+                GrammerExpand::AddLeftMost(out);
                 for (std::size_t i = 0; i < g.groupTerms.size(); ++i) {
                     if (i > 0)
-                        GrammerExpand::AddWithinOp(piece, std::to_string(g.termPositions[i] - g.termPositions[i - 1]));
-                    GrammerExpand::AddTerm(meta, term, piece, section, g.groupTerms[i], sw, qt);
+                        GrammerExpand::AddWithinOp(out, std::to_string(g.termPositions[i] - g.termPositions[i - 1]));
+                    GrammerExpand::AddTerm(meta, term, out, section, g.groupTerms[i], sw, qt);
                 }
-                GrammerExpand::AddRightMost(piece);
+                GrammerExpand::AddRightMost(out);
                 emitted = true;
             }
-            if (emitted)
-                GrammerExpand::AddRightMost(piece);
-            else
-                piece.clear();  // every term was filtered out: the token leaves nothing
+            // (every term filtered out: the token leaves nothing)
+            if (emitted) GrammerExpand::AddRightMost(out);
             previousHadPairs = it.hasWordPairs;
         }
-        if (piece.empty()) continue;
-        if (any) GrammerExpand::AddWithinOp(word, distance);
-        word.insert(word.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+        if (out.size() == termsStart) {
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(tokenStart), out.end());
+            continue;
+        }
         any = true;
     }
     if (!any) {
         // Nothing of the word is in the index: a stop-word term keeps its
         // place so that the optimiser drops it with its operator.
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(wordStart), out.end());
         GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(w), SW_YES, qt);
         return;
     }
-    GrammerExpand::AddLeftMost(out);
-    out.insert(out.end(), std::make_move_iterator(word.begin()), std::make_move_iterator(word.end()));
     GrammerExpand::AddRightMost(out);
 }
 
@@ -192,12 +195,20 @@ void GrammerExpand::AddWithinOp(std::vector<NToken>& out, const std::string& dis
 
 void GrammerExpand::AddTerm(MetaReru* meta, const NToken& term, std::vector<NToken>& out, const std::string& section,
                             const std::string& text, SW_SWORDTYPE sw, QT_QUOTETYPE qt) {
-    NToken t = term;
-    t.tokenValue.clear();
+    // Everything of the word's token but its text and values, which the
+    // term replaces: they are not copied only to be dropped.
+    NToken& t = out.emplace_back();
+    t.tokenType = term.tokenType;
+    t.stringType = term.stringType;
+    t.swordType = term.swordType;
+    t.quoteType = term.quoteType;
+    t.qualifier = term.qualifier;
+    t.sectionNameId = term.sectionNameId;
+    t.sectionNames = term.sectionNames;
+    t.tokenPos = term.tokenPos;
     SW_SWORDTYPE s = sw;
     CheckStopword(meta, section, text, sw, s);
-    t.sectionValues.assign(1, NTokenValue(text, s, qt));
-    out.push_back(std::move(t));
+    t.sectionValues.emplace_back(text, s, qt);
 }
 
 int GrammerExpand::CheckStopword(MetaReru* meta, const std::string& section, const std::string& text, SW_SWORDTYPE in,
@@ -270,6 +281,10 @@ std::string get_within_distance(const unsigned char& idxType, const bool& previo
 }
 
 int GrammerExpand::ExpandMultipleSections(std::vector<NToken>& infix) {
+    // Without a qualifier group every token would be moved as it stands.
+    if (std::none_of(infix.begin(), infix.end(),
+                     [](const NToken& t) { return t.tokenType == TY_SECTION && t.sectionNames.size() >= 2; }))
+        return 0;
     std::vector<NToken> out;
     std::size_t next = 0;  // first token not yet consumed
     for (std::size_t i = 0; i < infix.size(); ++i) {
@@ -300,10 +315,14 @@ int GrammerExpand::ExpandMultipleSections(std::vector<NToken>& infix) {
 }
 
 int GrammerExpand::ExpandSpace(MetaReru*, std::vector<NToken>& infix, TY_TOKENTYPE spaceOp) {
+    auto spread = [](const NToken& t) {
+        return t.tokenType == TY_SECTION && t.qualifier.empty() && t.sectionValues.size() >= 2;
+    };
+    if (std::none_of(infix.begin(), infix.end(), spread)) return 0;
     std::vector<NToken> out;
     out.reserve(infix.size());
     for (NToken& t : infix) {
-        if (t.tokenType != TY_SECTION || !t.qualifier.empty() || t.sectionValues.size() < 2) {
+        if (!spread(t)) {
             out.push_back(std::move(t));
             continue;
         }
@@ -390,7 +409,8 @@ int GrammerExpand::ExpandInfixByBoolean(MetaReru* meta, std::vector<NToken>& inf
     // Each token is moved into the new list once it is done with: later
     // tokens look only at the ones after them.
     std::vector<NToken> out;
-    out.reserve(infix.size() * 4);
+    // A word of one index term is seven tokens: ( ( ( t ) ) ).
+    out.reserve(infix.size() * 8);
     for (std::size_t i = 0; i < infix.size(); ++i) {
         NToken& t = infix[i];
         if (t.tokenType == TY_WITHIN || t.tokenType == TY_NEAR) {

@@ -26,10 +26,19 @@ N_TAG tag_of(TY_TOKENTYPE t) {
 
 std::string term_key(const NToken& t) {
     if (t.tokenType != TY_SECTION) return std::string();
-    std::string key = "(" + (t.sectionNames.empty() ? std::string() : t.sectionNames[0]) + ":";
-    if (!t.qualifier.empty()) key += t.qualifier + " ";
-    for (const NTokenValue& v : t.sectionValues) key += v.value + " ";
-    return key + ")";
+    std::string key = "(";
+    if (!t.sectionNames.empty()) key += t.sectionNames[0];
+    key += ':';
+    if (!t.qualifier.empty()) {
+        key += t.qualifier;
+        key += ' ';
+    }
+    for (const NTokenValue& v : t.sectionValues) {
+        key += v.value;
+        key += ' ';
+    }
+    key += ')';
+    return key;
 }
 
 // The node takes the content of another (its place in the tree stays).
@@ -59,14 +68,29 @@ void GrammerOptimiser::FreeBoolTree() {
 void GrammerOptimiser::ReplaceCode(std::vector<std::string> list, std::string& code) {
     std::sort(list.begin(), list.end());
     std::string key;
-    for (const std::string& s : list) key += s + ";";
+    for (const std::string& s : list) {
+        key += s;
+        key += ';';
+    }
+    codeOf(std::move(key), code);
+}
+
+void GrammerOptimiser::replaceCodeOfOne(const std::string& text, std::string& code) {
+    std::string key;
+    key.reserve(text.size() + 1);
+    key += text;
+    key += ';';
+    codeOf(std::move(key), code);
+}
+
+void GrammerOptimiser::codeOf(std::string key, std::string& code) {
     auto it = mCodes.find(key);
     if (it != mCodes.end()) {
         code = it->second;
         return;
     }
     code = "/R" + std::to_string(mNextCode++);
-    mCodes.emplace(key, code);
+    mCodes.emplace(std::move(key), code);
 }
 
 int GrammerOptimiser::CheckIdempotency(const bool_tree_node* a, const bool_tree_node* b) {
@@ -82,7 +106,7 @@ int GrammerOptimiser::CreateBoolTree() {
             if (n == nullptr) return -1;
             n->nodeTag = N_TERM;
             n->tokenIndex = static_cast<int>(i);
-            ReplaceCode({term_key(t)}, n->nodeCode);
+            replaceCodeOfOne(term_key(t), n->nodeCode);
             stack.push_back(n);
             continue;
         }
@@ -195,7 +219,7 @@ void GrammerOptimiser::idempotency(bool_tree_node* n) {
     key += std::to_string(n->nodeTag);
     if (n->nodeTag == N_WITHIN || n->nodeTag == N_NEAR)
         key += "/" + mInput[static_cast<std::size_t>(n->tokenIndex)].tokenValue;
-    ReplaceCode({key}, n->nodeCode);
+    replaceCodeOfOne(key, n->nodeCode);
 }
 
 void GrammerOptimiser::MakeIdempotencyTree() {
@@ -233,7 +257,9 @@ void GrammerOptimiser::write(const bool_tree_node* n) {
     if (n->nodeTag == N_NULL || n->nodeTag == N_CLEARED) return;
     for (const bool_tree_node* c : n->children) write(c);
     if (n->nodeTag == N_TERM) {
-        mOutput.push_back(mInput[static_cast<std::size_t>(n->tokenIndex)]);
+        // A token makes one node and a node has one parent, so a term is
+        // written once: it is moved out, as nothing reads the input after.
+        mOutput.push_back(std::move(mInput[static_cast<std::size_t>(n->tokenIndex)]));
         return;
     }
     for (std::size_t k = 1; k < n->children.size(); ++k)
@@ -242,6 +268,7 @@ void GrammerOptimiser::write(const bool_tree_node* n) {
 
 void GrammerOptimiser::ConvertToPostfixNotation() {
     mOutput.clear();
+    mOutput.reserve(mInput.size());
     if (mRoot != nullptr) write(mRoot);
 }
 

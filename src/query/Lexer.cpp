@@ -57,6 +57,7 @@ int Lexer::Process(const std::string& query, bool replace, std::string& errText)
 int Lexer::parseNToken() {
     mTokens.clear();
     const std::vector<std::string>& raw = mTokenizer.tokens();
+    mTokens.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const std::string& r = raw[i];
         NToken t;

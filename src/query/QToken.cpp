@@ -26,6 +26,8 @@ int QToken::Parse(const std::string& query, bool replace) {
 }
 
 int QToken::splitWord(const std::string& query) {
+    // A short query's tokens fit without the list growing step by step.
+    tokens_.reserve(16);
     std::string buffer;
     bool inPhrase = false;
     const std::size_t n = query.size();

@@ -170,7 +170,7 @@ int QueryParser::postConversionThesaurus(const std::vector<int>& levels, Grammer
     getAllWords(g.infix());
     getStopwordsPurewords(g.infix());
     if (g.ConvertInfixToRPN() != 0) return -3402;
-    main = g;
+    main = std::move(g);
     return 0;
 }
 
@@ -178,7 +178,7 @@ int QueryParser::checkedGrammer(const std::string& text, bool thesaurus, std::op
     Lexer lexer;
     int rc = lexer.Process(text, booleanMode(), mErrorMsg);
     if (rc != 0) return rc;
-    Grammer& g = out.emplace(lexer, mMetaReru);
+    Grammer& g = out.emplace(std::move(lexer), mMetaReru);
     g.SetRemoveSingleCharWord(false);
     g.SetUseTermExpansion(0);
     g.SetUseThesaurusExpansion(thesaurus);
@@ -201,7 +201,7 @@ int QueryParser::reparseExtended(const std::string& extended, Grammer& main) {
         g.expandSpace();
     }
     if (g.ConvertInfixToRPN() != 0) return -3402;
-    main = g;
+    main = std::move(g);
     return 0;
 }
 
@@ -221,7 +221,7 @@ int QueryParser::ParseQuery(const std::string& query, bool optimise) {
 
     Lexer lexer;
     if ((rc = lexer.Process(working, booleanMode(), mErrorMsg)) != 0) return rc;
-    Grammer g(lexer, mMetaReru);
+    Grammer g(std::move(lexer), mMetaReru);
     g.SetOperatorForSpace(mTmOperatorMatchToSpace);
     g.SetRemoveSingleCharWord(mRemoveSingleCharWord);
     g.SetUseTermExpansion(mUseTermExpansion);
