@@ -15,7 +15,9 @@
 
 int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const std::uint32_t& count,
                        const std::vector<std::string>& sections, const bool& sys, std::vector<Document_t>& docs) {
-    const auto began = std::chrono::steady_clock::now();
+    // The trace line's clock and text only when someone reads it.
+    const bool traced = !DiagnosticsDiscarded(DiagStream::Out);
+    const auto began = traced ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     std::vector<set_post_t> hits;
     int rc = sm->Set_page(setNum, start, SetPageCount(count), hits);
     if (rc != 0) {
@@ -53,9 +55,11 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
         read.PK = std::move(pk);
         read.sections = std::move(doc);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    DiagText(DiagStream::Out) << "Reading doc Time:" << Conversion::DoubleToStr(seconds) << " total doc:" << count
-                              << std::endl;
+    if (traced) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        DiagText(DiagStream::Out) << "Reading doc Time:" << Conversion::DoubleToStr(seconds) << " total doc:" << count
+                                  << std::endl;
+    }
     return 0;
 }
 
