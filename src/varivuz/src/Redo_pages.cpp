@@ -41,19 +41,17 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
             looked = true;
             lastTid = hit.TID;
         }
-        std::vector<section_t> doc;
-        std::string pk;
-        rc = CR(table, schema, hit.DID, sections, doc, pk, sys);
+        // Read in place; a document that cannot be read is taken back.
+        Document_t& read = docs.emplace_back();
+        rc = CR(table, schema, hit.DID, sections, read.sections, read.PK, sys);
         if (rc != 0) {
+            docs.pop_back();
             DiagText(DiagStream::Out) << "WARNING:(" << rc << "): Reading Document" << std::endl;
             continue;
         }
-        Document_t& read = docs.emplace_back();
         read.TID = hit.TID;
         read.DID = hit.DID;
         read.Weight = hit.Weight;
-        read.PK = std::move(pk);
-        read.sections = std::move(doc);
     }
     if (traced) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
