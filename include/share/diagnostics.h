@@ -24,6 +24,12 @@ DiagnosticsSink SetDiagnosticsSink(DiagnosticsSink sink);
 
 void Diagnose(DiagStream stream, std::string_view text);
 
+// Whether the stream's texts are dropped unread (a daemon's console, a
+// console on the null device). Set by the program that installs such a
+// sink; a caller may then skip building a trace line, and DiagText does.
+void SetDiagnosticsDiscarded(DiagStream stream, bool discarded);
+bool DiagnosticsDiscarded(DiagStream stream);
+
 // One line: the text followed by a line end.
 void DiagnoseLine(DiagStream stream, std::string_view text);
 
@@ -35,6 +41,8 @@ void DiagnoseFormat(DiagStream stream, const char* format, ...) __attribute__((f
 //     DiagText(DiagStream::Out) << "size:" << n << std::endl;
 // Its stream is one the thread has used for an earlier text (made again
 // with the default format), as making a stream costs more than most texts.
+// On a discarded stream nothing is formatted (the operands are still
+// evaluated: a costly one is skipped by asking DiagnosticsDiscarded first).
 class DiagText {
 public:
     explicit DiagText(DiagStream stream);
@@ -44,16 +52,16 @@ public:
 
     template <class T>
     DiagText& operator<<(const T& value) {
-        text_ << value;
+        if (text_ != nullptr) *text_ << value;
         return *this;
     }
     // std::endl and the other manipulators.
     DiagText& operator<<(std::ostream& (*manip)(std::ostream&)) {
-        text_ << manip;
+        if (text_ != nullptr) *text_ << manip;
         return *this;
     }
 
 private:
     DiagStream stream_;
-    std::ostringstream& text_;
+    std::ostringstream* text_;  // nullptr: the stream is discarded
 };

@@ -16,8 +16,15 @@ void consoleSink(DiagStream stream, std::string_view text) {
 }
 
 std::atomic<DiagnosticsSink> gSink{&consoleSink};
+std::atomic<bool> gDiscarded[2] = {false, false};
+
+std::atomic<bool>& discarded(DiagStream stream) { return gDiscarded[stream == DiagStream::Err ? 1 : 0]; }
 
 }  // namespace
+
+void SetDiagnosticsDiscarded(DiagStream stream, bool on) { discarded(stream).store(on, std::memory_order_relaxed); }
+
+bool DiagnosticsDiscarded(DiagStream stream) { return discarded(stream).load(std::memory_order_relaxed); }
 
 DiagnosticsSink SetDiagnosticsSink(DiagnosticsSink sink) {
     DiagnosticsSink old = gSink.exchange(sink ? sink : &consoleSink);
@@ -92,10 +99,12 @@ void giveBack(std::ostringstream& s) {
 
 }  // namespace
 
-DiagText::DiagText(DiagStream stream) : stream_(stream), text_(takeStream()) {}
+DiagText::DiagText(DiagStream stream)
+    : stream_(stream), text_(DiagnosticsDiscarded(stream) ? nullptr : &takeStream()) {}
 
 DiagText::~DiagText() {
-    const std::string text = text_.str();
-    giveBack(text_);
+    if (text_ == nullptr) return;
+    const std::string text = text_->str();
+    giveBack(*text_);
     if (!text.empty()) Diagnose(stream_, text);
 }

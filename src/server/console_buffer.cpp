@@ -1,7 +1,9 @@
 // A worker's console texts gathered per request, and the parent's per pass
 // of its loop, and written at once: a request's trace lines cost one write
-// instead of one per line, and none in daemon mode, where they would go to
-// /dev/null.
+// instead of one per line, and none in daemon mode or on a console that is
+// the null device, where they would be lost: those texts are not even
+// built (DiagnosticsDiscarded).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +19,8 @@ namespace {
 
 std::mutex gLock;
 std::string gOut;  // standard output's texts not yet written
-bool gDiscard = false;
+bool gDiscardOut = false;
+bool gDiscardErr = false;
 // Written at once past this size, so that a long verbose trace does not
 // grow the buffer without bound.
 constexpr std::size_t kFlushAt = 1 << 20;
@@ -38,7 +41,7 @@ void flushLocked() {
 }
 
 void take(DiagStream stream, std::string_view text) {
-    if (gDiscard) return;
+    if (stream == DiagStream::Err ? gDiscardErr : gDiscardOut) return;
     std::lock_guard<std::mutex> hold(gLock);
     if (stream == DiagStream::Err) {
         flushLocked();
@@ -80,12 +83,26 @@ std::streambuf* gOldCerr = nullptr;
 DiagnosticsSink gOldSink = nullptr;
 bool gInstalled = false;
 
+// True when `fd` is the null device, whatever name it was opened by.
+bool nullDevice(int fd) {
+    struct stat at{}, null{};
+    return fstat(fd, &at) == 0 && S_ISCHR(at.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+           at.st_rdev == null.st_rdev;
+}
+
+void discardStreams(bool out, bool err) {
+    gDiscardOut = out;
+    gDiscardErr = err;
+    SetDiagnosticsDiscarded(DiagStream::Out, out);
+    SetDiagnosticsDiscarded(DiagStream::Err, err);
+}
+
 }  // namespace
 
 void console_buffer_install(bool discard) {
     std::cout.flush();
     std::cerr.flush();
-    gDiscard = discard;
+    discardStreams(discard || nullDevice(STDOUT_FILENO), discard || nullDevice(STDERR_FILENO));
     gOldCout = std::cout.rdbuf(&gCout);
     gOldCerr = std::cerr.rdbuf(&gCerr);
     gOldSink = SetDiagnosticsSink(&take);
@@ -98,7 +115,7 @@ void console_buffer_release() {
     std::cout.rdbuf(gOldCout);
     std::cerr.rdbuf(gOldCerr);
     SetDiagnosticsSink(gOldSink);
-    gDiscard = false;
+    discardStreams(false, false);
     gInstalled = false;
 }
 

@@ -95,7 +95,8 @@ void say(const std::string& line);
 // console_buffer_flush, standard output's in one write, in the order they
 // came; a text for standard error first writes what was gathered before
 // it. With `discard` (daemon mode: standard output and error are
-// /dev/null) nothing is gathered or written.
+// /dev/null) nothing is gathered or written; the same holds for either
+// stream alone when it already is the null device.
 void console_buffer_install(bool discard);
 void console_buffer_flush();
 // The bytes of standard output gathered and not yet written.

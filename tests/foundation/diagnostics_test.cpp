@@ -97,3 +97,21 @@ TEST(Diagnostics, StreamedTextsStartFromTheDefaultFormat) {
     EXPECT_EQ(gTexts[2].second, "inner 1");
     EXPECT_EQ(gTexts[3].second, "outer 2 done");
 }
+
+// A discarded stream's texts are neither built nor handed to the sink; the
+// other stream keeps going, and clearing the mark brings the texts back.
+TEST(Diagnostics, DiscardedStreamDropsItsTextsUnbuilt) {
+    SinkGuard guard;
+    SetDiagnosticsDiscarded(DiagStream::Out, true);
+    EXPECT_TRUE(DiagnosticsDiscarded(DiagStream::Out));
+    EXPECT_FALSE(DiagnosticsDiscarded(DiagStream::Err));
+    DiagText(DiagStream::Out) << "dropped:" << std::setw(4) << 1 << std::endl;
+    DiagText(DiagStream::Err) << "kept:" << 2 << std::endl;
+    SetDiagnosticsDiscarded(DiagStream::Out, false);
+    DiagText(DiagStream::Out) << "back:" << std::setw(2) << 3 << std::endl;
+    ASSERT_EQ(gTexts.size(), 2u);
+    EXPECT_EQ(gTexts[0].first, DiagStream::Err);
+    EXPECT_EQ(gTexts[0].second, "kept:2\n");
+    EXPECT_EQ(gTexts[1].first, DiagStream::Out);
+    EXPECT_EQ(gTexts[1].second, "back: 3\n");
+}

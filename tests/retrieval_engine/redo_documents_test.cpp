@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "share/diagnostics.h"
 #include "varivuz/engine_state.h"
 
 #include "support/redo_fixture.h"
@@ -138,13 +139,47 @@ TEST_F(RedoDocuments, PagesOfASetInSetOrder) {
     EXPECT_EQ(docs.size(), 2u);
 }
 
+std::vector<std::string> gLines;
+
+void keepLine(DiagStream stream, std::string_view text) {
+    if (stream == DiagStream::Out) gLines.emplace_back(text);
+}
+
+// A document that cannot be read leaves no trace in the page but its
+// warning line: the documents already in the list and those after it keep
+// their own sections. The timing line follows; on a dropped console
+// neither line is made.
 TEST_F(RedoDocuments, UnreadableDocumentIsSkipped) {
     const short b = tid("BOOK");
     const q_rec_t set = store("k", {{b, 2, 1.0f}, {b, 99, 1.0f}, {b, 3, 1.0f}});
-    std::vector<Document_t> docs;
-    ASSERT_EQ(redo.DocumentList(set, 0, 10, {"TI"}, false, docs), 0);
-    ASSERT_EQ(docs.size(), 2u);
-    EXPECT_EQ(docs[1].DID, 3u);
+    std::vector<Document_t> docs(1);
+    docs[0].DID = 77;
+    gLines.clear();
+    const DiagnosticsSink before = SetDiagnosticsSink(&keepLine);
+    const int rc = redo.DocumentList(set, 0, 10, {"TI"}, false, docs);
+    SetDiagnosticsDiscarded(DiagStream::Out, true);
+    std::vector<Document_t> quiet;
+    const int quietRc = redo.DocumentList(set, 0, 10, {"TI"}, false, quiet);
+    SetDiagnosticsDiscarded(DiagStream::Out, false);
+    SetDiagnosticsSink(before);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[0].DID, 77u);
+    EXPECT_TRUE(docs[0].sections.empty());
+    EXPECT_EQ(docs[1].DID, 2u);
+    EXPECT_EQ(docs[2].DID, 3u);
+    EXPECT_EQ(docs[2].PK, "k3");
+    ASSERT_EQ(docs[2].sections.size(), 1u);
+    EXPECT_EQ(docs[2].sections[0].secVal, "cherry");
+
+    ASSERT_EQ(gLines.size(), 2u);
+    EXPECT_EQ(gLines[0].rfind("WARNING:(", 0), 0u) << gLines[0];
+    EXPECT_NE(gLines[0].find("): Reading Document\n"), std::string::npos) << gLines[0];
+    EXPECT_EQ(gLines[1].rfind("Reading doc Time:", 0), 0u) << gLines[1];
+    EXPECT_NE(gLines[1].find(" total doc:10\n"), std::string::npos) << gLines[1];
+
+    EXPECT_EQ(quietRc, 0);
+    EXPECT_EQ(quiet.size(), 2u);
 }
 
 TEST_F(RedoDocuments, MetaInformationOfASet) {

@@ -15,7 +15,9 @@
 
 int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const std::uint32_t& count,
                        const std::vector<std::string>& sections, const bool& sys, std::vector<Document_t>& docs) {
-    const auto began = std::chrono::steady_clock::now();
+    // The trace line's clock and text only when someone reads it.
+    const bool traced = !DiagnosticsDiscarded(DiagStream::Out);
+    const auto began = traced ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     std::vector<set_post_t> hits;
     int rc = sm->Set_page(setNum, start, SetPageCount(count), hits);
     if (rc != 0) {
@@ -39,23 +41,23 @@ int Redo::DocumentList(const q_rec_t& setNum, const std::uint32_t& start, const 
             looked = true;
             lastTid = hit.TID;
         }
-        std::vector<section_t> doc;
-        std::string pk;
-        rc = CR(table, schema, hit.DID, sections, doc, pk, sys);
+        // Read in place; a document that cannot be read is taken back.
+        Document_t& read = docs.emplace_back();
+        rc = CR(table, schema, hit.DID, sections, read.sections, read.PK, sys);
         if (rc != 0) {
+            docs.pop_back();
             DiagText(DiagStream::Out) << "WARNING:(" << rc << "): Reading Document" << std::endl;
             continue;
         }
-        Document_t& read = docs.emplace_back();
         read.TID = hit.TID;
         read.DID = hit.DID;
         read.Weight = hit.Weight;
-        read.PK = std::move(pk);
-        read.sections = std::move(doc);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    DiagText(DiagStream::Out) << "Reading doc Time:" << Conversion::DoubleToStr(seconds) << " total doc:" << count
-                              << std::endl;
+    if (traced) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        DiagText(DiagStream::Out) << "Reading doc Time:" << Conversion::DoubleToStr(seconds) << " total doc:" << count
+                                  << std::endl;
+    }
     return 0;
 }
 

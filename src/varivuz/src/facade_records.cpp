@@ -7,12 +7,12 @@ void C_Section(const std::vector<section_t>& in, std::vector<Csection_t>& out) {
 }
 
 void C_Section(std::vector<section_t>&& in, std::vector<Csection_t>& out) {
+    // Built in place: a Csection_t is too large to be moved in for free.
     out.reserve(out.size() + in.size());
     for (section_t& s : in) {
-        Csection_t c;
+        Csection_t& c = out.emplace_back();
         c.section_name = std::move(s.secName);
         c.section_value = std::move(s.secVal);
-        out.push_back(std::move(c));
     }
 }
 
@@ -38,13 +38,12 @@ void C_Document(const std::vector<Document_t>& in, std::vector<Cdocument_t>& out
 void C_Document(std::vector<Document_t>&& in, std::vector<Cdocument_t>& out) {
     out.reserve(out.size() + in.size());
     for (Document_t& d : in) {
-        Cdocument_t c;
+        Cdocument_t& c = out.emplace_back();
         c.document_id = d.DID;
         c.table_id = d.TID;
         c.weight = static_cast<float>(d.Weight);
         c.primary_key = std::move(d.PK);
         C_Section(std::move(d.sections), c.sections);
-        out.push_back(std::move(c));
     }
 }
 
