@@ -14,6 +14,9 @@ class StringUtil {
 public:
     // ASCII letters only; always 0.
     static int ToLowerCase(std::string& text);
+    // 'A' to 'Z' of `length` bytes lowered in place, every other byte kept
+    // (the indexer's terms and the query's words are folded the same way).
+    static void LowerAscii(char* text, std::size_t length);
     static int ToUpperCase(std::string& text);
     // A lower- or upper-cased copy (ToLowerCase, ToUpperCase).
     static std::string LowerCased(std::string text);

@@ -10,13 +10,11 @@
 #include <emmintrin.h>
 #endif
 
-int StringUtil::ToLowerCase(std::string& text) {
+void StringUtil::LowerAscii(char* p, std::size_t n) {
     // 'A' to 'Z' change and every other byte stays, whatever the process's
-    // locale: the indexer lower-cases terms the same way, and a single-byte
-    // locale's tolower would rewrite UTF-8 lead bytes. Whole documents pass
-    // here (highlighting lowers every value it marks): sixteen bytes a step.
-    char* p = text.data();
-    const std::size_t n = text.size();
+    // locale: a single-byte locale's tolower would rewrite UTF-8 lead bytes.
+    // Whole documents pass here (highlighting lowers every value it marks,
+    // the indexer every term): sixteen bytes a step.
     std::size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16) {
@@ -31,6 +29,10 @@ int StringUtil::ToLowerCase(std::string& text) {
         const unsigned char b = static_cast<unsigned char>(p[i]);
         if (static_cast<unsigned>(b - 'A') < 26u) p[i] = static_cast<char>(b + 0x20);
     }
+}
+
+int StringUtil::ToLowerCase(std::string& text) {
+    LowerAscii(text.data(), text.size());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "idx_utf.h"
+#include "share/string_util.h"
 
 void IDX_PutTerm(POSTINFO* t, const char* s, size_t len, uint32_t psgNum, uint32_t wordNum, size_t max) {
     if (max > static_cast<size_t>(IDX_KEY_SIZE)) max = IDX_KEY_SIZE;
@@ -16,27 +17,7 @@ void IDX_PutTerm(POSTINFO* t, const char* s, size_t len, uint32_t psgNum, uint32
     t->wordNum = wordNum;
 }
 
-void strlower(char* text, size_t len) {
-    // Eight bytes a step: a byte's high bit marks it when it is ASCII and
-    // within 'A'..'Z', and that bit moved to 0x20 lowers it. Bytes of 0x80
-    // and above (UTF-8 beyond ASCII) are left as they are.
-    constexpr uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, text + i, 8);
-        const uint64_t low = w & kLow7;
-        const uint64_t fromA = low + kOnes * (0x80 - 'A');      // high bit: low >= 'A'
-        const uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);  // high bit: low > 'Z'
-        const uint64_t upper = (fromA ^ pastZ) & ~w & kHigh;
-        if (upper == 0) continue;
-        w ^= upper >> 2;
-        std::memcpy(text + i, &w, 8);
-    }
-    for (; i < len; ++i)
-        if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
-}
+void strlower(char* text, size_t len) { StringUtil::LowerAscii(text, len); }
 
 void strlower(char* text) { strlower(text, std::strlen(text)); }
 
