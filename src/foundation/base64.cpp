@@ -315,67 +315,58 @@ int ap_base64decode_string(std::string& output, std::string_view input) {
     const unsigned char* const end = in + input.size();
     const unsigned char* const groups_end = in + input.size() / 4 * 4;
     // A group's three bytes are stored as four: one byte of room at the end.
-    const std::size_t room = input.size() / 4 * 3 + 3;
-    // Every byte handed back is written by the decode: the room is not
-    // zeroed first where the library lets the string skip it.
-    const auto decodeInto = [&](char* into) -> std::size_t {
-        unsigned char* const begin = reinterpret_cast<unsigned char*>(into);
-        unsigned char* out = begin;
-        const auto group = [](const unsigned char* g) {
-            return kGroups.v[0][g[0]] | kGroups.v[1][g[1]] | kGroups.v[2][g[2]] | kGroups.v[3][g[3]];
-        };
-        const auto put = [](unsigned char* o, std::uint32_t v) {
-            std::uint32_t bytes = v << 8;  // the three bytes first in memory
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            bytes = __builtin_bswap32(bytes);
-#endif
-            std::memcpy(o, &bytes, sizeof bytes);
-        };
-#ifdef QUARVEL_BASE64_SSSE3
-        // Eight groups a step; the step's thirty-two bytes written need room for
-        // eight beyond its twenty-four, which sixteen more characters left
-        // guarantee.
-        if (CpuHasAvx2()) {
-            const std::size_t steps = decodeThirtyTwos(out, in, groups_end, 48);
-            in += 32 * steps;
-            out += 24 * steps;
-        }
-        // Four groups a step; the step's sixteen bytes written need room for four
-        // beyond its twelve, which eight more characters left guarantee.
-        if (CpuHasSsse3()) {
-            const std::size_t steps = decodeSixteens(out, in, groups_end, 24);
-            in += 16 * steps;
-            out += 12 * steps;
-        }
-#endif
-        // Two groups a step, checked together.
-        while (groups_end - in >= 8) {
-            const std::uint32_t v = group(in), w = group(in + 4);
-            if ((v | w) & kBadGroup) break;
-            put(out, v);
-            put(out + 3, w);
-            in += 8;
-            out += 6;
-        }
-        while (in != groups_end) {
-            const std::uint32_t v = group(in);
-            if (v & kBadGroup) break;
-            put(out, v);
-            in += 4;
-            out += 3;
-        }
-        // At most three characters of the alphabet are left before the end or
-        // the first other byte.
-        int left = 0;
-        while (in + left != end && kDecode.v[in[left]] < 64) ++left;
-        out += decodeRun(out, in, left);
-        return static_cast<std::size_t>(out - begin);
+    output.resize(input.size() / 4 * 3 + 3);
+    unsigned char* const begin = reinterpret_cast<unsigned char*>(output.data());
+    unsigned char* out = begin;
+    const auto group = [](const unsigned char* g) {
+        return kGroups.v[0][g[0]] | kGroups.v[1][g[1]] | kGroups.v[2][g[2]] | kGroups.v[3][g[3]];
     };
-#if defined(__cpp_lib_string_resize_and_overwrite)
-    output.resize_and_overwrite(room, [&](char* p, std::size_t) { return decodeInto(p); });
-#else
-    output.resize(room);
-    output.resize(decodeInto(output.data()));
+    const auto put = [](unsigned char* o, std::uint32_t v) {
+        std::uint32_t bytes = v << 8;  // the three bytes first in memory
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        bytes = __builtin_bswap32(bytes);
 #endif
-    return static_cast<int>(output.size());
+        std::memcpy(o, &bytes, sizeof bytes);
+    };
+#ifdef QUARVEL_BASE64_SSSE3
+    // Eight groups a step; the step's thirty-two bytes written need room for
+    // eight beyond its twenty-four, which sixteen more characters left
+    // guarantee.
+    if (CpuHasAvx2()) {
+        const std::size_t steps = decodeThirtyTwos(out, in, groups_end, 48);
+        in += 32 * steps;
+        out += 24 * steps;
+    }
+    // Four groups a step; the step's sixteen bytes written need room for four
+    // beyond its twelve, which eight more characters left guarantee.
+    if (CpuHasSsse3()) {
+        const std::size_t steps = decodeSixteens(out, in, groups_end, 24);
+        in += 16 * steps;
+        out += 12 * steps;
+    }
+#endif
+    // Two groups a step, checked together.
+    while (groups_end - in >= 8) {
+        const std::uint32_t v = group(in), w = group(in + 4);
+        if ((v | w) & kBadGroup) break;
+        put(out, v);
+        put(out + 3, w);
+        in += 8;
+        out += 6;
+    }
+    while (in != groups_end) {
+        const std::uint32_t v = group(in);
+        if (v & kBadGroup) break;
+        put(out, v);
+        in += 4;
+        out += 3;
+    }
+    // At most three characters of the alphabet are left before the end or
+    // the first other byte.
+    int left = 0;
+    while (in + left != end && kDecode.v[in[left]] < 64) ++left;
+    out += decodeRun(out, in, left);
+    const int n = static_cast<int>(out - begin);
+    output.resize(static_cast<std::size_t>(n));
+    return n;
 }
