@@ -13,7 +13,6 @@
 // (below) belong to that scope and its thread.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,18 +96,17 @@ private:
 // answered from them: a parse analyses each query word for its highlight
 // terms and again for its index terms. The query parser opens one for each
 // parse, so nothing kept outlives the dictionaries and stop-word sets that
-// the parse ran with. Scopes nest; the innermost one keeps.
+// the parse ran with. A scope opened inside another changes nothing (the
+// outer one keeps); the thread's buffers stay for its next parse.
 class IndexTermParseScope {
 public:
     IndexTermParseScope();
     ~IndexTermParseScope();
     IndexTermParseScope(const IndexTermParseScope&) = delete;
     IndexTermParseScope& operator=(const IndexTermParseScope&) = delete;
-    struct Kept;
 
 private:
-    Kept* mOuter;
-    std::unique_ptr<Kept> mKept;
+    bool mOpened;
 };
 
 // Number of UTF-8 characters of a text (continuation bytes not counted).

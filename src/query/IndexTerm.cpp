@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <set>
 
 #include "query/MetaReru.h"
@@ -33,11 +32,11 @@ POSTINFO* term_array() {
 // goes through the analyser once for its highlight terms and once more for
 // its index terms.
 struct Analysis {
-    unsigned char code;
-    int stem, hanja, hjhg, bigram;
+    unsigned char code = 0;
+    int stem = 0, hanja = 0, hjhg = 0, bigram = 0;
     std::string text;
     std::vector<POSTINFO> terms;
-    int count;
+    int count = 0;
 };
 // A parse analyses a handful of words; a query of many words keeps the
 // first ones.
@@ -45,15 +44,14 @@ constexpr std::size_t kKeptAnalyses = 32;
 // The largest analysis kept (most words give a few terms).
 constexpr int kKeptTerms = 16;
 
-}  // namespace
-
-struct IndexTermParseScope::Kept {
-    std::vector<Analysis> analyses;
+// The analyses of the open scope, entries [0, used); the entries past them
+// keep their buffers for the next parse.
+struct KeptAnalyses {
+    std::vector<Analysis> entries;
+    std::size_t used = 0;
+    bool open = false;
 };
-
-namespace {
-
-thread_local IndexTermParseScope::Kept* t_kept = nullptr;
+thread_local KeptAnalyses t_kept;
 
 bool keptType(unsigned char code) { return code == IDX_INDEX_BY_MA || code == IDX_INDEX_BY_MIX_MA; }
 
@@ -70,22 +68,33 @@ int run_indexer(unsigned char code, const std::string& text, const STRUCT_OPTION
     POSTINFO* array = term_array();
     terms = array;
     if (array == nullptr) return -1;
-    std::vector<Analysis>* kept = keptType(code) && t_kept != nullptr ? &t_kept->analyses : nullptr;
-    if (kept != nullptr)
-        for (const Analysis& a : *kept)
+    const bool keep = keptType(code) && t_kept.open;
+    if (keep)
+        for (std::size_t i = 0; i < t_kept.used; ++i) {
+            const Analysis& a = t_kept.entries[i];
             if (sameRequest(a, code, text, opt)) {
                 terms = a.terms.data();
                 return a.count;
             }
+        }
     // Kept from call to call, so that a lookup allocates nothing once the
     // longest word so far fits.
     thread_local std::vector<char> copy;
     copy.assign(text.begin(), text.end());
     copy.push_back('\0');
     const int n = IDX_MainProc(code, copy.data(), array, 1, opt);
-    if (kept != nullptr && n >= 0 && n <= kKeptTerms && kept->size() < kKeptAnalyses)
-        kept->push_back({code, opt.stem, opt.hanja, opt.hj_hg, opt.idx_bigram, text,
-                         std::vector<POSTINFO>(array, array + n), n});
+    if (keep && n >= 0 && n <= kKeptTerms && t_kept.used < kKeptAnalyses) {
+        if (t_kept.used == t_kept.entries.size()) t_kept.entries.emplace_back();
+        Analysis& a = t_kept.entries[t_kept.used++];
+        a.code = code;
+        a.stem = opt.stem;
+        a.hanja = opt.hanja;
+        a.hjhg = opt.hj_hg;
+        a.bigram = opt.idx_bigram;
+        a.text.assign(text);
+        a.terms.assign(array, array + n);
+        a.count = n;
+    }
     return n;
 }
 
@@ -115,9 +124,17 @@ void close_group(index_term_t& open, std::vector<index_term_t>& groups) {
 
 }  // namespace
 
-IndexTermParseScope::IndexTermParseScope() : mOuter(t_kept), mKept(std::make_unique<Kept>()) { t_kept = mKept.get(); }
+IndexTermParseScope::IndexTermParseScope() : mOpened(!t_kept.open) {
+    if (!mOpened) return;
+    t_kept.open = true;
+    t_kept.used = 0;
+}
 
-IndexTermParseScope::~IndexTermParseScope() { t_kept = mOuter; }
+IndexTermParseScope::~IndexTermParseScope() {
+    if (!mOpened) return;
+    t_kept.open = false;
+    t_kept.used = 0;
+}
 
 std::size_t Utf8CharCount(const std::string& text) {
     std::size_t n = 0;
