@@ -327,6 +327,7 @@ int IDX_MorphInit(const char* root) {
         return -5300;
     }
     g_loaded = true;
+    TheMemo().Prepare();
     return 0;
 }
 
