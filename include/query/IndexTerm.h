@@ -9,7 +9,8 @@
 // maximum size (reserved on first use, its pages touched only as written),
 // so no query text can overrun it. The indexer itself is process-wide and
 // not re-entrant: one lookup at a time per process. Results belong to the
-// IndexTerm or to the caller's lists.
+// IndexTerm or to the caller's lists. The analyses a parse scope keeps
+// (below) belong to that scope and its thread.
 #pragma once
 
 #include <string>
@@ -88,6 +89,24 @@ public:
 private:
     int addIndexToken(const std::string& text, const int& tokenClass, unsigned char idxType,
                       const STRUCT_OPTION_IDX& opt);
+};
+
+// While one lives, the morphological analyses that IndexTerms of this
+// thread run are kept, and a request of the same text and options is
+// answered from them: a parse analyses each query word for its highlight
+// terms and again for its index terms. The query parser opens one for each
+// parse, so nothing kept outlives the dictionaries and stop-word sets that
+// the parse ran with. A scope opened inside another changes nothing (the
+// outer one keeps); the thread's buffers stay for its next parse.
+class IndexTermParseScope {
+public:
+    IndexTermParseScope();
+    ~IndexTermParseScope();
+    IndexTermParseScope(const IndexTermParseScope&) = delete;
+    IndexTermParseScope& operator=(const IndexTermParseScope&) = delete;
+
+private:
+    bool mOpened;
 };
 
 // Number of UTF-8 characters of a text (continuation bytes not counted).

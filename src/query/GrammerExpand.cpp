@@ -62,7 +62,8 @@ bool isCharType(unsigned char t) {
 }
 
 // One word of a boolean-mode query as index terms: ( token W token ... ),
-// each token ( ( group ) | ( group ) ), each group ( t W t ... ).
+// each token ( ( group ) | ( group ) ), each group ( t W t ... ); a word of
+// one index term t is t.
 void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, IndexTerm& it, int termExpansion,
                 std::vector<NToken>& out) {
     const std::string& section = term.sectionNames[0];
@@ -103,6 +104,30 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
     const bool asIsForPhrase = qt == QT_YES && termExpansion == 1 &&
                                (type == IDX_INDEX_BY_MA || type == IDX_INDEX_BY_TOKEN || type == IDX_INDEX_AS_IS_MA);
     const unsigned char lookupType = asIsForPhrase ? static_cast<unsigned char>(IDX_INDEX_AS_IS) : type;
+    // Word-pair groups are left out of a section that is not indexed by
+    // characters.
+    auto skipped = [&](const index_term_t& g) {
+        return sec.meta.indexBigram && !isCharType(type) && !g.groupTerms.empty() &&
+               g.groupTerms[0].find('^') != std::string::npos;
+    };
+    // The first token's lookup, made before the word is written: a word of
+    // one token that gives one index term (most words) is that term alone.
+    // The parentheses around it would change nothing in the postfix
+    // notation, where they are dropped, and would cost six tokens.
+    const int firstCount = it.IndexToken(tokens[0], lookupType, sec.opts.opt);
+    if (tokens.size() == 1 && firstCount != 0) {
+        const index_term_t* only = nullptr;
+        int groups = 0;
+        for (const index_term_t& g : it.termGroups)
+            if (!skipped(g)) {
+                only = &g;
+                ++groups;
+            }
+        if (groups == 1 && only->groupTerms.size() == 1) {
+            GrammerExpand::AddTerm(meta, term, out, section, only->groupTerms[0], sw, qt);
+            return;
+        }
+    }
     bool previousHadPairs = false;
     // The word is written where it ends up; a token that leaves nothing, or
     // a word that leaves nothing, is cut off again.
@@ -115,15 +140,13 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         const std::size_t tokenStart = out.size();
         if (any) GrammerExpand::AddWithinOp(out, distance);
         const std::size_t termsStart = out.size();
-        const int count = it.IndexToken(tokens[k], lookupType, sec.opts.opt);
+        const int count = k == 0 ? firstCount : it.IndexToken(tokens[k], lookupType, sec.opts.opt);
         if (count == 0) {
             GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(tokens[k].tokenText), SW_YES, qt);
         } else {
             bool emitted = false;
             for (const index_term_t& g : it.termGroups) {
-                if (sec.meta.indexBigram && !isCharType(type) && !g.groupTerms.empty() &&
-                    g.groupTerms[0].find('^') != std::string::npos)
-                    continue;
+                if (skipped(g)) continue;
                 if (emitted)
                     GrammerExpand::AddOrOp(out);
                 else

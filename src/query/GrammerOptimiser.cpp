@@ -24,8 +24,10 @@ N_TAG tag_of(TY_TOKENTYPE t) {
     }
 }
 
-std::string term_key(const NToken& t) {
-    if (t.tokenType != TY_SECTION) return std::string();
+// The code-table key of a term: its key text followed by ";", as the code
+// of a list of one text is keyed, made in one string.
+std::string term_code_key(const NToken& t) {
+    if (t.tokenType != TY_SECTION) return ";";
     std::string key = "(";
     if (!t.sectionNames.empty()) key += t.sectionNames[0];
     key += ':';
@@ -37,7 +39,7 @@ std::string term_key(const NToken& t) {
         key += v.value;
         key += ' ';
     }
-    key += ')';
+    key += ");";
     return key;
 }
 
@@ -106,7 +108,7 @@ int GrammerOptimiser::CreateBoolTree() {
             if (n == nullptr) return -1;
             n->nodeTag = N_TERM;
             n->tokenIndex = static_cast<int>(i);
-            replaceCodeOfOne(term_key(t), n->nodeCode);
+            codeOf(term_code_key(t), n->nodeCode);
             stack.push_back(n);
             continue;
         }

@@ -26,17 +26,76 @@ POSTINFO* term_array() {
     return terms;
 }
 
+// The analyses of one parse (see IndexTermParseScope). Only the
+// morphological index types are kept: their output depends on the text,
+// stemming and the Hanja options and word pairs alone, and a query word
+// goes through the analyser once for its highlight terms and once more for
+// its index terms.
+struct Analysis {
+    unsigned char code = 0;
+    int stem = 0, hanja = 0, hjhg = 0, bigram = 0;
+    std::string text;
+    std::vector<POSTINFO> terms;
+    int count = 0;
+};
+// A parse analyses a handful of words; a query of many words keeps the
+// first ones.
+constexpr std::size_t kKeptAnalyses = 32;
+// The largest analysis kept (most words give a few terms).
+constexpr int kKeptTerms = 16;
+
+// The analyses of the open scope, entries [0, used); the entries past them
+// keep their buffers for the next parse.
+struct KeptAnalyses {
+    std::vector<Analysis> entries;
+    std::size_t used = 0;
+    bool open = false;
+};
+thread_local KeptAnalyses t_kept;
+
+bool keptType(unsigned char code) { return code == IDX_INDEX_BY_MA || code == IDX_INDEX_BY_MIX_MA; }
+
+bool sameRequest(const Analysis& a, unsigned char code, const std::string& text, const STRUCT_OPTION_IDX& opt) {
+    return a.code == code && a.stem == opt.stem && a.hanja == opt.hanja && a.hjhg == opt.hj_hg &&
+           a.bigram == opt.idx_bigram && a.text == text;
+}
+
 // Runs the indexer on a private NUL-terminated copy (some index types trim
-// in place). The number of terms, or a negative code.
-int run_indexer(unsigned char code, const std::string& text, const STRUCT_OPTION_IDX& opt) {
-    POSTINFO* terms = term_array();
-    if (terms == nullptr) return -1;
+// in place). The number of terms, or a negative code; `terms` receives
+// where they are: the process-wide term array, or an analysis kept by the
+// parse, valid until the next call.
+int run_indexer(unsigned char code, const std::string& text, const STRUCT_OPTION_IDX& opt, const POSTINFO*& terms) {
+    POSTINFO* array = term_array();
+    terms = array;
+    if (array == nullptr) return -1;
+    const bool keep = keptType(code) && t_kept.open;
+    if (keep)
+        for (std::size_t i = 0; i < t_kept.used; ++i) {
+            const Analysis& a = t_kept.entries[i];
+            if (sameRequest(a, code, text, opt)) {
+                terms = a.terms.data();
+                return a.count;
+            }
+        }
     // Kept from call to call, so that a lookup allocates nothing once the
     // longest word so far fits.
     thread_local std::vector<char> copy;
     copy.assign(text.begin(), text.end());
     copy.push_back('\0');
-    return IDX_MainProc(code, copy.data(), terms, 1, opt);
+    const int n = IDX_MainProc(code, copy.data(), array, 1, opt);
+    if (keep && n >= 0 && n <= kKeptTerms && t_kept.used < kKeptAnalyses) {
+        if (t_kept.used == t_kept.entries.size()) t_kept.entries.emplace_back();
+        Analysis& a = t_kept.entries[t_kept.used++];
+        a.code = code;
+        a.stem = opt.stem;
+        a.hanja = opt.hanja;
+        a.hjhg = opt.hj_hg;
+        a.bigram = opt.idx_bigram;
+        a.text.assign(text);
+        a.terms.assign(array, array + n);
+        a.count = n;
+    }
+    return n;
 }
 
 std::string key_of(const POSTINFO& t) { return std::string(t.key, strnlen(t.key, IDX_KEY_SIZE)); }
@@ -64,6 +123,18 @@ void close_group(index_term_t& open, std::vector<index_term_t>& groups) {
 }
 
 }  // namespace
+
+IndexTermParseScope::IndexTermParseScope() : mOpened(!t_kept.open) {
+    if (!mOpened) return;
+    t_kept.open = true;
+    t_kept.used = 0;
+}
+
+IndexTermParseScope::~IndexTermParseScope() {
+    if (!mOpened) return;
+    t_kept.open = false;
+    t_kept.used = 0;
+}
 
 std::size_t Utf8CharCount(const std::string& text) {
     std::size_t n = 0;
@@ -99,8 +170,8 @@ int IndexTerm::GetTokens(const std::string& word, std::vector<index_token_t>& to
         default: tokens.emplace_back(0, word); return 1;
     }
     STRUCT_OPTION_IDX none{};
-    const int n = run_indexer(IDX_INDEX_BY_TOKEN, word, none);
-    const POSTINFO* terms = term_array();
+    const POSTINFO* terms = nullptr;
+    const int n = run_indexer(IDX_INDEX_BY_TOKEN, word, none, terms);
     for (int i = 0; i < n; ++i) {
         int type = 0;
         switch (kind_of(terms[i])) {
@@ -117,9 +188,9 @@ int IndexTerm::GetTokens(const std::string& word, std::vector<index_token_t>& to
 
 int IndexTerm::addIndexToken(const std::string& text, const int& tokenClass, unsigned char idxType,
                              const STRUCT_OPTION_IDX& opt) {
-    const int n = run_indexer(idxType, text, opt);
+    const POSTINFO* terms = nullptr;
+    const int n = run_indexer(idxType, text, opt, terms);
     if (n < 0) return 0;
-    const POSTINFO* terms = term_array();
     std::vector<int> kinds(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         int k = kind_of(terms[i]);
@@ -204,10 +275,10 @@ int IndexTerm::IndexToken(const index_token_t& token, const unsigned char& idxTy
 
 int IndexTerm::IndexString(const std::string& text, unsigned char idxType, const STRUCT_OPTION_IDX& opt,
                            std::vector<std::string>& out, bool clearFirst) {
-    const int n = run_indexer(idxType, text, opt);
+    const POSTINFO* terms = nullptr;
+    const int n = run_indexer(idxType, text, opt, terms);
     if (clearFirst) out.clear();
     if (n < 0) return n;
-    const POSTINFO* terms = term_array();
     const bool ma = idxType == IDX_INDEX_BY_MA || idxType == IDX_INDEX_AS_IS_MA;
     for (int i = 0; i < n; ++i) {
         const std::string term = key_of(terms[i]);

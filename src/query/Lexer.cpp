@@ -310,13 +310,21 @@ int Lexer::processSectionRelation(std::size_t k) {
 }
 
 int Lexer::processSectionCandidate() {
-    std::vector<std::string> names;
+    // The names of the last operand passed are read where they stand, not
+    // copied at every operand: only the current token is ever deleted, so
+    // the tokens before it stay in place.
+    static const std::vector<std::string> none;
+    std::size_t namesAt = 0;
+    bool named = false;
     ST_STRINGTYPE prev = ST_UNDEF;
     std::size_t i = 0;
     while (i < mTokens.size()) {
         NToken& t = mTokens[i];
         if (t.tokenType != TY_UNDEF) {
-            if (t.tokenType == TY_SECTION) names = t.sectionNames;
+            if (t.tokenType == TY_SECTION) {
+                namesAt = i;
+                named = true;
+            }
         } else if (t.stringType == ST_LP) {
             t.tokenType = TY_LPAREN;
         } else if (t.stringType == ST_RP) {
@@ -328,7 +336,7 @@ int Lexer::processSectionCandidate() {
                 deleteNTokenPos(i);
                 continue;
             }
-            makeOperand(i, names, ++mGroupCounter);
+            makeOperand(i, named ? mTokens[namesAt].sectionNames : none, ++mGroupCounter);
         }
         prev = t.stringType;
         ++i;

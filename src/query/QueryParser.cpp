@@ -206,6 +206,7 @@ int QueryParser::reparseExtended(const std::string& extended, Grammer& main) {
 }
 
 int QueryParser::ParseQuery(const std::string& query, bool optimise) {
+    const IndexTermParseScope analyses;
     mOriginalQuery = query;
     std::string working = query;
     mErrorMsg.clear();

@@ -133,6 +133,63 @@ TEST_F(KoreanQuery, LatinWordsOfAStemmingSectionAreLookedUpByTheirStems) {
     }
 }
 
+// A word's index terms keep their place among the operators: a word of one
+// term stands as that term, a word of several as their group, whatever binds
+// tighter or looser around it; the optimiser then drops stop words and
+// repeats. Analysed (level 1), boolean.
+TEST_F(KoreanQuery, WordsKeepTheirPlaceAmongTheOperators) {
+    struct Case {
+        const char* query;
+        const char* postfix;   // not optimised
+        const char* extended;  // optimised
+    } cases[] = {
+        {"kor:학교 ! kor:학생 & kor:시스템", "kor:학교 kor:학생 ! kor:시스템 &", "((kor:학교 ! kor:학생) & kor:시스템)"},
+        {"title:a & title:b /W2 title:c", "title:a title:b title:c /W2 &", "(title:a & (title:b /W2 title:c))"},
+        {"title:x ! kor:학교에서", "title:x kor:학교 kor:학교에서 | !", "(title:x ! (kor:학교 | kor:학교에서))"},
+        {"kor:학교에서 /N3 title:x", "kor:학교 kor:학교에서 | title:x /N3", "((kor:학교 | kor:학교에서) /N3 title:x)"},
+        {"(kor:학교 | title:x) /W1 kor:시스템", "kor:학교 title:x | kor:시스템 /W1", "((kor:학교 | title:x) /W1 kor:시스템)"},
+        {"kor:학교에서 학생이", "kor:학교 kor:학교에서 | kor:학생 kor:학생이 | &",
+         "((kor:학교 | kor:학교에서) & (kor:학생 | kor:학생이))"},
+        {"mixma:한국어 & chars:가나", "mixma:한 mixma:국 /W1 mixma:어 /W1 mixma:한국어 | chars:가 chars:나 /W1 &",
+         "((((mixma:한 /W1 mixma:국) /W1 mixma:어) | mixma:한국어) & (chars:가 /W1 chars:나))"},
+        {"kor:the & title:y", "kor:the~s title:y &", "title:y"},
+        {"title:the | kor:학교", "title:the~s kor:학교 |", "kor:학교"},
+        {"kor:학교 학교 & kor:학교", "kor:학교 kor:학교 & kor:학교 &", "kor:학교"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const qp_test::Parsed plain = qp_test::Parse(c.query, false, false, TY_AND, 1);
+        ASSERT_EQ(plain.rc, 0);
+        EXPECT_EQ(plain.postfix, c.postfix);
+        const qp_test::Parsed optimised = qp_test::Parse(c.query, false, true, TY_AND, 1);
+        ASSERT_EQ(optimised.rc, 0);
+        EXPECT_EQ(optimised.extended, c.extended);
+    }
+}
+
+// The analyses a parse keeps answer only the same text with the same
+// options: a word analysed for a section that stems, or one with other
+// Hanja options, is analysed for itself.
+TEST_F(KoreanQuery, KeptAnalysesAnswerOnlyTheSameTextAndOptions) {
+    const IndexTermParseScope scope;
+    IndexTerm it(false, 1);
+    STRUCT_OPTION_IDX plain{}, stemmed{};
+    stemmed.stem = 1;
+    std::vector<std::string> a, b, c;
+    it.IndexString("explained 학교에서", IDX_INDEX_BY_MA, plain, a, true);
+    it.IndexString("explained 학교에서", IDX_INDEX_BY_MA, stemmed, b, true);
+    it.IndexString("explained 학생이", IDX_INDEX_BY_MA, plain, c, true);
+    EXPECT_EQ(a, (std::vector<std::string>{"explained", "학교", "학교에서"}));
+    EXPECT_EQ(b, (std::vector<std::string>{"explain", "학교", "학교에서"}));
+    EXPECT_EQ(c, (std::vector<std::string>{"explained", "학생", "학생이"}));
+    // asked again, each gives what it gave
+    std::vector<std::string> again;
+    it.IndexString("explained 학교에서", IDX_INDEX_BY_MA, stemmed, again, true);
+    EXPECT_EQ(again, b);
+    it.IndexString("explained 학교에서", IDX_INDEX_BY_MA, plain, again, true);
+    EXPECT_EQ(again, a);
+}
+
 TEST(IndexTerm, GroupsFiltersAndTokens) {
     STRUCT_OPTION_IDX none{};
     std::vector<index_token_t> tokens;

@@ -88,6 +88,15 @@ TEST(Lexer, QualifiersRelationsRangesAndGroups) {
     EXPECT_EQ(Lex("title:a /N b"), (V{"1/a[title,;a,;;1]", "6/1", "1/b[title,;b,;;2]"}));
     EXPECT_EQ(Lex("title:app*"), (V{"1/app*[title,;app*,;;1]"}));
     EXPECT_EQ(Lex("title:\"a*b\""), (V{"1/a*b[title,;a*b,;;1]"}));
+    // Words without a qualifier take the names of the operand before them,
+    // the nearest one, whatever was joined or grouped in between.
+    EXPECT_EQ(Lex("title:a & pear plum | body:x ! kiwi"),
+              (V{"1/a[title,;a,;;1]", "2/&", "1/pear[title,;pear,plum,;;3]", "3/|", "1/x[body,;x,;;2]", "4/!",
+                 "1/kiwi[body,;kiwi,;;4]"}));
+    EXPECT_EQ(Lex("(title,body):x & y z"), (V{"1/x[body,title,;x,;;1]", "2/&", "1/y[body,title,;y,z,;;2]"}));
+    EXPECT_EQ(Lex("title:a & (pear | body:b) & plum"),
+              (V{"1/a[title,;a,;;1]", "2/&", "8/(", "1/pear[title,;pear,;;3]", "3/|", "1/b[body,;b,;;2]", "9/)", "2/&",
+                 "1/plum[body,;plum,;;4]"}));
     EXPECT_TRUE(Lex("title:").empty());
     EXPECT_TRUE(Lex("price<").empty());
 }

@@ -2,6 +2,7 @@
 #include "idx_extract.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,19 @@ namespace {
 
 constexpr size_t kWholeMax = 255;  // whole-value, numeric and range terms
 
-// Work areas, grown once and reused.
-std::vector<UTF32>& tokenBuf() {
-    static std::vector<UTF32> b(IDX_TOKEN_MAX);
-    return b;
+// Work areas, made once and reused; never cleared (every use writes before
+// it reads), so their pages are touched only as far as tokens reach.
+UTF32* tokenBuf() {
+    static const std::unique_ptr<UTF32[]> b(new UTF32[IDX_TOKEN_MAX]);
+    return b.get();
 }
 // UTF-8 text of n code points (n <= IDX_TOKEN_MAX), NUL-terminated, in a
 // reused buffer; *len receives its byte length.
 char* toUTF8(const UTF32* cps, int n, size_t* len) {
-    static std::vector<char> b(static_cast<size_t>(IDX_TOKEN_MAX) * 4 + 1);
-    *len = static_cast<size_t>(IDX_UTF32toUTF8(cps, n, b.data(), static_cast<int>(b.size())));
-    return b.data();
+    constexpr size_t kBytes = static_cast<size_t>(IDX_TOKEN_MAX) * 4 + 1;
+    static const std::unique_ptr<char[]> b(new char[kBytes]);
+    *len = static_cast<size_t>(IDX_UTF32toUTF8(cps, n, b.get(), static_cast<int>(kBytes)));
+    return b.get();
 }
 
 bool isStop(const IDX_Request& rq, const char* w, size_t len) {
@@ -108,7 +111,7 @@ int IDX_IndexByChar(char* value, POSTINFO* terms, int cap, const IDX_Request& rq
         v = conv.c_str();
     }
     InitTokenizer(v, nullptr);
-    UTF32* tok = tokenBuf().data();
+    UTF32* tok = tokenBuf();
     int len = 0, n = 0;
     uint32_t word = rq.startWordNum;
     for (int type; n < cap && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
@@ -126,7 +129,7 @@ int IDX_IndexByChar(char* value, POSTINFO* terms, int cap, const IDX_Request& rq
 
 int IDX_IndexByToken(char* value, POSTINFO* terms, int cap, const IDX_Request& rq) {
     InitTokenizer(value, rq.opt.dels);
-    UTF32* tok = tokenBuf().data();
+    UTF32* tok = tokenBuf();
     int len = 0, n = 0;
     uint32_t word = rq.startWordNum;
     for (int type; n < cap && (type = GetNextWord(tok, &len, 1)) != TOK_END;) {
@@ -189,7 +192,7 @@ int IDX_IndexByMixChar(char* value, POSTINFO* terms, int cap, const IDX_Request&
         }
         return n;
     }
-    UTF32* tok = tokenBuf().data();
+    UTF32* tok = tokenBuf();
     int len = 0;
     uint32_t word = rq.startWordNum;
     for (int type; n < cap && (type = GetNextToken(tok, &len, 2)) != TOK_END;) {

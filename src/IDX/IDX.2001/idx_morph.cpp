@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,11 @@ constexpr size_t kMaxWordBytes = 256;
 
 bool g_loaded = false;
 
-std::vector<UTF32>& TokenBuf() {
-    static std::vector<UTF32> buf(IDX_TOKEN_MAX);
-    return buf;
+// The work areas are never cleared (every use writes before it reads), so
+// their pages are touched only as far as tokens reach.
+UTF32* TokenBuf() {
+    static const std::unique_ptr<UTF32[]> buf(new UTF32[IDX_TOKEN_MAX]);
+    return buf.get();
 }
 
 // UTF-8 of len code points into out (cap bytes with the NUL).
@@ -37,9 +40,10 @@ int ToUtf8(const UTF32* cp, int len, char* out, int cap) { return IDX_UTF32toUTF
 
 // UTF-8 of a token (process-wide buffer, valid until the next call).
 const char* Utf8(const UTF32* tok, int len, size_t* bytes) {
-    static std::vector<char> buf(size_t(IDX_TOKEN_MAX) * 4 + 1);
-    *bytes = size_t(ToUtf8(tok, len, buf.data(), int(buf.size())));
-    return buf.data();
+    constexpr size_t kBytes = size_t(IDX_TOKEN_MAX) * 4 + 1;
+    static const std::unique_ptr<char[]> buf(new char[kBytes]);
+    *bytes = size_t(ToUtf8(tok, len, buf.get(), int(kBytes)));
+    return buf.get();
 }
 
 bool IsStop(const IDX_Request& rq, const char* w) { return rq.isStopWord && rq.isStopWord(w) == 1; }
@@ -224,7 +228,7 @@ void LatinWord(const IDX_Request& rq, Writer& out, const char* w, size_t bytes, 
 
 int ByMA(const IDX_Request& rq, char* value, Writer& out) {
     InitTokenizer(value, nullptr);
-    UTF32* tok = TokenBuf().data();
+    UTF32* tok = TokenBuf();
     int len = 0;
     uint32_t word = uint32_t(rq.startWordNum);
     for (int type; !out.Full() && (type = GetNextWord(tok, &len, 0)) != TOK_END;) {
@@ -267,7 +271,7 @@ int ByMA(const IDX_Request& rq, char* value, Writer& out) {
 
 int ByMixMA(const IDX_Request& rq, char* value, Writer& out) {
     InitTokenizer(value, nullptr);
-    UTF32* tok = TokenBuf().data();
+    UTF32* tok = TokenBuf();
     int len = 0;
     uint32_t word = uint32_t(rq.startWordNum);
     for (int type; !out.Full() && (type = GetNextToken(tok, &len, 0)) != TOK_END;) {
@@ -323,6 +327,7 @@ int IDX_MorphInit(const char* root) {
         return -5300;
     }
     g_loaded = true;
+    TheMemo().Prepare();
     return 0;
 }
 

@@ -46,6 +46,10 @@ void WordMemo::Check() {
         while (n < max_words_ * 2) n *= 2;
         slots_.assign(n, Slot{0, 0});
         block_.reserve(max_bytes_);  // views stay put while the block fills
+        // A table just made is empty: it belongs to the dictionaries loaded
+        // now, and clearing it again would walk every slot once more.
+        generation_ = DicGeneration();
+        return;
     }
     if (generation_ != DicGeneration()) {
         Clear();

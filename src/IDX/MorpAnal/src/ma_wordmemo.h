@@ -21,6 +21,10 @@ public:
     bool Find(std::string_view key, std::string_view* value);
     // Remembers value for a key not yet present; the stored value.
     std::string_view Add(std::string_view key, std::string_view value);
+    // Makes the table now instead of at the first word: a server's worker
+    // loads the dictionaries at its start, and its first request would
+    // otherwise fill the table.
+    void Prepare() { Check(); }
     // Forgets everything and frees the memory.
     void Release();
 
