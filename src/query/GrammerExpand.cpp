@@ -96,7 +96,12 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(w), SW_YES, qt);
         return;
     }
-    if (tokens.size() >= 2 && qt == QT_YES && type == IDX_INDEX_AS_IS_MA) {
+    // A quoted phrase of an as-is section is also looked up whole: w | ( ... ).
+    // The alternative is bracketed as one operand, so that an operator that
+    // binds tighter than | beside the phrase takes both halves, not the last.
+    const bool wholeOrTokens = tokens.size() >= 2 && qt == QT_YES && type == IDX_INDEX_AS_IS_MA;
+    if (wholeOrTokens) {
+        GrammerExpand::AddLeftMost(out);
         GrammerExpand::AddTerm(meta, term, out, section, w, SW_NO, qt);
         GrammerExpand::AddOrOp(out);
     }
@@ -175,9 +180,11 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         // place so that the optimiser drops it with its operator.
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(wordStart), out.end());
         GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(w), SW_YES, qt);
+        if (wholeOrTokens) GrammerExpand::AddRightMost(out);
         return;
     }
     GrammerExpand::AddRightMost(out);
+    if (wholeOrTokens) GrammerExpand::AddRightMost(out);
 }
 
 // True when the tokens s..e group as one expression where they stand: no

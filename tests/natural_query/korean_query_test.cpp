@@ -167,6 +167,28 @@ TEST_F(KoreanQuery, WordsKeepTheirPlaceAmongTheOperators) {
     }
 }
 
+// A quoted phrase of an as-is section asks for the phrase whole or for its
+// words in order; that alternative is one operand, so an operator beside it
+// that binds tighter than | (here !, & and /W1) takes both halves.
+TEST_F(KoreanQuery, AnAsIsPhraseIsOneOperandOfTheOperatorsBesideIt) {
+    struct Case {
+        const char* query;
+        const char* postfix;
+    } cases[] = {
+        {"phrase:\"학교 학생\"", "phrase:학교 학생 phrase:학교 phrase:학생 /W1 |"},
+        {"phrase:\"학교 학생\" ! kor:학교", "phrase:학교 학생 phrase:학교 phrase:학생 /W1 | kor:학교 !"},
+        {"kor:학교 & phrase:\"학교 학생\"", "kor:학교 phrase:학교 학생 phrase:학교 phrase:학생 /W1 | &"},
+        {"phrase:\"학교 학생\" /W1 title:x", "phrase:학교 학생 phrase:학교 phrase:학생 /W1 | title:x /W1"},
+        {"phrase:\"학교 학생\" | title:x", "phrase:학교 학생 phrase:학교 phrase:학생 /W1 | title:x |"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const qp_test::Parsed plain = qp_test::Parse(c.query, false, false, TY_AND, 1);
+        ASSERT_EQ(plain.rc, 0);
+        EXPECT_EQ(plain.postfix, c.postfix);
+    }
+}
+
 // The analyses a parse keeps answer only the same text with the same
 // options: a word analysed for a section that stems, or one with other
 // Hanja options, is analysed for itself.
