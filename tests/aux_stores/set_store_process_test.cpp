@@ -202,14 +202,6 @@ int RetrieveShared(set_m& s, int k, int& inserts) {
     return s.Set_insert(key, "query " + key, 100u + k, SharedHits(k), "stop " + key, "terms " + key, found);
 }
 
-// The raw record of a table under a key.
-std::string Record(DB* db, const void* key, std::size_t size) {
-    DBT k = bdb::dbt(key, size);
-    bdb::MallocDbt rec;
-    if (db->get(db, nullptr, &k, &rec.d, 0) != 0) return "<none>";
-    return std::string(reinterpret_cast<const char*>(rec.bytes()), rec.size());
-}
-
 }  // namespace
 
 // Eight processes running the same retrievals in the same order at once
