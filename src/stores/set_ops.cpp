@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "set_lock.h"
+#include "set_wake.h"
 #include "stores/set_m.h"
 #include "store_common.h"
 
@@ -135,7 +136,9 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
 
         if (put_counter(SET_CUR_SETNUMBER, cur + 1, true) || put_counter(SET_TIME_SEQUENCE, t + 1, true))
             return fail();
-        return lock.release(0, -8111);
+        const int rc = lock.release(0, -8111);
+        wake_waiters(setKey);
+        return rc;
     }
 
     // The key is stored already: it keeps its set number and texts and takes
@@ -160,7 +163,9 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     DBT rkey = bdb::dbt_recno(recno);
     if (SETDB.SETPOST_DB->put(SETDB.SETPOST_DB, nullptr, &rkey, &hitData, 0)) return fail();
     if (put_counter(SET_TIME_SEQUENCE, t + 1, true)) return fail();
-    return lock.release(0, -8111);
+    const int rc = lock.release(0, -8111);
+    wake_waiters(setKey);
+    return rc;
 }
 
 int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF) {
@@ -188,6 +193,7 @@ int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& set
     setDF = le32(qrec);
     estimatedDF = le32(qrec + 4);
     setNumber = le32(qrec + 8);
+    if (setNumber != 0) m_foundKey = setKey;
     return done(0);
 }
 

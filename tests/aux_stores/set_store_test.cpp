@@ -377,6 +377,32 @@ TEST_F(SetStoreTest, AMovedTableChangeMarkDirtiesTheSetsStoredBeforeItOnce) {
     EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
 }
 
+// A store made anew under the same object follows the volume's mark again:
+// its first lookup records the mark in the new store, so that another
+// process's lookup (a store object of its own) finds the sets stored after
+// it clean.
+TEST_F(SetStoreTest, AStoreMadeAgainFollowsTheMarkAgain) {
+    ASSERT_EQ(qsm_m::MarkTablesChanged(vol.path()), 0);
+    q_rec_t s = 0;
+    unsigned df = 0, est = 0;
+    ASSERT_EQ(Store("A", 1), 1u);
+    ASSERT_EQ(store.Set_find("A", s, df, est), -8105) << "stored before the mark was followed";
+    ASSERT_EQ(store.Set_find("A", s, df, est), -8105);
+
+    ASSERT_EQ(store.CloseSetDB(), 0);
+    ASSERT_EQ(store.DestroySetDB(), 0);
+    ASSERT_EQ(store.CreateSetDB(), 0);
+    ASSERT_EQ(store.OpenSetDB(), 0);
+    ASSERT_EQ(store.Set_find("none", s, df, est), 0);  // follows the mark into the new store
+    ASSERT_EQ(Store("B", 2), 1u);
+    set_m other("db", vol.path(), 0, false);
+    ASSERT_EQ(other.OpenSetDB(), 0);
+    EXPECT_EQ(other.Set_find("B", s, df, est), 0);
+    EXPECT_EQ(s, 1u);
+    EXPECT_EQ(df, 2u);
+    EXPECT_EQ(other.CloseSetDB(), 0);
+}
+
 // A writer's change of the mark between two lookups of one open store (the
 // store's process looking the mark up again and again) is seen by the
 // second lookup, however the writer made it: in place from another
