@@ -51,7 +51,11 @@
 // the foundation's quarvel_*_lock functions, share/file_util.h).
 // fcntl locks belong to the process, so a process runs one store operation at
 // a time and one thread uses the object. Handles never cross fork(): each
-// process calls OpenSetDB itself.
+// process calls OpenSetDB itself. The object also makes a page of shared
+// memory (no file) that the processes forked after it share: a process
+// waiting on a busy claim (wait_claim) is woken there when the holder
+// stores the set or ends its claim with news, instead of sleeping out its
+// pause.
 //
 // Returns: 0, a code of the -8001..-8113 family, -1 (CreateSetDB on a
 // directory that cannot be made), or Berkeley DB's code / errno passed
@@ -60,6 +64,8 @@
 
 #include <db.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +89,10 @@
 
 // Evaluation states of a set key (WORK_TABLE).
 enum { SET_STATE_FREE = 0, SET_STATE_EVALUATING = 1, SET_STATE_OUT_OF_MEMORY = 2 };
+
+namespace stores {
+class ClaimWake;
+}
 
 struct set_db_t {
     std::string DBName;  // "<database>.SET"
@@ -140,6 +150,13 @@ public:
     int Set_start(const std::string& setKey, int& state);
     // state 0 releases the claim; a non-zero state is recorded.
     int Set_finish(const std::string& setKey, const int& state);
+    // The pause before a claim that Set_start found busy is tried again:
+    // it ends early when a process that shares this object's wake-up page
+    // (made with it, inherited by the processes forked after) stores a set
+    // of a key like it, or ends a claim with a set found or a failure
+    // recorded. Otherwise, and in a process that shares no page with the
+    // holder, it lasts `most`.
+    void wait_claim(std::chrono::nanoseconds most);
 
     std::string err_msg(int code);
 
@@ -150,6 +167,16 @@ public:
     int get_cwd(std::string& dir);                                          // -8107
 
 private:
+    // The claim wake-up page, made with the object; the slot
+    // and generation Set_start read when it found a claim busy (slot -1:
+    // none); the key whose clean set Set_find found last, whose release
+    // then tells the waiters that an answer is stored.
+    std::shared_ptr<stores::ClaimWake> m_wake;
+    long m_waitSlot = -1;
+    std::uint32_t m_waitSeen = 0;
+    std::string m_foundKey;
+    void wake_waiters(const std::string& setKey);
+
     std::string m_home;  // the store directory made absolute by OpenSetDB
     std::string m_lockFile = "/" SET_LOCK_FILE_NAME;  // its lock file, made with m_home
     std::string m_volume;  // the volume directory holding the store, made with m_home
@@ -165,6 +192,11 @@ private:
     // read by table_change_mark) moved since the store last followed it:
     // 0 or -8005.
     int follow_table_changes(std::uint64_t mark);
+    // The mark this process last saw TABLE_CHANGE hold or wrote there
+    // itself, since it made, opened, closed or removed the store: a lookup
+    // under the same mark reads TABLE_CHANGE no more.
+    bool m_markFollowed = false;
+    std::uint64_t m_followedMark = 0;
 
     int get_counter(const char* name, unsigned& value);
     // whole: the record is known to be 4 bytes (read under the same

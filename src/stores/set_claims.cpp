@@ -25,8 +25,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "set_lock.h"
+#include "set_wake.h"
 #include "share/file_util.h"
 #include "stores/set_m.h"
 #include "store_common.h"
@@ -235,6 +237,8 @@ bool claim_abandoned(DB* work, const std::string& ownerKey) {
 }  // namespace
 
 int set_m::Set_start(const std::string& setKey, int& state) {
+    m_waitSlot = -1;
+    m_foundKey.clear();
     // What is written is made before the lock: every other operation of the
     // store waits while it is held.
     const std::string ownerKey = owner_key(setKey);
@@ -266,8 +270,26 @@ int set_m::Set_start(const std::string& setKey, int& state) {
         if (put_owner(work, ownerKey, owner)) return fail();
         state = SET_STATE_FREE;
     }
+    if (state == SET_STATE_EVALUATING) {
+        // Read under the lock: news of the holder after this is seen by the
+        // wait that follows.
+        m_waitSlot = stores::ClaimWake::slot(setKey);
+        m_waitSeen = m_wake->generation(static_cast<std::uint32_t>(m_waitSlot));
+    }
     return lock.release(0, -8111);
 }
+
+void set_m::wait_claim(std::chrono::nanoseconds most) {
+    const long slot = m_waitSlot;
+    m_waitSlot = -1;
+    if (slot < 0) {  // no busy claim was seen: a plain pause
+        if (most > std::chrono::nanoseconds::zero()) std::this_thread::sleep_for(most);
+        return;
+    }
+    m_wake->wait(static_cast<std::uint32_t>(slot), m_waitSeen, most);
+}
+
+void set_m::wake_waiters(const std::string& setKey) { m_wake->wake(stores::ClaimWake::slot(setKey)); }
 
 int set_m::Set_finish(const std::string& setKey, const int& state) {
     const std::string ownerKey = owner_key(setKey);
@@ -291,5 +313,12 @@ int set_m::Set_finish(const std::string& setKey, const int& state) {
         return fail();
     }
     if (state != SET_STATE_EVALUATING && delete_owner(work, ownerKey)) return fail();
-    return lock.release(0, -8111);
+    // A claim released after its set was found, or ended in a failure, has
+    // news for its waiters; one released before its set is stored has none
+    // yet (Set_insert brings it).
+    const bool news = state != SET_STATE_FREE || m_foundKey == setKey;
+    m_foundKey.clear();
+    const int rc = lock.release(0, -8111);
+    if (news) wake_waiters(setKey);
+    return rc;
 }

@@ -10,6 +10,7 @@
 #include "stores/set_m.h"
 #include "store_common.h"
 #include "set_lock.h"
+#include "set_wake.h"
 
 namespace {
 
@@ -86,12 +87,15 @@ int remove_dir_entries(set_m& store, const std::string& dir) {
 }  // namespace
 
 set_m::set_m(const std::string& dbName, const std::string& dir, const unsigned& setSize, bool distributed)
-    : max_set_num(setSize > 1000000u ? setSize : 1000000u), distributed_set(distributed) {
+    : max_set_num(setSize > 1000000u ? setSize : 1000000u),
+      distributed_set(distributed),
+      m_wake(std::make_shared<stores::ClaimWake>()) {
     SETDB.DBName = dbName + SET_FILE_SUFFIX;
     SETDB.DBDir = stores::strip_one_slash(dir) + "/" SET_DIR_NAME;
 }
 
 int set_m::CreateSetDB() {
+    m_markFollowed = false;
     stores::SetFileLock::forget();
     DB_ENV* env = nullptr;
     if (int rc = db_env_create(&env, 0)) return rc;
@@ -126,6 +130,7 @@ int set_m::CreateSetDB() {
 }
 
 int set_m::OpenSetDB() {
+    m_markFollowed = false;
     stores::SetFileLock::forget();
     std::string home;
     if (int rc = absolute_path(SETDB.DBDir, home, false)) return rc;
@@ -161,6 +166,7 @@ int set_m::OpenSetDB() {
 }
 
 int set_m::CloseSetDB() {
+    m_markFollowed = false;
     stores::SetFileLock::forget();
     m_mark.close();
     for (const TableSpec& t : kTables) {
@@ -179,6 +185,7 @@ int set_m::CloseSetDB() {
 }
 
 int set_m::DestroySetDB() {
+    m_markFollowed = false;
     stores::SetFileLock::forget();
     std::string home;
     if (int rc = absolute_path(SETDB.DBDir, home, false)) return rc;
@@ -207,24 +214,35 @@ std::uint64_t set_m::table_change_mark() { return m_volume.empty() ? 0 : m_mark.
 
 int set_m::follow_table_changes(std::uint64_t mark) {
     if (SETDB.TS_DB == nullptr || m_volume.empty()) return 0;
+    // The refresh for this mark was made (or seen made) by this process
+    // already: a stamp is never given again, so the tables have not changed
+    // since, and a refresh would dirty nothing more. No mark (0) comes back
+    // after a mark file is removed, so it is always compared with the store.
+    if (mark != 0 && m_markFollowed && mark == m_followedMark) return 0;
     DBT key = bdb::dbt(SET_TABLE_CHANGE);
     unsigned char buf[8];
     DBT data = bdb::dbt_user(buf, sizeof buf);
     const int rc = SETDB.TS_DB->get(SETDB.TS_DB, nullptr, &key, &data, 0);
     if (rc != 0 && rc != DB_NOTFOUND && rc != DB_BUFFER_SMALL) return -8005;
     const std::uint64_t seen = (rc == 0 && data.size == sizeof buf) ? stores::le64(buf) : 0;
-    if (seen == mark) return 0;
+    auto followed = [&](std::uint64_t m) {
+        m_markFollowed = true;
+        m_followedMark = m;
+        return 0;
+    };
+    if (seen == mark) return followed(mark);
     // The mark was read before the lock: read again now, so that a lookup
     // that read it just before another one followed a newer mark does not
     // record the older one and refresh once more for nothing.
     mark = table_change_mark();
-    if (seen == mark) return 0;
+    if (seen == mark) return followed(mark);
     // Dirty first, then recorded: a failure between the two refreshes once
     // more, never misses the change.
     if (RefreshSetDB() != 0) return -8005;
     stores::put_le64(buf, mark);
     DBT put = bdb::dbt(buf, sizeof buf);
-    return SETDB.TS_DB->put(SETDB.TS_DB, nullptr, &key, &put, 0) == 0 ? 0 : -8005;
+    if (SETDB.TS_DB->put(SETDB.TS_DB, nullptr, &key, &put, 0) != 0) return -8005;
+    return followed(mark);
 }
 
 int set_m::ClearSetDB() {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "set_lock.h"
+#include "set_wake.h"
 #include "stores/set_m.h"
 #include "store_common.h"
 
@@ -33,15 +34,6 @@ int get_query_record(DB* db, DBT& key, unsigned char (&rec)[kQueryRecordSize]) {
     if (rc != 0) return rc;
     return data.size == kQueryRecordSize ? 0 : EINVAL;
 }
-
-// Overwrites 4 bytes at `offset` of an existing record.
-int put_u32_at(DB* db, DBT& key, std::uint32_t offset, std::uint32_t value) {
-    unsigned char b[4];
-    stores::put_le32(b, value);
-    DBT data = bdb::dbt_partial(b, sizeof b, offset, sizeof b);
-    return db->put(db, nullptr, &key, &data, 0);
-}
-
 
 // The set meta record's texts, checked against the record's size.
 struct MetaRecord {
@@ -144,27 +136,36 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
 
         if (put_counter(SET_CUR_SETNUMBER, cur + 1, true) || put_counter(SET_TIME_SEQUENCE, t + 1, true))
             return fail();
-        return lock.release(0, -8111);
+        const int rc = lock.release(0, -8111);
+        wake_waiters(setKey);
+        return rc;
     }
 
     // The key is stored already: it keeps its set number and texts and takes
-    // the new hits, counts and stamp.
+    // the new hits, counts and stamp. The query record's counts and stamp go
+    // in one partial write of its 16 bytes (the set number written back as
+    // it was read under this lock), the meta record's counts in one of its
+    // first 8 bytes when either count changed.
     const std::uint32_t s = le32(qrec + 8);
     setNumber = s;
+    const bool countsChanged = n != le32(qrec) || estimatedDF != le32(qrec + 4);
+    stores::put_le32(qrec, n);
+    stores::put_le32(qrec + 4, estimatedDF);
+    stores::put_le32(qrec + 12, t);
+    DBT qnew = bdb::dbt_partial(qrec, sizeof qrec, 0, sizeof qrec);
+    if (SETDB.QUERY_DB->put(SETDB.QUERY_DB, nullptr, &qkey, &qnew, 0)) return fail();
     unsigned char nkey[4];
     stores::put_le32(nkey, s);
     DBT mkey = bdb::dbt(nkey, sizeof nkey);
-    if (n != le32(qrec) && (put_u32_at(SETDB.QUERY_DB, qkey, 0, n) || put_u32_at(SETDB.SETNUM_DB, mkey, 0, n)))
-        return fail();
-    if (estimatedDF != le32(qrec + 4) &&
-        (put_u32_at(SETDB.QUERY_DB, qkey, 4, estimatedDF) || put_u32_at(SETDB.SETNUM_DB, mkey, 4, estimatedDF)))
-        return fail();
-    if (put_u32_at(SETDB.QUERY_DB, qkey, 12, t)) return fail();
+    DBT counts = bdb::dbt_partial(qrec, 8, 0, 8);
+    if (countsChanged && SETDB.SETNUM_DB->put(SETDB.SETNUM_DB, nullptr, &mkey, &counts, 0)) return fail();
     db_recno_t recno = s;
     DBT rkey = bdb::dbt_recno(recno);
     if (SETDB.SETPOST_DB->put(SETDB.SETPOST_DB, nullptr, &rkey, &hitData, 0)) return fail();
     if (put_counter(SET_TIME_SEQUENCE, t + 1, true)) return fail();
-    return lock.release(0, -8111);
+    const int rc = lock.release(0, -8111);
+    wake_waiters(setKey);
+    return rc;
 }
 
 int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& setDF, unsigned& estimatedDF) {
@@ -192,6 +193,7 @@ int set_m::Set_find(const std::string& setKey, q_rec_t& setNumber, unsigned& set
     setDF = le32(qrec);
     estimatedDF = le32(qrec + 4);
     setNumber = le32(qrec + 8);
+    if (setNumber != 0) m_foundKey = setKey;
     return done(0);
 }
 

@@ -7,7 +7,16 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "qsm/bdb_dbt.h"
 #include "stores/set_m.h"
+
+// The raw record of a table under a key ("<none>" when there is none).
+inline std::string Record(DB* db, const void* key, std::size_t size) {
+    DBT k = bdb::dbt(key, size);
+    bdb::MallocDbt rec;
+    if (db->get(db, nullptr, &k, &rec.d, 0) != 0) return "<none>";
+    return std::string(reinterpret_cast<const char*>(rec.bytes()), rec.size());
+}
 
 class SetStoreTest : public ::testing::Test {
 protected:

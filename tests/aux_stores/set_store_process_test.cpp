@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "common/test_programs.h"
@@ -131,6 +132,79 @@ TEST_F(SetStoreTest, ClaimOfAnEndedUnreapedProcessIsTakenOver) {
     EXPECT_EQ(store.Set_finish("ended", 0), 0);
 }
 
+// A process forked after the store object was made, as the server's workers
+// are: it reopens the inherited object's store for itself.
+template <class Body>
+pid_t ForkSharing(set_m& store, Body body) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    _exit(store.OpenSetDB() == 0 ? body(store) : 250);
+}
+
+// A process that finds a key claimed pauses until the holder has news for
+// it: the set stored after the claim's release, the claim released after
+// its set was found, or a failure recorded. The waiter's pause is an hour,
+// so a missed wake-up leaves the test to the runner's time limit; after it
+// the waiter claims the key and finds the set, or reads the failure.
+TEST_F(SetStoreTest, AWaiterForAClaimWakesWhenTheHolderHasNews) {
+    struct Case {
+        const char* what;
+        bool storedBefore;                                      // the set is stored before the claim
+        std::function<void(set_m&, const std::string&)> holder;  // after the claim, with the waiter paused
+        int claimAfter;                                         // the waiter's next Set_start state
+    };
+    const Case cases[] = {
+        {"set stored after the release", false,
+         [](set_m& s, const std::string& key) {
+             ASSERT_EQ(s.Set_finish(key, 0), 0);
+             std::vector<set_post_t> hits = {{1, 7, 1.0f}};
+             q_rec_t n = 0;
+             ASSERT_EQ(s.Set_insert(key, "q", 1, hits, "", "", n), 0);
+         },
+         SET_STATE_FREE},
+        {"released after its set was found", true,
+         [](set_m& s, const std::string& key) {
+             q_rec_t n = 0;
+             unsigned df = 0, est = 0;
+             ASSERT_EQ(s.Set_find(key, n, df, est), 0);
+             ASSERT_NE(n, 0u);
+             ASSERT_EQ(s.Set_finish(key, 0), 0);
+         },
+         SET_STATE_FREE},
+        {"failure recorded", false, [](set_m& s, const std::string& key) { ASSERT_EQ(s.Set_finish(key, 2), 0); },
+         SET_STATE_OUT_OF_MEMORY},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::string key = "wake " + std::to_string(round++);
+        if (c.storedBefore) Store(key, 1);
+        int state = 9;
+        ASSERT_EQ(store.Set_start(key, state), 0) << c.what;
+        ASSERT_EQ(state, SET_STATE_FREE) << c.what;
+        int paused[2];
+        ASSERT_EQ(pipe(paused), 0);
+        const pid_t waiter = ForkSharing(store, [&](set_m& s) {
+            int busy = 9;
+            if (s.Set_start(key, busy) != 0 || busy != SET_STATE_EVALUATING) return 251;
+            (void)!write(paused[1], "p", 1);
+            s.wait_claim(std::chrono::hours(1));
+            int next = 9;
+            if (s.Set_start(key, next) != 0) return 252;
+            if (next != SET_STATE_FREE) return next == c.claimAfter ? 0 : 253;
+            q_rec_t n = 0;
+            unsigned df = 0, est = 0;
+            if (s.Set_find(key, n, df, est) != 0 || n == 0 || df != 1) return 254;
+            return s.Set_finish(key, 0) == 0 ? 0 : 255;
+        });
+        char p = 0;
+        ASSERT_EQ(read(paused[0], &p, 1), 1) << c.what;
+        close(paused[0]);
+        close(paused[1]);
+        c.holder(store, key);
+        EXPECT_EQ(ExitStatus(waiter), 0) << c.what;
+    }
+}
+
 TEST_F(SetStoreTest, DumpListsTheFiveTables) {
     if (!ProgramOnPath("db5.3_dump")) GTEST_SKIP() << "db5.3-util not installed";
     Store("A", 2);
@@ -200,14 +274,6 @@ int RetrieveShared(set_m& s, int k, int& inserts) {
     if (found != 0) return 0;
     ++inserts;
     return s.Set_insert(key, "query " + key, 100u + k, SharedHits(k), "stop " + key, "terms " + key, found);
-}
-
-// The raw record of a table under a key.
-std::string Record(DB* db, const void* key, std::size_t size) {
-    DBT k = bdb::dbt(key, size);
-    bdb::MallocDbt rec;
-    if (db->get(db, nullptr, &k, &rec.d, 0) != 0) return "<none>";
-    return std::string(reinterpret_cast<const char*>(rec.bytes()), rec.size());
 }
 
 }  // namespace

@@ -170,6 +170,42 @@ TEST_F(SetStoreTest, StoringAgainReplacesHitsAndKeepsTexts) {
     EXPECT_EQ(est, 0u);
 }
 
+// Storing a key again rewrites its query record's counts and stamp and its
+// meta record's counts, and nothing else: the records after each store,
+// byte for byte.
+TEST_F(SetStoreTest, StoringAgainLeavesTheRecordsByteForByte) {
+    auto le = [](std::initializer_list<std::uint32_t> words) {
+        std::string out;
+        for (std::uint32_t w : words)
+            for (int i = 0; i < 4; ++i) out += static_cast<char>(w >> (8 * i));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        unsigned hits, estimated;
+    };
+    const Case cases[] = {
+        {"first store", 2, 5},       {"same counts", 2, 5},       {"more hits", 3, 5},
+        {"other estimate", 3, 9},    {"both counts", 0, 0},
+    };
+    unsigned char nkey[4] = {1, 0, 0, 0};
+    std::uint32_t stamp = 0;
+    for (const Case& c : cases) {
+        ASSERT_EQ(Store("K", c.hits, c.estimated), 1u) << c.what;
+        EXPECT_EQ(Record(store.SETDB.QUERY_DB, "K", 1), le({c.hits, c.estimated, 1, stamp})) << c.what;
+        EXPECT_EQ(Record(store.SETDB.SETNUM_DB, nkey, 4),
+                  le({c.hits, c.estimated, 1, 3, 4, 5}) + "Kq:Kstopterms")
+            << c.what;
+        db_recno_t recno = 1;
+        EXPECT_EQ(Record(store.SETDB.SETPOST_DB, &recno, sizeof recno).size(), 12u * c.hits) << c.what;
+        unsigned cur = 0, ts = 0;
+        ASSERT_EQ(store.get_cur_setnumber(cur), 0);
+        ASSERT_EQ(store.get_time_sequence(ts), 0);
+        EXPECT_EQ(cur, 1u) << c.what;
+        EXPECT_EQ(ts, ++stamp) << c.what;
+    }
+}
+
 TEST_F(SetStoreTest, EmptySet) {
     q_rec_t s = Store("E", 0);
     EXPECT_NE(s, 0u);
@@ -339,6 +375,32 @@ TEST_F(SetStoreTest, AMovedTableChangeMarkDirtiesTheSetsStoredBeforeItOnce) {
     ASSERT_EQ(qsm_m::MarkTablesChanged(vol.path()), 0);
     EXPECT_NE(qsm_m::TablesChangeMark(vol.path()), stamp);
     EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
+}
+
+// A store made anew under the same object follows the volume's mark again:
+// its first lookup records the mark in the new store, so that another
+// process's lookup (a store object of its own) finds the sets stored after
+// it clean.
+TEST_F(SetStoreTest, AStoreMadeAgainFollowsTheMarkAgain) {
+    ASSERT_EQ(qsm_m::MarkTablesChanged(vol.path()), 0);
+    q_rec_t s = 0;
+    unsigned df = 0, est = 0;
+    ASSERT_EQ(Store("A", 1), 1u);
+    ASSERT_EQ(store.Set_find("A", s, df, est), -8105) << "stored before the mark was followed";
+    ASSERT_EQ(store.Set_find("A", s, df, est), -8105);
+
+    ASSERT_EQ(store.CloseSetDB(), 0);
+    ASSERT_EQ(store.DestroySetDB(), 0);
+    ASSERT_EQ(store.CreateSetDB(), 0);
+    ASSERT_EQ(store.OpenSetDB(), 0);
+    ASSERT_EQ(store.Set_find("none", s, df, est), 0);  // follows the mark into the new store
+    ASSERT_EQ(Store("B", 2), 1u);
+    set_m other("db", vol.path(), 0, false);
+    ASSERT_EQ(other.OpenSetDB(), 0);
+    EXPECT_EQ(other.Set_find("B", s, df, est), 0);
+    EXPECT_EQ(s, 1u);
+    EXPECT_EQ(df, 2u);
+    EXPECT_EQ(other.CloseSetDB(), 0);
 }
 
 // A writer's change of the mark between two lookups of one open store (the

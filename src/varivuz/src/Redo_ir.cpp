@@ -6,7 +6,6 @@
 #include <chrono>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "hit_ranking.h"
 #include "redo_test_seam.h"
@@ -29,7 +28,10 @@ constexpr auto kClaimPoll = std::chrono::milliseconds(500);
 // doubling intervals up to kClaimStepCap: the holder of an equal query
 // usually evaluates and stores it within a few tenths of a millisecond, and
 // a waiter that slept longer kept its client (and the worker) idle for the
-// rest of it. Each try takes the store's exclusive lock once.
+// rest of it. Each try takes the store's exclusive lock once. A step ends
+// early when the holder of a key like it stores its set or ends its claim
+// with news (set_m::wait_claim), so a waiter mostly tries again as soon as
+// the answer is stored; the steps bound the wait when no such news comes.
 constexpr auto kClaimFirstStep = std::chrono::microseconds(200);
 constexpr auto kClaimStepCap = std::chrono::milliseconds(64);
 
@@ -68,7 +70,7 @@ int claim(const std::string& key, bool& holding) {
             if (waits++ == kClaimWaits) return -2405;
             pauseEnd = (waits == 1 ? now : pauseEnd) + kClaimPoll;
         }
-        std::this_thread::sleep_for(std::min<Clock::duration>(step, pauseEnd - now));
+        sm->wait_claim(std::min<Clock::duration>(step, pauseEnd - now));
         step = std::min<std::chrono::microseconds>(step * 2, kClaimStepCap);
     }
 }
