@@ -68,7 +68,7 @@ private:
     // the weights of the rest stay as they were.
     int narrow(std::size_t i, std::size_t j);
     // narrow(i, j) and then narrow(j, i), both entries unweighted, table by
-    // table in one walk of each table's two lists.
+    // table; in one walk of a table's two lists where both hold positions.
     int narrowBoth(std::size_t i, std::size_t j);
     int combine(int operation, int distance, short ranking, bool needPositions);
     void setIDF(REDOVector_t& oneTerm) const;

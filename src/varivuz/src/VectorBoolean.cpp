@@ -167,7 +167,11 @@ int VectorBoolean::narrowBoth(std::size_t i, std::size_t j) {
         const bool narrowP = P.m_postingType != 2 && P.m_totalDF != 0;
         const bool narrowQ = Q.m_postingType != 2 && Q.m_totalDF != 0;
         int rc;
-        if (narrowP && narrowQ) {
+        // One walk pays where both lists carry positions: a narrowing walk
+        // adds up the frequencies of every record it passes. Without them
+        // the second walk, over the few documents left, costs less than
+        // keeping two lists in one.
+        if (narrowP && narrowQ && P.m_locInfo != nullptr && Q.m_locInfo != nullptr) {
             rc = KeepCommonBoth(P, Q);
         } else {
             // Q narrowed against what is left of P, as narrow(j, i) does.
