@@ -51,6 +51,11 @@ public:
     // too; P's buffers are replaced. 0, -2906 (a kept document's positions
     // lie past P's location list) or -2907.
     static int KeepCommon(REDOPostInfo_t& P, const REDOPostInfo_t& O, bool oWeighted);
+    // KeepCommon(P, Q, false) and then KeepCommon(Q, P, false) in one walk
+    // over both lists (rank records both): each keeps the documents the
+    // other holds, with its positions. The second walk would pair the very
+    // records the first one paired, so one walk serves both.
+    static int KeepCommonBoth(REDOPostInfo_t& P, REDOPostInfo_t& Q);
 
     static int DeleteMemoryPost(REDOPostInfoList_t& Post);
     static int DeleteMemoryPost(REDOVector_t& Post);

@@ -67,6 +67,9 @@ private:
     // with their positions: an AND, WITHIN or NEAR keeps none of them, and
     // the weights of the rest stay as they were.
     int narrow(std::size_t i, std::size_t j);
+    // narrow(i, j) and then narrow(j, i), both entries unweighted, table by
+    // table; in one walk of a table's two lists where both hold positions.
+    int narrowBoth(std::size_t i, std::size_t j);
     int combine(int operation, int distance, short ranking, bool needPositions);
     void setIDF(REDOVector_t& oneTerm) const;
     // The fields of a term read with code rc (released on failure).

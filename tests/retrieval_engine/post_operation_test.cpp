@@ -307,3 +307,75 @@ TEST(PostOperation, OneOperandWeightingAndIntersection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list's records and positions as readList gives them, in one line.
+std::string listText(const REDOPostInfo_t& p) {
+    std::string s = std::to_string(p.m_TID) + "/" + std::to_string(p.m_totalDF) + "/" + std::to_string(p.m_totalTF);
+    for (const Doc& d : readList(p)) {
+        s += " " + std::to_string(d.did) + ":" + std::to_string(d.tf) + ":" + std::to_string(d.stf);
+        for (short wd : d.words) s += "," + std::to_string(wd);
+    }
+    return s;
+}
+
+}  // namespace
+
+// Narrowing both operands of an AND, WITHIN or NEAR in one walk keeps what
+// narrowing the left by the right and then the right by what is left keeps:
+// the records, their positions and the lists' other fields, over lists in
+// order and lists whose ids do not ascend (a damaged store).
+TEST(PostOperation, OneWalkNarrowsBothListsAsTwoWalksDo) {
+    struct Case {
+        std::vector<Doc> left, right;
+        std::vector<unsigned> kept;
+    };
+    const Case cases[] = {
+        {{{1, 0, 11, 0, {3, 7}}, {4, 0, 14, 0, {1}}, {9, 0, 19, 0, {2, 5, 8}}},
+         {{4, 0, 24, 0, {2}}, {6, 0, 26, 0, {1}}, {9, 0, 29, 0, {6}}, {12, 0, 22, 0, {4}}},
+         {4, 9}},
+        // a rare list against a frequent one, the common documents at its ends
+        {{{2, 0, 12, 0, {1}}, {40, 0, 14, 0, {9, 10}}},
+         {{1}, {2, 0, 10, 0, {5}}, {3}, {5}, {8}, {13}, {21}, {34}, {40, 0, 10, 0, {3}}, {55}},
+         {2, 40}},
+        {{{1}, {3}}, {{2}, {4}}, {}},
+        {{{1}, {2}}, {}, {}},
+        // ids out of order, as ListOutOfOrderIsPairedStepByStep pairs them
+        {{{5}, {9}, {3}, {12}}, {{3}, {9}, {12}}, {9, 12}},
+        {{{1}, {2}, {3}, {50}, {4}, {12}}, {{12}}, {}},
+        {{{7, 0, 10, 0, {1}}, {3, 0, 10, 0, {2}}}, {{3}, {7}, {3}}, {7, 3}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Doc>& left = c.left;
+        for (const bool positions : {true, false}) {
+            REDOPostInfo_t a1 = makeList(3, left, false, positions), b1 = makeList(3, c.right, false, positions);
+            REDOPostInfo_t a2 = makeList(3, left, false, positions), b2 = makeList(3, c.right, false, positions);
+            a1.m_unpruningTotalDF = a2.m_unpruningTotalDF = 70;
+            b1.m_postingType = b2.m_postingType = 1;
+            ASSERT_EQ(RedoOperation::KeepCommon(a1, b1, false), 0);
+            ASSERT_EQ(RedoOperation::KeepCommon(b1, a1, false), 0);
+            ASSERT_EQ(RedoOperation::KeepCommonBoth(a2, b2), 0);
+            EXPECT_EQ(listText(a2), listText(a1));
+            EXPECT_EQ(listText(b2), listText(b1));
+            EXPECT_EQ(dids(a2), c.kept);
+            EXPECT_EQ(a2.m_unpruningTotalDF, 70u);
+            EXPECT_EQ(b2.m_postingType, 1);
+            EXPECT_EQ(b2.m_locInfo != nullptr, positions);
+            for (REDOPostInfo_t* p : {&a1, &b1, &a2, &b2}) p->releaseBuffers();
+        }
+    }
+}
+
+// A kept document whose positions lie past either list's location list is
+// refused, whichever list it is in.
+TEST(PostOperation, OneWalkRefusesPositionsPastTheLocationList) {
+    for (const bool shortLeft : {true, false}) {
+        REDOPostInfo_t a = makeList(1, {{2, 0, 10, 0, {1}}, {5, 0, 10, 0, {2, 3}}}, false, true);
+        REDOPostInfo_t b = makeList(1, {{5, 0, 10, 0, {4}}}, false, true);
+        (shortLeft ? a : b).m_totalTF -= 1;
+        EXPECT_EQ(RedoOperation::KeepCommonBoth(a, b), -2906) << shortLeft;
+        a.releaseBuffers();
+        b.releaseBuffers();
+    }
+}

@@ -234,27 +234,60 @@ std::string capacityDetail(const Writer& w) {
 
 }  // namespace
 
+namespace {
+
+// A list narrowed to the documents of another: its writer, sized for the
+// shorter of the two lists, and the copy of one kept record.
+struct Narrowed {
+    REDOPostInfo_t& list;
+    Writer w;
+    Narrowed(REDOPostInfo_t& P, std::uint32_t otherDF) : list(P), w(false, P.m_locInfo != nullptr) {
+        ok = w.allocate(std::min(P.m_totalDF, otherDF), w.positions ? P.m_totalTF : 0);
+    }
+    bool ok = false;
+    // Positions past the list's end are refused as the list operations
+    // refuse them.
+    int keep(const Cursor& c) {
+        if (w.positions && !c.positionsInside()) return -2906;
+        return w.copy(c) ? 0 : -2906;
+    }
+    // The kept records take the place of the list's, its other fields stay.
+    void replace() {
+        const std::int16_t tid = list.m_TID;
+        const std::int16_t type = list.m_postingType;
+        const std::uint32_t unpruned = list.m_unpruningTotalDF;
+        std::vector<std::uint32_t> dids = std::move(list.m_didList);
+        list.releaseBuffers();
+        w.finish(list, tid);
+        list.m_postingType = type;
+        list.m_unpruningTotalDF = unpruned;
+        list.m_didList = std::move(dids);
+    }
+};
+
+}  // namespace
+
 int RedoOperation::KeepCommon(REDOPostInfo_t& P, const REDOPostInfo_t& O, bool oWeighted) {
-    const bool positions = P.m_locInfo != nullptr;
-    Writer w(false, positions);
-    if (!w.allocate(std::min(P.m_totalDF, O.m_totalDF), positions ? P.m_totalTF : 0)) return -2907;
+    Narrowed n(P, O.m_totalDF);
+    if (!n.ok) return -2907;
     Cursor p(P, false), o(O, oWeighted);
-    int rc = common(p, o, [&]() {
-        // Positions past the list's end are refused as the list
-        // operations refuse them.
-        if (positions && !p.positionsInside()) return -2906;
-        return w.copy(p) ? 0 : -2906;
+    int rc = common(p, o, [&]() { return n.keep(p); });
+    if (rc != 0) return rc;
+    n.replace();
+    return 0;
+}
+
+int RedoOperation::KeepCommonBoth(REDOPostInfo_t& P, REDOPostInfo_t& Q) {
+    Narrowed np(P, Q.m_totalDF), nq(Q, P.m_totalDF);
+    if (!np.ok || !nq.ok) return -2907;
+    Cursor p(P, false), q(Q, false);
+    int rc = common(p, q, [&]() {
+        const int kept = np.keep(p);
+        return kept != 0 ? kept : nq.keep(q);
     });
     if (rc != 0) return rc;
-    const std::int16_t tid = P.m_TID;
-    const std::int16_t type = P.m_postingType;
-    const std::uint32_t unpruned = P.m_unpruningTotalDF;
-    std::vector<std::uint32_t> dids = std::move(P.m_didList);
-    P.releaseBuffers();
-    w.finish(P, tid);
-    P.m_postingType = type;
-    P.m_unpruningTotalDF = unpruned;
-    P.m_didList = std::move(dids);
+    np.replace();
+    nq.replace();
     return 0;
 }
 

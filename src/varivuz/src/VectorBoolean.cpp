@@ -157,6 +157,32 @@ int VectorBoolean::narrow(std::size_t i, std::size_t j) {
     return 0;
 }
 
+int VectorBoolean::narrowBoth(std::size_t i, std::size_t j) {
+    REDOVector_t& a = m_lastVectorBooleanPostingInfo[i];
+    REDOVector_t& b = m_lastVectorBooleanPostingInfo[j];
+    const std::size_t tables = std::min(a.m_postInfoList.size(), b.m_postInfoList.size());
+    for (std::size_t t = 0; t < tables; ++t) {
+        REDOPostInfo_t& P = a.m_postInfoList[t];
+        REDOPostInfo_t& Q = b.m_postInfoList[t];
+        const bool narrowP = P.m_postingType != 2 && P.m_totalDF != 0;
+        const bool narrowQ = Q.m_postingType != 2 && Q.m_totalDF != 0;
+        int rc;
+        // One walk pays where both lists carry positions: a narrowing walk
+        // adds up the frequencies of every record it passes. Without them
+        // the second walk, over the few documents left, costs less than
+        // keeping two lists in one.
+        if (narrowP && narrowQ && P.m_locInfo != nullptr && Q.m_locInfo != nullptr) {
+            rc = KeepCommonBoth(P, Q);
+        } else {
+            // Q narrowed against what is left of P, as narrow(j, i) does.
+            rc = narrowP ? KeepCommon(P, Q, false) : 0;
+            if (rc == 0 && narrowQ) rc = KeepCommon(Q, P, false);
+        }
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
 int VectorBoolean::combine(int operation, int distance, short ranking, bool proximity) {
     if (m_lastVectorBooleanPostingInfo.size() < 2) return 0;
     const std::size_t li = m_lastVectorBooleanPostingInfo.size() - 2, ri = li + 1;
@@ -169,8 +195,12 @@ int VectorBoolean::combine(int operation, int distance, short ranking, bool prox
     // or NEAR holds only documents of both operands.
     const bool both = proximity || (operation == OP_AND && !m_userSimWeightMode);
     int rc = 0;
-    if (both && m_unweighted[li]) rc = narrow(li, ri);
-    if (rc == 0 && both && m_unweighted[ri]) rc = narrow(ri, li);
+    if (both && m_unweighted[li] && m_unweighted[ri])
+        rc = narrowBoth(li, ri);
+    else {
+        if (both && m_unweighted[li]) rc = narrow(li, ri);
+        if (rc == 0 && both && m_unweighted[ri]) rc = narrow(ri, li);
+    }
     if (rc == 0) rc = weigh(li);
     if (rc == 0) rc = weigh(ri);
     if (rc != 0) return rc;
