@@ -137,7 +137,10 @@ struct BulkBuild {
     bool idx_empty = false;  // no term was stored when the build began
     q_rec_t next = 0;        // record number of the next block, 0 until the first append
     Batch blocks{true}, headers{false};
-    std::uint32_t cursor_flags = 0;  // DB_WRITECURSOR where the stores are concurrent-store ones
+    // DB_WRITELOCK where the stores are concurrent-store ones: the batch's
+    // cursor takes the store's write lock once, as Berkeley DB's own put
+    // does for its cursor, instead of an upgrade and a downgrade per record.
+    std::uint32_t cursor_flags = 0;
     std::string last;  // the previous term
     bool any = false;
 
@@ -299,7 +302,7 @@ int qsm_m::BeginBulkBuild(const Q_IDXHandler& secIDX) {
     auto b = std::make_shared<BulkBuild>();
     b->idx = secIDX.IDX_DB;
     b->post = secIDX.POST_DB;
-    b->cursor_flags = QDBH.logging ? 0 : DB_WRITECURSOR;
+    b->cursor_flags = QDBH.logging ? 0 : DB_WRITELOCK;
     DBC* cur = nullptr;
     if (b->idx->cursor(b->idx, nullptr, &cur, 0) != 0) return kCannotAppend;
     DBT key = bdb::dbt_out(), val = bdb::dbt_none();
