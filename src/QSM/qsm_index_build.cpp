@@ -143,6 +143,17 @@ struct BulkBuild {
     std::uint32_t cursor_flags = 0;
     std::string last;  // the previous term
     bool any = false;
+    // A term's header and its stored bytes, kept from term to term so that
+    // a term costs no allocation of its own.
+    postsize_t ps;
+    std::string bytes;
+
+    postsize_t& fresh_header() {
+        ps.df = ps.ttf = 0;
+        ps.lf = 0;
+        ps.linkList.clear();
+        return ps;
+    }
 
     // A new block: its record number in id.
     int append(DB_TXN* tid, const char* data, std::uint32_t size, q_rec_t& id) {
@@ -194,7 +205,9 @@ int write_header(BulkBuild* b, DB* db, DB_TXN* tid, const std::string& term, con
     if (!exists && b == nullptr) return qsm_post::createHeader(db, tid, nullptr, term, ps);
     if (!exists && (ps.linkList.empty() || static_cast<std::size_t>(ps.lf) != ps.linkList.size()))
         return kInsertLinkError;
-    std::string bytes = ps.pack();
+    std::string local;
+    std::string& bytes = b != nullptr ? b->bytes : local;
+    ps.packInto(bytes);
     if (!exists) return b->header(tid, term, bytes) == 0 ? 0 : kInsertLinkError;
     DBT key = bdb::dbt(term), val = bdb::dbt(bytes);
     return db->put(db, tid, &key, &val, 0) == 0 ? 0 : kInsertLinkError;
@@ -216,7 +229,8 @@ int build(qsm_m& q, BulkBuild* b, DB_TXN* tid, const Q_IDXHandler& idx, const st
         b->any = true;
     }
     bool exists = false;
-    postsize_t ps;
+    postsize_t local;
+    postsize_t& ps = b != nullptr ? b->fresh_header() : local;
     if (lookup) {
         if (q.existPostSize(tid, idx, term, exists) != 0) return kCannotAppend;
         if (exists) {
