@@ -71,7 +71,13 @@ struct postsize_t {
     // The whole header as stored (lf written as given; callers keep it equal
     // to linkList.size()).
     std::string pack() const {
-        std::string out(storedSize(linkList.size()), '\0');
+        std::string out;
+        packInto(out);
+        return out;
+    }
+    // The same into `out`, whose room is kept from one header to the next.
+    void packInto(std::string& out) const {
+        out.resize(storedSize(linkList.size()));
         packHead(df, ttf, lf, out.data());
         char* at = out.data() + kHeadBytes;
         for (const linksize_t& l : linkList) {
@@ -81,7 +87,6 @@ struct postsize_t {
                 at += 4;
             }
         }
-        return out;
     }
 
     // Entries the links hold in all: rank entries, and location entries of

@@ -256,7 +256,8 @@ public:
     int SetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
     // The same for keys in the key order of the store, through one cursor
     // that steps from a key to the next: 0, or -4128 at the first key that
-    // cannot be marked (the keys before it stay marked).
+    // cannot be marked (the keys before it stay marked). In concurrent-store
+    // mode the walk holds the key store's write lock to its end.
     int SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::vector<std::string>& keys);
     int UnsetIndexedPKey(DB_TXN* txn, const Q_TABLEHandler& table, const std::string& key);
     int genPKey(const Q_TABLE_SCHEMA& schema, const std::vector<section_t>& doc, std::string& key);
@@ -432,8 +433,11 @@ public:
     // ordered batches, with the record numbers and contents that separate
     // writes give; terms should come in strictly ascending order (a term out
     // of order costs a write of what is pending). Nothing else writes the
-    // index meanwhile. EndBulkBuild writes what is pending: 0 or the code of
-    // the failed write. Begin: 0, or -4200 when the index cannot be read.
+    // index meanwhile. In concurrent-store mode a batch holds its store's
+    // write lock while it is written, so a reader of that store in another
+    // process waits for the batch. EndBulkBuild writes what is pending: 0 or
+    // the code of the failed write. Begin: 0, or -4200 when the index cannot
+    // be read.
     int BeginBulkBuild(const Q_IDXHandler& secIDX);
     int EndBulkBuild();
 

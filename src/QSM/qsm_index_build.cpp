@@ -137,9 +137,23 @@ struct BulkBuild {
     bool idx_empty = false;  // no term was stored when the build began
     q_rec_t next = 0;        // record number of the next block, 0 until the first append
     Batch blocks{true}, headers{false};
-    std::uint32_t cursor_flags = 0;  // DB_WRITECURSOR where the stores are concurrent-store ones
+    // DB_WRITELOCK where the stores are concurrent-store ones: the batch's
+    // cursor takes the store's write lock once, as Berkeley DB's own put
+    // does for its cursor, instead of an upgrade and a downgrade per record.
+    std::uint32_t cursor_flags = 0;
     std::string last;  // the previous term
     bool any = false;
+    // A term's header and its stored bytes, kept from term to term so that
+    // a term costs no allocation of its own.
+    postsize_t ps;
+    std::string bytes;
+
+    postsize_t& fresh_header() {
+        ps.df = ps.ttf = 0;
+        ps.lf = 0;
+        ps.linkList.clear();
+        return ps;
+    }
 
     // A new block: its record number in id.
     int append(DB_TXN* tid, const char* data, std::uint32_t size, q_rec_t& id) {
@@ -191,7 +205,9 @@ int write_header(BulkBuild* b, DB* db, DB_TXN* tid, const std::string& term, con
     if (!exists && b == nullptr) return qsm_post::createHeader(db, tid, nullptr, term, ps);
     if (!exists && (ps.linkList.empty() || static_cast<std::size_t>(ps.lf) != ps.linkList.size()))
         return kInsertLinkError;
-    std::string bytes = ps.pack();
+    std::string local;
+    std::string& bytes = b != nullptr ? b->bytes : local;
+    ps.packInto(bytes);
     if (!exists) return b->header(tid, term, bytes) == 0 ? 0 : kInsertLinkError;
     DBT key = bdb::dbt(term), val = bdb::dbt(bytes);
     return db->put(db, tid, &key, &val, 0) == 0 ? 0 : kInsertLinkError;
@@ -213,7 +229,8 @@ int build(qsm_m& q, BulkBuild* b, DB_TXN* tid, const Q_IDXHandler& idx, const st
         b->any = true;
     }
     bool exists = false;
-    postsize_t ps;
+    postsize_t local;
+    postsize_t& ps = b != nullptr ? b->fresh_header() : local;
     if (lookup) {
         if (q.existPostSize(tid, idx, term, exists) != 0) return kCannotAppend;
         if (exists) {
@@ -299,7 +316,7 @@ int qsm_m::BeginBulkBuild(const Q_IDXHandler& secIDX) {
     auto b = std::make_shared<BulkBuild>();
     b->idx = secIDX.IDX_DB;
     b->post = secIDX.POST_DB;
-    b->cursor_flags = QDBH.logging ? 0 : DB_WRITECURSOR;
+    b->cursor_flags = QDBH.logging ? 0 : DB_WRITELOCK;
     DBC* cur = nullptr;
     if (b->idx->cursor(b->idx, nullptr, &cur, 0) != 0) return kCannotAppend;
     DBT key = bdb::dbt_out(), val = bdb::dbt_none();

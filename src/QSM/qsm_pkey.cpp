@@ -227,7 +227,10 @@ int qsm_m::SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::
     }
     pause_bulk_for(table.PK_DB);
     DBC* c = nullptr;
-    if (table.PK_DB->cursor(table.PK_DB, txn, &c, DB_WRITECURSOR) != 0) return -4128;
+    // The walk's cursor takes the store's write lock once (DB_WRITELOCK, as
+    // Berkeley DB's own put takes it for its cursor) instead of upgrading
+    // it and giving it back for every mark.
+    if (table.PK_DB->cursor(table.PK_DB, txn, &c, DB_WRITELOCK) != 0) return -4128;
     // Transient, as the bulk load's cursors (qsm_bulk_load.cpp): each step
     // and mark works on the cursor itself, not on a duplicate kept for a
     // failure. A step that fails or meets another key is followed by a

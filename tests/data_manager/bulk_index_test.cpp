@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -148,6 +149,43 @@ TEST(BulkTermMap, PrefixIsTheFirstEightBytesFirstByteHighest) {
         {std::string("a\0b", 3), 0x6100620000000000ull},
     };
     for (const auto& [term, prefix] : cases) EXPECT_EQ(index_map::prefix_of(term), prefix) << term;
+}
+
+// The map hands its terms out in ascending unsigned byte order, a proper
+// prefix first, whatever order they were recorded in: terms that share
+// their first eight bytes and differ after them, terms that are prefixes
+// of others, bytes above 0x7F in every place of the prefix, and enough
+// generated terms that every byte of the prefix differs
+// somewhere.
+TEST(BulkTermMap, SortedTermsAreInUnsignedByteOrder) {
+    std::vector<std::string> terms = {
+        "a",          "ab",          "abcdefgh",     "abcdefgh\x01", "abcdefghz",  "abcdefghij",
+        "abcdefgha",  "abcdefgi",  "abcdefg",     "\xFF",         "\xFF\xFF",     "\x7F",       "\x80",
+        "a\x80",      "a\x7F",     "zzzzzzzz",    "zzzzzzzzz",    "zzzzzzzy",     "\xC3\xA9t\xC3\xA9", "\xED\x95\x9C",
+        "aaaaaaa\xFF", "aaaaaaa\x01", "aaaaaaaa\xFF", "aaaaaaaa\x01", "b"};
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        std::string t;
+        const int len = 1 + i % 12;
+        for (int k = 0; k < len; ++k) {
+            x = x * 1103515245u + 12345u;
+            t += static_cast<char>(1 + (x >> 16) % 255);
+        }
+        terms.push_back(t);
+    }
+    index_map map;
+    for (const std::string& t : terms) {
+        const std::uint64_t prefix = index_map::prefix_of(t);
+        map.add_posting(t, prefix, index_map::hash_of(t, prefix), 1);
+    }
+    std::vector<std::string> want = terms;
+    std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+        return std::string_view(a) < std::string_view(b);
+    });
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    std::vector<std::string> got;
+    for (const index_map::Entry* e : map.sorted()) got.emplace_back(e->term);
+    EXPECT_EQ(got, want);
 }
 
 // Postings of other documents in a section are the normal case: the first
