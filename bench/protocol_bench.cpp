@@ -226,12 +226,21 @@ void BM_KoreanPageAnswerReceive(benchmark::State& state) {
     }
     Receive(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
 }
+void BM_EnglishPageAnswerReceive(benchmark::State& state) {
+    Cparameter_t p;
+    if (!PageAnswer("en-large.txt", 1500, p)) {
+        state.SkipWithError("QUARVEL_BENCH_CORPUS is not set or lacks the corpus");
+        return;
+    }
+    Receive(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
+}
 void BM_KoreanPageAnswerParse(benchmark::State& state) { PageAnswerCase<true>(state, true); }
 void BM_KoreanPageAnswerAssemble(benchmark::State& state) { PageAnswerCase<true>(state, false); }
 void BM_EnglishPageAnswerParse(benchmark::State& state) { PageAnswerCase<false>(state, true); }
 void BM_EnglishPageAnswerAssemble(benchmark::State& state) { PageAnswerCase<false>(state, false); }
 
 BENCHMARK(BM_KoreanPageAnswerReceive);
+BENCHMARK(BM_EnglishPageAnswerReceive);
 BENCHMARK(BM_KoreanPageAnswerParse);
 BENCHMARK(BM_KoreanPageAnswerAssemble);
 BENCHMARK(BM_EnglishPageAnswerParse);

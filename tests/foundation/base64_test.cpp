@@ -180,3 +180,29 @@ TEST(Base64, AViewEndsTheText) {
         EXPECT_EQ(self, out);
     }
 }
+
+// The output holds exactly the decoded bytes, ended by its terminator,
+// whatever it held before: empty, short, or longer than what is decoded
+// (its room is reused, not refilled).
+TEST(Base64, ADecodedTextReplacesWhatTheOutputHeld) {
+    const std::string long_bytes(300, '\xA7');
+    const std::string long_text = enc(long_bytes);
+    const struct {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"TWFu", "Man"},   {"TWE=", "Ma"}, {"TQ==", "M"}, {"TQ", "M"}, {"T", ""},
+        {"", ""},          {"TWFu!TWFu", "Man"}, {long_text, long_bytes},
+        {long_text.substr(0, 101), long_bytes.substr(0, 75)},
+    };
+    const std::string before[] = {"", "x", std::string(15, 'y'), std::string(500, 'z')};
+    for (const auto& c : cases) {
+        for (const std::string& held : before) {
+            SCOPED_TRACE(c.input.substr(0, 12) + " into " + std::to_string(held.size()));
+            std::string out = held;
+            EXPECT_EQ(ap_base64decode_string(out, c.input), static_cast<int>(c.expected.size()));
+            EXPECT_EQ(out, c.expected);
+            EXPECT_EQ(out.c_str()[out.size()], '\0');
+        }
+    }
+}
