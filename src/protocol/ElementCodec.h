@@ -7,6 +7,8 @@
 // writer (every child, in order) and the reader (children looked up by name).
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,31 @@ bool Carries(const Message& m, const Child<T>& child) {
 }
 
 std::string Upper(const char* name);
+
+// Whether the n bytes at a and b are the same, for element names (most are
+// of 4 to 24 bytes): two loads of each that may overlap, never reaching
+// outside the n bytes, in place of a call of memcmp.
+inline bool SameNameBytes(const char* a, const char* b, size_t n) {
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t at = 0; at + 8 < n; at += 8)
+            if (word(a + at) != word(b + at)) return false;
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 // An element name upper-cased as GetNodeName gives it, built without
 // allocating. Every name the codec knows is ASCII and shorter than the

@@ -22,6 +22,7 @@
 #include <immintrin.h>
 #endif
 
+#include "ElementCodec.h"
 #include "protocol/Message.h"
 #include "share/cpu_features.h"
 #include "share/string_util.h"
@@ -254,7 +255,8 @@ bool Message::scanPlain(const char* text, size_t length) {
                 // followed by '>' is the one end tag that closes it.
                 const std::string_view name = open.back().node->name;
                 const size_t end = at + 2 + name.size();
-                if (end >= length || text[end] != '>' || std::memcmp(name.data(), text + at + 2, name.size()) != 0)
+                if (end >= length || text[end] != '>' ||
+                    !protocol_codec::SameNameBytes(name.data(), text + at + 2, name.size()))
                     return refuse();
                 open.pop_back();
                 rootDone = open.size() == 1;
