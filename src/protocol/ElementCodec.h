@@ -70,6 +70,17 @@ inline bool SameNameBytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
+// The node and its later siblings named as it is, byte for byte: the
+// entries a list read from them will mostly hold (a list's entries are
+// written one after the other), to size the list once.
+inline size_t SameNamedFromHere(const MessageNode* node) {
+    size_t n = 0;
+    for (const MessageNode* c = node; c != nullptr; c = c->next)
+        if (c->name.size() == node->name.size() && SameNameBytes(c->name.data(), node->name.data(), node->name.size()))
+            ++n;
+    return n;
+}
+
 // An element name upper-cased as GetNodeName gives it, built without
 // allocating. Every name the codec knows is ASCII and shorter than the
 // buffer; a name that is not (set gives false) cannot match any of them.
@@ -158,7 +169,8 @@ Child<ClassOf<M>> AtomList(const char* name) {
             [](Message& m, MessageNode* d, C& o) {
                 V v{};
                 m.processAtom(d, v);
-                (o.*M).push_back(v);
+                if ((o.*M).empty()) (o.*M).reserve(SameNamedFromHere(d));
+                (o.*M).push_back(std::move(v));
                 return 0;
             }};
 }
@@ -181,6 +193,7 @@ Child<ClassOf<M>> ObjectList(const char* name) {
                 if (ReadElement(m, d, e) != 0 && Stopping) {
                     return 1;
                 }
+                if ((o.*M).empty()) (o.*M).reserve(SameNamedFromHere(d));
                 (o.*M).push_back(std::move(e));
                 return 0;
             }};
