@@ -206,3 +206,24 @@ TEST(Base64, ADecodedTextReplacesWhatTheOutputHeld) {
         }
     }
 }
+
+// A stop at every place of a text long enough for several pairs of the
+// widest steps and the steps after them: what comes before it decodes as
+// it would alone, and with padding after a whole text nothing changes.
+TEST(Base64, AStopAtEveryPlaceOfTheWideSteps) {
+    std::mt19937 rng(11);
+    std::string bytes;
+    for (int i = 0; i < 240; ++i) bytes += static_cast<char>(rng() & 0xFF);
+    const std::string text = enc(bytes);  // 320 characters, no padding
+    ASSERT_EQ(dec(text), bytes);
+    for (const char stop : {'=', '\n', '<', '\x80'}) {
+        for (size_t at = 0; at < text.size(); ++at) {
+            std::string t = text;
+            t[at] = stop;
+            const size_t want = at / 4 * 3 + (at % 4 == 0 ? 0 : at % 4 - 1);
+            ASSERT_EQ(dec(t), bytes.substr(0, want)) << static_cast<int>(stop) << " at " << at;
+        }
+    }
+    EXPECT_EQ(dec(enc(bytes.substr(0, 239))), bytes.substr(0, 239));  // "=" after the last group
+    EXPECT_EQ(dec(enc(bytes.substr(0, 238))), bytes.substr(0, 238));  // "=="
+}
