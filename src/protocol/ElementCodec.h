@@ -189,12 +189,12 @@ Child<ClassOf<M>> ObjectList(const char* name) {
                 }
             },
             [](Message& m, MessageNode* d, C& o) {
-                E e;
-                if (ReadElement(m, d, e) != 0 && Stopping) {
+                // Read in its place at the end of the list, not moved there.
+                if ((o.*M).empty()) (o.*M).reserve(SameNamedFromHere(d));
+                if (ReadElement(m, d, (o.*M).emplace_back()) != 0 && Stopping) {
+                    (o.*M).pop_back();
                     return 1;
                 }
-                if ((o.*M).empty()) (o.*M).reserve(SameNamedFromHere(d));
-                (o.*M).push_back(std::move(e));
                 return 0;
             }};
 }

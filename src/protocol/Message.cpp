@@ -400,23 +400,25 @@ int Message::processAtom(MessageNode* node, bool& value) {
 }
 
 // One reader per number type, all alike: an empty element leaves the target.
-#define QUARVEL_NUMBER_ATOM(TYPE, READER)                               \
-    int Message::processAtom(MessageNode* node, TYPE& value) {              \
-        bool present = false;                                           \
-        std::string text = firstChildValue(node, present);              \
-        if (!present) {                                                 \
-            return 1;                                                   \
-        }                                                               \
-        value = static_cast<TYPE>(Conversion::READER(std::move(text))); \
-        return 0;                                                       \
+// The Conversion reader of the type (StrToInt and the others are it) reads
+// the node's text where it stands.
+#define QUARVEL_NUMBER_ATOM(TYPE, READ_AS)                                     \
+    int Message::processAtom(MessageNode* node, TYPE& value) {                 \
+        bool present = false;                                                  \
+        const std::string text = firstChildValue(node, present);               \
+        if (!present) {                                                        \
+            return 1;                                                          \
+        }                                                                      \
+        value = static_cast<TYPE>(Conversion::ReadNumber<READ_AS>(text));      \
+        return 0;                                                              \
     }
 
-QUARVEL_NUMBER_ATOM(int64_t, StrToLong)
-QUARVEL_NUMBER_ATOM(int32_t, StrToInt)
-QUARVEL_NUMBER_ATOM(uint32_t, StrToUInt)
-QUARVEL_NUMBER_ATOM(int16_t, StrToSInt)
-QUARVEL_NUMBER_ATOM(double, StrToDouble)
-QUARVEL_NUMBER_ATOM(float, strTof)
-QUARVEL_NUMBER_ATOM(uint64_t, StrToLongUInt)
+QUARVEL_NUMBER_ATOM(int64_t, long)
+QUARVEL_NUMBER_ATOM(int32_t, int)
+QUARVEL_NUMBER_ATOM(uint32_t, unsigned int)
+QUARVEL_NUMBER_ATOM(int16_t, short)
+QUARVEL_NUMBER_ATOM(double, double)
+QUARVEL_NUMBER_ATOM(float, float)
+QUARVEL_NUMBER_ATOM(uint64_t, unsigned long)
 
 #undef QUARVEL_NUMBER_ATOM
