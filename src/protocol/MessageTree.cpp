@@ -210,7 +210,18 @@ size_t nameEnd(const char* text, size_t length, size_t at) {
 
 }  // namespace
 
-MessageNode* Message::addNode(int type, MessageNode* parent, MessageNode*& last) {
+void MessageNodePool::nextBlock() {
+    if (end_ != nullptr) ++current_;
+    const size_t n = blockSize(current_);
+    if (current_ == blocks_.size())
+        blocks_.emplace_back(static_cast<MessageNode*>(::operator new(n * sizeof(MessageNode))));
+    next_ = blocks_[current_].get();
+    end_ = next_ + n;
+}
+
+// Inline: the scan adds a node for each tag and text, and a call of it
+// would cost as much as the adding (every use is in this file).
+inline MessageNode* Message::addNode(int type, MessageNode* parent, MessageNode*& last) {
     MessageNode* n = nodes_.add();
     n->type = type;
     if (parent != nullptr) {
