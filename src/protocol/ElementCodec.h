@@ -5,6 +5,9 @@
 // knows its written name, its upper-cased name (what the reader compares)
 // and how to write and read its member. The same description drives the
 // writer (every child, in order) and the reader (children looked up by name).
+// The byte comparison of element names here serves the message scan too.
+// The descriptions are built once and only read after; nothing here owns
+// what a reader fills.
 #pragma once
 
 #include <cstdint>
