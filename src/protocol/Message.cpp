@@ -18,6 +18,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ElementCodec.h"
 #include "share/Conversion.h"
 #include "share/base64.h"
 
@@ -36,7 +37,7 @@ void printLine(const std::string& line) {
     std::fputc('\n', stdout);
 }
 
-void badElement(const std::string& name) { printLine("bad element name -> " + name); }
+void badElement(std::string_view name) { printLine("bad element name -> " + std::string(name)); }
 
 }  // namespace
 
@@ -99,6 +100,8 @@ namespace {
 
 // Hands every child but text and comment nodes to visit(child, is_element,
 // upper-cased name) in document order; stops at the first non-zero result.
+// The name is upper-cased in place where it is short ASCII, as the names
+// of the envelope are, and through GetNodeName otherwise.
 template <class Visit>
 int eachChild(Message& dom, MessageNode* node, Visit visit) {
     for (MessageNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
@@ -106,7 +109,16 @@ int eachChild(Message& dom, MessageNode* node, Visit visit) {
         if (type == kTextNode || type == kCommentNode) {
             continue;
         }
-        const int r = visit(child, type == kElementNode, dom.GetNodeName(child));
+        protocol_codec::NameKey key;
+        std::string other;
+        std::string_view name;
+        if (key.set(child->name)) {
+            name = key.view();
+        } else {
+            other = dom.GetNodeName(child);
+            name = other;
+        }
+        const int r = visit(child, type == kElementNode, name);
         if (r != 0) {
             return r;
         }
@@ -117,7 +129,7 @@ int eachChild(Message& dom, MessageNode* node, Visit visit) {
 }  // namespace
 
 int Message::processMessage(MessageNode* node) {
-    return eachChild(*this, node, [this](MessageNode* child, bool element, const std::string& name) {
+    return eachChild(*this, node, [this](MessageNode* child, bool element, std::string_view name) {
         if (element && name == "HEADER") {
             return processHeader(child);
         }
@@ -131,7 +143,7 @@ int Message::processMessage(MessageNode* node) {
 
 int Message::processHeader(MessageNode* node) {
     bool accepted = false;  // a distributed version ends the checks
-    return eachChild(*this, node, [&](MessageNode* child, bool element, const std::string& name) {
+    return eachChild(*this, node, [&](MessageNode* child, bool element, std::string_view name) {
         if (accepted) {
             return 0;
         }
@@ -169,7 +181,7 @@ int Message::processHeader(MessageNode* node) {
 
 int Message::processBody(MessageNode* node) {
     bool seen_process = false;
-    return eachChild(*this, node, [&](MessageNode* child, bool element, const std::string& name) {
+    return eachChild(*this, node, [&](MessageNode* child, bool element, std::string_view name) {
         if (element && name == "PROCESS") {
             MessageNode* text = child->getFirstChild();
             if (text == nullptr) {
