@@ -171,13 +171,19 @@ void BM_TwentyDocumentAnswerParse(benchmark::State& state) {
     Parse(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", DocumentsAnswer());
 }
 
+// The page answer of the Korean or the English corpus; false, with the
+// benchmark skipped, when the corpus is not there.
+template <bool Korean>
+bool LoadPage(benchmark::State& state, Cparameter_t& p) {
+    if (Korean ? PageAnswer("ko-pages.txt", 1000, p) : PageAnswer("en-large.txt", 1500, p)) return true;
+    state.SkipWithError("QUARVEL_BENCH_CORPUS is not set or lacks the corpus");
+    return false;
+}
+
 template <bool Korean>
 void PageAnswerCase(benchmark::State& state, bool parse) {
     Cparameter_t p;
-    if (!(Korean ? PageAnswer("ko-pages.txt", 1000, p) : PageAnswer("en-large.txt", 1500, p))) {
-        state.SkipWithError("QUARVEL_BENCH_CORPUS is not set or lacks the corpus");
-        return;
-    }
+    if (!LoadPage<Korean>(state, p)) return;
     if (parse)
         Parse(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
     else
@@ -218,20 +224,21 @@ void Receive(benchmark::State& state, const char* process, const Cparameter_t& r
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_KoreanPageAnswerReceive(benchmark::State& state) {
+template <bool Korean>
+void PageReceiveCase(benchmark::State& state) {
     Cparameter_t p;
-    if (!PageAnswer("ko-pages.txt", 1000, p)) {
-        state.SkipWithError("QUARVEL_BENCH_CORPUS is not set or lacks the corpus");
-        return;
-    }
-    Receive(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
+    if (LoadPage<Korean>(state, p)) Receive(state, "GET_DOCUMENTS_FROM_RESULT_RESPONSE", p);
 }
+
+void BM_KoreanPageAnswerReceive(benchmark::State& state) { PageReceiveCase<true>(state); }
+void BM_EnglishPageAnswerReceive(benchmark::State& state) { PageReceiveCase<false>(state); }
 void BM_KoreanPageAnswerParse(benchmark::State& state) { PageAnswerCase<true>(state, true); }
 void BM_KoreanPageAnswerAssemble(benchmark::State& state) { PageAnswerCase<true>(state, false); }
 void BM_EnglishPageAnswerParse(benchmark::State& state) { PageAnswerCase<false>(state, true); }
 void BM_EnglishPageAnswerAssemble(benchmark::State& state) { PageAnswerCase<false>(state, false); }
 
 BENCHMARK(BM_KoreanPageAnswerReceive);
+BENCHMARK(BM_EnglishPageAnswerReceive);
 BENCHMARK(BM_KoreanPageAnswerParse);
 BENCHMARK(BM_KoreanPageAnswerAssemble);
 BENCHMARK(BM_EnglishPageAnswerParse);

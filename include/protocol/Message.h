@@ -163,14 +163,9 @@ private:
         void operator()(MessageNode* p) const { ::operator delete(static_cast<void*>(p)); }
     };
     static size_t blockSize(size_t index) { return size_t{64} << (index < 10 ? index : 10); }
-    void nextBlock() {
-        if (end_ != nullptr) ++current_;
-        const size_t n = blockSize(current_);
-        if (current_ == blocks_.size())
-            blocks_.emplace_back(static_cast<MessageNode*>(::operator new(n * sizeof(MessageNode))));
-        next_ = blocks_[current_].get();
-        end_ = next_ + n;
-    }
+    // Out of line (MessageTree.cpp), so that add() stays small enough to
+    // be inlined where a node is added per tag.
+    void nextBlock();
     std::vector<std::unique_ptr<MessageNode, Release>> blocks_;
     size_t current_ = 0;
     MessageNode* next_ = nullptr;

@@ -148,25 +148,29 @@ __attribute__((target("ssse3"))) bool decodeSixteen(unsigned char* out, const un
     return true;
 }
 
-// The step above on thirty-two characters with AVX2: each 128-bit lane
-// decodes its sixteen as decodeSixteen does, and the two lanes' twelve
-// bytes are then moved together. Writes thirty-two bytes: the caller leaves
-// room for them.
-__attribute__((target("avx2"))) bool decodeThirtyTwo(unsigned char* out, const unsigned char* in) {
+// The step above on thirty-two characters with AVX2, in two halves: the
+// class bits of the characters (all zero exactly when each is of the
+// alphabet), and their bytes, each 128-bit lane decoding its sixteen as
+// decodeSixteen does and the two lanes' twelve bytes then moved together
+// into the first twenty-four.
+__attribute__((target("avx2"))) inline __m256i badBitsThirtyTwo(__m256i v) {
     const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
                                            0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
                                            0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
     const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
                                            0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
                                            0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i mask2F = _mm256_set1_epi8(0x2F);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
+    const __m256i lo = _mm256_and_si256(v, mask2F);
+    return _mm256_and_si256(_mm256_shuffle_epi8(lutLo, lo), _mm256_shuffle_epi8(lutHi, hi));
+}
+
+__attribute__((target("avx2"))) inline __m256i bytesOfThirtyTwo(__m256i v) {
     const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
                                              -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i mask2F = _mm256_set1_epi8(0x2F);
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
-    const __m256i lo = _mm256_and_si256(v, mask2F);
-    const __m256i both = _mm256_and_si256(_mm256_shuffle_epi8(lutLo, lo), _mm256_shuffle_epi8(lutHi, hi));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, _mm256_setzero_si256())) != -1) return false;
     const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(v, mask2F), hi));
     const __m256i values = _mm256_add_epi8(v, roll);
     const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
@@ -174,21 +178,33 @@ __attribute__((target("avx2"))) bool decodeThirtyTwo(unsigned char* out, const u
     const __m256i bytes =
         _mm256_shuffle_epi8(groups, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6,
                                                      5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
-    const __m256i packed = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
-    return true;
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
 // The steps of thirty-two characters while `keep` or more are left before
 // `end` and each is of the alphabet, in one call (a call per step would cost
-// as much as the step); the number of steps taken.
+// as much as the step); the number of steps taken. Two steps are checked
+// together while two may be taken, and a pair that holds another byte goes
+// one step at a time. A step writes thirty-two bytes (its twenty-four and
+// eight the next step overwrites): the caller leaves room for them.
 __attribute__((target("avx2"))) std::size_t decodeThirtyTwos(unsigned char* out, const unsigned char* in,
                                                                const unsigned char* end, std::ptrdiff_t keep) {
+    if (end - in < keep) return 0;
+    const std::size_t most = static_cast<std::size_t>(end - in - keep) / 32 + 1;
+    const __m256i* const from = reinterpret_cast<const __m256i*>(in);
     std::size_t steps = 0;
-    while (end - in >= keep && decodeThirtyTwo(out, in)) {
-        in += 32;
-        out += 24;
-        ++steps;
+    for (; steps + 2 <= most; steps += 2) {
+        const __m256i a = _mm256_loadu_si256(from + steps), b = _mm256_loadu_si256(from + steps + 1);
+        const __m256i bad = _mm256_or_si256(badBitsThirtyTwo(a), badBitsThirtyTwo(b));
+        if (!_mm256_testz_si256(bad, bad)) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24 * steps), bytesOfThirtyTwo(a));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24 * steps + 24), bytesOfThirtyTwo(b));
+    }
+    for (; steps < most; ++steps) {
+        const __m256i a = _mm256_loadu_si256(from + steps);
+        const __m256i bad = badBitsThirtyTwo(a);
+        if (!_mm256_testz_si256(bad, bad)) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24 * steps), bytesOfThirtyTwo(a));
     }
     return steps;
 }
@@ -206,6 +222,40 @@ __attribute__((target("ssse3"))) std::size_t decodeSixteens(unsigned char* out, 
 }
 
 #endif
+
+// Room for `room` bytes at the start of the output that the caller writes
+// itself, and the length it gives them afterwards. A resize would zero the
+// room first, as long as a page's text again. libstdc++ sets a string's
+// length through a private member, reached here by the one way the language
+// allows (an explicit instantiation takes the member's address without the
+// access check); where the library is another, the room is resized.
+#if defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+#define QUARVEL_STRING_UNFILLED_ROOM 1
+using StringSetLength = void (std::string::*)(std::string::size_type);
+StringSetLength stringSetLength();
+template <StringSetLength Member>
+struct StringLengthAccess {
+    friend StringSetLength stringSetLength() { return Member; }
+};
+template struct StringLengthAccess<&std::string::_M_set_length>;
+#endif
+
+unsigned char* unfilledRoom(std::string& output, std::size_t room) {
+#ifdef QUARVEL_STRING_UNFILLED_ROOM
+    output.reserve(room);  // the buffer holds room bytes and the terminator
+#else
+    output.resize(room);
+#endif
+    return reinterpret_cast<unsigned char*>(output.data());
+}
+
+void setWrittenLength(std::string& output, std::size_t n) {
+#ifdef QUARVEL_STRING_UNFILLED_ROOM
+    (output.*stringSetLength())(n);
+#else
+    output.resize(n);
+#endif
+}
 
 int alphabetRun(const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -315,8 +365,7 @@ int ap_base64decode_string(std::string& output, std::string_view input) {
     const unsigned char* const end = in + input.size();
     const unsigned char* const groups_end = in + input.size() / 4 * 4;
     // A group's three bytes are stored as four: one byte of room at the end.
-    output.resize(input.size() / 4 * 3 + 3);
-    unsigned char* const begin = reinterpret_cast<unsigned char*>(output.data());
+    unsigned char* const begin = unfilledRoom(output, input.size() / 4 * 3 + 3);
     unsigned char* out = begin;
     const auto group = [](const unsigned char* g) {
         return kGroups.v[0][g[0]] | kGroups.v[1][g[1]] | kGroups.v[2][g[2]] | kGroups.v[3][g[3]];
@@ -367,6 +416,6 @@ int ap_base64decode_string(std::string& output, std::string_view input) {
     while (in + left != end && kDecode.v[in[left]] < 64) ++left;
     out += decodeRun(out, in, left);
     const int n = static_cast<int>(out - begin);
-    output.resize(static_cast<std::size_t>(n));
+    setWrittenLength(output, static_cast<std::size_t>(n));
     return n;
 }

@@ -5,8 +5,13 @@
 // knows its written name, its upper-cased name (what the reader compares)
 // and how to write and read its member. The same description drives the
 // writer (every child, in order) and the reader (children looked up by name).
+// The byte comparison of element names here serves the message scan too.
+// The descriptions are built once and only read after; nothing here owns
+// what a reader fills.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +47,42 @@ bool Carries(const Message& m, const Child<T>& child) {
 }
 
 std::string Upper(const char* name);
+
+// Whether the n bytes at a and b are the same, for element names (most are
+// of 4 to 24 bytes): two loads of each that may overlap, never reaching
+// outside the n bytes, in place of a call of memcmp.
+inline bool SameNameBytes(const char* a, const char* b, size_t n) {
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t at = 0; at + 8 < n; at += 8)
+            if (word(a + at) != word(b + at)) return false;
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The node and its later siblings named as it is, byte for byte: the
+// entries a list read from them will mostly hold (a list's entries are
+// written one after the other), to size the list once.
+inline size_t SameNamedFromHere(const MessageNode* node) {
+    size_t n = 0;
+    for (const MessageNode* c = node; c != nullptr; c = c->next)
+        if (c->name.size() == node->name.size() && SameNameBytes(c->name.data(), node->name.data(), node->name.size()))
+            ++n;
+    return n;
+}
 
 // An element name upper-cased as GetNodeName gives it, built without
 // allocating. Every name the codec knows is ASCII and shorter than the
@@ -131,7 +172,8 @@ Child<ClassOf<M>> AtomList(const char* name) {
             [](Message& m, MessageNode* d, C& o) {
                 V v{};
                 m.processAtom(d, v);
-                (o.*M).push_back(v);
+                if ((o.*M).empty()) (o.*M).reserve(SameNamedFromHere(d));
+                (o.*M).push_back(std::move(v));
                 return 0;
             }};
 }
@@ -150,11 +192,12 @@ Child<ClassOf<M>> ObjectList(const char* name) {
                 }
             },
             [](Message& m, MessageNode* d, C& o) {
-                E e;
-                if (ReadElement(m, d, e) != 0 && Stopping) {
+                // Read in its place at the end of the list, not moved there.
+                if ((o.*M).empty()) (o.*M).reserve(SameNamedFromHere(d));
+                if (ReadElement(m, d, (o.*M).emplace_back()) != 0 && Stopping) {
+                    (o.*M).pop_back();
                     return 1;
                 }
-                (o.*M).push_back(std::move(e));
                 return 0;
             }};
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ElementCodec.h"
 #include "share/Conversion.h"
 #include "share/base64.h"
 
@@ -36,7 +37,7 @@ void printLine(const std::string& line) {
     std::fputc('\n', stdout);
 }
 
-void badElement(const std::string& name) { printLine("bad element name -> " + name); }
+void badElement(std::string_view name) { printLine("bad element name -> " + std::string(name)); }
 
 }  // namespace
 
@@ -99,6 +100,8 @@ namespace {
 
 // Hands every child but text and comment nodes to visit(child, is_element,
 // upper-cased name) in document order; stops at the first non-zero result.
+// The name is upper-cased in place where it is short ASCII, as the names
+// of the envelope are, and through GetNodeName otherwise.
 template <class Visit>
 int eachChild(Message& dom, MessageNode* node, Visit visit) {
     for (MessageNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
@@ -106,7 +109,16 @@ int eachChild(Message& dom, MessageNode* node, Visit visit) {
         if (type == kTextNode || type == kCommentNode) {
             continue;
         }
-        const int r = visit(child, type == kElementNode, dom.GetNodeName(child));
+        protocol_codec::NameKey key;
+        std::string other;
+        std::string_view name;
+        if (key.set(child->name)) {
+            name = key.view();
+        } else {
+            other = dom.GetNodeName(child);
+            name = other;
+        }
+        const int r = visit(child, type == kElementNode, name);
         if (r != 0) {
             return r;
         }
@@ -117,7 +129,7 @@ int eachChild(Message& dom, MessageNode* node, Visit visit) {
 }  // namespace
 
 int Message::processMessage(MessageNode* node) {
-    return eachChild(*this, node, [this](MessageNode* child, bool element, const std::string& name) {
+    return eachChild(*this, node, [this](MessageNode* child, bool element, std::string_view name) {
         if (element && name == "HEADER") {
             return processHeader(child);
         }
@@ -131,7 +143,7 @@ int Message::processMessage(MessageNode* node) {
 
 int Message::processHeader(MessageNode* node) {
     bool accepted = false;  // a distributed version ends the checks
-    return eachChild(*this, node, [&](MessageNode* child, bool element, const std::string& name) {
+    return eachChild(*this, node, [&](MessageNode* child, bool element, std::string_view name) {
         if (accepted) {
             return 0;
         }
@@ -169,7 +181,7 @@ int Message::processHeader(MessageNode* node) {
 
 int Message::processBody(MessageNode* node) {
     bool seen_process = false;
-    return eachChild(*this, node, [&](MessageNode* child, bool element, const std::string& name) {
+    return eachChild(*this, node, [&](MessageNode* child, bool element, std::string_view name) {
         if (element && name == "PROCESS") {
             MessageNode* text = child->getFirstChild();
             if (text == nullptr) {
@@ -400,23 +412,25 @@ int Message::processAtom(MessageNode* node, bool& value) {
 }
 
 // One reader per number type, all alike: an empty element leaves the target.
-#define QUARVEL_NUMBER_ATOM(TYPE, READER)                               \
-    int Message::processAtom(MessageNode* node, TYPE& value) {              \
-        bool present = false;                                           \
-        std::string text = firstChildValue(node, present);              \
-        if (!present) {                                                 \
-            return 1;                                                   \
-        }                                                               \
-        value = static_cast<TYPE>(Conversion::READER(std::move(text))); \
-        return 0;                                                       \
+// The Conversion reader of the type (StrToInt and the others are it) reads
+// the node's text where it stands.
+#define QUARVEL_NUMBER_ATOM(TYPE, READ_AS)                                     \
+    int Message::processAtom(MessageNode* node, TYPE& value) {                 \
+        bool present = false;                                                  \
+        const std::string text = firstChildValue(node, present);               \
+        if (!present) {                                                        \
+            return 1;                                                          \
+        }                                                                      \
+        value = static_cast<TYPE>(Conversion::ReadNumber<READ_AS>(text));      \
+        return 0;                                                              \
     }
 
-QUARVEL_NUMBER_ATOM(int64_t, StrToLong)
-QUARVEL_NUMBER_ATOM(int32_t, StrToInt)
-QUARVEL_NUMBER_ATOM(uint32_t, StrToUInt)
-QUARVEL_NUMBER_ATOM(int16_t, StrToSInt)
-QUARVEL_NUMBER_ATOM(double, StrToDouble)
-QUARVEL_NUMBER_ATOM(float, strTof)
-QUARVEL_NUMBER_ATOM(uint64_t, StrToLongUInt)
+QUARVEL_NUMBER_ATOM(int64_t, long)
+QUARVEL_NUMBER_ATOM(int32_t, int)
+QUARVEL_NUMBER_ATOM(uint32_t, unsigned int)
+QUARVEL_NUMBER_ATOM(int16_t, short)
+QUARVEL_NUMBER_ATOM(double, double)
+QUARVEL_NUMBER_ATOM(float, float)
+QUARVEL_NUMBER_ATOM(uint64_t, unsigned long)
 
 #undef QUARVEL_NUMBER_ATOM

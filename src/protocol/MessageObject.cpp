@@ -57,16 +57,45 @@ void writeObject(Message& m, const char* element, const T& object, const ClassCo
     m.closeTag(element);
 }
 
+// Whether no two children of the codec share an upper-cased name: then the
+// child whose written name is the element's, byte for byte, is the one the
+// upper-cased look-up finds.
+template <class T>
+bool keysUnique(const ClassCodec<T>& codec) {
+    for (size_t i = 0; i < codec.children.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (codec.children[i].key == codec.children[j].key) return false;
+    return true;
+}
+
+// The child named as this system writes it, looked for from `hint` on (the
+// children come in written order, so mostly the first try), or nullptr.
+template <class T>
+const Child<T>* exactChild(const ClassCodec<T>& codec, std::string_view name, size_t& hint) {
+    const size_t n = codec.children.size();
+    for (size_t tried = 0, i = hint < n ? hint : 0; tried < n; ++tried, i = i + 1 < n ? i + 1 : 0) {
+        const Child<T>& child = codec.children[i];
+        if (child.key.size() == name.size() && SameNameBytes(child.name, name.data(), name.size())) {
+            hint = i;
+            return &child;
+        }
+    }
+    return nullptr;
+}
+
 template <class T>
 int readObject(Message& m, MessageNode* node, T& object, const ClassCodec<T>& codec) {
+    static const bool unique = keysUnique(codec);
+    size_t hint = 0;
     for (MessageNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
         if (codec.strict && m.GetNodeType(c) != xercesc::DOMNode::ELEMENT_NODE) {
             std::puts(codec.error);
             return 1;
         }
-        NameKey name;
-        const Child<T>* found = nullptr;
-        if (name.set(c->name)) {
+        const Child<T>* found = unique ? exactChild(codec, c->name, hint) : nullptr;
+        if (found != nullptr) {
+            if (!Carries(m, *found)) found = nullptr;
+        } else if (NameKey name; name.set(c->name)) {
             for (const Child<T>& child : codec.children) {
                 if (child.key == name.view()) {
                     found = Carries(m, child) ? &child : nullptr;

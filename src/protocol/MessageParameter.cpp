@@ -111,18 +111,43 @@ int Message::processParameter(MessageNode* node) {
         }
         return map;
     }();
+    // The names as this system writes them, each to the child the
+    // upper-cased look-up finds for it, tried first: most names come so,
+    // and need no upper-casing. Hashed by their length and three of their
+    // bytes, which tell the written names apart well enough.
+    struct WrittenHash {
+        size_t operator()(std::string_view name) const {
+            if (name.empty()) return 0;
+            return ((name.size() * 131 + static_cast<unsigned char>(name[0])) * 131 +
+                    static_cast<unsigned char>(name[name.size() / 2])) * 131 +
+                   static_cast<unsigned char>(name.back());
+        }
+    };
+    using ByName = std::unordered_map<std::string_view, const Child<Cparameter_t>*, WrittenHash>;
+    static const ByName by_name = [] {
+        ByName map;
+        for (const Child<Cparameter_t>& e : protocol_codec::TopLevelElements()) {
+            map.emplace(e.name, by_key.find(e.key)->second);
+        }
+        return map;
+    }();
     for (MessageNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
         if (GetNodeType(c) != xercesc::DOMNode::ELEMENT_NODE) {
             std::puts("processParameterError");
             return 1;
         }
-        protocol_codec::NameKey key;
-        const auto found = key.set(c->name) ? by_key.find(key.view()) : by_key.end();
-        if (found == by_key.end() || !protocol_codec::Carries(*this, *found->second)) {
+        const Child<Cparameter_t>* found = nullptr;
+        if (const auto written = by_name.find(c->name); written != by_name.end()) {
+            found = written->second;
+        } else if (protocol_codec::NameKey key; key.set(c->name)) {
+            const auto upper = by_key.find(key.view());
+            if (upper != by_key.end()) found = upper->second;
+        }
+        if (found == nullptr || !protocol_codec::Carries(*this, *found)) {
             std::printf("processParameterError : %s\n", GetNodeName(c).c_str());
             continue;
         }
-        found->second->read(*this, c, parameter);
+        found->read(*this, c, parameter);
     }
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <immintrin.h>
 #endif
 
+#include "ElementCodec.h"
 #include "protocol/Message.h"
 #include "share/cpu_features.h"
 #include "share/string_util.h"
@@ -52,9 +53,9 @@ constexpr ByteClasses kClasses;
 
 unsigned char classOf(char c) { return kClasses.v[static_cast<unsigned char>(c)]; }
 
-// The plain bytes of a text run: printable ASCII other than '&' and '<',
-// the bytes a run keeps that need no look at their neighbours (tab and line
-// feed, which a run keeps too, go the byte way). Adding 0x60 moves
+// The plain bytes of a text run: printable ASCII other than '&', '<' and
+// ']', the bytes a run keeps that need no look at their neighbours (tab,
+// line feed and ']', which a run keeps too, go the byte way). Adding 0x60 moves
 // 0x20..0x7E to the signed bytes below -33 and every other byte to -33 and
 // above, so one compare tells the printable ones. Sixteen bytes are looked
 // at together: with SSE2 where the processor has it (every x86-64), else
@@ -67,8 +68,9 @@ constexpr size_t kBlock = 16;
 inline __m128i stopBytes(const char* p) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i shifted = _mm_add_epi8(b, _mm_set1_epi8(0x60));
-    return _mm_or_si128(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-34)),
-                        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('&')), _mm_cmpeq_epi8(b, _mm_set1_epi8('<'))));
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(']')),
+                                       _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('&')), _mm_cmpeq_epi8(b, _mm_set1_epi8('<'))));
+    return _mm_or_si128(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(-34)), marks);
 }
 
 // The place of the first of the sixteen bytes at p that is not plain, or 16.
@@ -90,9 +92,10 @@ inline bool plainSixtyFour(const char* p) {
 __attribute__((target("avx2"))) inline __m256i stopBytes32(const char* p) {
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i shifted = _mm256_add_epi8(b, _mm256_set1_epi8(0x60));
-    return _mm256_or_si256(
-        _mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34)),
+    const __m256i marks = _mm256_or_si256(
+        _mm256_cmpeq_epi8(b, _mm256_set1_epi8(']')),
         _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(b, _mm256_set1_epi8('<'))));
+    return _mm256_or_si256(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34)), marks);
 }
 
 // From `end`, past every whole sixty-four plain bytes, with AVX2 (taken
@@ -116,7 +119,7 @@ inline Block stopBytes(const char* p) {
     Block b;
     std::memcpy(&b, p, sizeof b);
     const SignedBlock shifted = reinterpret_cast<SignedBlock>(b + 0x60);
-    return reinterpret_cast<Block>((shifted >= -33) | (b == '&') | (b == '<'));
+    return reinterpret_cast<Block>((shifted >= -33) | (b == '&') | (b == '<') | (b == ']'));
 }
 
 inline unsigned firstStop(const char* p) {
@@ -163,10 +166,11 @@ size_t textRunEnd(const char* text, size_t length, size_t at) {
                 continue;
             }
         }
-        if (classOf(text[end]) & kTextRun)
-            ++end;
-        else
-            break;
+        if (!(classOf(text[end]) & kTextRun)) break;
+        // "]]>" may not stand in text: the run ends before it, and the
+        // text goes to the parser.
+        if (text[end] == ']' && length - end >= 3 && text[end + 1] == ']' && text[end + 2] == '>') break;
+        ++end;
     }
     return end;
 }
@@ -206,7 +210,18 @@ size_t nameEnd(const char* text, size_t length, size_t at) {
 
 }  // namespace
 
-MessageNode* Message::addNode(int type, MessageNode* parent, MessageNode*& last) {
+void MessageNodePool::nextBlock() {
+    if (end_ != nullptr) ++current_;
+    const size_t n = blockSize(current_);
+    if (current_ == blocks_.size())
+        blocks_.emplace_back(static_cast<MessageNode*>(::operator new(n * sizeof(MessageNode))));
+    next_ = blocks_[current_].get();
+    end_ = next_ + n;
+}
+
+// Inline: the scan adds a node for each tag and text, and a call of it
+// would cost as much as the adding (every use is in this file).
+inline MessageNode* Message::addNode(int type, MessageNode* parent, MessageNode*& last) {
     MessageNode* n = nodes_.add();
     n->type = type;
     if (parent != nullptr) {
@@ -239,7 +254,11 @@ bool Message::scanPlain(const char* text, size_t length) {
         MessageNode* node;
         MessageNode* last;  // its last child so far
     };
-    std::vector<Open> open{{document, nullptr}};
+    // The open elements, the document first: a stack that is only grown,
+    // deeper than any message this system writes from the start.
+    std::vector<Open> open(16);
+    open[0] = {document, nullptr};
+    size_t depth = 1;
     bool rootDone = false;
     const auto refuse = [&] {
         clearNodes();
@@ -249,15 +268,16 @@ bool Message::scanPlain(const char* text, size_t length) {
     while (at < length) {
         if (text[at] == '<') {
             if (at + 1 < length && text[at + 1] == '/') {
-                if (open.size() == 1) return refuse();
+                if (depth == 1) return refuse();
                 // The open element's name (a name, checked when it was read)
                 // followed by '>' is the one end tag that closes it.
-                const std::string_view name = open.back().node->name;
+                const std::string_view name = open[depth - 1].node->name;
                 const size_t end = at + 2 + name.size();
-                if (end >= length || text[end] != '>' || std::memcmp(name.data(), text + at + 2, name.size()) != 0)
+                if (end >= length || text[end] != '>' ||
+                    !protocol_codec::SameNameBytes(name.data(), text + at + 2, name.size()))
                     return refuse();
-                open.pop_back();
-                rootDone = open.size() == 1;
+                --depth;
+                rootDone = depth == 1;
                 at = end + 1;
                 continue;
             }
@@ -271,31 +291,31 @@ bool Message::scanPlain(const char* text, size_t length) {
             } else if (text[end] != '>') {
                 return refuse();
             }
-            Open& parent = open.back();
+            Open& parent = open[depth - 1];
             MessageNode* element = addNode(xercesc::DOMNode::ELEMENT_NODE, parent.node, parent.last);
             element->name = std::string_view(text + at + 1, end - at - 1);
             if (empty)
-                rootDone = open.size() == 1;
-            else
-                open.push_back({element, nullptr});
+                rootDone = depth == 1;
+            else {
+                if (depth == open.size()) open.resize(2 * depth);
+                open[depth++] = {element, nullptr};
+            }
             at = next;
             continue;
         }
         const size_t end = textRunEnd(text, length, at);
         if (end < length && text[end] != '<') return refuse();
-        if (open.size() == 1) {
+        if (depth == 1) {
             // After the root element only white space, which makes no node.
             for (size_t i = at; i < end; ++i)
                 if (text[i] != ' ' && text[i] != '\t' && text[i] != '\n') return refuse();
         } else {
-            const std::string_view data(text + at, end - at);
-            if (data.find("]]>") != std::string_view::npos) return refuse();
-            Open& parent = open.back();
-            addNode(xercesc::DOMNode::TEXT_NODE, parent.node, parent.last)->value = data;
+            Open& parent = open[depth - 1];
+            addNode(xercesc::DOMNode::TEXT_NODE, parent.node, parent.last)->value = std::string_view(text + at, end - at);
         }
         at = end;
     }
-    if (!rootDone || open.size() != 1) return refuse();
+    if (!rootDone || depth != 1) return refuse();
     document_ = document;
     return true;
 }

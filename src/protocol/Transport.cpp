@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -128,13 +130,23 @@ void recordPeer(int sock) {
     if (getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return;
     }
-    char text[INET_ADDRSTRLEN] = {0};
-    const char* dotted = nullptr;
+    // Dotted decimal as inet_ntop writes it, each byte's digits written
+    // straight: every receive takes the address, and inet_ntop's formatted
+    // printing would cost more than the parse of a short answer.
+    char text[INET_ADDRSTRLEN];
+    std::string_view dotted = "255.255.255.255";
     if (address.ss_family == AF_INET) {
-        dotted = inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+        unsigned char bytes[4];
+        std::memcpy(bytes, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr, sizeof bytes);
+        char* p = text;
+        for (int i = 0; i < 4; ++i) {
+            if (i != 0) *p++ = '.';
+            p = std::to_chars(p, text + sizeof text, bytes[i]).ptr;
+        }
+        dotted = std::string_view(text, static_cast<size_t>(p - text));
     }
     std::lock_guard<std::mutex> guard(s_lock);
-    peerIP = dotted != nullptr ? dotted : "255.255.255.255";
+    peerIP = dotted;
 }
 
 void printConnectError(int error) {

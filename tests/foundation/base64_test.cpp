@@ -180,3 +180,50 @@ TEST(Base64, AViewEndsTheText) {
         EXPECT_EQ(self, out);
     }
 }
+
+// The output holds exactly the decoded bytes, ended by its terminator,
+// whatever it held before: empty, short, or longer than what is decoded
+// (its room is reused, not refilled).
+TEST(Base64, ADecodedTextReplacesWhatTheOutputHeld) {
+    const std::string long_bytes(300, '\xA7');
+    const std::string long_text = enc(long_bytes);
+    const struct {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"TWFu", "Man"},   {"TWE=", "Ma"}, {"TQ==", "M"}, {"TQ", "M"}, {"T", ""},
+        {"", ""},          {"TWFu!TWFu", "Man"}, {long_text, long_bytes},
+        {long_text.substr(0, 101), long_bytes.substr(0, 75)},
+    };
+    const std::string before[] = {"", "x", std::string(15, 'y'), std::string(500, 'z')};
+    for (const auto& c : cases) {
+        for (const std::string& held : before) {
+            SCOPED_TRACE(c.input.substr(0, 12) + " into " + std::to_string(held.size()));
+            std::string out = held;
+            EXPECT_EQ(ap_base64decode_string(out, c.input), static_cast<int>(c.expected.size()));
+            EXPECT_EQ(out, c.expected);
+            EXPECT_EQ(out.c_str()[out.size()], '\0');
+        }
+    }
+}
+
+// A stop at every place of a text long enough for several pairs of the
+// widest steps and the steps after them: what comes before it decodes as
+// it would alone, and with padding after a whole text nothing changes.
+TEST(Base64, AStopAtEveryPlaceOfTheWideSteps) {
+    std::mt19937 rng(11);
+    std::string bytes;
+    for (int i = 0; i < 240; ++i) bytes += static_cast<char>(rng() & 0xFF);
+    const std::string text = enc(bytes);  // 320 characters, no padding
+    ASSERT_EQ(dec(text), bytes);
+    for (const char stop : {'=', '\n', '<', '\x80'}) {
+        for (size_t at = 0; at < text.size(); ++at) {
+            std::string t = text;
+            t[at] = stop;
+            const size_t want = at / 4 * 3 + (at % 4 == 0 ? 0 : at % 4 - 1);
+            ASSERT_EQ(dec(t), bytes.substr(0, want)) << static_cast<int>(stop) << " at " << at;
+        }
+    }
+    EXPECT_EQ(dec(enc(bytes.substr(0, 239))), bytes.substr(0, 239));  // "=" after the last group
+    EXPECT_EQ(dec(enc(bytes.substr(0, 238))), bytes.substr(0, 238));  // "=="
+}

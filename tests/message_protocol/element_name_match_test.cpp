@@ -70,3 +70,27 @@ TEST(ElementNameMatch, LongNamesInAnyCase) {
               "processParameterError : " + std::string(64, 'Q') + "\nprocessParameterError : " +
                   std::string(65, 'Q') + "\n");
 }
+
+// A class's children are found whatever their order and letter case: a
+// repeated single child overwrites, a repeated list child appends, and an
+// unknown one between them is reported and skipped.
+TEST(ElementNameMatch, ChildrenInAnyOrderAndCase) {
+    Message m;
+    const std::string printed =
+        Read(m,
+             "<Document><Section><Hanja>TRUE</Hanja><section_value>QQ==</section_value>"
+             "<Offset_List>1</Offset_List><Section_Name>Qg==</Section_Name><Length_List>5</Length_List>"
+             "<Section_Nam>QQ==</Section_Nam><OFFSET_LIST>2</OFFSET_LIST><Section_Value>Qg==</Section_Value>"
+             "</Section><Weight>0.5</Weight><Document_Id>9</Document_Id><document_ID>8</document_ID></Document>");
+    EXPECT_EQ(printed, "processSectionError\n");
+    ASSERT_EQ(m.parameter.documents.size(), 1u);
+    const Cdocument_t& d = m.parameter.documents[0];
+    EXPECT_EQ(d.document_id, 8u);
+    EXPECT_FLOAT_EQ(d.weight, 0.5f);
+    ASSERT_EQ(d.sections.size(), 1u);
+    EXPECT_EQ(d.sections[0].section_name, "B");
+    EXPECT_EQ(d.sections[0].section_value, "B");
+    EXPECT_TRUE(d.sections[0].hanja);
+    EXPECT_EQ(d.sections[0].offset_list, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(d.sections[0].length_list, (std::vector<uint32_t>{5}));
+}

@@ -94,7 +94,7 @@ TEST(MessageEnvelope, RefusedEnvelopes) {
     struct Case {
         const char* name;
         std::string text;
-        const char* line;
+        std::string line;
     };
     const Case cases[] = {
         {"root not Message", "<Note></Note>", "bad element name -> NOTE\n"},
@@ -112,6 +112,13 @@ TEST(MessageEnvelope, RefusedEnvelopes) {
          "Process is not exist  \nMessage Parsing Error\n"},
         {"unknown element in Body", "<Message><Body><Extra/></Body></Message>",
          "bad element name -> EXTRA\nMessage Parsing Error\n"},
+        {"unknown element of mixed case in Header", "<Message><Header><vErSiOnS>x</vErSiOnS></Header></Message>",
+         "bad element name -> VERSIONS\nMessage Parsing Error\n"},
+        {"unknown element with a Hangul name in Body", "<Message><Body><b\xea\xb0\x80x/></Body></Message>",
+         "bad element name -> B\xea\xb0\x80X\nMessage Parsing Error\n"},
+        {"unknown element of 70 letters in Body",
+         "<Message><Body><" + std::string(70, 'q') + "/></Body></Message>",
+         "bad element name -> " + std::string(70, 'Q') + "\nMessage Parsing Error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -181,6 +181,10 @@ TEST(MessageTree, SpecialBytesAnywhereInALongValue) {
         {"EUC-KR Hangul", "\xb0\xa1"},
         {"CDATA end", "]]>"},
         {"two brackets", "]]"},
+        {"one bracket", "]"},
+        {"bracket and greater-than", "]>"},
+        {"three brackets and greater-than", "]]]>"},
+        {"brackets apart", "]a]>"},
         {"blank", " "},
     };
     const size_t places[] = {0, 1, 14, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 79, 127, 128, 129, 139, 140};

@@ -449,6 +449,42 @@ TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
     close(listener);
 }
 
+// The peer's address is recorded in dotted decimal, each byte without
+// leading zeros, for one, two and three digits at every place (every
+// 127.x.y.z address is the loopback's, so a client bound to one of them is
+// seen from there).
+TEST(Sockets, ReceivedFramesRecordThePeerInDottedDecimal) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    for (const char* peer : {"127.0.0.1", "127.10.200.3", "127.255.9.99", "127.1.23.254", "127.100.0.10"}) {
+        SCOPED_TRACE(peer);
+        const int client = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(client, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ASSERT_EQ(inet_pton(AF_INET, peer, &from.sin_addr), 1);
+        ASSERT_EQ(bind(client, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        const int conn = accept(listener, nullptr, nullptr);
+        ASSERT_GE(conn, 0);
+        ASSERT_GE(Send_Message("x", client), 0);
+        char* text = Receive_Message(conn, true);
+        ASSERT_NE(text, nullptr);
+        std::free(text);
+        EXPECT_EQ(GetPeerIP(), peer);
+        close(conn);
+        close(client);
+    }
+    close(listener);
+}
+
 // The last frame of a connection: the same bytes as Send_Message, then the
 // end of file while the sender still holds its descriptor (a frame held
 // back for a close that never comes would time out here).
