@@ -223,40 +223,6 @@ __attribute__((target("ssse3"))) std::size_t decodeSixteens(unsigned char* out, 
 
 #endif
 
-// Room for `room` bytes at the start of the output that the caller writes
-// itself, and the length it gives them afterwards. A resize would zero the
-// room first, as long as a page's text again. libstdc++ sets a string's
-// length through a private member, reached here by the one way the language
-// allows (an explicit instantiation takes the member's address without the
-// access check); where the library is another, the room is resized.
-#if defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
-#define QUARVEL_STRING_UNFILLED_ROOM 1
-using StringSetLength = void (std::string::*)(std::string::size_type);
-StringSetLength stringSetLength();
-template <StringSetLength Member>
-struct StringLengthAccess {
-    friend StringSetLength stringSetLength() { return Member; }
-};
-template struct StringLengthAccess<&std::string::_M_set_length>;
-#endif
-
-unsigned char* unfilledRoom(std::string& output, std::size_t room) {
-#ifdef QUARVEL_STRING_UNFILLED_ROOM
-    output.reserve(room);  // the buffer holds room bytes and the terminator
-#else
-    output.resize(room);
-#endif
-    return reinterpret_cast<unsigned char*>(output.data());
-}
-
-void setWrittenLength(std::string& output, std::size_t n) {
-#ifdef QUARVEL_STRING_UNFILLED_ROOM
-    (output.*stringSetLength())(n);
-#else
-    output.resize(n);
-#endif
-}
-
 int alphabetRun(const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     int v = 0;
@@ -365,7 +331,8 @@ int ap_base64decode_string(std::string& output, std::string_view input) {
     const unsigned char* const end = in + input.size();
     const unsigned char* const groups_end = in + input.size() / 4 * 4;
     // A group's three bytes are stored as four: one byte of room at the end.
-    unsigned char* const begin = unfilledRoom(output, input.size() / 4 * 3 + 3);
+    output.resize(input.size() / 4 * 3 + 3);
+    unsigned char* const begin = reinterpret_cast<unsigned char*>(output.data());
     unsigned char* out = begin;
     const auto group = [](const unsigned char* g) {
         return kGroups.v[0][g[0]] | kGroups.v[1][g[1]] | kGroups.v[2][g[2]] | kGroups.v[3][g[3]];
@@ -416,6 +383,6 @@ int ap_base64decode_string(std::string& output, std::string_view input) {
     while (in + left != end && kDecode.v[in[left]] < 64) ++left;
     out += decodeRun(out, in, left);
     const int n = static_cast<int>(out - begin);
-    setWrittenLength(output, static_cast<std::size_t>(n));
+    output.resize(static_cast<std::size_t>(n));
     return n;
 }
