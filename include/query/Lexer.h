@@ -51,7 +51,7 @@ private:
     int processSectionRelation(std::size_t k);
     int processSectionCandidate();
     void deleteNTokenPos(std::size_t k) { mTokens.erase(mTokens.begin() + static_cast<long>(k)); }
-    NToken& makeOperand(std::size_t j, const std::vector<std::string>& names, int groupId);
+    NToken& makeOperand(std::size_t j, std::vector<std::string> names, int groupId);
 
     int mGroupCounter = 0;
     QToken mTokenizer;

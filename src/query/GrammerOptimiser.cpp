@@ -52,17 +52,15 @@ void take(bool_tree_node* n, const bool_tree_node* from) {
 }  // namespace
 
 bool_tree_node* GrammerOptimiser::newNode() {
-    bool_tree_node* n = new (std::nothrow) bool_tree_node;
-    if (n == nullptr) {
+    // A node past the reserved block would move the others under the tree.
+    if (mNodes.size() == mNodes.capacity()) {
         syslog(LOG_ERR, "no resource in bool_tree_node");
         return nullptr;
     }
-    mNodes.push_back(n);
-    return n;
+    return &mNodes.emplace_back();
 }
 
 void GrammerOptimiser::FreeBoolTree() {
-    for (bool_tree_node* n : mNodes) delete n;
     mNodes.clear();
     mRoot = nullptr;
 }
@@ -100,7 +98,15 @@ int GrammerOptimiser::CheckIdempotency(const bool_tree_node* a, const bool_tree_
 }
 
 int GrammerOptimiser::CreateBoolTree() {
+    mNodes.clear();
     std::vector<bool_tree_node*> stack;
+    try {
+        mNodes.reserve(mInput.size());
+        stack.reserve(mInput.size());
+    } catch (const std::bad_alloc&) {
+        syslog(LOG_ERR, "no resource in bool_tree_node");
+        return -1;
+    }
     for (std::size_t i = 0; i < mInput.size(); ++i) {
         const NToken& t = mInput[i];
         if (t.tokenType == TY_SECTION || t.tokenType == TY_SET) {

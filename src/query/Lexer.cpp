@@ -191,11 +191,11 @@ int Lexer::qualifierNames(std::size_t& k, std::vector<std::string>& names) {
     return mErrorCode;
 }
 
-NToken& Lexer::makeOperand(std::size_t j, const std::vector<std::string>& names, int groupId) {
+NToken& Lexer::makeOperand(std::size_t j, std::vector<std::string> names, int groupId) {
     NToken& t = mTokens[j];
     t.tokenType = TY_SECTION;
     t.sectionNameId = groupId;
-    t.sectionNames = names;
+    t.sectionNames = std::move(names);
     t.tokenValue = StringUtil::LowerCased(t.tokenValue);
     t.sectionValues.clear();
     t.sectionValues.emplace_back(t.tokenValue, t.swordType, t.quoteType);
@@ -210,6 +210,7 @@ int Lexer::processSectionColon(std::size_t k) {
     int depth = 0;
     ST_STRINGTYPE prev = ST_UNDEF;
     std::size_t lastOperand = k;  // none yet
+    std::size_t firstOperand = k;  // none yet
     std::size_t j = k + 1;
     bool failed = false;
     while (j < mTokens.size()) {
@@ -221,7 +222,14 @@ int Lexer::processSectionColon(std::size_t k) {
                 deleteNTokenPos(j);
                 continue;
             }
-            makeOperand(j, names, group);
+            // The group's first operand takes the names; the others copy
+            // them from it, as only tokens after it are ever deleted.
+            if (firstOperand == k) {
+                makeOperand(j, std::move(names), group);
+                firstOperand = j;
+            } else {
+                makeOperand(j, mTokens[firstOperand].sectionNames, group);
+            }
             lastOperand = j;
             prev = ST_WORD;
             ++j;
@@ -285,7 +293,7 @@ int Lexer::processSectionRelation(std::size_t k) {
                 failed = true;
                 break;
             }
-            makeOperand(j, names, 0);
+            makeOperand(j, std::move(names), 0);
             t.tokenValue = relation;
             t.qualifier = relation;
             haveOperand = true;
