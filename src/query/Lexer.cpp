@@ -56,13 +56,14 @@ int Lexer::Process(const std::string& query, bool replace, std::string& errText)
 
 int Lexer::parseNToken() {
     mTokens.clear();
-    const std::vector<std::string>& raw = mTokenizer.tokens();
+    // Each raw text is moved into its token once its type is known.
+    std::vector<std::string>& raw = mTokenizer.tokens();
     mTokens.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        const std::string& r = raw[i];
+        std::string& r = raw[i];
         NToken t;
         t.tokenPos = static_cast<int>(i);
-        t.tokenValue = r;
+        bool taken = false;
         switch (r[0]) {
             case '&':
                 t.tokenType = TY_AND;
@@ -95,11 +96,12 @@ int Lexer::parseNToken() {
                     t.tokenType = (r == "/W" || r == "/w") ? TY_WITHIN : TY_NEAR;
                     t.stringType = ST_BOPR;
                     if (Conversion::IsNumeric(raw[i + 1])) {
-                        t.tokenValue = raw[i + 1];
+                        t.tokenValue = std::move(raw[i + 1]);
                         ++i;
                     } else {
                         t.tokenValue = "1";
                     }
+                    taken = true;
                 } else {
                     t.stringType = ST_WORD;
                 }
@@ -107,12 +109,15 @@ int Lexer::parseNToken() {
             default:
                 t.stringType = ST_WORD;
                 if (r[0] == '"') {
-                    t.tokenValue = r.substr(1);
+                    t.tokenValue.assign(r, 1);
                     t.quoteType = QT_YES;
+                    taken = true;
                 }
         }
+        if (!taken) t.tokenValue = std::move(r);
         mTokens.push_back(std::move(t));
     }
+    raw.clear();  // what is left are moved-from texts
     return 0;
 }
 
