@@ -140,11 +140,11 @@ int Lexer::makeSectionLumps() {
     return 0;
 }
 
-int Lexer::getSectionName(std::size_t& k, std::vector<std::string>& names) {
+int Lexer::getSectionName(std::size_t k, std::vector<std::string>& names, std::size_t& first) {
     names.clear();
+    first = k;  // leftmost walked token
     if (k == 0) return -1;
     int depth = 0;
-    std::size_t first = k;  // leftmost walked token
     bool rightWasWord = false;
     std::size_t i = k;
     while (i > 0) {
@@ -157,7 +157,7 @@ int Lexer::getSectionName(std::size_t& k, std::vector<std::string>& names) {
                 if (rightWasWord)
                     fail = true;
                 else
-                    names.push_back(t.tokenValue);
+                    names.push_back(std::move(mTokens[i - 1].tokenValue));
                 break;
             case ST_SOPR:
                 if (!rightWasWord || !leftIsWord) fail = true;
@@ -183,14 +183,16 @@ done:
         names.clear();
         return -1;
     }
-    mTokens.erase(mTokens.begin() + static_cast<long>(first), mTokens.begin() + static_cast<long>(k));
-    k = first;
     return 0;
 }
 
-int Lexer::qualifierNames(std::size_t& k, std::vector<std::string>& names) {
+void Lexer::deleteTokens(std::size_t from, std::size_t to) {
+    mTokens.erase(mTokens.begin() + static_cast<long>(from), mTokens.begin() + static_cast<long>(to));
+}
+
+int Lexer::qualifierNames(std::size_t k, std::vector<std::string>& names, std::size_t& first) {
     mQualifierIndex = static_cast<int>(k);
-    if (getSectionName(k, names) == 0) return 0;
+    if (getSectionName(k, names, first) == 0) return 0;
     if (k == 0) mErrorPos = -1;
     mErrorCode = -3105;
     return mErrorCode;
@@ -210,7 +212,8 @@ NToken& Lexer::makeOperand(std::size_t j, std::vector<std::string> names, int gr
 int Lexer::processSectionColon(std::size_t k) {
     ++mGroupCounter;
     std::vector<std::string> names;
-    if (int rc = qualifierNames(k, names)) return rc;
+    std::size_t first = k;
+    if (int rc = qualifierNames(k, names, first)) return rc;
     const int group = mGroupCounter;
     int depth = 0;
     ST_STRINGTYPE prev = ST_UNDEF;
@@ -277,15 +280,17 @@ int Lexer::processSectionColon(std::size_t k) {
     }
     if (failed || depth != 0) {
         if (!failed) mErrorPos = mTokens[k].tokenPos;
+        deleteTokens(first, k);  // the names go, the colon stays
         return -1;  // the error code stays 0: checkSections rejects the query
     }
-    deleteNTokenPos(k);
+    deleteTokens(first, k + 1);
     return 0;
 }
 
 int Lexer::processSectionRelation(std::size_t k) {
     std::vector<std::string> names;
-    if (int rc = qualifierNames(k, names)) return rc;
+    std::size_t first = k;
+    if (int rc = qualifierNames(k, names, first)) return rc;
     const std::string relation = mTokens[k].tokenValue;
     int depth = 0;
     bool haveOperand = false;
@@ -316,9 +321,10 @@ int Lexer::processSectionRelation(std::size_t k) {
     if (failed || depth != 0) {
         mErrorCode = -3104;
         mErrorPos = j < mTokens.size() ? mTokens[j].tokenPos : mTokens[k].tokenPos;
+        deleteTokens(first, k);
         return mErrorCode;
     }
-    deleteNTokenPos(k);
+    deleteTokens(first, k + 1);
     return 0;
 }
 
