@@ -9,8 +9,9 @@
 // distance, so only true repeats are removed. A NOT whose left operand is
 // removed is removed as a whole (nothing is left to subtract from).
 //
-// One optimiser per call; it owns every node it makes and releases them
-// before OptimiseNotation returns. Nothing is shared.
+// One optimiser per call; it owns every node it makes (held in one block
+// sized by the input, a node per token) and releases them before
+// OptimiseNotation returns. Nothing is shared.
 #pragma once
 
 #include <map>
@@ -84,7 +85,9 @@ private:
     std::vector<NToken> mInput;
     std::vector<NToken> mOutput;
     bool_tree_node* mRoot = nullptr;
-    std::vector<bool_tree_node*> mNodes;
+    // Reserved for the whole input before the first node: the nodes never
+    // move, and the tree points into it.
+    std::vector<bool_tree_node> mNodes;
     std::map<std::string, std::string> mCodes;
     int mNextCode = 1;
 };

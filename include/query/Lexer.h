@@ -41,17 +41,20 @@ public:
     const std::string& errorMessage() const { return mErrorMsg; }
 
 private:
-    // Names left of the qualifier at k (walked right to left); on success
-    // the walked tokens are deleted and k moves left with them.
-    int getSectionName(std::size_t& k, std::vector<std::string>& names);
+    // Names left of the qualifier at k (walked right to left), taken out of
+    // their tokens; `first` is the leftmost walked token. The walked tokens
+    // stay until the qualifier is done, and go with it in one deletion.
+    int getSectionName(std::size_t k, std::vector<std::string>& names, std::size_t& first);
     // getSectionName for the qualifier at k, which becomes the current one;
     // a failure gives -3105, kept in mErrorCode.
-    int qualifierNames(std::size_t& k, std::vector<std::string>& names);
+    int qualifierNames(std::size_t k, std::vector<std::string>& names, std::size_t& first);
     int processSectionColon(std::size_t k);
     int processSectionRelation(std::size_t k);
     int processSectionCandidate();
     void deleteNTokenPos(std::size_t k) { mTokens.erase(mTokens.begin() + static_cast<long>(k)); }
-    NToken& makeOperand(std::size_t j, const std::vector<std::string>& names, int groupId);
+    // Deletes the tokens [from, to).
+    void deleteTokens(std::size_t from, std::size_t to);
+    NToken& makeOperand(std::size_t j, std::vector<std::string> names, int groupId);
 
     int mGroupCounter = 0;
     QToken mTokenizer;

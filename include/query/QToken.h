@@ -31,6 +31,8 @@ public:
     void PrintError() const;
 
     const std::vector<std::string>& tokens() const { return tokens_; }
+    // For the lexer, which takes the texts over: nothing reads them after.
+    std::vector<std::string>& tokens() { return tokens_; }
     const std::string& errorMessage() const { return error_; }
 
 private:

@@ -82,7 +82,8 @@ public:
     int ParseQuery(const std::string& query, bool optimise);
 
     // Stages.
-    int storeToRedoStruct(const std::vector<NToken>& postfix);
+    // The nodes take the tokens' texts: the notation is spent after.
+    int storeToRedoStruct(std::vector<NToken>& postfix);
     int getAllWords(const std::vector<NToken>& infix);
     int getStopwordsPurewords(const std::vector<NToken>& infix);
     int addAllTerm(const std::string& section, const std::string& term);

@@ -57,6 +57,27 @@ void normaliseRelation(NToken& t, IndexTerm& it, const SectionLookup& sec) {
     if (terms.size() == 1) t.sectionValues[0].value = terms[0];
 }
 
+// GrammerExpand::AddTerm for a word that writes this one term and is then
+// done with: the term takes the word's names, qualifier and value list
+// instead of copies of them.
+void takeTerm(MetaReru* meta, NToken& word, std::vector<NToken>& out, const std::string& text, SW_SWORDTYPE sw,
+              QT_QUOTETYPE qt) {
+    NToken& t = out.emplace_back();
+    t.tokenType = word.tokenType;
+    t.stringType = word.stringType;
+    t.swordType = word.swordType;
+    t.quoteType = word.quoteType;
+    t.qualifier = std::move(word.qualifier);
+    t.sectionNameId = word.sectionNameId;
+    t.sectionNames = std::move(word.sectionNames);
+    t.tokenPos = word.tokenPos;
+    SW_SWORDTYPE s = sw;
+    GrammerExpand::CheckStopword(meta, t.sectionNames[0], text, sw, s);
+    t.sectionValues = std::move(word.sectionValues);
+    t.sectionValues.clear();
+    t.sectionValues.emplace_back(text, s, qt);
+}
+
 bool isCharType(unsigned char t) {
     return t == IDX_INDEX_BY_CHAR || t == IDX_INDEX_BY_MIX_CHAR || t == IDX_INDEX_BY_MIX_MA;
 }
@@ -64,7 +85,7 @@ bool isCharType(unsigned char t) {
 // One word of a boolean-mode query as index terms: ( token W token ... ),
 // each token ( ( group ) | ( group ) ), each group ( t W t ... ); a word of
 // one index term t is t.
-void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, IndexTerm& it, int termExpansion,
+void expandWord(MetaReru* meta, NToken& term, const SectionLookup& sec, IndexTerm& it, int termExpansion,
                 std::vector<NToken>& out) {
     const std::string& section = term.sectionNames[0];
     const unsigned char type = sec.opts.idxType;
@@ -77,11 +98,11 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         std::string lw = StringUtil::LowerCased(w);
         const bool letter = !lw.empty() && ((lw[0] >= 'a' && lw[0] <= 'z') || (lw[0] >= 'A' && lw[0] <= 'Z'));
         if (!(type == IDX_INDEX_BY_MIX_CHAR && !letter)) {
-            GrammerExpand::AddTerm(meta, term, out, section, lw, SW_NO, qt);
+            takeTerm(meta, term, out, lw, SW_NO, qt);
             return;
         }
     } else if (w.find('%') != std::string::npos) {
-        GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(w), SW_NO, qt);
+        takeTerm(meta, term, out, StringUtil::LowerCased(w), SW_NO, qt);
         return;
     }
 
@@ -93,7 +114,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
         IndexTerm::GetTokens(w, tokens, t);
     }
     if (tokens.empty()) {
-        GrammerExpand::AddTerm(meta, term, out, section, StringUtil::LowerCased(w), SW_YES, qt);
+        takeTerm(meta, term, out, StringUtil::LowerCased(w), SW_YES, qt);
         return;
     }
     // A quoted phrase of an as-is section is also looked up whole: w | ( ... ).
@@ -129,7 +150,7 @@ void expandWord(MetaReru* meta, const NToken& term, const SectionLookup& sec, In
                 ++groups;
             }
         if (groups == 1 && only->groupTerms.size() == 1) {
-            GrammerExpand::AddTerm(meta, term, out, section, only->groupTerms[0], sw, qt);
+            takeTerm(meta, term, out, only->groupTerms[0], sw, qt);
             return;
         }
     }

@@ -52,17 +52,15 @@ void take(bool_tree_node* n, const bool_tree_node* from) {
 }  // namespace
 
 bool_tree_node* GrammerOptimiser::newNode() {
-    bool_tree_node* n = new (std::nothrow) bool_tree_node;
-    if (n == nullptr) {
+    // A node past the reserved block would move the others under the tree.
+    if (mNodes.size() == mNodes.capacity()) {
         syslog(LOG_ERR, "no resource in bool_tree_node");
         return nullptr;
     }
-    mNodes.push_back(n);
-    return n;
+    return &mNodes.emplace_back();
 }
 
 void GrammerOptimiser::FreeBoolTree() {
-    for (bool_tree_node* n : mNodes) delete n;
     mNodes.clear();
     mRoot = nullptr;
 }
@@ -86,13 +84,14 @@ void GrammerOptimiser::replaceCodeOfOne(const std::string& text, std::string& co
 }
 
 void GrammerOptimiser::codeOf(std::string key, std::string& code) {
-    auto it = mCodes.find(key);
-    if (it != mCodes.end()) {
+    // One walk of the tree finds the key or the place a new one goes.
+    auto it = mCodes.lower_bound(key);
+    if (it != mCodes.end() && it->first == key) {
         code = it->second;
         return;
     }
     code = "/R" + std::to_string(mNextCode++);
-    mCodes.emplace(std::move(key), code);
+    mCodes.emplace_hint(it, std::move(key), code);
 }
 
 int GrammerOptimiser::CheckIdempotency(const bool_tree_node* a, const bool_tree_node* b) {
@@ -100,7 +99,15 @@ int GrammerOptimiser::CheckIdempotency(const bool_tree_node* a, const bool_tree_
 }
 
 int GrammerOptimiser::CreateBoolTree() {
+    mNodes.clear();
     std::vector<bool_tree_node*> stack;
+    try {
+        mNodes.reserve(mInput.size());
+        stack.reserve(mInput.size());
+    } catch (const std::bad_alloc&) {
+        syslog(LOG_ERR, "no resource in bool_tree_node");
+        return -1;
+    }
     for (std::size_t i = 0; i < mInput.size(); ++i) {
         const NToken& t = mInput[i];
         if (t.tokenType == TY_SECTION || t.tokenType == TY_SET) {
@@ -209,6 +216,7 @@ void GrammerOptimiser::idempotency(bool_tree_node* n) {
     }
     if (n->children.empty()) return;
     std::vector<std::string> codes;
+    codes.reserve(n->children.size() + 1);
     for (const bool_tree_node* c : n->children) codes.push_back(c->nodeCode);
     if (n->nodeTag == N_AND || n->nodeTag == N_OR) {
         codes.push_back(std::to_string(n->nodeTag));
@@ -217,7 +225,10 @@ void GrammerOptimiser::idempotency(bool_tree_node* n) {
     }
     // Order and distance matter: one key in operand order.
     std::string key;
-    for (const std::string& c : codes) key += c + ",";
+    for (const std::string& c : codes) {
+        key += c;
+        key += ',';
+    }
     key += std::to_string(n->nodeTag);
     if (n->nodeTag == N_WITHIN || n->nodeTag == N_NEAR)
         key += "/" + mInput[static_cast<std::size_t>(n->tokenIndex)].tokenValue;

@@ -56,13 +56,14 @@ int Lexer::Process(const std::string& query, bool replace, std::string& errText)
 
 int Lexer::parseNToken() {
     mTokens.clear();
-    const std::vector<std::string>& raw = mTokenizer.tokens();
+    // Each raw text is moved into its token once its type is known.
+    std::vector<std::string>& raw = mTokenizer.tokens();
     mTokens.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        const std::string& r = raw[i];
+        std::string& r = raw[i];
         NToken t;
         t.tokenPos = static_cast<int>(i);
-        t.tokenValue = r;
+        bool taken = false;
         switch (r[0]) {
             case '&':
                 t.tokenType = TY_AND;
@@ -95,11 +96,12 @@ int Lexer::parseNToken() {
                     t.tokenType = (r == "/W" || r == "/w") ? TY_WITHIN : TY_NEAR;
                     t.stringType = ST_BOPR;
                     if (Conversion::IsNumeric(raw[i + 1])) {
-                        t.tokenValue = raw[i + 1];
+                        t.tokenValue = std::move(raw[i + 1]);
                         ++i;
                     } else {
                         t.tokenValue = "1";
                     }
+                    taken = true;
                 } else {
                     t.stringType = ST_WORD;
                 }
@@ -107,12 +109,15 @@ int Lexer::parseNToken() {
             default:
                 t.stringType = ST_WORD;
                 if (r[0] == '"') {
-                    t.tokenValue = r.substr(1);
+                    t.tokenValue.assign(r, 1);
                     t.quoteType = QT_YES;
+                    taken = true;
                 }
         }
+        if (!taken) t.tokenValue = std::move(r);
         mTokens.push_back(std::move(t));
     }
+    raw.clear();  // what is left are moved-from texts
     return 0;
 }
 
@@ -135,11 +140,11 @@ int Lexer::makeSectionLumps() {
     return 0;
 }
 
-int Lexer::getSectionName(std::size_t& k, std::vector<std::string>& names) {
+int Lexer::getSectionName(std::size_t k, std::vector<std::string>& names, std::size_t& first) {
     names.clear();
+    first = k;  // leftmost walked token
     if (k == 0) return -1;
     int depth = 0;
-    std::size_t first = k;  // leftmost walked token
     bool rightWasWord = false;
     std::size_t i = k;
     while (i > 0) {
@@ -152,7 +157,7 @@ int Lexer::getSectionName(std::size_t& k, std::vector<std::string>& names) {
                 if (rightWasWord)
                     fail = true;
                 else
-                    names.push_back(t.tokenValue);
+                    names.push_back(std::move(mTokens[i - 1].tokenValue));
                 break;
             case ST_SOPR:
                 if (!rightWasWord || !leftIsWord) fail = true;
@@ -178,24 +183,26 @@ done:
         names.clear();
         return -1;
     }
-    mTokens.erase(mTokens.begin() + static_cast<long>(first), mTokens.begin() + static_cast<long>(k));
-    k = first;
     return 0;
 }
 
-int Lexer::qualifierNames(std::size_t& k, std::vector<std::string>& names) {
+void Lexer::deleteTokens(std::size_t from, std::size_t to) {
+    mTokens.erase(mTokens.begin() + static_cast<long>(from), mTokens.begin() + static_cast<long>(to));
+}
+
+int Lexer::qualifierNames(std::size_t k, std::vector<std::string>& names, std::size_t& first) {
     mQualifierIndex = static_cast<int>(k);
-    if (getSectionName(k, names) == 0) return 0;
+    if (getSectionName(k, names, first) == 0) return 0;
     if (k == 0) mErrorPos = -1;
     mErrorCode = -3105;
     return mErrorCode;
 }
 
-NToken& Lexer::makeOperand(std::size_t j, const std::vector<std::string>& names, int groupId) {
+NToken& Lexer::makeOperand(std::size_t j, std::vector<std::string> names, int groupId) {
     NToken& t = mTokens[j];
     t.tokenType = TY_SECTION;
     t.sectionNameId = groupId;
-    t.sectionNames = names;
+    t.sectionNames = std::move(names);
     t.tokenValue = StringUtil::LowerCased(t.tokenValue);
     t.sectionValues.clear();
     t.sectionValues.emplace_back(t.tokenValue, t.swordType, t.quoteType);
@@ -205,11 +212,13 @@ NToken& Lexer::makeOperand(std::size_t j, const std::vector<std::string>& names,
 int Lexer::processSectionColon(std::size_t k) {
     ++mGroupCounter;
     std::vector<std::string> names;
-    if (int rc = qualifierNames(k, names)) return rc;
+    std::size_t first = k;
+    if (int rc = qualifierNames(k, names, first)) return rc;
     const int group = mGroupCounter;
     int depth = 0;
     ST_STRINGTYPE prev = ST_UNDEF;
     std::size_t lastOperand = k;  // none yet
+    std::size_t firstOperand = k;  // none yet
     std::size_t j = k + 1;
     bool failed = false;
     while (j < mTokens.size()) {
@@ -221,7 +230,14 @@ int Lexer::processSectionColon(std::size_t k) {
                 deleteNTokenPos(j);
                 continue;
             }
-            makeOperand(j, names, group);
+            // The group's first operand takes the names; the others copy
+            // them from it, as only tokens after it are ever deleted.
+            if (firstOperand == k) {
+                makeOperand(j, std::move(names), group);
+                firstOperand = j;
+            } else {
+                makeOperand(j, mTokens[firstOperand].sectionNames, group);
+            }
             lastOperand = j;
             prev = ST_WORD;
             ++j;
@@ -264,15 +280,17 @@ int Lexer::processSectionColon(std::size_t k) {
     }
     if (failed || depth != 0) {
         if (!failed) mErrorPos = mTokens[k].tokenPos;
+        deleteTokens(first, k);  // the names go, the colon stays
         return -1;  // the error code stays 0: checkSections rejects the query
     }
-    deleteNTokenPos(k);
+    deleteTokens(first, k + 1);
     return 0;
 }
 
 int Lexer::processSectionRelation(std::size_t k) {
     std::vector<std::string> names;
-    if (int rc = qualifierNames(k, names)) return rc;
+    std::size_t first = k;
+    if (int rc = qualifierNames(k, names, first)) return rc;
     const std::string relation = mTokens[k].tokenValue;
     int depth = 0;
     bool haveOperand = false;
@@ -285,7 +303,7 @@ int Lexer::processSectionRelation(std::size_t k) {
                 failed = true;
                 break;
             }
-            makeOperand(j, names, 0);
+            makeOperand(j, std::move(names), 0);
             t.tokenValue = relation;
             t.qualifier = relation;
             haveOperand = true;
@@ -303,9 +321,10 @@ int Lexer::processSectionRelation(std::size_t k) {
     if (failed || depth != 0) {
         mErrorCode = -3104;
         mErrorPos = j < mTokens.size() ? mTokens[j].tokenPos : mTokens[k].tokenPos;
+        deleteTokens(first, k);
         return mErrorCode;
     }
-    deleteNTokenPos(k);
+    deleteTokens(first, k + 1);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "query/QToken.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "share/diagnostics.h"
 #include "share/string_util.h"
@@ -108,15 +109,21 @@ int QToken::splitWord(const std::string& query) {
 
 int QToken::replaceWord(bool replace) {
     if (!replace) return 0;
+    // Most tokens are one or two bytes: they are upper-cased where they are
+    // compared, without a copy of each.
     for (std::string& t : tokens_) {
-        if (t.size() > 3) continue;
-        std::string upper = t;
-        StringUtil::ToUpperCase(upper);
-        if (upper == "AND")
+        if (t.size() < 2 || t.size() > 3) continue;
+        char upper[3] = {};
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const unsigned char b = static_cast<unsigned char>(t[i]);
+            upper[i] = static_cast<char>(static_cast<unsigned>(b - 'a') < 26u ? b - 0x20 : b);
+        }
+        const std::string_view u(upper, t.size());
+        if (u == "AND")
             t = "&";
-        else if (upper == "OR")
+        else if (u == "OR")
             t = "|";
-        else if (upper == "NOT")
+        else if (u == "NOT")
             t = "!";
     }
     return 0;

@@ -286,34 +286,36 @@ int QueryParser::ParseQuery(const std::string& query, bool optimise) {
     return storeToRedoStruct(g.postfix());
 }
 
-int QueryParser::storeToRedoStruct(const std::vector<NToken>& postfix) {
+int QueryParser::storeToRedoStruct(std::vector<NToken>& postfix) {
     queryNotation.clear();
+    queryNotation.reserve(postfix.size());
     bool proximity = false;
-    for (const NToken& t : postfix) {
-        RureDavar node;
+    for (NToken& t : postfix) {
+        RureDavar& node = queryNotation.emplace_back();
         switch (t.tokenType) {
             case TY_SECTION: {
                 node.NodeType = QNODE_OPERAND;
                 node.VectorOption = mTmOperatorMatchToSpace == TY_OR ? VECTOR_OR : VECTOR_AND;
-                node.SectionName = t.sectionNames.empty() ? std::string() : t.sectionNames[0];
+                if (!t.sectionNames.empty()) node.SectionName = std::move(t.sectionNames[0]);
                 const std::string& q = t.qualifier;
-                const std::vector<NTokenValue>& vs = t.sectionValues;
+                std::vector<NTokenValue>& vs = t.sectionValues;
                 const QOPERAND_TYPE relation = ComparisonOperand(q);
                 if (relation != QOPERAND_UNDEF) {
                     node.OperandType = relation;
-                    if (!vs.empty()) node.Terms.push_back(vs[0].value);
+                    if (!vs.empty()) node.Terms.push_back(std::move(vs[0].value));
                     node.Stopword.assign(node.Terms.size(), false);
                 } else if (q == "~") {
                     node.OperandType = QOPERAND_RANGE;
-                    for (std::size_t i = 0; i < vs.size() && i < 2; ++i) node.Terms.push_back(vs[i].value);
+                    for (std::size_t i = 0; i < vs.size() && i < 2; ++i) node.Terms.push_back(std::move(vs[i].value));
                     node.Stopword.assign(node.Terms.size(), false);
                 } else {
                     bool star = false, percent = false;
-                    for (const NTokenValue& v : vs) {
-                        node.Terms.push_back(v.value);
-                        node.Stopword.push_back(v.sw_type == SW_YES);
+                    node.Terms.reserve(vs.size());
+                    for (NTokenValue& v : vs) {
                         star = star || v.value.find('*') != std::string::npos;
                         percent = percent || v.value.find('%') != std::string::npos;
+                        node.Stopword.push_back(v.sw_type == SW_YES);
+                        node.Terms.push_back(std::move(v.value));
                     }
                     node.OperandType = star ? QOPERAND_CONTAIN : percent ? QOPERAND_LIKE : QOPERAND_EQUAL;
                 }
@@ -324,7 +326,6 @@ int QueryParser::storeToRedoStruct(const std::vector<NToken>& postfix) {
                 proximity = proximity || t.tokenType == TY_WITHIN || t.tokenType == TY_NEAR;
                 break;
         }
-        queryNotation.push_back(std::move(node));
     }
     if (mSearchMethod == MODEL_VECTOR)
         mNeedLocationInfo = true;

@@ -102,21 +102,26 @@ TEST(Lexer, QualifiersRelationsRangesAndGroups) {
 }
 
 TEST(Lexer, RefusedQualifiers) {
+    // The position is the raw token the refusal names; a qualifier that
+    // fails after its names were read leaves its colon for the check.
     struct Case {
         const char* query;
         int rc;
         int recorded;  // the lexer's own error code
+        int position;
     } cases[] = {
-        {"apple", -3105, -3105},
-        {"title:a author:b", -3105, -3105},
-        {"price < 100 200", -3104, -3104},
-        {"year:2000~2010 2020", -3105, -3106},
-        {"price<100 200", -3104, -3104},
-        {"title:a*b", -3108, -3108},
-        {"title:ab**", -3108, -3108},
-        {"title:a /W", -3103, -3103},
-        {":a", -3105, -3105},
-        {"title:a~", -3105, -3105},
+        {"apple", -3105, -3105, 0},
+        {"title:a author:b", -3105, -3105, 1},
+        {"price < 100 200", -3104, -3104, 3},
+        {"year:2000~2010 2020", -3105, -3106, 3},
+        {"price<100 200", -3104, -3104, 3},
+        {"title:a*b", -3108, -3108, 2},
+        {"title:ab**", -3108, -3108, 2},
+        {"title:a /W", -3103, -3103, 3},
+        {":a", -3105, -3105, -1},
+        {"title:a~", -3105, -3105, 1},
+        {"a,:b", -3105, -3105, 1},
+        {"title:a & x=(1 2)", -3104, -3104, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -124,6 +129,7 @@ TEST(Lexer, RefusedQualifiers) {
         std::string err;
         EXPECT_EQ(lx.Process(c.query, true, err), c.rc);
         EXPECT_EQ(lx.errorCode(), c.recorded);
+        EXPECT_EQ(lx.errorPosition(), c.position);
     }
     Lexer lx;
     std::string err;
