@@ -295,3 +295,59 @@ TEST_F(RedoDocuments, MemoryResidentValuesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kKeyedSchemas =
+    "<CreateTableSchema name=\"keyed\" use-aux-db=\"no\">"
+    "<PrimaryKey sections=\"K,N\"/>"
+    "<BasicSection name=\"K\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>"
+    "<BasicSection name=\"TI\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/>"
+    "<BasicSection name=\"N\" data-type=\"QINT\" index-type=\"INDEX_AS_NUMERIC\"/>"
+    "</CreateTableSchema>"
+    "<CreateTable table-name=\"KEYED\" with-schema=\"keyed\"/>";
+
+class KeyedDocuments : public RedoTest {
+protected:
+    KeyedDocuments() : RedoTest(kKeyedSchemas) {}
+};
+
+// A request that names key sections gets them where it named them, and
+// the same key text as a request that names none.
+TEST_F(KeyedDocuments, NamedKeySectionsGiveTheKeyOfTheUnnamedRead) {
+    add("KEYED", {{"K", "alpha key"}, {"TI", "first"}, {"N", "5"}});
+    add("KEYED", {{"K", "beta"}, {"TI", "second"}, {"N", "-3"}});
+    Q_TABLEHandler table;
+    Q_TABLE_SCHEMA schema;
+    ASSERT_EQ(reg->FindTable(tid("KEYED"), table, schema), 0);
+    ASSERT_EQ(schema.PK, (std::vector<std::string>{"K", "N"}));
+
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        q_rec_t did;
+        std::vector<std::string> asked;
+        Pairs sections;
+    } cases[] = {
+        {1, {"K"}, {{"K", "alpha key"}}},
+        {1, {"TI", "K"}, {{"TI", "first"}, {"K", "alpha key"}}},
+        {1, {"N", "K"}, {{"N", "5"}, {"K", "alpha key"}}},
+        {2, {"K", "NOPE", "K", "TI"}, {{"K", "beta"}, {"K", "beta"}, {"TI", "second"}}},
+        {2, {"N"}, {{"N", "-3"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked.front() + " of " + std::to_string(c.did));
+        std::vector<section_t> unnamed;
+        std::string key;
+        ASSERT_EQ(redo.CR(table, schema, c.did, {"TI"}, unnamed, key, false), 0);
+        ASSERT_FALSE(key.empty());
+        std::vector<section_t> doc;
+        std::string pk;
+        ASSERT_EQ(redo.CR(table, schema, c.did, c.asked, doc, pk, false), 0);
+        Pairs got;
+        for (const section_t& s : doc) got.emplace_back(s.secName, s.secVal);
+        EXPECT_EQ(got, c.sections);
+        EXPECT_EQ(pk, key);
+    }
+}
+
+}  // namespace

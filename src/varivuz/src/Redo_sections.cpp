@@ -2,6 +2,8 @@
 // table list into groups and single memory-resident values.
 #include "varivuz/Redo.h"
 
+#include <algorithm>
+
 #include "reru/reru.h"
 #include "stores/mem_m.h"
 #include "varivuz/VadeZuvido.h"
@@ -63,8 +65,11 @@ int Redo::CR(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_
             }
             return rm->sysGenPKey(did, pk);
         }
+        // A key section the request names is read once: its variable
+        // record is not fetched again for the key text.
         std::vector<std::string> names = sections;
-        names.insert(names.end(), schema.PK.begin(), schema.PK.end());
+        for (const std::string& key : schema.PK)
+            if (std::find(sections.begin(), sections.end(), key) == sections.end()) names.push_back(key);
         int rc = rm->ReadSections(nullptr, table, schema, did, names, stored);
         if (rc != 0) return rc;
         haveStored = true;
@@ -85,16 +90,19 @@ int Redo::CR(const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema, const q_
         return rm->sysGenPKey(did, pk);
     }
     doc.insert(doc.end(), read.begin(), read.end());
+    auto named = [](const std::vector<section_t>& in, const std::string& name) -> const section_t* {
+        for (const section_t& s : in)
+            if (s.secName == name) return &s;
+        return nullptr;
+    };
     std::vector<section_t> keySections;
     for (const std::string& name : schema.PK) {
-        bool have = false;
-        for (const section_t& s : haveStored ? stored : read)
-            if (s.secName == name) {
-                keySections.push_back(s);
-                have = true;
-                break;
-            }
-        if (have) continue;
+        const section_t* have = haveStored ? named(stored, name) : nullptr;
+        if (have == nullptr) have = named(read, name);
+        if (have != nullptr) {
+            keySections.push_back(*have);
+            continue;
+        }
         section_t s;
         int rc = rm->ReadSection(nullptr, table, schema, did, name, s);
         if (rc != 0) return rc;
