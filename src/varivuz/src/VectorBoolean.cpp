@@ -144,14 +144,21 @@ int VectorBoolean::weigh(std::size_t i) {
     return 0;
 }
 
+namespace {
+
+// Stored-weight records of the summary store are weighed whole, and an
+// empty list has nothing to narrow.
+bool narrowable(const REDOPostInfo_t& P) { return P.m_postingType != 2 && P.m_totalDF != 0; }
+
+}  // namespace
+
 int VectorBoolean::narrow(std::size_t i, std::size_t j) {
     REDOVector_t& entry = m_lastVectorBooleanPostingInfo[i];
     const REDOVector_t& other = m_lastVectorBooleanPostingInfo[j];
     const std::size_t tables = std::min(entry.m_postInfoList.size(), other.m_postInfoList.size());
     for (std::size_t t = 0; t < tables; ++t) {
         REDOPostInfo_t& P = entry.m_postInfoList[t];
-        // Stored-weight records of the summary store are weighed whole.
-        if (P.m_postingType == 2 || P.m_totalDF == 0) continue;
+        if (!narrowable(P)) continue;
         if (int rc = KeepCommon(P, other.m_postInfoList[t], !m_unweighted[j]); rc != 0) return rc;
     }
     return 0;
@@ -164,8 +171,7 @@ int VectorBoolean::narrowBoth(std::size_t i, std::size_t j) {
     for (std::size_t t = 0; t < tables; ++t) {
         REDOPostInfo_t& P = a.m_postInfoList[t];
         REDOPostInfo_t& Q = b.m_postInfoList[t];
-        const bool narrowP = P.m_postingType != 2 && P.m_totalDF != 0;
-        const bool narrowQ = Q.m_postingType != 2 && Q.m_totalDF != 0;
+        const bool narrowP = narrowable(P), narrowQ = narrowable(Q);
         int rc;
         // One walk pays where both lists carry positions: a narrowing walk
         // adds up the frequencies of every record it passes. Without them
