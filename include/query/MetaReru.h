@@ -9,9 +9,10 @@
 // A MetaReru owns its schema copy, or reads a schema its maker keeps alive
 // for as long as the MetaReru lives (Borrowing: the retrieval's parser reads
 // the table registry's schema, which no request changes while it is
-// parsed). The storage handle is only kept, never used. One per parser;
-// nothing is shared (the sections it has looked up are kept in it, so it
-// is not to be read from two threads at once).
+// parsed). The storage handle is only kept, never used. Nothing is shared
+// between threads (the sections it has looked up are kept in it, so it is
+// not to be read from two threads at once); a server worker keeps one per
+// schema from parse to parse and drops it before its table set changes.
 #pragma once
 
 #include <cstdint>

@@ -38,6 +38,7 @@ typedef _SEARCHMETHOD SEARCHMETHOD;
 class QueryParser {
 public:
     MetaReru* mMetaReru = nullptr;
+    bool mOwnsMetaReru = true;  // false: bound with InitParserShared
     TY_TOKENTYPE mTmOperatorMatchToSpace = TY_AND;
     bool mIdxInitialized = false;
     SEARCHMETHOD mSearchMethod = MODEL_BOOLEAN;
@@ -71,6 +72,10 @@ public:
     // The same bound to the schema itself, which the caller keeps unchanged
     // until the parser is closed or bound again (no copy per query).
     int InitParserBorrowing(rm_m* rm, const Q_TABLE_SCHEMA& schema);
+    // The same with section metadata the caller keeps, and the sections it
+    // has looked up, from parse to parse: the caller keeps `meta` (and the
+    // schema it reads) alive and unchanged while the parser is bound to it.
+    int InitParserShared(MetaReru& meta);
     int CloseParser();
     void SetQueryModeByVector() { mSearchMethod = MODEL_VECTOR; }
     void SetQueryModeByBoolean() { mSearchMethod = MODEL_BOOLEAN; }

@@ -20,14 +20,14 @@ QueryParser::QueryParser(const std::string& root) {
 
 QueryParser::~QueryParser() {
     if (mIdxInitialized) IDX_CloseIDX();
-    delete mMetaReru;
+    if (mOwnsMetaReru) delete mMetaReru;
 }
 
 namespace {
 
 // Empties the results and puts `meta` in place of the parser's section
-// metadata.
-void bind(QueryParser& p, MetaReru* meta) {
+// metadata; `owned`: the parser deletes it.
+void bind(QueryParser& p, MetaReru* meta, bool owned) {
     p.mNeedLocationInfo = true;
     p.mOriginalQuery.clear();
     p.mExtendQuery.clear();
@@ -36,25 +36,32 @@ void bind(QueryParser& p, MetaReru* meta) {
     p.mPureTerms.clear();
     p.mStopWords.clear();
     p.mHighTerms.clear();
-    delete p.mMetaReru;
+    if (p.mOwnsMetaReru) delete p.mMetaReru;
     p.mMetaReru = meta;
+    p.mOwnsMetaReru = owned;
 }
 
 }  // namespace
 
 int QueryParser::InitParser(rm_m* rm, const Q_TABLE_SCHEMA& schema) {
-    bind(*this, new MetaReru(rm, schema));
+    bind(*this, new MetaReru(rm, schema), true);
     return 0;
 }
 
 int QueryParser::InitParserBorrowing(rm_m* rm, const Q_TABLE_SCHEMA& schema) {
-    bind(*this, new MetaReru(rm, schema, MetaReru::Borrowing{}));
+    bind(*this, new MetaReru(rm, schema, MetaReru::Borrowing{}), true);
+    return 0;
+}
+
+int QueryParser::InitParserShared(MetaReru& meta) {
+    bind(*this, &meta, false);
     return 0;
 }
 
 int QueryParser::CloseParser() {
-    delete mMetaReru;
+    if (mOwnsMetaReru) delete mMetaReru;
     mMetaReru = nullptr;
+    mOwnsMetaReru = true;
     return 0;
 }
 

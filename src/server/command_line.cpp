@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "server_state.h"
+#include "share/diagnostics.h"
 #include "share/version_file.h"
 
 namespace {
@@ -27,7 +28,15 @@ void usage(const char* program, bool long_lines) {
 
 }  // namespace
 
-void say(const std::string& line) { std::cout << line << std::endl; }
+void say(const std::string& line) {
+    if (DiagnosticsDiscarded(DiagStream::Out)) return;
+    std::cout << line << std::endl;
+}
+
+void say(std::string_view head, std::string_view tail) {
+    if (DiagnosticsDiscarded(DiagStream::Out)) return;
+    std::cout << head << tail << std::endl;
+}
 
 void read_args(int argc, char** argv, std::string& config_file) {
     if (argc < 2) {

@@ -14,6 +14,7 @@
 #include "dm/data_manager.h"
 #include "handlers.h"
 #include "protocol/Message.h"
+#include "query_setup.h"
 #include "server_state.h"
 #include "share/file_util.h"
 #include "share/quarvel_error.h"
@@ -171,16 +172,18 @@ int memory_step(After after, const Cparameter_t& request, const Cparameter_t& an
 int after_steps(After after, const Cparameter_t& request, const Cparameter_t& answer) {
     switch (after) {
         case NOTHING: return 0;
-        case SCHEMA_REFRESH: return tablesInfo->Refresh();
+        case SCHEMA_REFRESH: ForgetParseSections(); return tablesInfo->Refresh();
         case REPRODUCE_LOG: return remove_logs();
         case XML_WRITE:
             if (int rc = sm->RefreshSetDB(); rc != 0) return rc;
+            ForgetParseSections();
             if (int rc = tablesInfo->Refresh(); rc != 0) return rc;
             return remove_logs();
         default: break;
     }
     if (int rc = sm->RefreshSetDB(); rc != 0) return rc;
     if (request.documents.empty()) return 0;  // the handlers refuse such a request
+    ForgetParseSections();
     if (int rc = tablesInfo->Refresh(request.documents.front().table_id); rc != 0) return rc;
     if (int rc = remove_logs(); rc != 0) return rc;
     if (after == DOC_APPEND || after == DOC_UPDATE) return memory_step(after, request, answer);
@@ -206,7 +209,7 @@ int denied(Cparameter_t& answer) {
 }  // namespace
 
 int Process(const std::string& name, const Cparameter_t& request, Cparameter_t& answer) {
-    say("<Process->" + name);
+    say("<Process->", name);
     if (name == "CHECK_STATUS") {
         answer.flag = VerifyAccessRight() != -1;
         answer.server_type = config->m_server_kind;

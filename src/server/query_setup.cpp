@@ -1,10 +1,12 @@
 #include "query_setup.h"
 
 #include <exception>
+#include <memory>
 
 #include "query/QueryParser.h"
 #include "reru/reru.h"
 #include "server_state.h"
+#include "share/diagnostics.h"
 #include "varivuz/Redo.h"
 #include "varivuz/VadeZuvido.h"
 #include "varivuz/engine_state.h"
@@ -21,6 +23,24 @@ TY_TOKENTYPE space_operator_of(int value) {
     }
 }
 
+// The section metadata of the schemas this worker parses with, kept from
+// request to request: a section's kind and index options are looked up
+// once per schema, not once per parse. The schemas are the table set's own
+// entries, which change only when the table set is refreshed; every refresh
+// forgets this table first (ForgetParseSections).
+struct KeptSections {
+    const Q_TABLE_SCHEMA* schema;
+    std::unique_ptr<MetaReru> meta;
+};
+std::vector<KeptSections> g_kept_sections;
+
+MetaReru& sections_of(const Q_TABLE_SCHEMA& schema) {
+    for (KeptSections& k : g_kept_sections)
+        if (k.schema == &schema) return *k.meta;
+    g_kept_sections.push_back({&schema, std::make_unique<MetaReru>(rm, schema, MetaReru::Borrowing{})});
+    return *g_kept_sections.back().meta;
+}
+
 struct ParseOptions {
     int model;
     int space_operator;
@@ -29,10 +49,15 @@ struct ParseOptions {
     std::vector<int32_t> thesaurus_levels;
 };
 
-int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string& query, bool trace, ParsedQuery& out) {
+// `kept`: the schema is the table set's, and its sections are kept.
+int parse(const Q_TABLE_SCHEMA& schema, bool kept, const ParseOptions& o, const std::string& query, bool trace,
+          ParsedQuery& out) {
     QueryParser parser;
     // The schema outlives the parser: no copy per query.
-    parser.InitParserBorrowing(rm, schema);
+    if (kept)
+        parser.InitParserShared(sections_of(schema));
+    else
+        parser.InitParserBorrowing(rm, schema);
     // Models 0 and 2 are the Boolean ones.
     if (o.model != 0 && o.model != 2)
         parser.SetQueryModeByVector();
@@ -47,7 +72,7 @@ int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string
     try {
         if (trace) say("Parsing query...");
         rc = parser.ParseQuery(query, true);
-        if (trace) say("Parsed query (" + std::to_string(rc) + ")");
+        if (trace && !DiagnosticsDiscarded(DiagStream::Out)) say("Parsed query (" + std::to_string(rc) + ")");
     } catch (const std::exception& e) {
         say(std::string("Query parser exception: ") + e.what());
         rc = -2400;
@@ -63,14 +88,18 @@ int parse(const Q_TABLE_SCHEMA& schema, const ParseOptions& o, const std::string
     return out.nodes.empty() ? -2401 : 0;
 }
 
+// The schema of an empty table list.
+const Q_TABLE_SCHEMA kNoTable;
+
 }  // namespace
 
+void ForgetParseSections() { g_kept_sections.clear(); }
+
 int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out) {
-    static const Q_TABLE_SCHEMA kNoTable;
     const Q_TABLE_SCHEMA* schema = nullptr;
     if (int rc = tablesInfo->CheckingTableList(request.table_namelist, schema); rc != 0) return rc;
-    say("Query : " + request.query);
-    return parse(schema != nullptr ? *schema : kNoTable,
+    say("Query : ", request.query);
+    return parse(schema != nullptr ? *schema : kNoTable, schema != nullptr,
                  {request.method, request.space_operator, request.term_expansion, request.remove_chars_word,
                   request.thesaurus_levels},
                  request.query, true, out);
@@ -87,7 +116,7 @@ int SET_ReQueryParser(const Cparameter_t& request, StoredQuery& stored, ParsedQu
                                  estimated);
         rc != 0)
         return rc;
-    Q_TABLE_SCHEMA schema;
+    const Q_TABLE_SCHEMA* schema = nullptr;
     if (int rc = tablesInfo->CheckingTableList(stored.tables, schema); rc != 0) return rc;
     // The vector models join the two queries by a blank, the others by "&".
     if (stored.model == 1 || stored.model == 3)
@@ -95,7 +124,7 @@ int SET_ReQueryParser(const Cparameter_t& request, StoredQuery& stored, ParsedQu
     else
         stored.query = "(" + stored.query + ")&(" + request.query + ")";
     return parse(
-        schema,
+        schema != nullptr ? *schema : kNoTable, schema != nullptr,
         {stored.model, stored.space_operator, request.term_expansion, stored.single_char, request.thesaurus_levels},
         stored.query, false, out);
 }

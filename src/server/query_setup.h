@@ -2,7 +2,9 @@
 // a stored result's query combined with the request's) parsed under the
 // schema of the last table named, with the request's parsing options.
 //
-// The parsed query belongs to the caller and lives for one request.
+// The parsed query belongs to the caller and lives for one request. The
+// section metadata of the table set's schemas is kept by the worker from
+// parse to parse, until the table set is refreshed.
 #pragma once
 
 #include <string>
@@ -36,6 +38,10 @@ struct StoredQuery {
 // a parser code (-3xxx), -2400 when the parser failed unexpectedly, or
 // -2401 when the query gives no node. `out` is written only on success.
 int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out);
+
+// Forgets the kept section metadata: called before every refresh of the
+// table set, whose schemas it reads.
+void ForgetParseSections();
 
 // Reads the stored query of the request's set_id and parses it combined
 // with the request's query: the same results as SET_QueryParser, and the

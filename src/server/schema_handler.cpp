@@ -8,6 +8,7 @@
 #include "dm/data_manager.h"
 #include "handler_common.h"
 #include "handlers.h"
+#include "query_setup.h"
 #include "schema/database_schema.h"
 #include "server_state.h"
 #include "varivuz/VadeZuvido.h"
@@ -66,6 +67,7 @@ int DO_OnlineProcessDatabaseSchema(const std::string& db_dir, const Cparameter_t
             // The dispatcher refreshes the table set only after a success;
             // what the commands before this one did (and a table let go of
             // for a refused delete) must be known all the same.
+            ForgetParseSections();
             if (tablesInfo) tablesInfo->Refresh();
             return rc;
         }

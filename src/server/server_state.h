@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 #include "share/server_config.h"
@@ -85,8 +86,10 @@ int Close();
 void serve_request(int connfd);
 int VerifyAccessRight();
 // One line on standard output, flushed (in a worker: into its console
-// buffer, console_buffer.cpp).
+// buffer, console_buffer.cpp). Nothing is done for a console whose texts
+// are discarded; the two-part form is not even joined then.
 void say(const std::string& line);
+void say(std::string_view head, std::string_view tail);
 
 // A worker's console, and the parent's during its loop
 // (console_buffer.cpp). Installed at the worker's start:

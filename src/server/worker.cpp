@@ -55,7 +55,7 @@ bool pattern_matches(const std::string& pattern, const std::string& peer) {
 
 int VerifyAccessRight() {
     const std::string peer = GetPeerIP();
-    say("Peer IP : " + peer);
+    say("Peer IP : ", peer);
     for (const AccessRight& a : config->m_access_list)
         if (pattern_matches(a.m_ip_pattern, peer)) return a.m_is_admin ? 1 : 0;
     return -1;

@@ -1,7 +1,8 @@
 // Stored result sets do not outlive the tables they were made from: a table
 // dropped and made again, reset or reloaded, online through the server's
 // schema processing or offline through the tools, makes the repeated query
-// evaluate again and answer the new table's count.
+// evaluate again and answer the new table's count; a table made again under
+// another schema is parsed with its new sections.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -52,6 +53,53 @@ TEST(TableChangeSets, ATableDroppedAndMadeAgainOnlineIsEvaluatedAgain) {
     Append(v, Apples(10, 2));
     EXPECT_EQ(Apples(v), 2);
     EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+}
+
+// A worker keeps what its parses looked up of a schema; a table made again
+// online under another schema is parsed by the next retrieval as a freshly
+// started server parses it.
+TEST(TableChangeSets, ATableMadeAgainUnderAnotherSchemaIsParsedWithTheNewSections) {
+    const std::string asIs =
+        "<CreateTableSchema name=\"S2\" use-aux-db=\"no\"><PrimaryKey sections=\"ID\"/>"
+        "<BasicSection name=\"ID\" data-type=\"QCHAR[16]\" index-type=\"INDEX_AS_IS\"/>"
+        "<BasicSection name=\"BODY\" data-type=\"QSTRING\" index-type=\"INDEX_AS_IS\"/>"
+        "<BasicSection name=\"TITLE\" data-type=\"QSTRING\" index-type=\"INDEX_BY_TOKEN\"/></CreateTableSchema>";
+    // A quoted phrase is one operand of an as-is section, two words of a
+    // token section; TITLE is known to the new schema only.
+    const std::vector<std::string> queries = {"BODY:\"apple pie\"", "BODY:apple", "TITLE:apple", "ID:k1"};
+    Volume v(1);
+    std::vector<Answer> before, after, fresh;
+    {
+        Server s(v);
+        ASSERT_TRUE(s.WaitReady()) << s.Drain();
+        ASSERT_EQ(Schema(v, kKeyedSchema + kTable).process, "PROCESS_DATABASE_SCHEMA_RESPONSE");
+        Append(v, {{{"ID", "k1"}, {"BODY", "apple pie"}}});
+        for (const std::string& q : queries) before.push_back(Retrieve(v, {"T"}, q));
+        const Answer a = Schema(v, "<DeleteTable table-name=\"T\"/>" + asIs +
+                                       "<CreateTable table-name=\"T\" with-schema=\"S2\"/>");
+        ASSERT_EQ(a.process, "PROCESS_DATABASE_SCHEMA_RESPONSE") << a.record.errmsg;
+        Append(v, {{{"ID", "k1"}, {"BODY", "apple pie"}, {"TITLE", "apple"}}});
+        for (const std::string& q : queries) after.push_back(Retrieve(v, {"T"}, q));
+        EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+    }
+    {
+        Server s(v);
+        ASSERT_TRUE(s.WaitReady()) << s.Drain();
+        for (const std::string& q : queries) fresh.push_back(Retrieve(v, {"T"}, q));
+        EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
+    }
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        EXPECT_EQ(after[i].process, fresh[i].process) << queries[i];
+        EXPECT_EQ(after[i].record.errcode, fresh[i].record.errcode) << queries[i];
+        EXPECT_EQ(after[i].record.errmsg, fresh[i].record.errmsg) << queries[i];
+        EXPECT_EQ(after[i].record.extended_query, fresh[i].record.extended_query) << queries[i];
+        EXPECT_EQ(after[i].record.total_df, fresh[i].record.total_df) << queries[i];
+    }
+    // The schemas do parse differently: the phrase and TITLE.
+    EXPECT_NE(before[0].record.extended_query, after[0].record.extended_query);
+    EXPECT_EQ(before[2].process, "ERROR");
+    EXPECT_EQ(after[2].process, "RETRIEVE_RESPONSE") << after[2].record.errmsg;
+    EXPECT_EQ(after[2].record.total_df, 1u);
 }
 
 // With RESULTSET REUSE the stored sets outlive the server; what the tools
