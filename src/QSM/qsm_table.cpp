@@ -248,7 +248,13 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
     // the volume is then not counted as closed cleanly.
     if (bulk_load_for(nullptr, table) != nullptr) EndBulkLoad();
     stop_page_writer();
-    DB* stores[] = {table.STATIC_SEC_DB, table.VARIABLE_SEC_DB, table.PK_DB, table.SEQ_DB, table.STATS_DB};
+    // The document file's four stores share its pages in the cache, and a
+    // synced close writes and syncs the whole file: its other stores close
+    // first without a sync of their own, then the document store's close
+    // writes and syncs the file once. Without the document store each
+    // closes as usual.
+    DB* stores[] = {table.VARIABLE_SEC_DB, table.SEQ_DB, table.STATS_DB, table.STATIC_SEC_DB, table.PK_DB};
+    const bool file_synced_last = table.STATIC_SEC_DB != nullptr;
     int first = 0;
     const bool loaded = table.STATS_DB != nullptr && table.STATS_DB == bulk_loaded_table_;
     if (loaded) {
@@ -261,10 +267,11 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
     }
     for (DB* d : stores) {
         if (d == nullptr) continue;
-        // The first close wrote the whole document file (documents, count
-        // and sequences share it); the key file is next.
+        // The document store's close wrote the whole document file
+        // (documents, count and sequences share it); the key file is next.
         if (loaded && d == table.PK_DB) test_kill_point::at("close:keys");
-        int rc = d->close(d, qsm_internal::store_close_flags(QDBH.logging));
+        const bool sibling = file_synced_last && d != table.STATIC_SEC_DB && d != table.PK_DB;
+        int rc = d->close(d, sibling ? DB_NOSYNC : qsm_internal::store_close_flags(QDBH.logging));
         if (first == 0) first = rc;
     }
     stop_page_writer();
