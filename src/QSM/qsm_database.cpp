@@ -398,12 +398,10 @@ int qsm_m::CloseDatabase(const std::string& dir) {
     // first failure is reported.
     int result = 0;
     if (QDBH.logging && qsm_store_flushes_deferred() && CheckPoint() != 0) result = -4007;
-    DB** stores[] = {&QDBH.cat_db, &QDBH.schema_db, &QDBH.tbl_db, &QDBH.meta_info};
-    for (DB** d : stores) {
-        int crc = (*d == nullptr) ? 0 : (*d)->close(*d, 0);
-        *d = nullptr;
-        if (crc != 0 && result == 0) result = -4007;
-    }
+    // The four catalog stores share the catalog file: it is synced once.
+    const int crc = qsm_internal::close_file_stores({QDBH.cat_db, QDBH.schema_db, QDBH.tbl_db}, QDBH.meta_info, 0);
+    QDBH.cat_db = QDBH.schema_db = QDBH.tbl_db = QDBH.meta_info = nullptr;
+    if (crc != 0 && result == 0) result = -4007;
     if (store_close_failed_ && result == 0) result = -4007;
     store_close_failed_ = false;
     int erc = QDBH.dbenv->close(QDBH.dbenv, 0);

@@ -166,6 +166,18 @@ bool qsm_store_flushes_deferred() { return g_flushes_deferred; }
 
 std::uint32_t qsm_internal::store_close_flags(bool logging) { return logging && g_flushes_deferred ? DB_NOSYNC : 0; }
 
+int qsm_internal::close_file_stores(std::initializer_list<DB*> others, DB* last, std::uint32_t flags) {
+    int first = 0;
+    auto close = [&first](DB* d, std::uint32_t f) {
+        if (d == nullptr) return;
+        const int rc = d->close(d, f);
+        if (first == 0) first = rc;
+    };
+    for (DB* d : others) close(d, last != nullptr ? DB_NOSYNC : flags);
+    close(last, flags);
+    return first;
+}
+
 namespace {
 
 // Writes the record to a file of this process and renames it to `path`.

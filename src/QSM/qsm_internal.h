@@ -76,6 +76,15 @@ int store_handle(DB_ENV* env, DB** db);
 // deferred its store flushes, else one that writes them.
 std::uint32_t store_close_flags(bool logging);
 
+// Closes the stores of one file: `others` first, without a sync of their
+// own, then `last` with `flags`. The stores of a file share its pages in
+// the cache, and a synced close writes and syncs the whole file, so the
+// file is synced once instead of once per store. Null handles are skipped;
+// with `last` null every store closes with `flags`. Every handle is closed
+// (it is gone after its close whatever it answers); 0, or the first
+// failing close's code.
+int close_file_stores(std::initializer_list<DB*> others, DB* last, std::uint32_t flags);
+
 // True when Berkeley DB can create a file of this name: 250 bytes at most.
 bool file_name_fits(const std::string& file);
 

@@ -248,8 +248,6 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
     // the volume is then not counted as closed cleanly.
     if (bulk_load_for(nullptr, table) != nullptr) EndBulkLoad();
     stop_page_writer();
-    DB* stores[] = {table.STATIC_SEC_DB, table.VARIABLE_SEC_DB, table.PK_DB, table.SEQ_DB, table.STATS_DB};
-    int first = 0;
     const bool loaded = table.STATS_DB != nullptr && table.STATS_DB == bulk_loaded_table_;
     if (loaded) {
         bulk_loaded_table_ = nullptr;
@@ -259,12 +257,14 @@ int qsm_m::close_table_space(const Q_TABLEHandler& table) {
         // the disk, so that their syncs wait for little.
         start_page_writer({table.STATIC_SEC_DB, table.PK_DB}, false);
     }
-    for (DB* d : stores) {
-        if (d == nullptr) continue;
-        // The first close wrote the whole document file (documents, count
-        // and sequences share it); the key file is next.
-        if (loaded && d == table.PK_DB) test_kill_point::at("close:keys");
-        int rc = d->close(d, qsm_internal::store_close_flags(QDBH.logging));
+    const std::uint32_t flags = qsm_internal::store_close_flags(QDBH.logging);
+    // The document file (documents, count and sequences) is written whole
+    // and synced once by its document store's close; the key file is next.
+    int first = qsm_internal::close_file_stores({table.VARIABLE_SEC_DB, table.SEQ_DB, table.STATS_DB},
+                                                table.STATIC_SEC_DB, flags);
+    if (table.PK_DB != nullptr) {
+        if (loaded) test_kill_point::at("close:keys");
+        const int rc = table.PK_DB->close(table.PK_DB, flags);
         if (first == 0) first = rc;
     }
     stop_page_writer();

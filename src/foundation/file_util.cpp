@@ -108,6 +108,20 @@ int FileUtil::ExpandPathFile(const std::string& path, std::vector<std::string>& 
     list.clear();
     std::string dir, pattern;
     SplitPathAndPattern(path, dir, pattern);
+    // A name without wildcards matches only itself, which the walk below
+    // would find as dir + "/" + name: the file is looked up instead of
+    // walking every directory below its own (a loader schema's data file
+    // may sit above a large tree). A name that is not there is left to the
+    // walk, whose result also tells whether the directory holds any file.
+    if (!dir.empty() && dir.back() != '/' && !pattern.empty() &&
+        pattern.find_first_of("*?[\\") == std::string::npos) {
+        const std::string only = dir + "/" + pattern;
+        struct stat st;
+        if (stat(only.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            list.push_back(only);
+            return 1;
+        }
+    }
     std::vector<std::string> files;
     GetFileList(dir, files);
     if (files.empty()) return 0;

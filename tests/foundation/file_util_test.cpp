@@ -44,6 +44,44 @@ TEST(FileUtil, ExpandPathFileMatchesBelowAndSortsByBytes) {
     EXPECT_EQ(pattern, "x*");
 }
 
+// A name without wildcards gives what the walk of its directory gives:
+// the file itself when it is there (a link followed), nothing for a
+// directory, a dangling link, a file of that name only deeper down or a
+// missing name, and 0 only for a directory without any file.
+TEST(FileUtil, ExpandPathFileOfAPlainNameIsThatFileAlone) {
+    TempDir dir;
+    mkdir(dir.file("sub").c_str(), 0755);
+    mkdir(dir.file("sub/deep").c_str(), 0755);
+    mkdir(dir.file("empty").c_str(), 0755);
+    WriteFileBytes(dir.file("docs.txt"), "1");
+    WriteFileBytes(dir.file("sub/inner.txt"), "2");
+    WriteFileBytes(dir.file("sub/deep/docs.txt"), "3");
+    ASSERT_EQ(symlink(dir.file("docs.txt").c_str(), dir.file("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("gone.txt").c_str(), dir.file("dangling.txt").c_str()), 0);
+    struct Case {
+        std::string path;
+        int rc;
+        std::vector<std::string> found;
+    } cases[] = {
+        {dir.file("docs.txt"), 1, {dir.file("docs.txt")}},
+        {dir.file("sub/inner.txt"), 1, {dir.file("sub/inner.txt")}},
+        {dir.file("link.txt"), 1, {dir.file("link.txt")}},
+        {dir.file("inner.txt"), 1, {}},
+        {dir.file("sub"), 1, {}},
+        {dir.file("dangling.txt"), 1, {}},
+        {dir.file("missing.txt"), 1, {}},
+        {dir.file("empty/missing.txt"), 0, {}},
+        {dir.file("nodir/docs.txt"), 0, {}},
+    };
+    FileUtil fu;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> list{"stale"};
+        EXPECT_EQ(fu.ExpandPathFile(c.path, list), c.rc);
+        EXPECT_EQ(list, c.found);
+    }
+}
+
 TEST(FileUtil, PatternWithoutSlashSearchesCurrentDirectory) {
     TempDir dir;
     WriteFileBytes(dir.file("_db.load.T1"), "");
