@@ -250,25 +250,20 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
     for (std::size_t t = 0; t < tables; ++t) totalDF += bottom.m_postInfoList[t].m_totalDF;
     if (totalDF == 0) return 0;
 
-    // Pure weights: the score part plus the number of matched operands.
+    // Each hit's weight in single precision, then its pure weight: the
+    // score part plus the number of matched operands.
     std::vector<float> pure;
     std::vector<unsigned> dids;
     pure.reserve(totalDF);
     dids.reserve(totalDF);
-    float maxP = 0.0f;
-    const auto take = [&](unsigned did, double w) {
-        const float f = static_cast<float>(w);
-        const int c = static_cast<int>(f / 10000.0f);
-        const float v = (f - static_cast<float>(c) * 10000.0f) + static_cast<float>(c);
-        pure.push_back(v);
-        dids.push_back(did);
-        if (v > maxP) maxP = v;
-    };
     const int mode = NormalizationMode();
     for (std::size_t t = 0; t < tables; ++t) {
         const REDOPostInfo_t& p = bottom.m_postInfoList[t];
         if (unweighted) {
-            EachWeighted(p, bottom.m_IDF, mode, [&take](unsigned did, double w, unsigned, unsigned) { take(did, w); });
+            EachWeighted(p, bottom.m_IDF, mode, [&](unsigned did, double w, unsigned, unsigned) {
+                dids.push_back(did);
+                pure.push_back(static_cast<float>(w));
+            });
             continue;
         }
         unsigned pos = 0;
@@ -276,8 +271,16 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
             unsigned did, tf, stf;
             double w;
             ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
-            take(did, w);
+            dids.push_back(did);
+            pure.push_back(static_cast<float>(w));
         }
+    }
+    float maxP = 0.0f;
+    for (float& v : pure) {
+        const float f = v;
+        const int c = static_cast<int>(f / 10000.0f);
+        v = (f - static_cast<float>(c) * 10000.0f) + static_cast<float>(c);
+        if (v > maxP) maxP = v;
     }
 
     const std::uint32_t limit = resultIR.m_limitedTableSize;
