@@ -38,6 +38,13 @@ public:
     // 10000); the old rank buffers are released, and a kept location buffer
     // passes to the weighted list as it is.
     int Operation(const unsigned& tableSize, REDOVector_t& PostInfo, const bool& bLocInfo, const short& nRankingType);
+    // The weight that the one-operand weighting gives each record of S (rank
+    // records, or the summary store's stored-weight records when
+    // m_postingType is 2) under normalisation `mode`: f(did, weight, tf, stf)
+    // in record order. A walk that needs the weights once takes them from
+    // here instead of from a weighted copy of the list.
+    template <class F>
+    static void EachWeighted(const REDOPostInfo_t& S, double idf, int mode, F&& f);
     int NullOperation(const unsigned& tableSize, const REDOPostInfoList_t& oneTerm,
                       const REDOPostInfoList_t& anotherTerm, REDOPostInfoList_t& postInfoList);
     static int Intersection(const std::vector<set_post_t>& t1, const std::vector<set_post_t>& t2,
@@ -68,3 +75,22 @@ private:
     int tableOperation(int operation, int distance, const REDOPostInfo_t& L, const REDOPostInfo_t& R,
                        REDOPostInfo_t& out, short rankingType, bool bLocInfo);
 };
+
+template <class F>
+void RedoOperation::EachWeighted(const REDOPostInfo_t& S, double idf, int mode, F&& f) {
+    unsigned pos = 0;
+    for (std::uint32_t i = 0; i < S.m_totalDF; ++i) {
+        unsigned did, tf = 1, stf = 0;
+        if (S.m_postingType == 2) {
+            // Stored-weight records of the summary store carry their weight
+            // already.
+            double stored;
+            ReadPostRecord(S.m_postInfo, pos, did, stored);
+            f(did, 10000.0 + stored, tf, stf);
+        } else {
+            ReadPostRecord(S.m_postInfo, pos, did, tf, stf);
+            f(did, VectorSim(mode, tf, idf, stf, 10000.0), tf, stf);
+        }
+    }
+}
+

@@ -362,6 +362,36 @@ TEST_F(VectorModels, WeightsFollowTheFormulasWithUserWeightingSections) {
     }
 }
 
+// A query of one term is weighed as its records are read: each hit's
+// weight is its pure weight (the score part plus 1) over the best one, in
+// single precision, under each document-length normalisation.
+TEST_F(VectorModels, OneTermWeightsFollowTheFormulaUnderEachNormalisation) {
+    struct Case {
+        const char* mode;
+        double alpha, len;  // the weight is alpha + ln(tf+1) * idf / sqrt(stf + len)
+    } cases[] = {{"long", 10000.0, 2000.0}, {"medium", 10000.0, 200.0}, {"short", 0.0, 1.0}};
+    for (const Case& c : cases) {
+        g.reg->SetDocumentLengthNormalization(c.mode);
+        const double idf = std::log(7.0 / 3);  // fish: 3 of the 7 documents
+        auto pure = [&](unsigned tf, unsigned stf) {
+            const float f = static_cast<float>(c.alpha + std::log(tf + 1.0) * idf / std::sqrt(stf + c.len));
+            const int n = static_cast<int>(f / 10000.0f);
+            return (f - static_cast<float>(n) * 10000.0f) + static_cast<float>(n);
+        };
+        const std::map<std::pair<short, unsigned>, float> raw{
+            {doc("t1", 3), pure(1, 2)}, {doc("t1", 4), pure(1, 3)}, {doc("t2", 2), pure(2, 2)}};
+        float best = 0.0f;
+        for (const auto& [d, p] : raw) best = std::max(best, p);
+        ZEZORerevoVuri_v r;
+        ASSERT_EQ(vb({term("B", "fish")}, r), 0) << c.mode;
+        EXPECT_EQ(weights(r), (std::map<std::pair<short, unsigned>, float>{{doc("t1", 3), raw.at(doc("t1", 3)) / best},
+                                                                          {doc("t1", 4), raw.at(doc("t1", 4)) / best},
+                                                                          {doc("t2", 2), raw.at(doc("t2", 2)) / best}}))
+            << c.mode;
+        EXPECT_EQ(r.m_totalDF, 3u) << c.mode;
+    }
+}
+
 TEST_F(VectorModels, VectorAndEstimate) {
     for (std::uint32_t smallest : {350000u, 150000u}) {
         VectorAnd m(tables, {term("B", "a")}, 1000000, true);

@@ -487,22 +487,8 @@ int RedoOperation::Operation(const unsigned& tableSize, REDOVector_t& PostInfo, 
             DeleteMemoryPost(made);
             return -2907;
         }
-        unsigned pos = 0;
-        for (std::uint32_t i = 0; i < S.m_totalDF; ++i) {
-            unsigned did, tf = 1, stf = 0;
-            double sim;
-            if (S.m_postingType == 2) {
-                // Stored-weight records of the summary store carry their
-                // weight already.
-                double stored;
-                ReadPostRecord(S.m_postInfo, pos, did, stored);
-                sim = 10000.0 + stored;
-            } else {
-                ReadPostRecord(S.m_postInfo, pos, did, tf, stf);
-                sim = VectorSim(mode, tf, PostInfo.m_IDF, stf, 10000.0);
-            }
-            w.record(did, sim, tf, stf);
-        }
+        EachWeighted(S, PostInfo.m_IDF, mode,
+                     [&w](unsigned did, double sim, unsigned tf, unsigned stf) { w.record(did, sim, tf, stf); });
         w.finish(out, S.m_TID);
         if (positions) {
             out.m_locInfo = S.m_locInfo;

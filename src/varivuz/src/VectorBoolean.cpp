@@ -1,6 +1,7 @@
 // Ranking model 2: vector-boolean evaluation of a parsed query.
 #include "varivuz/VectorBoolean.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -237,27 +238,49 @@ int VectorBoolean::combine(int operation, int distance, short ranking, bool prox
 
 int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
     if (m_lastVectorBooleanPostingInfo.empty()) return 0;
-    if (int rc = weigh(0); rc != 0) return rc;
     const REDOVector_t& bottom = m_lastVectorBooleanPostingInfo.front();
-    std::uint32_t totalDF = VadeZuvido::TotalDocSize(bottom.m_postInfoList);
+    // An operand that no operator weighed (a query of one term) is weighed
+    // here as the records are read: the weights are needed once, so no
+    // weighted copy of the list is made. The weighting would keep the
+    // table set's first lists only.
+    const bool unweighted = m_unweighted[0];
+    const std::size_t tables =
+        unweighted ? std::min(m_tableList.size(), bottom.m_postInfoList.size()) : bottom.m_postInfoList.size();
+    std::uint32_t totalDF = 0;
+    for (std::size_t t = 0; t < tables; ++t) totalDF += bottom.m_postInfoList[t].m_totalDF;
     if (totalDF == 0) return 0;
 
-    // Pure weights: the score part plus the number of matched operands.
+    // Each hit's weight in single precision, then its pure weight: the
+    // score part plus the number of matched operands.
     std::vector<float> pure;
+    std::vector<unsigned> dids;
     pure.reserve(totalDF);
-    float maxP = 0.0f;
-    for (const REDOPostInfo_t& p : bottom.m_postInfoList) {
+    dids.reserve(totalDF);
+    const int mode = NormalizationMode();
+    for (std::size_t t = 0; t < tables; ++t) {
+        const REDOPostInfo_t& p = bottom.m_postInfoList[t];
+        if (unweighted) {
+            EachWeighted(p, bottom.m_IDF, mode, [&](unsigned did, double w, unsigned, unsigned) {
+                dids.push_back(did);
+                pure.push_back(static_cast<float>(w));
+            });
+            continue;
+        }
         unsigned pos = 0;
         for (std::uint32_t i = 0; i < p.m_totalDF; ++i) {
             unsigned did, tf, stf;
             double w;
             ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
-            const float f = static_cast<float>(w);
-            const int c = static_cast<int>(f / 10000.0f);
-            const float v = (f - static_cast<float>(c) * 10000.0f) + static_cast<float>(c);
-            pure.push_back(v);
-            if (v > maxP) maxP = v;
+            dids.push_back(did);
+            pure.push_back(static_cast<float>(w));
         }
+    }
+    float maxP = 0.0f;
+    for (float& v : pure) {
+        const float f = v;
+        const int c = static_cast<int>(f / 10000.0f);
+        v = (f - static_cast<float>(c) * 10000.0f) + static_cast<float>(c);
+        if (v > maxP) maxP = v;
     }
 
     const std::uint32_t limit = resultIR.m_limitedTableSize;
@@ -266,7 +289,8 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
     if (rc != 0) return rc;
     std::uint32_t k = 0;
     std::size_t at = 0;
-    for (const REDOPostInfo_t& p : bottom.m_postInfoList) {
+    for (std::size_t t = 0; t < tables; ++t) {
+        const REDOPostInfo_t& p = bottom.m_postInfoList[t];
         RUVEVezideViriv_e* g = GroupOf(resultIR, p.m_TID);
         if (!g) {
             at += p.m_totalDF;
@@ -280,19 +304,15 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
             DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)\n";
             return -2907;
         }
-        unsigned pos = 0;
         for (std::uint32_t i = 0; i < p.m_totalDF; ++i, ++at) {
             if (limit != 0 && k >= limit) {
                 at += p.m_totalDF - i;
                 break;
             }
-            unsigned did, tf, stf;
-            double w;
-            ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
             // No best weight (all scores 0): every hit weighs 0.
             const float norm = maxP > 0.0f ? pure[at] / maxP : 0.0f;
             if (simValue > norm) continue;
-            g->m_didList.emplace_back(p.m_TID, did, norm);
+            g->m_didList.emplace_back(p.m_TID, dids[at], norm);
             ++k;
         }
     }
