@@ -447,11 +447,12 @@ public:
     // through cursors kept open from one document to the next; the count and
     // every key are written at their call, with the bytes and codes of the
     // separate calls. While the cursors are open the session holds the
-    // write permission of the table's count store (STATS_TABLE) and key
-    // store (PK_TABLE): the storage manager's other writes to those stores
-    // close them first (the next use opens them again), and PauseBulkLoad
-    // closes them for other processes' writers (a caller does so before it
-    // waits on anything). The table's close ends the session. Logging mode
+    // write lock of the table's count store (STATS_TABLE) and key store
+    // (PK_TABLE): the storage manager's other reads and writes of those
+    // stores close them first (the next use opens them again), they close
+    // after every 1,024 documents so that other processes' readers and
+    // writers get in between, and PauseBulkLoad closes them at once (a
+    // caller does so before it waits on anything). The table's close ends the session. Logging mode
     // and XML tables keep the separate calls. Begin: 0. End with `finished`
     // (the load read its input to the end, not stopped or interrupted) also
     // compacts the key store when the session stored a quarter or more of
@@ -613,7 +614,7 @@ private:
     int bulk_find_key(qsm_internal::BulkLoad& b, const std::string& key, DBT& entry);
     int bulk_put_key(qsm_internal::BulkLoad& b, const std::string& key, const void* entry, std::uint32_t size);
     // Closes the session's cursors when `db` is one of its stores: called
-    // before any other write of this process to it.
+    // before any other read or write of this process on it.
     void pause_bulk_for(const DB* db);
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;

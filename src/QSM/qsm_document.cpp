@@ -610,6 +610,7 @@ int write_count(DB* db, DB_TXN* txn, std::uint64_t n) {
 
 int qsm_m::DocumentCount(const Q_TABLEHandler& table, unsigned long& count) {
     std::uint64_t n = 0;
+    pause_bulk_for(table.STATS_DB);
     int rc = read_count(table.STATS_DB, nullptr, n);
     if (rc == DB_NOTFOUND) {
         count = 0;

@@ -394,6 +394,62 @@ TEST(DocumentWritesBulkLoad, KeysArePutAsSinglePutsWould) {
     EXPECT_FALSE(exists("b"));
 }
 
+// After a put the run's key cursor rests on the key it stored, and a
+// lookup of a later key is answered by the stored key after it: each case
+// is a key stored in the run, then a lookup, against keys stored before the
+// run; the answers are those of lookups from the store's root.
+TEST(DocumentWritesBulkLoad, LookupsAfterAPutSeeTheStoredNeighbours) {
+    Volume v(dm_test::kKeyedBody, false);
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    qsm_m& rm = *dm.rm;
+    const Q_TABLEHandler& t = dm.m_table_handler;
+    for (const char* key : {"b", "d", "f", "f1", "h", "i0"})
+        ASSERT_EQ(rm.InsertPKey(nullptr, t, key, pkentity_t(1, false)), 0);
+    struct Case {
+        const char* stored;  // put in the run just before the lookup
+        const char* looked;
+        bool found;
+    };
+    const Case cases[] = {
+        {"c", "d", true},     // the next stored key is the one looked up
+        {"c1", "c2", false},  // between the stored key and the next ("d")
+        {"e", "f1", true},    // beyond the next stored key ("f"), stored
+        {"e1", "e0", false},  // before the key just stored
+        {"e2", "b", true},    // before it, stored
+        {"g", "g0", false},   // between it and the next ("h")
+        {"h1", "i", false},   // a proper prefix sorts first: "i" < "i0"
+        {"h2", "i0", true},   // the next stored key, one byte longer than "i"
+        {"j", "k", false},    // after the last stored key
+        {"j1", "j1", true},   // the key just stored itself
+        {"a", "b", true},     // the first key of the store
+    };
+    ASSERT_EQ(dm.BeginBulkLoad(), 0);
+    std::uint32_t did = 10;
+    for (const Case& c : cases) {
+        ASSERT_EQ(rm.InsertPKey(nullptr, t, c.stored, pkentity_t(++did, false)), 0) << c.stored;
+        pkentity_t e;
+        const int rc = rm.getPKEntity(nullptr, t, c.looked, e);
+        EXPECT_EQ(rc, c.found ? 0 : DB_NOTFOUND) << c.stored << " then " << c.looked;
+        if (c.found && rc == 0) {
+            EXPECT_EQ(e.DID, std::string(c.looked) == c.stored ? did : 1u) << c.looked;
+        }
+    }
+    // An absent key found by a step is put at its place.
+    ASSERT_EQ(rm.InsertPKey(nullptr, t, "c3", pkentity_t(90, false)), 0);
+    bool found = false;
+    EXPECT_EQ(rm.FindPKey(nullptr, t, "c4", found), 0);
+    EXPECT_FALSE(found);
+    ASSERT_EQ(rm.InsertPKey(nullptr, t, "c4", pkentity_t(91, false)), 0);
+    EXPECT_EQ(rm.InsertPKey(nullptr, t, "c4", pkentity_t(92, false)), -4125);
+    dm.EndBulkLoad();
+    std::vector<std::string> keys;
+    for (const auto& [key, e] : dm_test::all_keys(dm)) keys.push_back(key);
+    const std::vector<std::string> expected = {"a", "b", "c",  "c1", "c3", "c4", "d",  "e", "e1", "e2",
+                                               "f", "f1", "g", "h",  "h1", "h2", "i0", "j", "j1"};
+    EXPECT_EQ(keys, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DocumentWrites, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Logging" : "Concurrent"; });
 
