@@ -1,8 +1,14 @@
-// Bulk load of one table (qsm.h: BeginBulkLoad): the document count and the
-// primary-key store are written through write cursors that stay open from
-// one document to the next, so that a document's count and key cost
-// in-place cursor calls instead of a cursor opened, locked and closed
-// around every call.
+// Bulk load of one table (qsm.h: BeginBulkLoad): the document records, the
+// document count and the primary-key store are written through write
+// cursors that stay open from one document to the next, so that a
+// document's records, count and key cost in-place cursor calls instead of
+// a cursor opened, locked and closed around every call.
+//
+// The document stores number their records: the first record of a batch
+// is appended as a single put appends it (DB_APPEND), which tells its
+// number; the batch's cursor then puts the next ones at the numbers after
+// it (DB_KEYLAST), the numbers that appends give while nobody else writes
+// the store, as the bulk index's batches put posting blocks.
 //
 // The cursors take their store's write lock when they open (DB_WRITELOCK,
 // as the bulk index's batches and Berkeley DB's own put do), instead of the
@@ -81,9 +87,17 @@ struct Kept {
 
 }  // namespace
 
+// A record-number store appended to: the number of the next record while
+// its cursor is open.
+struct Appended {
+    Kept store;
+    q_rec_t next = 0;
+};
+
 struct BulkLoad {
     const Q_TABLEHandler* table = nullptr;
     Kept stats, keys;
+    Appended fixed, variable;
     std::uint64_t count = 0;
     bool count_stored = false;
     // The key last looked up through `keys` and not found, while `keys` has
@@ -100,18 +114,52 @@ struct BulkLoad {
     explicit BulkLoad(const Q_TABLEHandler& t) : table(&t) {
         stats.db = t.STATS_DB;
         keys.db = t.PK_DB;
+        fixed.store.db = t.STATIC_SEC_DB;
+        variable.store.db = t.VARIABLE_SEC_DB;
     }
     ~BulkLoad() { pause(); }
 
     void pause() {
         stats.close();
         keys.close();
+        fixed.store.close();
+        variable.store.close();
         absent_known = false;
         stored_known = false;
         documents = 0;
     }
 
-    bool holds(const DB* db) const { return db != nullptr && (db == stats.db || db == keys.db); }
+    bool holds(const DB* db) const {
+        return db != nullptr && (db == stats.db || db == keys.db || db == fixed.store.db || db == variable.store.db);
+    }
+
+    Appended* appended(const DB* db) {
+        return db == nullptr ? nullptr : db == fixed.store.db ? &fixed : db == variable.store.db ? &variable : nullptr;
+    }
+
+    // A DB_APPEND put's outcome, the record's number in `recno`.
+    int append(Appended& a, const void* data, std::uint32_t size, q_rec_t& recno) {
+        DBT v = dbt(data, size);
+        if (a.store.cursor == nullptr) {
+            q_rec_t r = 0;
+            DBT k = bdb::dbt_recno(r);
+            if (int rc = a.store.db->put(a.store.db, nullptr, &k, &v, DB_APPEND); rc != 0) return rc;
+            recno = r;
+            // A cursor that cannot be had leaves the next record to an
+            // append of its own.
+            if (a.store.open() == 0) a.next = r + 1;
+            return 0;
+        }
+        q_rec_t r = a.next;
+        DBT k = bdb::dbt_recno(r);
+        if (int rc = a.store.cursor->put(a.store.cursor, &k, &v, DB_KEYLAST); rc != 0) {
+            pause();
+            return rc;
+        }
+        recno = r;
+        ++a.next;
+        return 0;
+    }
 
     // The key's entry into `v` (caller memory): a DB->get's outcome.
     int findKey(const std::string& key, DBT& v) {
@@ -278,6 +326,14 @@ void qsm_m::pause_bulk_for(const DB* db) {
 }
 
 int qsm_m::bulk_count(BulkLoad& b) { return b.increaseCount(); }
+
+int qsm_m::append_document_record(DB_TXN* txn, const Q_TABLEHandler& table, DB* db, const std::string& bytes,
+                                  q_rec_t& recno) {
+    if (BulkLoad* b = bulk_load_for(txn, table))
+        if (qsm_internal::Appended* a = b->appended(db))
+            return b->append(*a, bytes.data(), static_cast<std::uint32_t>(bytes.size()), recno);
+    return putRecord(txn, db, static_cast<int>(bytes.size()), bytes.data(), recno);
+}
 
 int qsm_m::bulk_find_key(BulkLoad& b, const std::string& key, DBT& entry) { return b.findKey(key, entry); }
 

@@ -394,6 +394,57 @@ TEST(DocumentWritesBulkLoad, KeysArePutAsSinglePutsWould) {
     EXPECT_FALSE(exists("b"));
 }
 
+// The run's document records go through cursors that number them on from
+// the batch's first append: the document ids and the record numbers of
+// the variable store are those that separate appends give, also after
+// documents removed at the end and in the middle, an empty section (no
+// variable record) and the turns every 1024 documents.
+TEST(DocumentWritesBulkLoad, RecordNumbersAreThoseOfSeparateAppends) {
+    auto run = [](bool bulk) {
+        Volume v(dm_test::kKeyedBody, false);
+        EXPECT_EQ(v.status(), 0);
+        DataManager& dm = v.dm();
+        std::vector<q_rec_t> ids;
+        if (bulk) {
+            EXPECT_EQ(dm.BeginBulkLoad(), 0);
+        }
+        for (int i = 1; i <= 1300; ++i) {
+            q_rec_t did = 0;
+            const std::string body = i % 7 == 0 ? "" : "text " + std::to_string(i);
+            EXPECT_EQ(dm.BulkInsertDocument(dm_test::make_doc({{"ID", "k" + std::to_string(i)}, {"BODY", body}}), did),
+                      0)
+                << i;
+            ids.push_back(did);
+            if (i == 10 || i == 1100) {
+                EXPECT_EQ(dm.OnlineDeleteDocument(did), 0) << i;  // the last one
+            }
+            if (i == 600) {
+                EXPECT_EQ(dm.OnlineDeleteDocument(300), 0);
+            }
+        }
+        if (bulk) dm.EndBulkLoad();
+        // The variable store's record numbers and bytes, in order.
+        std::vector<std::pair<q_rec_t, std::string>> variable;
+        DB* db = dm.m_table_handler.VARIABLE_SEC_DB;
+        DBC* c = nullptr;
+        EXPECT_EQ(db->cursor(db, nullptr, &c, 0), 0);
+        q_rec_t r = 0;
+        DBT k{}, d{};
+        k.data = &r;
+        k.ulen = sizeof r;
+        k.flags = DB_DBT_USERMEM;
+        while (c->get(c, &k, &d, DB_NEXT) == 0)
+            variable.emplace_back(r, std::string(static_cast<const char*>(d.data), d.size));
+        c->close(c);
+        return std::make_pair(ids, variable);
+    };
+    const auto separate = run(false);
+    const auto bulk = run(true);
+    EXPECT_EQ(bulk.first, separate.first);
+    ASSERT_EQ(bulk.second.size(), separate.second.size());
+    EXPECT_TRUE(bulk.second == separate.second);
+}
+
 // After a put the run's key cursor rests on the key it stored, and a
 // lookup of a later key is answered by the stored key after it: each case
 // is a key stored in the run, then a lookup, against keys stored before the
