@@ -442,20 +442,22 @@ public:
     int EndBulkBuild();
 
     // A bulk load into one table in concurrent-store mode (qsm_bulk_load.cpp):
-    // between Begin and End, InsertDocument (its count), FindPKey,
-    // getPKEntity and InsertPKey on that table with no transaction go
-    // through cursors kept open from one document to the next; the count and
-    // every key are written at their call, with the bytes and codes of the
-    // separate calls. While the cursors are open the session holds the
-    // write permission of the table's count store (STATS_TABLE) and key
-    // store (PK_TABLE): the storage manager's other writes to those stores
-    // close them first (the next use opens them again), and PauseBulkLoad
-    // closes them for other processes' writers (a caller does so before it
-    // waits on anything). The table's close ends the session. Logging mode
-    // and XML tables keep the separate calls. Begin: 0. End with `finished`
-    // (the load read its input to the end, not stopped or interrupted) also
-    // compacts the key store when the session stored a quarter or more of
-    // the table's keys.
+    // between Begin and End, InsertDocument (its records and count),
+    // FindPKey, getPKEntity and InsertPKey on that table with no transaction
+    // go through cursors kept open from one document to the next; the
+    // records, the count and every key are written at their call, with the
+    // bytes, record numbers and codes of the separate calls. While the
+    // cursors are open the session holds the write lock of the table's
+    // document stores, count store (STATS_TABLE) and key store (PK_TABLE):
+    // the storage manager's other reads and writes of those stores close
+    // them first (the next use opens them again), they close after every
+    // 1,024 documents so that other processes' readers and writers get in
+    // between, and PauseBulkLoad closes them at once (a caller does so
+    // before it waits on anything). The table's close ends the session.
+    // Logging mode and XML tables keep the separate calls. Begin: 0. End
+    // with `finished` (the load read its input to the end, not stopped or
+    // interrupted) also compacts the key store when the session stored a
+    // quarter or more of the table's keys.
     int BeginBulkLoad(const Q_TABLEHandler& table);
     void PauseBulkLoad();
     void EndBulkLoad(bool finished = false);
@@ -608,12 +610,16 @@ private:
     void stop_page_writer() { page_writer_.reset(); }
     qsm_internal::BulkLoad* bulk_load_for(DB_TXN* txn, const Q_TABLEHandler& table) const;
     int bulk_count(qsm_internal::BulkLoad& b);
+    // putRecord of `bytes` into the table's document store `db`, through
+    // the bulk load's cursor of that store while the table has one.
+    int append_document_record(DB_TXN* txn, const Q_TABLEHandler& table, DB* db, const std::string& bytes,
+                               q_rec_t& recno);
     // The session's key lookups (a get's outcome) and key puts (a
     // DB_NOOVERWRITE put's) through its kept cursor.
     int bulk_find_key(qsm_internal::BulkLoad& b, const std::string& key, DBT& entry);
     int bulk_put_key(qsm_internal::BulkLoad& b, const std::string& key, const void* entry, std::uint32_t size);
     // Closes the session's cursors when `db` is one of its stores: called
-    // before any other write of this process to it.
+    // before any other read or write of this process on it.
     void pause_bulk_for(const DB* db);
     // The open flags of catalog and table stores in the mode in effect.
     std::uint32_t store_open_flags() const;

@@ -182,6 +182,10 @@ static void variable_image(const section_t& s, std::string& img) {
 static int read_fixed(qsm_m& q, DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABLE_SCHEMA& schema,
                       const q_rec_t& did, std::string& fixed, int& len) {
     q.fixRecordLen(schema, len);
+    // Every read, change and removal of a document reads its fixed record
+    // first: a bulk load's cursors, which hold the document stores' write
+    // locks, are closed here so that none of them waits on the load.
+    q.PauseBulkLoad();
     fixed.assign(static_cast<std::size_t>(len) + 1, '\0');
     const int rc = q.getRecord(txn, table.STATIC_SEC_DB, did, fixed.data(), static_cast<std::uint32_t>(len));
     return rc == DB_BUFFER_SMALL ? kDamaged : rc;
@@ -323,15 +327,14 @@ int qsm_m::InsertDocument(DB_TXN* txn, const Q_TABLEHandler& table, const Q_TABL
             const section_t& s = completed(i);
             if (s.secLen > 0) {
                 variable_image(s, img);
-                if (putRecord(txn, table.VARIABLE_SEC_DB, static_cast<int>(img.size()), img.data(), r) != 0)
-                    return -4101;
+                if (append_document_record(txn, table, table.VARIABLE_SEC_DB, img, r) != 0) return -4101;
             }
             put_u32(rec + p, r);
         }
         p += fixed_width(b);
     }
     q_rec_t id = 0;
-    if (putRecord(txn, table.STATIC_SEC_DB, len, fixed.data(), id) != 0) return -4101;
+    if (append_document_record(txn, table, table.STATIC_SEC_DB, fixed, id) != 0) return -4101;
     did = id;
     if (qsm_internal::BulkLoad* bulk = bulk_load_for(txn, table)) return bulk_count(*bulk);
     return IncreaseDocumentCount(txn, table);
@@ -610,6 +613,7 @@ int write_count(DB* db, DB_TXN* txn, std::uint64_t n) {
 
 int qsm_m::DocumentCount(const Q_TABLEHandler& table, unsigned long& count) {
     std::uint64_t n = 0;
+    pause_bulk_for(table.STATS_DB);
     int rc = read_count(table.STATS_DB, nullptr, n);
     if (rc == DB_NOTFOUND) {
         count = 0;
@@ -797,6 +801,7 @@ void DocumentWalk::Close() {
 int DocumentWalk::readFixed(q_rec_t did, std::string& fixed) {
     int len = 0;
     q_.fixRecordLen(schema_, len);
+    q_.PauseBulkLoad();
     std::string_view rec;
     if (int rc = fixed_.get(table_.STATIC_SEC_DB, did, rec); rc != 0) return rc;
     if (rec.size() > static_cast<std::size_t>(len)) return kDamaged;

@@ -75,6 +75,7 @@ int qsm_m::getPKEntity(DB_TXN* txn, const Q_TABLEHandler& table, const std::stri
     unsigned char img[8] = {0};
     DBT k = dbt(key), v = bdb::dbt_user(img, sizeof img);
     qsm_internal::BulkLoad* bulk = bulk_load_for(txn, table);
+    if (bulk == nullptr) pause_bulk_for(table.PK_DB);
     int rc = bulk != nullptr ? bulk_find_key(*bulk, key, v) : table.PK_DB->get(table.PK_DB, txn, &k, &v, 0);
     if (rc == DB_BUFFER_SMALL) return kDamaged;
     if (rc != 0) return rc;
@@ -244,18 +245,41 @@ int qsm_m::SetIndexedPKeys(DB_TXN* txn, const Q_TABLEHandler& table, const std::
         // Keys that follow one another in the store are met by stepping on;
         // any other is looked up. Only a stored key is marked.
         bool found = false;
+        DBT v = bdb::dbt_out();
         if (placed) {
-            DBT k = bdb::dbt_out(), v = bdb::dbt_none();
+            DBT k = bdb::dbt_out();
             found = c->get(c, &k, &v, DB_NEXT) == 0 && k.size == key.size() &&
                     (key.empty() || std::memcmp(k.data, key.data(), key.size()) == 0);
         }
         if (!found) {
-            DBT k = dbt(key), v = bdb::dbt_none();
+            DBT k = dbt(key);
+            v = bdb::dbt_out();
             found = c->get(c, &k, &v, DB_SET) == 0;
         }
         placed = found;
-        DBT k = dbt(key), v = bdb::dbt_partial(&on, 1, 4, 1);
-        if (!found || c->put(c, &k, &v, DB_CURRENT) != 0) {
+        if (!found) {
+            result = -4128;
+            break;
+        }
+        // An entry of its own length is written whole with its indexed byte
+        // set, which spares the put the read and rebuild of a partial one; a
+        // marked entry is left as it is. Any other length is damaged and
+        // gets the partial put of the single mark, as the one-key mark does.
+        int rc = 0;
+        DBT k = dbt(key);
+        if (v.size == 8) {
+            unsigned char img[8];
+            std::memcpy(img, v.data, sizeof img);
+            if (img[4] != on) {
+                img[4] = on;
+                DBT whole = dbt(img, sizeof img);
+                rc = c->put(c, &k, &whole, DB_CURRENT);
+            }
+        } else {
+            DBT part = bdb::dbt_partial(&on, 1, 4, 1);
+            rc = c->put(c, &k, &part, DB_CURRENT);
+        }
+        if (rc != 0) {
             result = -4128;
             break;
         }

@@ -63,6 +63,9 @@ int qsm_m::GetDatabaseVersion(std::string& version) {
 
 int qsm_m::CreateCursor(DB* db, DBC** cursor) {
     if (db == nullptr || cursor == nullptr) return -4140;
+    // A bulk load's cursor holds its store's write lock: this reader would
+    // wait for it for ever.
+    pause_bulk_for(db);
     return db->cursor(db, nullptr, cursor, 0) == 0 ? 0 : -4140;
 }
 

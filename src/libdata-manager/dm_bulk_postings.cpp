@@ -108,6 +108,27 @@ std::uint64_t key_prefix(const char* key, std::size_t len) {
     return p;
 }
 
+// The length of the term in an indexer record's key field (its bytes up to
+// the first NUL, the whole field without one), a word at a time: the field
+// is IDX_KEY_SIZE bytes, whole words, all of them readable.
+std::size_t key_length(const char* key) {
+    static_assert(IDX_KEY_SIZE % 8 == 0);
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(IDX_KEY_SIZE); at += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, key + at, 8);
+            // The lowest flagged byte is the first NUL (a flag above it may
+            // be a borrow's).
+            if (const std::uint64_t zero = (w - kOnes) & ~w & kHighs; zero != 0)
+                return at + (static_cast<std::size_t>(std::countr_zero(zero)) >> 3);
+        }
+        return IDX_KEY_SIZE;
+    } else {
+        return ::strnlen(key, IDX_KEY_SIZE);
+    }
+}
+
 std::uint64_t key_hash(const char* key, std::size_t len, std::uint64_t prefix) {
     return len + 8 <= static_cast<std::size_t>(IDX_KEY_SIZE) ? term_hash<true>(key, len, prefix)
                                                             : term_hash<false>(key, len, prefix);
@@ -441,7 +462,7 @@ void group_terms(const POSTINFO* terms, int n, std::vector<Occurrence>& occ, std
     if (table.size() < size) table.assign(size, kNoOccurrence);
     const std::size_t mask = size - 1;
     for (int i = 0; i < n; ++i) {
-        const std::string_view term(terms[i].key, ::strnlen(terms[i].key, IDX_KEY_SIZE));
+        const std::string_view term(terms[i].key, key_length(terms[i].key));
         const std::uint32_t at_occ = static_cast<std::uint32_t>(i);
         occ[at_occ] = Occurrence{key_prefix(terms[i].key, term.size()), term, kNoOccurrence};
         const std::uint64_t h = key_hash(terms[i].key, term.size(), occ[at_occ].prefix);

@@ -394,6 +394,113 @@ TEST(DocumentWritesBulkLoad, KeysArePutAsSinglePutsWould) {
     EXPECT_FALSE(exists("b"));
 }
 
+// The run's document records go through cursors that number them on from
+// the batch's first append: the document ids and the record numbers of
+// the variable store are those that separate appends give, also after
+// documents removed at the end and in the middle, an empty section (no
+// variable record) and the turns every 1024 documents.
+TEST(DocumentWritesBulkLoad, RecordNumbersAreThoseOfSeparateAppends) {
+    auto run = [](bool bulk) {
+        Volume v(dm_test::kKeyedBody, false);
+        EXPECT_EQ(v.status(), 0);
+        DataManager& dm = v.dm();
+        std::vector<q_rec_t> ids;
+        if (bulk) {
+            EXPECT_EQ(dm.BeginBulkLoad(), 0);
+        }
+        for (int i = 1; i <= 1300; ++i) {
+            q_rec_t did = 0;
+            const std::string body = i % 7 == 0 ? "" : "text " + std::to_string(i);
+            EXPECT_EQ(dm.BulkInsertDocument(dm_test::make_doc({{"ID", "k" + std::to_string(i)}, {"BODY", body}}), did),
+                      0)
+                << i;
+            ids.push_back(did);
+            if (i == 10 || i == 1100) {
+                EXPECT_EQ(dm.OnlineDeleteDocument(did), 0) << i;  // the last one
+            }
+            if (i == 600) {
+                EXPECT_EQ(dm.OnlineDeleteDocument(300), 0);
+            }
+        }
+        if (bulk) dm.EndBulkLoad();
+        // The variable store's record numbers and bytes, in order.
+        std::vector<std::pair<q_rec_t, std::string>> variable;
+        DB* db = dm.m_table_handler.VARIABLE_SEC_DB;
+        DBC* c = nullptr;
+        EXPECT_EQ(db->cursor(db, nullptr, &c, 0), 0);
+        q_rec_t r = 0;
+        DBT k{}, d{};
+        k.data = &r;
+        k.ulen = sizeof r;
+        k.flags = DB_DBT_USERMEM;
+        while (c->get(c, &k, &d, DB_NEXT) == 0)
+            variable.emplace_back(r, std::string(static_cast<const char*>(d.data), d.size));
+        c->close(c);
+        return std::make_pair(ids, variable);
+    };
+    const auto separate = run(false);
+    const auto bulk = run(true);
+    EXPECT_EQ(bulk.first, separate.first);
+    ASSERT_EQ(bulk.second.size(), separate.second.size());
+    EXPECT_TRUE(bulk.second == separate.second);
+}
+
+// After a put the run's key cursor rests on the key it stored, and a
+// lookup of a later key is answered by the stored key after it: each case
+// is a key stored in the run, then a lookup, against keys stored before the
+// run; the answers are those of lookups from the store's root.
+TEST(DocumentWritesBulkLoad, LookupsAfterAPutSeeTheStoredNeighbours) {
+    Volume v(dm_test::kKeyedBody, false);
+    ASSERT_EQ(v.status(), 0);
+    DataManager& dm = v.dm();
+    qsm_m& rm = *dm.rm;
+    const Q_TABLEHandler& t = dm.m_table_handler;
+    for (const char* key : {"b", "d", "f", "f1", "h", "i0"})
+        ASSERT_EQ(rm.InsertPKey(nullptr, t, key, pkentity_t(1, false)), 0);
+    struct Case {
+        const char* stored;  // put in the run just before the lookup
+        const char* looked;
+        bool found;
+    };
+    const Case cases[] = {
+        {"c", "d", true},     // the next stored key is the one looked up
+        {"c1", "c2", false},  // between the stored key and the next ("d")
+        {"e", "f1", true},    // beyond the next stored key ("f"), stored
+        {"e1", "e0", false},  // before the key just stored
+        {"e2", "b", true},    // before it, stored
+        {"g", "g0", false},   // between it and the next ("h")
+        {"h1", "i", false},   // a proper prefix sorts first: "i" < "i0"
+        {"h2", "i0", true},   // the next stored key, one byte longer than "i"
+        {"j", "k", false},    // after the last stored key
+        {"j1", "j1", true},   // the key just stored itself
+        {"a", "b", true},     // the first key of the store
+    };
+    ASSERT_EQ(dm.BeginBulkLoad(), 0);
+    std::uint32_t did = 10;
+    for (const Case& c : cases) {
+        ASSERT_EQ(rm.InsertPKey(nullptr, t, c.stored, pkentity_t(++did, false)), 0) << c.stored;
+        pkentity_t e;
+        const int rc = rm.getPKEntity(nullptr, t, c.looked, e);
+        EXPECT_EQ(rc, c.found ? 0 : DB_NOTFOUND) << c.stored << " then " << c.looked;
+        if (c.found && rc == 0) {
+            EXPECT_EQ(e.DID, std::string(c.looked) == c.stored ? did : 1u) << c.looked;
+        }
+    }
+    // An absent key found by a step is put at its place.
+    ASSERT_EQ(rm.InsertPKey(nullptr, t, "c3", pkentity_t(90, false)), 0);
+    bool found = false;
+    EXPECT_EQ(rm.FindPKey(nullptr, t, "c4", found), 0);
+    EXPECT_FALSE(found);
+    ASSERT_EQ(rm.InsertPKey(nullptr, t, "c4", pkentity_t(91, false)), 0);
+    EXPECT_EQ(rm.InsertPKey(nullptr, t, "c4", pkentity_t(92, false)), -4125);
+    dm.EndBulkLoad();
+    std::vector<std::string> keys;
+    for (const auto& [key, e] : dm_test::all_keys(dm)) keys.push_back(key);
+    const std::vector<std::string> expected = {"a", "b", "c",  "c1", "c3", "c4", "d",  "e", "e1", "e2",
+                                               "f", "f1", "g", "h",  "h1", "h2", "i0", "j", "j1"};
+    EXPECT_EQ(keys, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DocumentWrites, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Logging" : "Concurrent"; });
 

@@ -94,6 +94,42 @@ TEST_F(PKeys, EntriesAndMarks) {
     EXPECT_EQ(v.q.DeletePKey(nullptr, v.tbl, "k"), -4126);
 }
 
+// The bulk index's marks (keys in store order, as its walk gathers them):
+// each entry's indexed byte is set and nothing else of it changes, a marked
+// entry stays as it is, an entry of another length (damaged) gets only that
+// byte, and a key that is not stored ends the run with -4128, the marks
+// before it kept.
+TEST_F(PKeys, MarksOfARunSetOnlyTheIndexedByte) {
+    auto put_raw = [&](const std::string& key, const std::string& value) {
+        DBT k{}, d{};
+        k.data = const_cast<char*>(key.data());
+        k.size = static_cast<u_int32_t>(key.size());
+        d.data = const_cast<char*>(value.data());
+        d.size = static_cast<u_int32_t>(value.size());
+        ASSERT_EQ(v.tbl.PK_DB->put(v.tbl.PK_DB, nullptr, &k, &d, 0), 0);
+    };
+    struct Case {
+        const char* key;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"a", std::string("\x07\0\0\0\0\0\0\0", 8), std::string("\x07\0\0\0\x01\0\0\0", 8)},
+        {"b", std::string("\x01\x02\x03\x04\x01\0\0\0", 8), std::string("\x01\x02\x03\x04\x01\0\0\0", 8)},
+        {"c", std::string("\xff\xff\xff\xff\x02\x05\x06\x07", 8), std::string("\xff\xff\xff\xff\x01\x05\x06\x07", 8)},
+        {"d", std::string("\x09\0\0\0\0\0", 6), std::string("\x09\0\0\0\x01\0", 6)},
+        {"e", std::string("\x0a\0\0\0", 4), std::string("\x0a\0\0\0\x01", 5)},
+        {"g", std::string("\x0b\0\0\0\0\0\0\0", 8), std::string("\x0b\0\0\0\x01\0\0\0", 8)},
+    };
+    for (const Case& c : cases) put_raw(c.key, c.before);
+    ASSERT_EQ(v.q.SetIndexedPKeys(nullptr, v.tbl, {"a", "b", "c", "d", "e", "g"}), 0);
+    for (const Case& c : cases) EXPECT_EQ(RawValue(v.tbl.PK_DB, c.key), c.after) << c.key;
+    put_raw("a", cases[0].before);
+    put_raw("g", cases[5].before);
+    EXPECT_EQ(v.q.SetIndexedPKeys(nullptr, v.tbl, {"a", "f", "g"}), -4128);
+    EXPECT_EQ(RawValue(v.tbl.PK_DB, "a"), cases[0].after);
+    EXPECT_EQ(RawValue(v.tbl.PK_DB, "g"), cases[5].before);
+}
+
 TEST_F(PKeys, Paging) {
     std::string k;
     EXPECT_EQ(v.q.FirstPK(v.tbl, k), -4121);
