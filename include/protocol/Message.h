@@ -189,6 +189,11 @@ public:
     // "XML_FILE" (the operator's file). After a failure whatever was read stays
     // in parameter, received_version and body.
     int ParseMessage(const char* text, std::string kind);
+    // As above for a buffer whose length the caller has (text[length] is a
+    // NUL, as a received frame has it), which is then not measured again
+    // when the text is read in one pass. The text still ends at its first
+    // NUL: one before `length` gives what ParseMessage(text, kind) gives.
+    int ParseMessage(const char* text, size_t length, std::string kind);
     // 0 and the parsed record assigned; 1 (argument untouched) when no
     // parse completed.
     int GetParameter(Cparameter_t& record);
@@ -302,6 +307,9 @@ private:
     // Builds the nodes of a text in the form this system writes (see
     // MessageTree.cpp); false, with nothing built, for any other text.
     bool scanPlain(const char* text, size_t length);
+    // ParseMessage of a text of that length; `given` when the length is
+    // the caller's (measured again where the text may end earlier).
+    int parseText(const char* text, size_t length, bool given, std::string kind);
     // The nodes of the document the DOM parser has built.
     void copyDocument();
     MessageNode* addNode(int type, MessageNode* parent, MessageNode*& last);

@@ -52,6 +52,14 @@ Message::Message(const bool& distributed) : version(QUARVEL_PROTOCOL_VERSION) {
 }
 
 int Message::ParseMessage(const char* text, std::string kind) {
+    return parseText(text, text == nullptr ? 0 : std::strlen(text), false, std::move(kind));
+}
+
+int Message::ParseMessage(const char* text, size_t length, std::string kind) {
+    return parseText(text, length, true, std::move(kind));
+}
+
+int Message::parseText(const char* text, size_t length, bool given, std::string kind) {
     parsed = false;
     // A text in memory comes from a peer; a file is the operator's. A text
     // in the system's own form needs no parser (MessageTree.cpp).
@@ -61,9 +69,21 @@ int Message::ParseMessage(const char* text, std::string kind) {
         if (rc == 0) copyDocument();
     } else if (text == nullptr) {
         rc = -1;
-    } else if (const size_t length = std::strlen(text); !scanPlain(text, length)) {
-        rc = ParseClientBuffer(text, length);
-        if (rc == 0) copyDocument();
+    } else if (!scanPlain(text, length)) {
+        // The one pass takes no NUL, so it read all of a given length; when
+        // it did not, the text may end at an earlier NUL.
+        bool plain = false;
+        if (given) {
+            const size_t measured = std::strlen(text);
+            if (measured != length) {
+                length = measured;
+                plain = scanPlain(text, length);
+            }
+        }
+        if (!plain) {
+            rc = ParseClientBuffer(text, length);
+            if (rc == 0) copyDocument();
+        }
     }
     if (rc != 0) {
         clearNodes();
