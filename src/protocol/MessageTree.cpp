@@ -88,14 +88,18 @@ inline bool plainSixtyFour(const char* p) {
 
 #if defined(__x86_64__)
 #define QUARVEL_SCAN_AVX2 1
-// All ones in each byte of the thirty-two at p that is not plain.
+// All ones in each byte of the thirty-two at p that is not plain. The three
+// marks differ in their low half-bytes (6, 12, 13): a byte's low half picks
+// the one mark it could be, and comparing the byte with it finds the marks
+// in two steps. Every other pick is 0 (or 0 where the byte's top bit is
+// set), which only bytes the range test stops already could equal.
 __attribute__((target("avx2"))) inline __m256i stopBytes32(const char* p) {
+    const __m256i marks = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, '&', 0, 0, 0, 0, 0, '<', ']', 0, 0, 0, 0, 0, 0, 0, 0, '&',
+                                           0, 0, 0, 0, 0, '<', ']', 0, 0);
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i shifted = _mm256_add_epi8(b, _mm256_set1_epi8(0x60));
-    const __m256i marks = _mm256_or_si256(
-        _mm256_cmpeq_epi8(b, _mm256_set1_epi8(']')),
-        _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(b, _mm256_set1_epi8('<'))));
-    return _mm256_or_si256(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34)), marks);
+    return _mm256_or_si256(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34)),
+                           _mm256_cmpeq_epi8(b, _mm256_shuffle_epi8(marks, b)));
 }
 
 // From `end`, past every whole sixty-four plain bytes, with AVX2 (taken

@@ -198,6 +198,10 @@ TEST(MessageTree, SpecialBytesAnywhereInALongValue) {
         {"control byte", "\x01"},
         {"UTF-8 Hangul", "\xea\xb0\x80"},
         {"EUC-KR Hangul", "\xb0\xa1"},
+        // Bytes from 0x80 whose low half is that of '&', '<' or ']'.
+        {"high byte like an ampersand", "\xa6"},
+        {"high byte like a less-than", "\xbc"},
+        {"high byte like a bracket", "\xdd"},
         {"CDATA end", "]]>"},
         {"two brackets", "]]"},
         {"one bracket", "]"},
