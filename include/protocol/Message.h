@@ -319,6 +319,8 @@ private:
     // The parser's names and values in UTF-8, which its nodes view.
     std::deque<std::string> converted_;
     MessageNode* document_ = nullptr;
+    // parameter was moved out by TakeParameter.
+    bool taken_ = false;
 
     std::string firstChildValue(MessageNode* node, bool& present);
 };

@@ -14,6 +14,7 @@
 // blanks, tabs and line feeds. Everything else (declarations, comments,
 // CDATA sections, processing instructions, attributes, other bytes) is the
 // parser's, and so are the refusals of texts that are not well-formed.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -258,9 +259,14 @@ bool Message::scanPlain(const char* text, size_t length) {
         MessageNode* node;
         MessageNode* last;  // its last child so far
     };
-    // The open elements, the document first: a stack that is only grown,
-    // deeper than any message this system writes from the start.
-    std::vector<Open> open(16);
+    // The open elements, the document first: a stack deeper than any
+    // message this system writes, on the call stack, moved to a vector of
+    // twice the depth each time a document goes deeper.
+    constexpr size_t kInlineDepth = 16;
+    Open inline_open[kInlineDepth];
+    std::vector<Open> wider;
+    Open* open = inline_open;
+    size_t room = kInlineDepth;
     open[0] = {document, nullptr};
     size_t depth = 1;
     bool rootDone = false;
@@ -301,7 +307,13 @@ bool Message::scanPlain(const char* text, size_t length) {
             if (empty)
                 rootDone = depth == 1;
             else {
-                if (depth == open.size()) open.resize(2 * depth);
+                if (depth == room) {
+                    std::vector<Open> grown(2 * depth);
+                    std::copy(open, open + depth, grown.begin());
+                    wider.swap(grown);
+                    open = wider.data();
+                    room = wider.size();
+                }
                 open[depth++] = {element, nullptr};
             }
             at = next;
