@@ -307,8 +307,7 @@ size_t tagsRoom(std::string_view name) { return 2 * name.size() + 5; }
 
 char* putOpenTag(char* p, std::string_view name) {
     *p++ = '<';
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
+    p = protocol_codec::PutNameBytes(p, name.data(), name.size());
     *p++ = '>';
     return p;
 }
@@ -316,8 +315,7 @@ char* putOpenTag(char* p, std::string_view name) {
 char* putCloseTag(char* p, std::string_view name) {
     *p++ = '<';
     *p++ = '/';
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
+    p = protocol_codec::PutNameBytes(p, name.data(), name.size());
     *p++ = '>';
     return p;
 }
