@@ -139,11 +139,14 @@ struct MessageNode {
 static_assert(std::is_trivially_destructible_v<MessageNode>);
 
 // The nodes of one parse, in blocks that never move (the nodes point at
-// each other) and are kept for the next parse of the same Message. A node
-// is made only when it is added: a block's room is not filled beforehand.
+// each other) and are kept for the next parse of the same Message: the
+// first block inside the pool (a small message needs no other), the later
+// ones taken as a parse needs them. A node is made only when it is added:
+// a block's room is not filled beforehand. The pool is not moved (nor is
+// its Message).
 class MessageNodePool {
 public:
-    MessageNodePool() = default;
+    MessageNodePool() { clear(); }
     MessageNodePool(const MessageNodePool&) = delete;
     MessageNodePool& operator=(const MessageNodePool&) = delete;
 
@@ -152,8 +155,9 @@ public:
         return new (next_++) MessageNode();
     }
     void clear() {
-        current_ = 0;
-        next_ = end_ = nullptr;
+        used_ = 0;
+        next_ = reinterpret_cast<MessageNode*>(first_);
+        end_ = next_ + kFirstBlock;
     }
 
 private:
@@ -162,12 +166,15 @@ private:
     struct Release {
         void operator()(MessageNode* p) const { ::operator delete(static_cast<void*>(p)); }
     };
-    static size_t blockSize(size_t index) { return size_t{64} << (index < 10 ? index : 10); }
+    static constexpr size_t kFirstBlock = 64;
+    // Twice the first block, doubling up to 1024 times it.
+    static size_t blockSize(size_t index) { return 2 * kFirstBlock << (index < 10 ? index : 10); }
     // Out of line (MessageTree.cpp), so that add() stays small enough to
     // be inlined where a node is added per tag.
     void nextBlock();
+    alignas(MessageNode) unsigned char first_[kFirstBlock * sizeof(MessageNode)];
     std::vector<std::unique_ptr<MessageNode, Release>> blocks_;
-    size_t current_ = 0;
+    size_t used_ = 0;  // blocks_ in use by this parse
     MessageNode* next_ = nullptr;
     MessageNode* end_ = nullptr;
 };

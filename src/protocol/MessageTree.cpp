@@ -216,11 +216,10 @@ size_t nameEnd(const char* text, size_t length, size_t at) {
 }  // namespace
 
 void MessageNodePool::nextBlock() {
-    if (end_ != nullptr) ++current_;
-    const size_t n = blockSize(current_);
-    if (current_ == blocks_.size())
+    const size_t n = blockSize(used_);
+    if (used_ == blocks_.size())
         blocks_.emplace_back(static_cast<MessageNode*>(::operator new(n * sizeof(MessageNode))));
-    next_ = blocks_[current_].get();
+    next_ = blocks_[used_++].get();
     end_ = next_ + n;
 }
 
