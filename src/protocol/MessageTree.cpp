@@ -104,11 +104,18 @@ __attribute__((target("avx2"))) inline __m256i stopBytes32(const char* p) {
 }
 
 // From `end`, past every whole sixty-four plain bytes, with AVX2 (taken
-// only where the processor has it; the build's baseline lacks it).
+// only where the processor has it; the build's baseline lacks it): the
+// place of the first byte that is not plain, or where fewer than sixty-four
+// bytes are left.
 __attribute__((target("avx2"))) size_t plainRunAvx2(const char* text, size_t length, size_t end) {
     while (length - end >= 64) {
-        const __m256i any = _mm256_or_si256(stopBytes32(text + end), stopBytes32(text + end + 32));
-        if (!_mm256_testz_si256(any, any)) break;
+        const __m256i low = stopBytes32(text + end), high = stopBytes32(text + end + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (!_mm256_testz_si256(any, any)) {
+            const std::uint64_t stops = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+            return end + static_cast<size_t>(__builtin_ctzll(stops));
+        }
         end += 64;
     }
     return end;
@@ -165,7 +172,10 @@ size_t textRunEnd(const char* text, size_t length, size_t at) {
             end += plain;
             if (plain == kBlock) {
 #ifdef QUARVEL_SCAN_AVX2
-                if (CpuHasAvx2()) end = plainRunAvx2(text, length, end);
+                if (CpuHasAvx2()) {
+                    end = plainRunAvx2(text, length, end);
+                    continue;
+                }
 #endif
                 while (length - end >= 4 * kBlock && plainSixtyFour(text + end)) end += 4 * kBlock;
                 continue;
