@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,37 @@ void DomOnly(benchmark::State& state, const char* process, const Cparameter_t& r
     state.SetItemsProcessed(state.iterations());
 }
 
+// A status check's request (an empty record) and its answer, as the server
+// fills it, each assembled and parsed back: the two texts of the exchange.
+Cparameter_t StatusAnswer() {
+    Cparameter_t p;
+    p.flag = true;
+    p.server_type = 0;
+    p.server_version = "3.1.30";
+    p.db_description = "quarvel volume";
+    return p;
+}
+
+void BM_CheckStatusRoundTrip(benchmark::State& state) {
+    const Cparameter_t request, answer = StatusAnswer();
+    for (auto _ : state) {
+        for (const auto& [process, record] : {std::pair<const char*, const Cparameter_t*>{"CHECK_STATUS", &request},
+                                              {"CHECK_STATUS_RESPONSE", &answer}}) {
+            Message writer;
+            writer.body.process = process;
+            writer.AssembleMessage(*record);
+            char* text = nullptr;
+            writer.GetOutdata(text);
+            Message reader;
+            benchmark::DoNotOptimize(reader.ParseMessage(text, "XML_BUFFER"));
+            Cparameter_t parsed;
+            reader.TakeParameter(parsed);
+            std::free(text);
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_RetrieveRequestRoundTrip(benchmark::State& state) { RoundTrip(state, "RETRIEVE", RetrieveRequest()); }
 void BM_RetrieveRequestAssemble(benchmark::State& state) { Assemble(state, "RETRIEVE", RetrieveRequest()); }
 void BM_TwentyDocumentAnswerRoundTrip(benchmark::State& state) {
@@ -207,13 +239,14 @@ void Receive(benchmark::State& state, const char* process, const Cparameter_t& r
             state.SkipWithError("send failed");
             break;
         }
-        char* in = Receive_Message(pair[1], false);
+        size_t length = 0;
+        char* in = Receive_Message(pair[1], false, &length);
         if (in == nullptr) {
             state.SkipWithError("receive failed");
             break;
         }
         Message reader;
-        const int rc = reader.ParseMessage(in, "XML_BUFFER");
+        const int rc = reader.ParseMessage(in, length, "XML_BUFFER");
         Cparameter_t parsed;
         reader.TakeParameter(parsed);
         benchmark::DoNotOptimize(rc);
@@ -243,6 +276,7 @@ BENCHMARK(BM_KoreanPageAnswerParse);
 BENCHMARK(BM_KoreanPageAnswerAssemble);
 BENCHMARK(BM_EnglishPageAnswerParse);
 BENCHMARK(BM_EnglishPageAnswerAssemble);
+BENCHMARK(BM_CheckStatusRoundTrip);
 BENCHMARK(BM_RetrieveRequestRoundTrip);
 BENCHMARK(BM_RetrieveRequestAssemble);
 BENCHMARK(BM_RetrieveRequestParse);

@@ -139,11 +139,14 @@ struct MessageNode {
 static_assert(std::is_trivially_destructible_v<MessageNode>);
 
 // The nodes of one parse, in blocks that never move (the nodes point at
-// each other) and are kept for the next parse of the same Message. A node
-// is made only when it is added: a block's room is not filled beforehand.
+// each other) and are kept for the next parse of the same Message: the
+// first block inside the pool (a small message needs no other), the later
+// ones taken as a parse needs them. A node is made only when it is added:
+// a block's room is not filled beforehand. The pool is not moved (nor is
+// its Message).
 class MessageNodePool {
 public:
-    MessageNodePool() = default;
+    MessageNodePool() { clear(); }
     MessageNodePool(const MessageNodePool&) = delete;
     MessageNodePool& operator=(const MessageNodePool&) = delete;
 
@@ -152,8 +155,9 @@ public:
         return new (next_++) MessageNode();
     }
     void clear() {
-        current_ = 0;
-        next_ = end_ = nullptr;
+        used_ = 0;
+        next_ = reinterpret_cast<MessageNode*>(first_);
+        end_ = next_ + kFirstBlock;
     }
 
 private:
@@ -162,12 +166,15 @@ private:
     struct Release {
         void operator()(MessageNode* p) const { ::operator delete(static_cast<void*>(p)); }
     };
-    static size_t blockSize(size_t index) { return size_t{64} << (index < 10 ? index : 10); }
+    static constexpr size_t kFirstBlock = 64;
+    // Twice the first block, doubling up to 1024 times it.
+    static size_t blockSize(size_t index) { return 2 * kFirstBlock << (index < 10 ? index : 10); }
     // Out of line (MessageTree.cpp), so that add() stays small enough to
     // be inlined where a node is added per tag.
     void nextBlock();
+    alignas(MessageNode) unsigned char first_[kFirstBlock * sizeof(MessageNode)];
     std::vector<std::unique_ptr<MessageNode, Release>> blocks_;
-    size_t current_ = 0;
+    size_t used_ = 0;  // blocks_ in use by this parse
     MessageNode* next_ = nullptr;
     MessageNode* end_ = nullptr;
 };
@@ -189,6 +196,11 @@ public:
     // "XML_FILE" (the operator's file). After a failure whatever was read stays
     // in parameter, received_version and body.
     int ParseMessage(const char* text, std::string kind);
+    // As above for a buffer whose length the caller has (text[length] is a
+    // NUL, as a received frame has it), which is then not measured again
+    // when the text is read in one pass. The text still ends at its first
+    // NUL: one before `length` gives what ParseMessage(text, kind) gives.
+    int ParseMessage(const char* text, size_t length, std::string kind);
     // 0 and the parsed record assigned; 1 (argument untouched) when no
     // parse completed.
     int GetParameter(Cparameter_t& record);
@@ -302,6 +314,9 @@ private:
     // Builds the nodes of a text in the form this system writes (see
     // MessageTree.cpp); false, with nothing built, for any other text.
     bool scanPlain(const char* text, size_t length);
+    // ParseMessage of a text of that length; `given` when the length is
+    // the caller's (measured again where the text may end earlier).
+    int parseText(const char* text, size_t length, bool given, std::string kind);
     // The nodes of the document the DOM parser has built.
     void copyDocument();
     MessageNode* addNode(int type, MessageNode* parent, MessageNode*& last);
@@ -311,6 +326,8 @@ private:
     // The parser's names and values in UTF-8, which its nodes view.
     std::deque<std::string> converted_;
     MessageNode* document_ = nullptr;
+    // parameter was moved out by TakeParameter.
+    bool taken_ = false;
 
     std::string firstChildValue(MessageNode* node, bool& present);
 };

@@ -58,8 +58,13 @@ int Send_Final_Message(const char* text, int sock);
 // before the body, a length of 0 or less, or a length over the limit. A
 // body cut short by the peer's close is returned as far as it arrived.
 char* Receive_Message(int sock, bool server_side);
+// As above, and *text_length is set to the bytes received less the
+// sender's terminating NUL: the buffer holds a NUL there, which may not be
+// the first (a peer may send one inside the body).
+char* Receive_Message(int sock, bool server_side, size_t* text_length);
 // Send_Message, then Receive_Message on the same socket; null on failure.
 char* Exchange_Message(const char* text, int sock, bool server_side);
+char* Exchange_Message(const char* text, int sock, bool server_side, size_t* text_length);
 
 // A TCP socket listening on any local IPv4 address; -1 (after the diagnostic
 // lines) when it cannot be made. Port 0 takes a free port.

@@ -94,28 +94,42 @@ __attribute__((target("ssse3"))) int encodeTwelves(char* p, const unsigned char*
 }
 
 // The step above on twenty-four bytes with AVX2: each 128-bit lane takes
-// twelve of them (the second lane's read from twelve bytes on) and makes
-// its sixteen characters as encodeTwelves does. Reads twenty-eight bytes a
-// step: the caller leaves at least that many.
+// twelve of them and makes its sixteen characters as encodeTwelves does.
+// `in` holds each lane's bytes spread over its lanes.
+__attribute__((target("avx2"))) inline __m256i charactersOfSpread(__m256i in) {
+    const __m256i offsets = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0, 65, 71,
+                                             -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    const __m256i hi =
+        _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
+    const __m256i lo =
+        _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
+    const __m256i v = _mm256_or_si256(hi, lo);
+    __m256i range = _mm256_subs_epu8(v, _mm256_set1_epi8(51));
+    range = _mm256_sub_epi8(range, _mm256_cmpgt_epi8(v, _mm256_set1_epi8(25)));
+    return _mm256_add_epi8(v, _mm256_shuffle_epi8(offsets, range));
+}
+
+// Twenty-four bytes as thirty-two characters a step. The first step reads
+// its two twelves into the lanes one by one; every later one reads the
+// thirty-two bytes from four before its own in one load, the first lane
+// then taking its twelve from the fifth byte on and the second from its
+// first. Reads twenty-eight bytes a step: the caller leaves at least that
+// many.
 __attribute__((target("avx2"))) int encodeTwentyFours(char* p, const unsigned char* d, int len) {
     const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3, 5, 4,
                                             7, 6, 8, 7, 10, 9, 11, 10);
-    const __m256i offsets = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0, 65, 71,
-                                             -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
-    int i = 0;
-    for (; i + 28 <= len; i += 24, p += 32) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 12));
-        const __m256i in = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), spread);
-        const __m256i hi =
-            _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
-        const __m256i lo =
-            _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
-        const __m256i v = _mm256_or_si256(hi, lo);
-        __m256i range = _mm256_subs_epu8(v, _mm256_set1_epi8(51));
-        range = _mm256_sub_epi8(range, _mm256_cmpgt_epi8(v, _mm256_set1_epi8(25)));
-        const __m256i out = _mm256_add_epi8(v, _mm256_shuffle_epi8(offsets, range));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+    const __m256i spreadFromFour = _mm256_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14, 1, 0, 2, 1,
+                                                    4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    if (len < 28) return 0;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        charactersOfSpread(_mm256_shuffle_epi8(
+                            _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), spread)));
+    int i = 24;
+    for (p += 32; i + 28 <= len; i += 24, p += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i - 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), charactersOfSpread(_mm256_shuffle_epi8(in, spreadFromFour)));
     }
     return i;
 }

@@ -24,8 +24,8 @@ namespace protocol_codec {
 template <class T>
 struct Child {
     const char* name;  // as written
-    std::string key;   // upper-cased, as compared on reading
-    void (*write)(Message&, const char* name, const T&);
+    std::string key;   // upper-cased, as compared on reading (as long as name)
+    void (*write)(Message&, std::string_view name, const T&);
     // 0, or 1 when the enclosing reader must stop.
     int (*read)(Message&, MessageNode*, T&);
     // Known to the log form too; a child the log form does not know is
@@ -73,6 +73,25 @@ inline bool SameNameBytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
+// Copies the n bytes of an element name to p as SameNameBytes compares
+// them, in place of a call of memcpy; the end of the copy.
+inline char* PutNameBytes(char* p, const char* name, size_t n) {
+    const auto copy = [](char* to, const char* from, auto word) {
+        std::memcpy(&word, from, sizeof word);
+        std::memcpy(to, &word, sizeof word);
+    };
+    if (n >= 8) {
+        for (size_t at = 0; at + 8 < n; at += 8) copy(p + at, name + at, std::uint64_t{});
+        copy(p + n - 8, name + n - 8, std::uint64_t{});
+    } else if (n >= 4) {
+        copy(p, name, std::uint32_t{});
+        copy(p + n - 4, name + n - 4, std::uint32_t{});
+    } else {
+        for (size_t i = 0; i < n; ++i) p[i] = name[i];
+    }
+    return p + n;
+}
+
 // The node and its later siblings named as it is, byte for byte: the
 // entries a list read from them will mostly hold (a list's entries are
 // written one after the other), to size the list once.
@@ -111,23 +130,23 @@ using ValueOf = typename MemberOf<decltype(M)>::Value;
 
 // Element writers and readers of every object class (MessageObject.cpp);
 // the element name is the caller's choice.
-void WriteElement(Message&, const char* element, const Csection_t&);
-void WriteElement(Message&, const char* element, const Cdocument_t&);
-void WriteElement(Message&, const char* element, const Cdocument_group_t&);
-void WriteElement(Message&, const char* element, const CXML_system_section_t&);
-void WriteElement(Message&, const char* element, const CXML_node_t&);
-void WriteElement(Message&, const char* element, const Cknowledge_document_t&);
-void WriteElement(Message&, const char* element, const Ckeyword_weight_t&);
-void WriteElement(Message&, const char* element, const Cdisplay_t&);
-void WriteElement(Message&, const char* element, const Cintegrate_retrieve_t&);
-void WriteElement(Message&, const char* element, const Csequence_t&);
-void WriteElement(Message&, const char* element, const Csequence_group_t&);
-void WriteElement(Message&, const char* element, const Ctable_info_t&);
-void WriteElement(Message&, const char* element, const Cbasic_section_t&);
-void WriteElement(Message&, const char* element, const Cvirtual_section_t&);
-void WriteElement(Message&, const char* element, const Cunion_section_t&);
-void WriteElement(Message&, const char* element, const Cprimary_section_t&);
-void WriteElement(Message&, const char* element, const Cschema_info_t&);
+void WriteElement(Message&, std::string_view element, const Csection_t&);
+void WriteElement(Message&, std::string_view element, const Cdocument_t&);
+void WriteElement(Message&, std::string_view element, const Cdocument_group_t&);
+void WriteElement(Message&, std::string_view element, const CXML_system_section_t&);
+void WriteElement(Message&, std::string_view element, const CXML_node_t&);
+void WriteElement(Message&, std::string_view element, const Cknowledge_document_t&);
+void WriteElement(Message&, std::string_view element, const Ckeyword_weight_t&);
+void WriteElement(Message&, std::string_view element, const Cdisplay_t&);
+void WriteElement(Message&, std::string_view element, const Cintegrate_retrieve_t&);
+void WriteElement(Message&, std::string_view element, const Csequence_t&);
+void WriteElement(Message&, std::string_view element, const Csequence_group_t&);
+void WriteElement(Message&, std::string_view element, const Ctable_info_t&);
+void WriteElement(Message&, std::string_view element, const Cbasic_section_t&);
+void WriteElement(Message&, std::string_view element, const Cvirtual_section_t&);
+void WriteElement(Message&, std::string_view element, const Cunion_section_t&);
+void WriteElement(Message&, std::string_view element, const Cprimary_section_t&);
+void WriteElement(Message&, std::string_view element, const Cschema_info_t&);
 
 int ReadElement(Message&, MessageNode*, Csection_t&);
 int ReadElement(Message&, MessageNode*, Cdocument_t&);
@@ -151,7 +170,7 @@ int ReadElement(Message&, MessageNode*, Cschema_info_t&);
 template <auto M>
 Child<ClassOf<M>> Atom(const char* name) {
     using C = ClassOf<M>;
-    return {name, Upper(name), [](Message& m, const char* n, const C& o) { m.printAtom(n, o.*M); },
+    return {name, Upper(name), [](Message& m, std::string_view n, const C& o) { m.printAtom(n, o.*M); },
             [](Message& m, MessageNode* d, C& o) {
                 m.processAtom(d, o.*M);
                 return 0;
@@ -164,7 +183,7 @@ Child<ClassOf<M>> AtomList(const char* name) {
     using C = ClassOf<M>;
     using V = typename ValueOf<M>::value_type;
     return {name, Upper(name),
-            [](Message& m, const char* n, const C& o) {
+            [](Message& m, std::string_view n, const C& o) {
                 for (const auto& v : o.*M) {
                     m.printAtom(n, v);
                 }
@@ -186,7 +205,7 @@ Child<ClassOf<M>> ObjectList(const char* name) {
     using C = ClassOf<M>;
     using E = typename ValueOf<M>::value_type;
     return {name, Upper(name),
-            [](Message& m, const char* n, const C& o) {
+            [](Message& m, std::string_view n, const C& o) {
                 for (const E& e : o.*M) {
                     WriteElement(m, n, e);
                 }
@@ -207,7 +226,7 @@ Child<ClassOf<M>> ObjectList(const char* name) {
 template <auto M>
 Child<ClassOf<M>> ObjectInPlace(const char* name) {
     using C = ClassOf<M>;
-    return {name, Upper(name), [](Message& m, const char* n, const C& o) { WriteElement(m, n, o.*M); },
+    return {name, Upper(name), [](Message& m, std::string_view n, const C& o) { WriteElement(m, n, o.*M); },
             [](Message& m, MessageNode* d, C& o) {
                 ReadElement(m, d, o.*M);
                 return 0;

@@ -39,6 +39,14 @@ void printLine(const std::string& line) {
 
 void badElement(std::string_view name) { printLine("bad element name -> " + std::string(name)); }
 
+// The node's name upper-cased as GetNodeName gives it: in `key` where it is
+// short ASCII, as the names of the envelope are, else in `other`.
+std::string_view upperName(Message& dom, const MessageNode* node, protocol_codec::NameKey& key, std::string& other) {
+    if (key.set(node->name)) return key.view();
+    other = dom.GetNodeName(node);
+    return other;
+}
+
 }  // namespace
 
 Message::Message() : version(QUARVEL_PROTOCOL_VERSION) {}
@@ -52,7 +60,19 @@ Message::Message(const bool& distributed) : version(QUARVEL_PROTOCOL_VERSION) {
 }
 
 int Message::ParseMessage(const char* text, std::string kind) {
+    return parseText(text, text == nullptr ? 0 : std::strlen(text), false, std::move(kind));
+}
+
+int Message::ParseMessage(const char* text, size_t length, std::string kind) {
+    return parseText(text, length, true, std::move(kind));
+}
+
+int Message::parseText(const char* text, size_t length, bool given, std::string kind) {
     parsed = false;
+    if (taken_) {
+        parameter = Cparameter_t();
+        taken_ = false;
+    }
     // A text in memory comes from a peer; a file is the operator's. A text
     // in the system's own form needs no parser (MessageTree.cpp).
     int rc = 0;
@@ -61,9 +81,21 @@ int Message::ParseMessage(const char* text, std::string kind) {
         if (rc == 0) copyDocument();
     } else if (text == nullptr) {
         rc = -1;
-    } else if (const size_t length = std::strlen(text); !scanPlain(text, length)) {
-        rc = ParseClientBuffer(text, length);
-        if (rc == 0) copyDocument();
+    } else if (!scanPlain(text, length)) {
+        // The one pass takes no NUL, so it read all of a given length; when
+        // it did not, the text may end at an earlier NUL.
+        bool plain = false;
+        if (given) {
+            const size_t measured = std::strlen(text);
+            if (measured != length) {
+                length = measured;
+                plain = scanPlain(text, length);
+            }
+        }
+        if (!plain) {
+            rc = ParseClientBuffer(text, length);
+            if (rc == 0) copyDocument();
+        }
     }
     if (rc != 0) {
         clearNodes();
@@ -80,7 +112,9 @@ int Message::ParseMessage(const char* text, std::string kind) {
         if (type == kCommentNode) {
             continue;
         }
-        const std::string name = GetNodeName(child);
+        protocol_codec::NameKey key;
+        std::string other;
+        const std::string_view name = upperName(*this, child, key, other);
         if (type == kElementNode && name == "MESSAGE") {
             const int r = processMessage(child);
             if (r != 0) {
@@ -100,8 +134,6 @@ namespace {
 
 // Hands every child but text and comment nodes to visit(child, is_element,
 // upper-cased name) in document order; stops at the first non-zero result.
-// The name is upper-cased in place where it is short ASCII, as the names
-// of the envelope are, and through GetNodeName otherwise.
 template <class Visit>
 int eachChild(Message& dom, MessageNode* node, Visit visit) {
     for (MessageNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
@@ -111,14 +143,7 @@ int eachChild(Message& dom, MessageNode* node, Visit visit) {
         }
         protocol_codec::NameKey key;
         std::string other;
-        std::string_view name;
-        if (key.set(child->name)) {
-            name = key.view();
-        } else {
-            other = dom.GetNodeName(child);
-            name = other;
-        }
-        const int r = visit(child, type == kElementNode, name);
+        const int r = visit(child, type == kElementNode, upperName(dom, child, key, other));
         if (r != 0) {
             return r;
         }
@@ -220,8 +245,10 @@ int Message::TakeParameter(Cparameter_t& record) {
     if (!parsed) {
         return 1;
     }
+    // The record left behind is made fresh only when a parse reads into it
+    // again: most Messages parse once.
     record = std::move(parameter);
-    parameter = Cparameter_t();
+    taken_ = true;
     parsed = false;
     return 0;
 }
@@ -280,8 +307,7 @@ size_t tagsRoom(std::string_view name) { return 2 * name.size() + 5; }
 
 char* putOpenTag(char* p, std::string_view name) {
     *p++ = '<';
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
+    p = protocol_codec::PutNameBytes(p, name.data(), name.size());
     *p++ = '>';
     return p;
 }
@@ -289,8 +315,7 @@ char* putOpenTag(char* p, std::string_view name) {
 char* putCloseTag(char* p, std::string_view name) {
     *p++ = '<';
     *p++ = '/';
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
+    p = protocol_codec::PutNameBytes(p, name.data(), name.size());
     *p++ = '>';
     return p;
 }

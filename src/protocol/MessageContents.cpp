@@ -12,7 +12,7 @@ namespace {
 
 using protocol_codec::Child;
 using C = Cparameter_t;
-using Writer = void (*)(Message&, const char*, const C&);
+using Writer = void (*)(Message&, std::string_view, const C&);
 
 struct Row {
     std::vector<const char*> names;
@@ -204,7 +204,7 @@ const std::vector<Row>& logRows() {
 }
 
 struct Step {
-    const char* name;
+    std::string_view name;
     Writer write;
 };
 
@@ -216,12 +216,12 @@ Contents buildContents(const std::vector<Row>& rows) {
     for (const Child<C>& e : protocol_codec::TopLevelElements()) {
         by_name.emplace(e.name, e.write);
     }
-    by_name[kFirstDocument] = [](Message& m, const char*, const C& o) {
+    by_name[kFirstDocument] = [](Message& m, std::string_view, const C& o) {
         if (!o.documents.empty()) {
             m.printDocument(o.documents.front());
         }
     };
-    by_name[kRevoSchema] = [](Message& m, const char*, const C& o) {
+    by_name[kRevoSchema] = [](Message& m, std::string_view, const C& o) {
         if (o.query_type == 4 && !o.schemas.empty()) {
             m.printSchemaInfo(o.schemas.front());
         }

@@ -47,11 +47,11 @@ struct ClassCodec {
 };
 
 template <class T>
-void writeObject(Message& m, const char* element, const T& object, const ClassCodec<T>& codec) {
+void writeObject(Message& m, std::string_view element, const T& object, const ClassCodec<T>& codec) {
     m.openTag(element);
     for (const Child<T>& child : codec.children) {
         if (Carries(m, child)) {
-            child.write(m, child.name, object);
+            child.write(m, std::string_view(child.name, child.key.size()), object);
         }
     }
     m.closeTag(element);
@@ -311,7 +311,7 @@ const ClassCodec<H>& schemaInfoCodec() {
 }  // namespace
 
 #define QUARVEL_ELEMENT_CODEC(TYPE, CODEC)                                                                     \
-    void WriteElement(Message& m, const char* element, const TYPE& o) { writeObject(m, element, o, CODEC()); } \
+    void WriteElement(Message& m, std::string_view element, const TYPE& o) { writeObject(m, element, o, CODEC()); } \
     int ReadElement(Message& m, MessageNode* node, TYPE& o) { return readObject(m, node, o, CODEC()); }
 
 QUARVEL_ELEMENT_CODEC(Csection_t, sectionCodec)
@@ -340,7 +340,7 @@ using protocol_codec::ReadElement;
 using protocol_codec::WriteElement;
 
 int Message::printSection(const Csection_t& s, const std::string& element) {
-    WriteElement(*this, element.c_str(), s);
+    WriteElement(*this, element, s);
     return 0;
 }
 int Message::printDocument(const Cdocument_t& o) {

@@ -14,6 +14,7 @@
 // blanks, tabs and line feeds. Everything else (declarations, comments,
 // CDATA sections, processing instructions, attributes, other bytes) is the
 // parser's, and so are the refusals of texts that are not well-formed.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -88,22 +89,33 @@ inline bool plainSixtyFour(const char* p) {
 
 #if defined(__x86_64__)
 #define QUARVEL_SCAN_AVX2 1
-// All ones in each byte of the thirty-two at p that is not plain.
+// All ones in each byte of the thirty-two at p that is not plain. The three
+// marks differ in their low half-bytes (6, 12, 13): a byte's low half picks
+// the one mark it could be, and comparing the byte with it finds the marks
+// in two steps. Every other pick is 0 (or 0 where the byte's top bit is
+// set), which only bytes the range test stops already could equal.
 __attribute__((target("avx2"))) inline __m256i stopBytes32(const char* p) {
+    const __m256i marks = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, '&', 0, 0, 0, 0, 0, '<', ']', 0, 0, 0, 0, 0, 0, 0, 0, '&',
+                                           0, 0, 0, 0, 0, '<', ']', 0, 0);
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i shifted = _mm256_add_epi8(b, _mm256_set1_epi8(0x60));
-    const __m256i marks = _mm256_or_si256(
-        _mm256_cmpeq_epi8(b, _mm256_set1_epi8(']')),
-        _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(b, _mm256_set1_epi8('<'))));
-    return _mm256_or_si256(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34)), marks);
+    return _mm256_or_si256(_mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(-34)),
+                           _mm256_cmpeq_epi8(b, _mm256_shuffle_epi8(marks, b)));
 }
 
 // From `end`, past every whole sixty-four plain bytes, with AVX2 (taken
-// only where the processor has it; the build's baseline lacks it).
+// only where the processor has it; the build's baseline lacks it): the
+// place of the first byte that is not plain, or where fewer than sixty-four
+// bytes are left.
 __attribute__((target("avx2"))) size_t plainRunAvx2(const char* text, size_t length, size_t end) {
     while (length - end >= 64) {
-        const __m256i any = _mm256_or_si256(stopBytes32(text + end), stopBytes32(text + end + 32));
-        if (!_mm256_testz_si256(any, any)) break;
+        const __m256i low = stopBytes32(text + end), high = stopBytes32(text + end + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (!_mm256_testz_si256(any, any)) {
+            const std::uint64_t stops = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+            return end + static_cast<size_t>(__builtin_ctzll(stops));
+        }
         end += 64;
     }
     return end;
@@ -160,7 +172,10 @@ size_t textRunEnd(const char* text, size_t length, size_t at) {
             end += plain;
             if (plain == kBlock) {
 #ifdef QUARVEL_SCAN_AVX2
-                if (CpuHasAvx2()) end = plainRunAvx2(text, length, end);
+                if (CpuHasAvx2()) {
+                    end = plainRunAvx2(text, length, end);
+                    continue;
+                }
 #endif
                 while (length - end >= 4 * kBlock && plainSixtyFour(text + end)) end += 4 * kBlock;
                 continue;
@@ -211,11 +226,10 @@ size_t nameEnd(const char* text, size_t length, size_t at) {
 }  // namespace
 
 void MessageNodePool::nextBlock() {
-    if (end_ != nullptr) ++current_;
-    const size_t n = blockSize(current_);
-    if (current_ == blocks_.size())
+    const size_t n = blockSize(used_);
+    if (used_ == blocks_.size())
         blocks_.emplace_back(static_cast<MessageNode*>(::operator new(n * sizeof(MessageNode))));
-    next_ = blocks_[current_].get();
+    next_ = blocks_[used_++].get();
     end_ = next_ + n;
 }
 
@@ -254,9 +268,14 @@ bool Message::scanPlain(const char* text, size_t length) {
         MessageNode* node;
         MessageNode* last;  // its last child so far
     };
-    // The open elements, the document first: a stack that is only grown,
-    // deeper than any message this system writes from the start.
-    std::vector<Open> open(16);
+    // The open elements, the document first: a stack deeper than any
+    // message this system writes, on the call stack, moved to a vector of
+    // twice the depth each time a document goes deeper.
+    constexpr size_t kInlineDepth = 16;
+    Open inline_open[kInlineDepth];
+    std::vector<Open> wider;
+    Open* open = inline_open;
+    size_t room = kInlineDepth;
     open[0] = {document, nullptr};
     size_t depth = 1;
     bool rootDone = false;
@@ -297,7 +316,13 @@ bool Message::scanPlain(const char* text, size_t length) {
             if (empty)
                 rootDone = depth == 1;
             else {
-                if (depth == open.size()) open.resize(2 * depth);
+                if (depth == room) {
+                    std::vector<Open> grown(2 * depth);
+                    std::copy(open, open + depth, grown.begin());
+                    wider.swap(grown);
+                    open = wider.data();
+                    room = wider.size();
+                }
                 open[depth++] = {element, nullptr};
             }
             at = next;

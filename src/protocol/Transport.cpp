@@ -353,7 +353,9 @@ int Send_Final_Message(const char* text, int sock) {
     return sent;
 }
 
-char* Receive_Message(int sock, bool server_side) {
+char* Receive_Message(int sock, bool server_side) { return Receive_Message(sock, server_side, nullptr); }
+
+char* Receive_Message(int sock, bool server_side, size_t* text_length) {
     const TransportLimits l = GetTransportLimits();
     const auto header_deadline =
         Clock::now() + std::chrono::milliseconds(server_side ? l.server_header_timeout_ms : l.client_header_timeout_ms);
@@ -388,14 +390,23 @@ char* Receive_Message(int sock, bool server_side) {
         return nullptr;
     }
     std::memset(buffer + body, 0, length + 1 - static_cast<size_t>(body));
+    if (text_length != nullptr) {
+        // The sender's NUL ends a whole body; a body cut short has none.
+        const size_t n = static_cast<size_t>(body);
+        *text_length = buffer[n - 1] == '\0' ? n - 1 : n;
+    }
     return buffer;
 }
 
 char* Exchange_Message(const char* text, int sock, bool server_side) {
+    return Exchange_Message(text, sock, server_side, nullptr);
+}
+
+char* Exchange_Message(const char* text, int sock, bool server_side, size_t* text_length) {
     if (Send_Message(text, sock) == -1) {
         return nullptr;
     }
-    return Receive_Message(sock, server_side);
+    return Receive_Message(sock, server_side, text_length);
 }
 
 int MakeListenSocket(int port) {

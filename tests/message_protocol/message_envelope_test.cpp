@@ -211,6 +211,13 @@ TEST(MessageEnvelope, TakeParameterHandsOverWhatGetParameterCopies) {
     EXPECT_EQ(m.GetParameter(again), 1);
     EXPECT_EQ(again.query, "mine");
     EXPECT_EQ(Message().TakeParameter(again), 1);
+    // A parse after the hand-over reads into a fresh record: nothing of the
+    // record handed over (its numbers neither) is left in it.
+    ASSERT_EQ(m.ParseMessage(AssembleText("CHECK_STATUS", Cparameter_t()).c_str(), "XML_BUFFER"), 0);
+    Cparameter_t after;
+    after.set_id = 99;
+    ASSERT_EQ(m.GetParameter(after), 0);
+    EXPECT_EQ(after, Cparameter_t());
 }
 
 TEST(MessageEnvelope, WhatWasReadBeforeAFailureStays) {

@@ -35,6 +35,15 @@ Outcome fromBuffer(const std::string& text) {
     return outcome(m, rc, EndCapture());
 }
 
+// A received buffer whose length the caller has: the text and bytes after
+// it up to that length (a NUL ends the text wherever it stands).
+Outcome fromSizedBuffer(const std::string& buffer) {
+    Message m;
+    BeginCapture();
+    const int rc = m.ParseMessage(buffer.c_str(), buffer.size(), "XML_BUFFER");
+    return outcome(m, rc, EndCapture());
+}
+
 Outcome fromFile(const std::string& text) {
     TempDir dir;
     WriteFileBytes(dir.file("m.xml"), text);
@@ -118,6 +127,16 @@ TEST(MessageTree, OnePassReadsAsTheParserDoes) {
         if (file.rc == 0) {
             EXPECT_EQ(buffer.printed, file.printed);
         }
+        // With its length given, and with a NUL and other bytes after it
+        // within the length, the text reads as it does measured.
+        for (const std::string& sized : {c.text, c.text + std::string(1, '\0') + "<x>&\x01"}) {
+            const Outcome given = fromSizedBuffer(sized);
+            EXPECT_EQ(given.rc, buffer.rc);
+            EXPECT_EQ(given.process, buffer.process);
+            EXPECT_EQ(given.version, buffer.version);
+            EXPECT_EQ(given.record, buffer.record);
+            EXPECT_EQ(given.printed, buffer.printed);
+        }
     }
     // The assembled request reads back to the record it was made from.
     Message m;
@@ -179,6 +198,10 @@ TEST(MessageTree, SpecialBytesAnywhereInALongValue) {
         {"control byte", "\x01"},
         {"UTF-8 Hangul", "\xea\xb0\x80"},
         {"EUC-KR Hangul", "\xb0\xa1"},
+        // Bytes from 0x80 whose low half is that of '&', '<' or ']'.
+        {"high byte like an ampersand", "\xa6"},
+        {"high byte like a less-than", "\xbc"},
+        {"high byte like a bracket", "\xdd"},
         {"CDATA end", "]]>"},
         {"two brackets", "]]"},
         {"one bracket", "]"},

@@ -76,6 +76,44 @@ TEST_F(Frames, FrameOfAbc) {
     std::free(buffer);
 }
 
+// The text length a receive reports is that of the bytes received less the
+// sender's NUL, and the buffer holds a NUL there: a whole frame, a frame
+// with a NUL inside its text, a frame without its NUL and a body cut short.
+TEST_F(Frames, ReceiveReportsTheLengthOfTheTextItRead) {
+    struct Case {
+        const char* name;
+        const char* header;
+        std::string body;
+        bool cut;  // the sender's side closes after the body
+        size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"whole frame", "4", std::string("abc\0", 4), false, 3},
+        {"NUL inside the text", "6", std::string("ab\0cd\0", 6), false, 5},
+        {"no NUL at the end", "3", "abc", false, 3},
+        {"one NUL only", "1", std::string(1, '\0'), false, 0},
+        {"body cut short", "10", "abcd", true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendHeader(c.header);
+        sendRaw(c.body);
+        if (c.cut) shutdown(sv[0], SHUT_WR);
+        size_t length = 99;
+        char* buffer = Receive_Message(sv[1], true, &length);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(std::string(buffer, length), c.body.substr(0, c.length));
+        EXPECT_EQ(buffer[length], '\0');
+        std::free(buffer);
+        if (c.cut) {
+            closeEnd(0);
+            closeEnd(1);
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        }
+    }
+}
+
 // Header and body leave together, also when the channel takes them in
 // parts (a text past the socket's buffer) and over a pipe, which is no
 // socket: the bytes are the frame's, and the receiver reads the text whole.

@@ -95,7 +95,8 @@ int ClientLIB::Request(std::string name, Cparameter_t& request, Cparameter_t& an
         say("ERROR");
         return fail(answer, -1002, "Socket Error", CLIENT_NO_CONNECTION);
     }
-    std::unique_ptr<char, decltype(&free)> in(Exchange_Message(out.get(), sock, false), &free);
+    size_t in_length = 0;
+    std::unique_ptr<char, decltype(&free)> in(Exchange_Message(out.get(), sock, false, &in_length), &free);
     say(" free out_data");
     out.reset();
     close(sock);
@@ -117,7 +118,7 @@ int ClientLIB::Request(std::string name, Cparameter_t& request, Cparameter_t& an
         ParseBulkGroupBy(in.get(), answer);
     } else {
         Message reply(m_dset);
-        const int rc = reply.ParseMessage(in.get(), "XML_BUFFER");
+        const int rc = reply.ParseMessage(in.get(), in_length, "XML_BUFFER");
         if (rc == 2) {
             say("ff");
             return fail(answer, -1009, "Protocol Version is not matchable with peer", CLIENT_BAD_ANSWER);
