@@ -27,6 +27,16 @@
 // QUARVEL_PAGE_ONLY=n asks the queries of one type only (0 term, 1 AND,
 // 2 OR, 3 phrase, 4 NEAR, 5 prefix), for a profile of that type.
 //
+// QUARVEL_PAGE_CLIENTS=n (default 1) starts each server with n workers and
+// asks the round's queries from n client threads at once, each in the same
+// order (equal queries meet in the workers, as in server_peer_bench's
+// 8-client mix); it prints each binary's ops a second per round, an op being
+// one top-10 or one count. QUARVEL_PAGE_PIDS names a file that receives the
+// server's parent pid while it serves, for a profiler to attach.
+// QUARVEL_PAGE_DAEMON=1 starts each server in daemon mode ("-D"), as
+// server_peer_bench runs it (the parent then writes no console line for a
+// connection).
+//
 // QUARVEL_PAGE_CORPUS=ko measures the Korean help pages instead
 // (ko-pages.txt, one document a page, section B INDEX_BY_MA as
 // server_peer_bench builds it): the query words are mid-frequency index
@@ -39,7 +49,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -97,8 +109,10 @@ pid_t start(const Volume& v, const std::string& binary) {
         for (std::string word; in >> word;) argv.push_back(word);
     }
     argv.push_back(binary);
+    const bool daemon = env_int("QUARVEL_PAGE_DAEMON", 0) != 0;
+    if (daemon) argv.push_back("-D");
     argv.push_back(v.config());
-    const pid_t pid = fork();
+    pid_t pid = fork();
     if (pid == 0) {
         // The console lines go nowhere, as a daemon's do.
         const char* console = std::getenv("QUARVEL_PAGE_CONSOLE");
@@ -110,6 +124,19 @@ pid_t start(const Volume& v, const std::string& binary) {
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
+    }
+    if (daemon) {
+        // The started process ends once the daemon is forked; the daemon
+        // writes its pid to the pid file after that.
+        waitpid(pid, nullptr, 0);
+        const std::string pidFile = v.db + "/quarveld" + std::to_string(v.port) + ".pid";
+        pid = -1;
+        for (int i = 0; i < 3000 && pid <= 0; ++i) {
+            std::ifstream in(pidFile);
+            if (!(in >> pid)) pid = -1;
+            if (pid <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (pid <= 0) return -1;
     }
     // A server under a profiler takes long to start.
     for (int i = 0; i < 6000; ++i) {
@@ -124,11 +151,14 @@ pid_t start(const Volume& v, const std::string& binary) {
 
 void stop(pid_t pid) {
     kill(pid, SIGUSR1);
-    waitpid(pid, nullptr, 0);
+    if (waitpid(pid, nullptr, 0) == pid) return;
+    // A daemon is not this process's child: its end is waited for.
+    while (kill(pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 struct Figures {
     std::vector<double> retrieve[TYPES], page[TYPES], count[TYPES], bytes[TYPES];
+    std::vector<double> rates;  // ops a second of each round's clients
 };
 
 }  // namespace
@@ -146,7 +176,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) binaries.push_back(argv[i]);
     if (binaries.empty()) binaries.push_back(kQuarveld);
     std::vector<std::string> mid;
-    Volume v(1);
+    const int clients = std::max(1, env_int("QUARVEL_PAGE_CLIENTS", 1));
+    Volume v(clients);
     if (korean) {
         // The appends and the query words analyse in this process; the
         // server's worker loads the same dictionaries under the same keys.
@@ -193,6 +224,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s did not start\n", binaries[b].c_str());
                 return 1;
             }
+            if (const char* pids = std::getenv("QUARVEL_PAGE_PIDS")) std::ofstream(pids) << pid << "\n";
             std::vector<std::string> qs;
             for (int i = 0; i < perType; ++i)
                 for (int t = 0; t < TYPES; ++t) qs.push_back(query(t, mid[any(rng)], mid[any(rng)], prefixBytes));
@@ -202,38 +234,55 @@ int main(int argc, char** argv) {
                     std::printf("pass %d of %d in 3 s\n", pass + 1, passes);
                     std::this_thread::sleep_for(std::chrono::seconds(3));
                 }
-                for (std::size_t i = 0; i < qs.size(); ++i) {
-                    const int t = int(i % TYPES);
-                    if (const char* only = std::getenv("QUARVEL_PAGE_ONLY"); only && std::atoi(only) != t) continue;
-                    const std::string& q = qs[i];
-                    Cparameter_t r, a;
-                    r.table_namelist = {"T"};
-                    r.query = q;
-                    r.method = 2;
-                    r.term_expansion = expansion;
-                    auto t0 = Clock::now();
-                    if (Ask(v.port, "RETRIEVE", r, a, "") != "RETRIEVE_RESPONSE") continue;
-                    figs[b].retrieve[t].push_back(since(t0));
-                    if (a.total_df > 0) {
-                        Cparameter_t page, got;
-                        page.set_id = a.set_id;
-                        page.counter = 10;
-                        page.section_namelist = {"B"};
+                // One client's run of the queries; `f` receives its
+                // timings (the first client's only, when there are more).
+                auto ask = [&](Figures* f, std::atomic<unsigned>& ops) {
+                    Figures scratch;
+                    Figures& g = f ? *f : scratch;
+                    for (std::size_t i = 0; i < qs.size(); ++i) {
+                        const int t = int(i % TYPES);
+                        if (const char* only = std::getenv("QUARVEL_PAGE_ONLY"); only && std::atoi(only) != t) continue;
+                        const std::string& q = qs[i];
+                        Cparameter_t r, a;
+                        r.table_namelist = {"T"};
+                        r.query = q;
+                        r.method = 2;
+                        r.term_expansion = expansion;
+                        auto t0 = Clock::now();
+                        if (Ask(v.port, "RETRIEVE", r, a, "") != "RETRIEVE_RESPONSE") continue;
+                        ++ops;
+                        g.retrieve[t].push_back(since(t0));
+                        if (a.total_df > 0) {
+                            Cparameter_t page, got;
+                            page.set_id = a.set_id;
+                            page.counter = 10;
+                            page.section_namelist = {"B"};
+                            t0 = Clock::now();
+                            if (Ask(v.port, "GET_DOCUMENTS_FROM_RESULT", page, got, "") ==
+                                "GET_DOCUMENTS_FROM_RESULT_RESPONSE") {
+                                g.page[t].push_back(since(t0));
+                                double bytes = 0;
+                                for (const Cdocument_t& d : got.documents)
+                                    for (const Csection_t& x : d.sections) bytes += double(x.section_value.size());
+                                g.bytes[t].push_back(bytes / 1e3);
+                            }
+                        }
+                        r.method = 0;
+                        r.query = q + " ";
                         t0 = Clock::now();
-                        if (Ask(v.port, "GET_DOCUMENTS_FROM_RESULT", page, got, "") ==
-                            "GET_DOCUMENTS_FROM_RESULT_RESPONSE") {
-                            figs[b].page[t].push_back(since(t0));
-                            double bytes = 0;
-                            for (const Cdocument_t& d : got.documents)
-                                for (const Csection_t& x : d.sections) bytes += double(x.section_value.size());
-                            figs[b].bytes[t].push_back(bytes / 1e3);
+                        if (Ask(v.port, "RETRIEVE", r, a, "") == "RETRIEVE_RESPONSE") {
+                            g.count[t].push_back(since(t0));
+                            ++ops;
                         }
                     }
-                    r.method = 0;
-                    r.query = q + " ";
-                    t0 = Clock::now();
-                    if (Ask(v.port, "RETRIEVE", r, a, "") == "RETRIEVE_RESPONSE") figs[b].count[t].push_back(since(t0));
-                }
+                };
+                std::atomic<unsigned> ops{0};
+                const auto began = Clock::now();
+                std::vector<std::thread> threads;
+                for (int c = 1; c < clients; ++c) threads.emplace_back([&] { ask(nullptr, ops); });
+                ask(&figs[b], ops);
+                for (std::thread& th : threads) th.join();
+                figs[b].rates.push_back(ops / since(began));
             }
             stop(pid);
         }
@@ -250,6 +299,11 @@ int main(int argc, char** argv) {
             std::printf("  %-7s %7.3f %7.3f %7.3f  top-10 %7.3f  page text %.0f bytes\n", kTypes[t],
                         median(figs[b].retrieve[t]), median(figs[b].page[t]), median(figs[b].count[t]),
                         median(figs[b].retrieve[t]) + median(figs[b].page[t]), median(figs[b].bytes[t]));
+        if (!figs[b].rates.empty()) {
+            std::printf("  ops/s by round, %d client%s:", clients, clients == 1 ? "" : "s");
+            for (double r : figs[b].rates) std::printf(" %.0f", r);
+            std::printf("\n");
+        }
     }
     return 0;
 }
