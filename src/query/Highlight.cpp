@@ -306,14 +306,38 @@ std::vector<_Position> Highlight::findWord(const std::string& text, const std::s
     const std::size_t L = word.size();
     const bool oneChar = lengthByUTF8(word) == 1;
     const bool xml = kind == HL_XML_TYPE;
-    // The C library's search for a byte string: a term's first byte (a
-    // Hangul syllable's lead byte) stands before most characters of a
-    // Korean text, and a search that stops at each of them compares there.
+    // A term with a byte above 0x7F is found by its last such byte (a
+    // continuation byte, one of 64 values, where a Hangul syllable's lead
+    // byte stands before most characters of a Korean text): the C library's
+    // byte scan stops only there, and the term is compared around it. Other
+    // terms go through the C library's search for a byte string.
+    std::size_t anchor = L;
+    for (std::size_t i = L; i-- > 0;)
+        if (static_cast<unsigned char>(word[i]) >= 0x80) {
+            anchor = i;
+            break;
+        }
     const auto next = [&](std::size_t from) -> std::size_t {
         if (from > text.size()) return std::string::npos;
         if (L == 0) return from;  // as find: an empty word is at every place
-        const void* hit = ::memmem(text.data() + from, text.size() - from, word.data(), L);
-        return hit == nullptr ? std::string::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (text.size() - from < L) return std::string::npos;
+        if (anchor == L) {
+            const void* hit = ::memmem(text.data() + from, text.size() - from, word.data(), L);
+            return hit == nullptr ? std::string::npos
+                                  : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        }
+        // Starts from `from` to the last one that leaves room for the term.
+        const char* const base = text.data();
+        const char* p = base + from + anchor;
+        const char* const last = base + (text.size() - L) + anchor;
+        while (p <= last) {
+            const void* hit = std::memchr(p, word[anchor], static_cast<std::size_t>(last - p) + 1);
+            if (hit == nullptr) return std::string::npos;
+            const char* const start = static_cast<const char*>(hit) - anchor;
+            if (std::memcmp(start, word.data(), L) == 0) return static_cast<std::size_t>(start - base);
+            p = static_cast<const char*>(hit) + 1;
+        }
+        return std::string::npos;
     };
     for (std::size_t at = next(0); at != std::string::npos; at = next(at + 1)) {
         const std::size_t end = at + L;

@@ -62,6 +62,24 @@ TEST(Highlight, ByteMatching) {
     });
 }
 
+// Terms with bytes above 0x7F: every occurrence in order, overlapping ones
+// too, whichever of the term's bytes the search stops at.
+TEST(Highlight, ByteMatchingOfNonAsciiTerms) {
+    const char* ma = "INDEX_BY_MA";
+    check({
+        {"at the start and the end", ma, false, HL_PLAIN_TYPE, "학교 가는 학교", {"학교"}, {{0, 6}, {14, 6}}},
+        {"the last byte alone is no hit", ma, false, HL_PLAIN_TYPE, "교학", {"학교"}, {}},
+        {"a text shorter than the term", ma, false, HL_PLAIN_TYPE, "학", {"학교"}, {}},
+        {"a syllable that shares the last byte", ma, false, HL_PLAIN_TYPE, "각교 학교", {"학교"}, {{7, 6}}},
+        {"a run of one syllable", ma, false, HL_PLAIN_TYPE, "가가가가 가", {"가가"}, {{0, 12}}},
+        {"ASCII after the last Hangul byte", ma, false, HL_PLAIN_TYPE, "국어2,국어20,국어3", {"국어2"}, {{0, 7}, {8, 7}}},
+        {"ASCII before it, case ignored", ma, false, HL_PLAIN_TYPE, "XML문서,xml문서", {"xml문서"}, {{0, 9}, {10, 9}}},
+        {"a letter term after a letter", ma, false, HL_PLAIN_TYPE, "axml문서", {"xml문서"}, {}},
+        {"a Latin-1 letter", "INDEX_BY_TOKEN", false, HL_PLAIN_TYPE, "café cafe café", {"café"}, {{0, 5}, {11, 5}}},
+        {"not inside markup in XML", ma, false, HL_XML_TYPE, "<학교 a=\"학교\">학교</학교>", {"학교"}, {{19, 6}}},
+    });
+}
+
 TEST(Highlight, MixedMatchingWithoutHanja) {
     const char* mix = "INDEX_BY_MIX_CHAR";
     check({
