@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "protocol/ObjectClasses.h"
 #include "share/diagnostics.h"
@@ -554,6 +555,11 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& piece, const
 
 std::vector<_Position> Highlight::highlightByPos(const std::string& document, const std::string& kind,
                                                  const std::vector<std::string>& terms) {
+    // A document of one segment is matched as it stands, without a copy.
+    if (document.size() <= HL_SEGMENT_BYTES) {
+        bool allFound = false;
+        return highlightByPos(document, kind, terms, allFound);
+    }
     std::vector<_Position> positions;
     std::int32_t base = 0;
     for (const std::string& segment : segmentDocument(document)) {
@@ -569,10 +575,15 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& document, co
 
 std::string Highlight::insertTag(const std::string& document, const std::string& beginTag, const std::string& endTag,
                                  const std::vector<_Position>& positions) {
+    return insertTag(std::string(document), beginTag, endTag, positions);
+}
+
+std::string Highlight::insertTag(std::string&& document, const std::string& beginTag, const std::string& endTag,
+                                 const std::vector<_Position>& positions) {
     // The answer's section record tags its passages the same way; it drops
     // what lies outside the value.
     Csection_t tagged;
-    tagged.section_value = document;
+    tagged.section_value = std::move(document);
     for (const _Position& p : positions) {
         if (p.offset < 0 || p.length < 0) continue;
         tagged.offset_list.push_back(static_cast<std::uint32_t>(p.offset));
@@ -587,6 +598,14 @@ std::string Highlight::highlightByTag(const std::string& document, const std::st
     const std::vector<_Position> positions = highlightByPos(document, kind, terms);
     if (positions.empty()) return document;
     return insertTag(document, beginTag, endTag, positions);
+}
+
+std::string Highlight::highlightByTag(std::string&& document, const std::string& kind,
+                                      const std::vector<std::string>& terms, const std::string& beginTag,
+                                      const std::string& endTag) {
+    const std::vector<_Position> positions = highlightByPos(document, kind, terms);
+    if (positions.empty()) return std::move(document);
+    return insertTag(std::move(document), beginTag, endTag, positions);
 }
 
 void Highlight::printUTF8_CHAR(const POSTINFO& r) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/shipped_dictionaries.h"
@@ -123,8 +124,18 @@ TEST(Highlight, SegmentsOfLongValues) {
 TEST(Highlight, TagsAroundHits) {
     Highlight h;
     h.setIndexType("INDEX_BY_TOKEN", false, false);
-    EXPECT_EQ(h.highlightByTag("a cat, a cat", HL_PLAIN_TYPE, {"cat"}, "<b>", "</b>"), "a <b>cat</b>, a <b>cat</b>");
-    EXPECT_EQ(h.highlightByTag("<p>dog</p>", HL_PLAIN_TYPE, {"cat"}, "<b>", "</b>"), "<p>dog</p>");
+    // A value kept by the caller and one given up are tagged alike.
+    const std::pair<std::string, std::string> cases[] = {
+        {"a cat, a cat", "a <b>cat</b>, a <b>cat</b>"},
+        {"<p>dog</p>", "<p>dog</p>"},
+        {"고양이와 고양이", "<b>고양이</b>와 <b>고양이</b>"},
+        {"", ""},
+    };
+    for (const auto& [text, tagged] : cases) {
+        EXPECT_EQ(h.highlightByTag(text, HL_PLAIN_TYPE, {"cat", "고양이"}, "<b>", "</b>"), tagged) << text;
+        std::string given = text;
+        EXPECT_EQ(h.highlightByTag(std::move(given), HL_PLAIN_TYPE, {"cat", "고양이"}, "<b>", "</b>"), tagged) << text;
+    }
     // Positions outside the value are left out.
     EXPECT_EQ(Highlight::insertTag("abc", "[", "]", {{1, 1}, {5, 2}}), "a[b]c");
     EXPECT_EQ(Highlight::lengthByUTF8("a가\xF0\x9F\x98\x80"), 3);
