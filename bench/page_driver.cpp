@@ -36,6 +36,9 @@
 // QUARVEL_PAGE_DAEMON=1 starts each server in daemon mode ("-D"), as
 // server_peer_bench runs it (the parent then writes no console line for a
 // connection).
+// QUARVEL_PAGE_DISPLAY=n asks each page with one display entry for
+// section B, highlight method n (2 or 4 tags with "<b>" and "</b>", 1 or 3
+// hit positions), so a marked page can be profiled beside a plain one.
 //
 // QUARVEL_PAGE_CORPUS=ko measures the Korean help pages instead
 // (ko-pages.txt, one document a page, section B INDEX_BY_MA as
@@ -211,6 +214,7 @@ int main(int argc, char** argv) {
     }
     const int rounds = env_int("QUARVEL_PAGE_ROUNDS", 3), perType = env_int("QUARVEL_PAGE_PER_TYPE", 30);
     const int passes = env_int("QUARVEL_PAGE_PASSES", 1);
+    const int display = env_int("QUARVEL_PAGE_DISPLAY", 0);
     std::vector<Figures> figs(binaries.size());
     unsigned draw = 1;
     for (int round = 0; round < rounds; ++round) {
@@ -257,6 +261,14 @@ int main(int argc, char** argv) {
                             page.set_id = a.set_id;
                             page.counter = 10;
                             page.section_namelist = {"B"};
+                            if (display > 0) {
+                                Cdisplay_t d;
+                                d.section_name = "B";
+                                d.highlight_method = display;
+                                d.start_tag = "<b>";
+                                d.end_tag = "</b>";
+                                page.displays.push_back(d);
+                            }
                             t0 = Clock::now();
                             if (Ask(v.port, "GET_DOCUMENTS_FROM_RESULT", page, got, "") ==
                                 "GET_DOCUMENTS_FROM_RESULT_RESPONSE") {

@@ -61,6 +61,11 @@ public:
     std::string highlightByTag(const std::string& document, const std::string& kind,
                                const std::vector<std::string>& terms, const std::string& beginTag,
                                const std::string& endTag);
+    // The same for a value the caller gives up: it is moved into the answer
+    // (unchanged without hits, or as the text the tags go into) instead of
+    // copied.
+    std::string highlightByTag(std::string&& document, const std::string& kind, const std::vector<std::string>& terms,
+                               const std::string& beginTag, const std::string& endTag);
     // Every hit of every term, sorted, merged and disjoint; hits separated
     // only by blanks become one stretch.
     std::vector<_Position> highlightByPos(const std::string& document, const std::string& kind,
@@ -73,6 +78,8 @@ public:
     // The document with the tags around each position (sorted, disjoint);
     // what lies outside the document is left out.
     static std::string insertTag(const std::string& document, const std::string& beginTag, const std::string& endTag,
+                                 const std::vector<_Position>& positions);
+    static std::string insertTag(std::string&& document, const std::string& beginTag, const std::string& endTag,
                                  const std::vector<_Position>& positions);
 
     // Summaries: a window of count x length characters (count below 1

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "protocol/ObjectClasses.h"
 #include "share/diagnostics.h"
@@ -306,14 +307,38 @@ std::vector<_Position> Highlight::findWord(const std::string& text, const std::s
     const std::size_t L = word.size();
     const bool oneChar = lengthByUTF8(word) == 1;
     const bool xml = kind == HL_XML_TYPE;
-    // The C library's search for a byte string: a term's first byte (a
-    // Hangul syllable's lead byte) stands before most characters of a
-    // Korean text, and a search that stops at each of them compares there.
+    // A term with a byte above 0x7F is found by its last such byte (a
+    // continuation byte, one of 64 values, where a Hangul syllable's lead
+    // byte stands before most characters of a Korean text): the C library's
+    // byte scan stops only there, and the term is compared around it. Other
+    // terms go through the C library's search for a byte string.
+    std::size_t anchor = L;
+    for (std::size_t i = L; i-- > 0;)
+        if (static_cast<unsigned char>(word[i]) >= 0x80) {
+            anchor = i;
+            break;
+        }
     const auto next = [&](std::size_t from) -> std::size_t {
         if (from > text.size()) return std::string::npos;
         if (L == 0) return from;  // as find: an empty word is at every place
-        const void* hit = ::memmem(text.data() + from, text.size() - from, word.data(), L);
-        return hit == nullptr ? std::string::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (text.size() - from < L) return std::string::npos;
+        if (anchor == L) {
+            const void* hit = ::memmem(text.data() + from, text.size() - from, word.data(), L);
+            return hit == nullptr ? std::string::npos
+                                  : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        }
+        // Starts from `from` to the last one that leaves room for the term.
+        const char* const base = text.data();
+        const char* p = base + from + anchor;
+        const char* const last = base + (text.size() - L) + anchor;
+        while (p <= last) {
+            const void* hit = std::memchr(p, word[anchor], static_cast<std::size_t>(last - p) + 1);
+            if (hit == nullptr) return std::string::npos;
+            const char* const start = static_cast<const char*>(hit) - anchor;
+            if (std::memcmp(start, word.data(), L) == 0) return static_cast<std::size_t>(start - base);
+            p = static_cast<const char*>(hit) + 1;
+        }
+        return std::string::npos;
     };
     for (std::size_t at = next(0); at != std::string::npos; at = next(at + 1)) {
         const std::size_t end = at + L;
@@ -530,6 +555,11 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& piece, const
 
 std::vector<_Position> Highlight::highlightByPos(const std::string& document, const std::string& kind,
                                                  const std::vector<std::string>& terms) {
+    // A document of one segment is matched as it stands, without a copy.
+    if (document.size() <= HL_SEGMENT_BYTES) {
+        bool allFound = false;
+        return highlightByPos(document, kind, terms, allFound);
+    }
     std::vector<_Position> positions;
     std::int32_t base = 0;
     for (const std::string& segment : segmentDocument(document)) {
@@ -545,10 +575,15 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& document, co
 
 std::string Highlight::insertTag(const std::string& document, const std::string& beginTag, const std::string& endTag,
                                  const std::vector<_Position>& positions) {
+    return insertTag(std::string(document), beginTag, endTag, positions);
+}
+
+std::string Highlight::insertTag(std::string&& document, const std::string& beginTag, const std::string& endTag,
+                                 const std::vector<_Position>& positions) {
     // The answer's section record tags its passages the same way; it drops
     // what lies outside the value.
     Csection_t tagged;
-    tagged.section_value = document;
+    tagged.section_value = std::move(document);
     for (const _Position& p : positions) {
         if (p.offset < 0 || p.length < 0) continue;
         tagged.offset_list.push_back(static_cast<std::uint32_t>(p.offset));
@@ -563,6 +598,14 @@ std::string Highlight::highlightByTag(const std::string& document, const std::st
     const std::vector<_Position> positions = highlightByPos(document, kind, terms);
     if (positions.empty()) return document;
     return insertTag(document, beginTag, endTag, positions);
+}
+
+std::string Highlight::highlightByTag(std::string&& document, const std::string& kind,
+                                      const std::vector<std::string>& terms, const std::string& beginTag,
+                                      const std::string& endTag) {
+    const std::vector<_Position> positions = highlightByPos(document, kind, terms);
+    if (positions.empty()) return std::move(document);
+    return insertTag(std::move(document), beginTag, endTag, positions);
 }
 
 void Highlight::printUTF8_CHAR(const POSTINFO& r) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "query/Highlight.h"
@@ -106,7 +107,7 @@ void treat(Highlight& hl, const Cdisplay_t& d, const Cparameter_t& info, Csectio
             if (summary)
                 hl.summarizeByTag(s.section_value, terms, d.start_tag, d.end_tag, count, length);
             else
-                s.section_value = hl.highlightByTag(s.section_value, kind, terms, d.start_tag, d.end_tag);
+                s.section_value = hl.highlightByTag(std::move(s.section_value), kind, terms, d.start_tag, d.end_tag);
             return;
         case 1:
         case 3:

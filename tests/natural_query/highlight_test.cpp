@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/shipped_dictionaries.h"
@@ -62,6 +63,24 @@ TEST(Highlight, ByteMatching) {
     });
 }
 
+// Terms with bytes above 0x7F: every occurrence in order, overlapping ones
+// too, whichever of the term's bytes the search stops at.
+TEST(Highlight, ByteMatchingOfNonAsciiTerms) {
+    const char* ma = "INDEX_BY_MA";
+    check({
+        {"at the start and the end", ma, false, HL_PLAIN_TYPE, "학교 가는 학교", {"학교"}, {{0, 6}, {14, 6}}},
+        {"the last byte alone is no hit", ma, false, HL_PLAIN_TYPE, "교학", {"학교"}, {}},
+        {"a text shorter than the term", ma, false, HL_PLAIN_TYPE, "학", {"학교"}, {}},
+        {"a syllable that shares the last byte", ma, false, HL_PLAIN_TYPE, "각교 학교", {"학교"}, {{7, 6}}},
+        {"a run of one syllable", ma, false, HL_PLAIN_TYPE, "가가가가 가", {"가가"}, {{0, 12}}},
+        {"ASCII after the last Hangul byte", ma, false, HL_PLAIN_TYPE, "국어2,국어20,국어3", {"국어2"}, {{0, 7}, {8, 7}}},
+        {"ASCII before it, case ignored", ma, false, HL_PLAIN_TYPE, "XML문서,xml문서", {"xml문서"}, {{0, 9}, {10, 9}}},
+        {"a letter term after a letter", ma, false, HL_PLAIN_TYPE, "axml문서", {"xml문서"}, {}},
+        {"a Latin-1 letter", "INDEX_BY_TOKEN", false, HL_PLAIN_TYPE, "café cafe café", {"café"}, {{0, 5}, {11, 5}}},
+        {"not inside markup in XML", ma, false, HL_XML_TYPE, "<학교 a=\"학교\">학교</학교>", {"학교"}, {{19, 6}}},
+    });
+}
+
 TEST(Highlight, MixedMatchingWithoutHanja) {
     const char* mix = "INDEX_BY_MIX_CHAR";
     check({
@@ -105,8 +124,18 @@ TEST(Highlight, SegmentsOfLongValues) {
 TEST(Highlight, TagsAroundHits) {
     Highlight h;
     h.setIndexType("INDEX_BY_TOKEN", false, false);
-    EXPECT_EQ(h.highlightByTag("a cat, a cat", HL_PLAIN_TYPE, {"cat"}, "<b>", "</b>"), "a <b>cat</b>, a <b>cat</b>");
-    EXPECT_EQ(h.highlightByTag("<p>dog</p>", HL_PLAIN_TYPE, {"cat"}, "<b>", "</b>"), "<p>dog</p>");
+    // A value kept by the caller and one given up are tagged alike.
+    const std::pair<std::string, std::string> cases[] = {
+        {"a cat, a cat", "a <b>cat</b>, a <b>cat</b>"},
+        {"<p>dog</p>", "<p>dog</p>"},
+        {"고양이와 고양이", "<b>고양이</b>와 <b>고양이</b>"},
+        {"", ""},
+    };
+    for (const auto& [text, tagged] : cases) {
+        EXPECT_EQ(h.highlightByTag(text, HL_PLAIN_TYPE, {"cat", "고양이"}, "<b>", "</b>"), tagged) << text;
+        std::string given = text;
+        EXPECT_EQ(h.highlightByTag(std::move(given), HL_PLAIN_TYPE, {"cat", "고양이"}, "<b>", "</b>"), tagged) << text;
+    }
     // Positions outside the value are left out.
     EXPECT_EQ(Highlight::insertTag("abc", "[", "]", {{1, 1}, {5, 2}}), "a[b]c");
     EXPECT_EQ(Highlight::lengthByUTF8("a가\xF0\x9F\x98\x80"), 3);
