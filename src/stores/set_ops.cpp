@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "set_lock.h"
 #include "set_wake.h"
@@ -288,10 +289,10 @@ int set_m::Set_meta(const q_rec_t& setNumber, unsigned& setDF, unsigned& estimat
     if (!m.parse(meta)) return -8103;
     setDF = m.setDF;
     estimatedDF = m.estimatedDF;
-    setKey = m.texts[0];
-    query = m.texts[1];
-    stopWords = m.texts[2];
-    terms = m.texts[3];
+    setKey = std::move(m.texts[0]);
+    query = std::move(m.texts[1]);
+    stopWords = std::move(m.texts[2]);
+    terms = std::move(m.texts[3]);
     return 0;
 }
 
