@@ -4,7 +4,10 @@
 // what it read is decoded after it is released, since every other process's
 // store operation may be waiting meanwhile.
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "set_lock.h"
 #include "set_wake.h"
@@ -69,29 +72,37 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
                       q_rec_t& setNumber) {
     if (distributed_set) return -8112;
     // The records are made before the lock is taken: every other process's
-    // store operation waits while it is held.
+    // store operation waits while it is held. Each is coded in one pass into
+    // memory sized once, which its descriptor then points at.
     const bool fits = std::uint64_t(hits.size()) * SET_POST_STORED_SIZE <= kMaxRecord;
     const std::uint32_t n = static_cast<std::uint32_t>(hits.size());
-    std::string array;
+    const std::size_t arraySize = fits ? hits.size() * SET_POST_STORED_SIZE : 0;
+    const std::unique_ptr<unsigned char[]> array = std::make_unique_for_overwrite<unsigned char[]>(arraySize);
     if (fits) {
-        array.assign(hits.size() * SET_POST_STORED_SIZE, '\0');
-        for (std::size_t i = 0; i < hits.size(); ++i) set_post_store(hits[i], &array[i * SET_POST_STORED_SIZE]);
+        unsigned char* out = array.get();
+        for (const set_post_t *h = hits.data(), *end = h + hits.size(); h != end; ++h, out += SET_POST_STORED_SIZE)
+            set_post_store(*h, out);
     }
+    const std::string* const texts[4] = {&setKey, &query, &stopWords, &terms};
     std::uint64_t metaSize = kMetaHeaderSize;
     bool metaFits = true;
-    for (const std::string* s : {&setKey, &query, &stopWords, &terms}) {
-        metaFits = metaFits && s->size() <= kMaxRecord;
-        metaSize += s->size();
+    for (const std::string* t : texts) {
+        metaFits = metaFits && t->size() <= kMaxRecord;
+        metaSize += t->size();
     }
     metaFits = metaFits && metaSize <= kMaxRecord;
-    std::string meta;
+    const std::size_t metaBytes = metaFits ? static_cast<std::size_t>(metaSize) : 0;
+    const std::unique_ptr<unsigned char[]> meta = std::make_unique_for_overwrite<unsigned char[]>(metaBytes);
     if (metaFits) {
-        meta.reserve(static_cast<std::size_t>(metaSize));
-        stores::append_le32(meta, n);
-        stores::append_le32(meta, estimatedDF);
-        for (const std::string* s : {&setKey, &query, &stopWords, &terms})
-            stores::append_le32(meta, static_cast<std::uint32_t>(s->size()));
-        for (const std::string* s : {&setKey, &query, &stopWords, &terms}) meta += *s;
+        unsigned char* m = meta.get();
+        stores::put_le32(m, n);
+        stores::put_le32(m + 4, estimatedDF);
+        std::size_t at = kMetaHeaderSize;
+        for (int i = 0; i < 4; ++i) {
+            stores::put_le32(m + 8 + 4 * i, static_cast<std::uint32_t>(texts[i]->size()));
+            if (!texts[i]->empty()) std::memcpy(m + at, texts[i]->data(), texts[i]->size());
+            at += texts[i]->size();
+        }
     }
 
     SetFileLock lock(lock_file(), true);
@@ -101,18 +112,19 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
     if (!fits) return fail();
 
     // The check point plays no part in storing a set: it is read by the
-    // lookups only.
-    unsigned cur = 0, t = 0;
-    if (get_cur_setnumber(cur) || get_time_sequence(t)) return fail();
-
+    // lookups only. The count of sets is read only for a new key, the one
+    // store that changes it.
     DBT qkey = bdb::dbt(setKey);
     unsigned char qrec[kQueryRecordSize];
     const int found = get_query_record(SETDB.QUERY_DB, qkey, qrec);
     if (found != 0 && found != DB_NOTFOUND) return fail();
-    DBT hitData = bdb::dbt(array);
+    unsigned cur = 0, t = 0;
+    if (get_time_sequence(t)) return fail();
+    DBT hitData = bdb::dbt(array.get(), arraySize);
 
     if (found == DB_NOTFOUND) {
         if (!metaFits) return fail();
+        if (get_cur_setnumber(cur)) return fail();
 
         db_recno_t recno = 0;
         DBT rkey = bdb::dbt_recno(recno);
@@ -131,7 +143,7 @@ int set_m::Set_insert(const std::string& setKey, const std::string& query, const
         unsigned char nkey[4];
         stores::put_le32(nkey, recno);
         DBT mkey = bdb::dbt(nkey, sizeof nkey);
-        DBT mdata = bdb::dbt(meta);
+        DBT mdata = bdb::dbt(meta.get(), metaBytes);
         if (SETDB.SETNUM_DB->put(SETDB.SETNUM_DB, nullptr, &mkey, &mdata, DB_NOOVERWRITE)) return fail();
 
         if (put_counter(SET_CUR_SETNUMBER, cur + 1, true) || put_counter(SET_TIME_SEQUENCE, t + 1, true))
@@ -277,10 +289,10 @@ int set_m::Set_meta(const q_rec_t& setNumber, unsigned& setDF, unsigned& estimat
     if (!m.parse(meta)) return -8103;
     setDF = m.setDF;
     estimatedDF = m.estimatedDF;
-    setKey = m.texts[0];
-    query = m.texts[1];
-    stopWords = m.texts[2];
-    terms = m.texts[3];
+    setKey = std::move(m.texts[0]);
+    query = std::move(m.texts[1]);
+    stopWords = std::move(m.texts[2]);
+    terms = std::move(m.texts[3]);
     return 0;
 }
 

@@ -12,20 +12,13 @@
 #include <vector>
 
 #include "qsm/bdb_dbt.h"
+#include "share/byte_coding.h"
 
 namespace stores {
 
-inline std::uint32_t le32(const void* p) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
-}
-inline void put_le32(void* p, std::uint32_t v) {
-    unsigned char* b = static_cast<unsigned char*>(p);
-    b[0] = static_cast<unsigned char>(v);
-    b[1] = static_cast<unsigned char>(v >> 8);
-    b[2] = static_cast<unsigned char>(v >> 16);
-    b[3] = static_cast<unsigned char>(v >> 24);
-}
+// The stores' short names for the stored integer coding (share/byte_coding.h).
+inline std::uint32_t le32(const void* p) { return coding::get_u32(p); }
+inline void put_le32(void* p, std::uint32_t v) { coding::put_u32(p, v); }
 inline std::uint64_t le64(const void* p) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     return std::uint64_t(le32(b)) | std::uint64_t(le32(b + 4)) << 32;

@@ -4,13 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 
 #include "qsm/bdb_dbt.h"
 #include "qsm/qsm.h"
+#include "share/byte_coding.h"
 #include "set_fixture.h"
 #include "stores/set_m.h"
 
@@ -453,5 +457,72 @@ TEST_F(SetStoreTest, EveryChangeOfTheMarkBetweenTwoLookupsIsSeenByTheSecond) {
         ASSERT_EQ(c.apply(), 0);
         EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
         EXPECT_EQ(df, 0u);
+    }
+}
+
+// A set of several hundred hits with table ids, document ids and weights at
+// their extremes is stored as the 12-byte forms of its hits in order, fill
+// bytes zero, byte for byte; storing the key again with other hits replaces
+// the array whole and keeps the meta record's texts.
+TEST_F(SetStoreTest, HitArraysByteForByte) {
+    const std::int16_t tids[] = {1, -1, 0, 32767, -32768, 7, 300};
+    const q_rec_t dids[] = {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 0x01020304u, 123456789u};
+    const float weights[] = {0.0f, -0.0f, 1.0f, 0.5f, 3.1415927f, 1e-40f, -2.5e7f,
+                             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    auto hitsOf = [&](unsigned n, unsigned shift) {
+        std::vector<set_post_t> hits;
+        for (unsigned i = 0; i < n; ++i)
+            hits.emplace_back(tids[(i + shift) % 7], dids[i % 6] + i * 2654435761u * (i % 3 == 0),
+                              weights[(i * 5 + shift) % 9] * (1.0f + static_cast<float>(i) / 64.0f));
+        return hits;
+    };
+    auto storedForm = [](const std::vector<set_post_t>& hits) {
+        std::string out;
+        for (const set_post_t& h : hits) {
+            const auto tid = static_cast<std::uint16_t>(h.TID);
+            const auto weight = std::bit_cast<std::uint32_t>(h.Weight);
+            out += static_cast<char>(tid & 0xFF);
+            out += static_cast<char>(tid >> 8);
+            out += std::string(2, '\0');
+            for (int i = 0; i < 4; ++i) out += static_cast<char>(h.DID >> (8 * i));
+            for (int i = 0; i < 4; ++i) out += static_cast<char>(weight >> (8 * i));
+        }
+        return out;
+    };
+    // FNV-1a of the bytes: the arrays as this store wrote them when the
+    // test was made.
+    auto digest = [](const std::string& bytes) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+        return h;
+    };
+    struct Case {
+        const char* what;
+        unsigned hits, shift;
+        std::uint64_t digest;
+    } cases[] = {
+        {"new key, 700 hits", 700, 0, 15532222807148234321ull},
+        {"again, 333 other hits", 333, 4, 4322950854350150613ull},
+        {"again, 701 hits", 701, 2, 2711110242194478962ull},
+    };
+    const std::string key = "RETRIEVE|B:word|0|0";
+    for (const Case& c : cases) {
+        const std::vector<set_post_t> hits = hitsOf(c.hits, c.shift);
+        q_rec_t s = 0;
+        ASSERT_EQ(store.Set_insert(key, "B:word", 9000, hits, "a the", "word", s), 0) << c.what;
+        ASSERT_EQ(s, 1u) << c.what;
+        db_recno_t recno = 1;
+        const std::string array = Record(store.SETDB.SETPOST_DB, &recno, sizeof recno);
+        EXPECT_EQ(array, storedForm(hits)) << c.what;
+        EXPECT_EQ(digest(array), c.digest) << c.what;
+        std::vector<set_post_t> back;
+        unsigned est = 0;
+        ASSERT_EQ(store.Set_read(s, est, back), 0) << c.what;
+        EXPECT_EQ(storedForm(back), array) << c.what;
+        unsigned char nkey[4] = {1, 0, 0, 0};
+        std::string meta = Record(store.SETDB.SETNUM_DB, nkey, 4);
+        ASSERT_GE(meta.size(), 24u) << c.what;
+        EXPECT_EQ(coding::get_u32(meta.data()), c.hits) << c.what;
+        EXPECT_EQ(meta.substr(24), key + "B:word" + "a the" + "word") << c.what;
     }
 }
