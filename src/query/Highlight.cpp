@@ -575,21 +575,23 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& document, co
 
 std::string Highlight::insertTag(const std::string& document, const std::string& beginTag, const std::string& endTag,
                                  const std::vector<_Position>& positions) {
-    return insertTag(std::string(document), beginTag, endTag, positions);
+    // Tagged as the answer's section record tags its passages; what lies
+    // outside the value is dropped.
+    std::vector<std::uint32_t> offsets, lengths;
+    offsets.reserve(positions.size());
+    lengths.reserve(positions.size());
+    for (const _Position& p : positions) {
+        if (p.offset < 0 || p.length < 0) continue;
+        offsets.push_back(static_cast<std::uint32_t>(p.offset));
+        lengths.push_back(static_cast<std::uint32_t>(p.length));
+    }
+    return Csection_t::tagPassages(document, offsets, lengths, beginTag, endTag);
 }
 
 std::string Highlight::insertTag(std::string&& document, const std::string& beginTag, const std::string& endTag,
                                  const std::vector<_Position>& positions) {
-    // The answer's section record tags its passages the same way; it drops
-    // what lies outside the value.
-    Csection_t tagged;
-    tagged.section_value = std::move(document);
-    for (const _Position& p : positions) {
-        if (p.offset < 0 || p.length < 0) continue;
-        tagged.offset_list.push_back(static_cast<std::uint32_t>(p.offset));
-        tagged.length_list.push_back(static_cast<std::uint32_t>(p.length));
-    }
-    return tagged.getSectionValue(beginTag, endTag);
+    // The tagged text is a new buffer either way: the value is only read.
+    return insertTag(static_cast<const std::string&>(document), beginTag, endTag, positions);
 }
 
 std::string Highlight::highlightByTag(const std::string& document, const std::string& kind,

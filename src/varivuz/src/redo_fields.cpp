@@ -1,7 +1,5 @@
 #include "redo_fields.h"
 
-#include <sstream>
-
 #include "share/Conversion.h"
 
 namespace redo_fields {
@@ -32,9 +30,17 @@ std::vector<std::string> split(const std::string& text) {
     return fields;
 }
 
-bool number(const std::string& field, long long& value) {
-    std::istringstream in(field);
-    return static_cast<bool>(in >> value);
+bool number(const std::string& field, long& value) {
+    // A stream's extraction fails, with 0, on a field without a sign or digit
+    // first after blanks; the rest, an overflow's limit included, is what the
+    // one number reader gives.
+    std::size_t i = field.find_first_not_of(" \t\n\v\f\r");
+    if (i != std::string::npos && (field[i] == '+' || field[i] == '-')) ++i;
+    if (i >= field.size() || field[i] < '0' || field[i] > '9') {
+        value = 0;
+        return false;
+    }
+    return Conversion::ReadNumberInRange(field, value);
 }
 
 std::string real(double value) { return Conversion::DoubleToStr(value); }
