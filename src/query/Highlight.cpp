@@ -588,12 +588,6 @@ std::string Highlight::insertTag(const std::string& document, const std::string&
     return Csection_t::tagPassages(document, offsets, lengths, beginTag, endTag);
 }
 
-std::string Highlight::insertTag(std::string&& document, const std::string& beginTag, const std::string& endTag,
-                                 const std::vector<_Position>& positions) {
-    // The tagged text is a new buffer either way: the value is only read.
-    return insertTag(static_cast<const std::string&>(document), beginTag, endTag, positions);
-}
-
 std::string Highlight::highlightByTag(const std::string& document, const std::string& kind,
                                       const std::vector<std::string>& terms, const std::string& beginTag,
                                       const std::string& endTag) {
@@ -607,7 +601,7 @@ std::string Highlight::highlightByTag(std::string&& document, const std::string&
                                       const std::string& endTag) {
     const std::vector<_Position> positions = highlightByPos(document, kind, terms);
     if (positions.empty()) return std::move(document);
-    return insertTag(std::move(document), beginTag, endTag, positions);
+    return insertTag(document, beginTag, endTag, positions);
 }
 
 void Highlight::printUTF8_CHAR(const POSTINFO& r) {

@@ -260,6 +260,20 @@ TEST(SetTexts, NumbersOfTheStoredFields) {
     }
 }
 
+TEST(SetTexts, FieldsSplitAtUnescapedSemicolons) {
+    const std::pair<const char*, std::vector<std::string>> kCases[] = {
+        {"", {}},
+        {";;;", {}},
+        {"ab", {"ab"}},
+        {"a;;b;", {"a", "b"}},
+        {"a\\;b;c", {"a;b", "c"}},
+        {"\\\\;x\\y;", {"\\", "xy"}},
+        {"x\\", {"x\\"}},  // a '\' at the end stands for itself
+        {"\\;", {";"}},
+    };
+    for (const auto& [text, fields] : kCases) EXPECT_EQ(redo_fields::split(text), fields) << text;
+}
+
 TEST(SetTexts, HighlightTextCountsAndFlagsAtTheirLimits) {
     Redo redo;
     std::vector<high_section_t> many;

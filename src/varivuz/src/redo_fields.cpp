@@ -1,5 +1,7 @@
 #include "redo_fields.h"
 
+#include <algorithm>
+
 #include "share/Conversion.h"
 
 namespace redo_fields {
@@ -15,18 +17,25 @@ void put(std::string& out, const std::string& field) {
 std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> fields;
     std::string cur;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            cur += text[++i];
-        } else if (c == ';') {
-            if (!cur.empty()) fields.push_back(cur);
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        // A run without ';' or '\' is taken whole.
+        const std::size_t stop = std::min(text.find_first_of(";\\", i), n);
+        cur.append(text, i, stop - i);
+        i = stop;
+        if (i == n) break;
+        if (text[i] == ';') {
+            if (!cur.empty()) fields.push_back(std::move(cur));
             cur.clear();
+            ++i;
+        } else if (i + 1 < n) {
+            cur += text[i + 1];
+            i += 2;
         } else {
-            cur += c;
+            cur += text[i++];  // a '\' at the very end stands for itself
         }
     }
-    if (!cur.empty()) fields.push_back(cur);
+    if (!cur.empty()) fields.push_back(std::move(cur));
     return fields;
 }
 
