@@ -1,7 +1,5 @@
 #include "redo_fields.h"
 
-#include <algorithm>
-
 #include "share/Conversion.h"
 
 namespace redo_fields {
@@ -20,7 +18,8 @@ std::vector<std::string> split(const std::string& text) {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
         // A run without ';' or '\' is taken whole.
-        const std::size_t stop = std::min(text.find_first_of(";\\", i), n);
+        std::size_t stop = i;
+        while (stop < n && text[stop] != ';' && text[stop] != '\\') ++stop;
         cur.append(text, i, stop - i);
         i = stop;
         if (i == n) break;
