@@ -313,7 +313,9 @@ TEST(SetTexts, HighlightTextCountsAndFlagsAtTheirLimits) {
         std::vector<high_section_t> got;
         EXPECT_EQ(redo.Deserializer(c.text, got), 0);
         ASSERT_EQ(got.size(), c.entries) << c.text;
-        if (c.entries > 0) EXPECT_EQ(got[0].useHanjaToHangul, c.flag) << c.text;
+        if (c.entries > 0) {
+            EXPECT_EQ(got[0].useHanjaToHangul, c.flag) << c.text;
+        }
     }
 
     std::vector<section_t> stops;
@@ -342,7 +344,9 @@ TEST(SetKey, NumberFieldsMustBeginWithDigits) {
         std::vector<std::string> tables;
         std::string query;
         EXPECT_EQ(redo.DeIRSetKey(c.key, model, tables, space, expansion, single, recent, query), c.rc) << c.key;
-        if (c.rc == 0) EXPECT_EQ(model, c.model) << c.key;
+        if (c.rc == 0) {
+            EXPECT_EQ(model, c.model) << c.key;
+        }
     }
 }
 
