@@ -37,7 +37,14 @@ public:
     // call with other tags gives the first result. Passages are expected in
     // ascending order within the value; a passage beyond the end is dropped,
     // one reaching past the end is cut there.
-    std::string getSectionValue(const std::string& start_tag, const std::string& end_tag);
+    // The reference is to hl_section_value: it lives as long as this record
+    // and its next change.
+    const std::string& getSectionValue(const std::string& start_tag, const std::string& end_tag);
+    // `value` tagged as above by the passages (offsets[i], lengths[i]),
+    // built in one buffer: for a text that has no record of its own.
+    static std::string tagPassages(const std::string& value, const std::vector<uint32_t>& offsets,
+                                   const std::vector<uint32_t>& lengths, const std::string& start_tag,
+                                   const std::string& end_tag);
     // Decodes section_value from Base64 into a new zero-filled buffer from
     // malloc (at least one byte longer than the data; the caller frees it):
     // the bytes of a value written through the bytes constructor. 0, or 1

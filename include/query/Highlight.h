@@ -79,8 +79,6 @@ public:
     // what lies outside the document is left out.
     static std::string insertTag(const std::string& document, const std::string& beginTag, const std::string& endTag,
                                  const std::vector<_Position>& positions);
-    static std::string insertTag(std::string&& document, const std::string& beginTag, const std::string& endTag,
-                                 const std::vector<_Position>& positions);
 
     // Summaries: a window of count x length characters (count below 1
     // taken as 1, length below 3 as 3, the window at most

@@ -28,7 +28,7 @@ Csection_t::Csection_t(const std::string& name, const char* bytes, uint32_t leng
 
 std::string Csection_t::getSectionValue() const { return section_value; }
 
-std::string Csection_t::getSectionValue(const std::string& start_tag, const std::string& end_tag) {
+const std::string& Csection_t::getSectionValue(const std::string& start_tag, const std::string& end_tag) {
     if (offset_list.empty()) {
         hl_section_value = section_value;
         return hl_section_value;
@@ -36,26 +36,35 @@ std::string Csection_t::getSectionValue(const std::string& start_tag, const std:
     if (!hl_section_value.empty()) {
         return hl_section_value;
     }
+    hl_section_value = tagPassages(section_value, offset_list, length_list, start_tag, end_tag);
+    return hl_section_value;
+}
+
+std::string Csection_t::tagPassages(const std::string& value, const std::vector<uint32_t>& offsets,
+                                    const std::vector<uint32_t>& lengths, const std::string& start_tag,
+                                    const std::string& end_tag) {
+    const size_t size = value.size();
+    const size_t pairs = std::min(offsets.size(), lengths.size());
     std::string out;
-    const size_t size = section_value.size();
+    // Room for every pair's tags: a dropped passage only leaves some unused,
+    // and the text never grows again while it is built.
+    out.reserve(size + pairs * (start_tag.size() + end_tag.size()));
     size_t p = 0;
-    const size_t pairs = std::min(offset_list.size(), length_list.size());
     for (size_t i = 0; i < pairs; ++i) {
-        size_t o = offset_list[i];
+        size_t o = offsets[i];
         if (o > size) {
             break;  // passages are ascending: nothing further lies inside
         }
         o = std::max(o, p);  // an overlapping passage starts where the last ended
-        const size_t l = std::min<size_t>(length_list[i], size - o);
-        out.append(section_value, p, o - p);
+        const size_t l = std::min<size_t>(lengths[i], size - o);
+        out.append(value, p, o - p);
         out += start_tag;
-        out.append(section_value, o, l);
+        out.append(value, o, l);
         out += end_tag;
         p = o + l;
     }
-    out.append(section_value, p, std::string::npos);
-    hl_section_value = std::move(out);
-    return hl_section_value;
+    out.append(value, p, std::string::npos);
+    return out;
 }
 
 int Csection_t::trans_binvalue(char*& buffer, uint32_t& length) const {

@@ -575,21 +575,17 @@ std::vector<_Position> Highlight::highlightByPos(const std::string& document, co
 
 std::string Highlight::insertTag(const std::string& document, const std::string& beginTag, const std::string& endTag,
                                  const std::vector<_Position>& positions) {
-    return insertTag(std::string(document), beginTag, endTag, positions);
-}
-
-std::string Highlight::insertTag(std::string&& document, const std::string& beginTag, const std::string& endTag,
-                                 const std::vector<_Position>& positions) {
-    // The answer's section record tags its passages the same way; it drops
-    // what lies outside the value.
-    Csection_t tagged;
-    tagged.section_value = std::move(document);
+    // Tagged as the answer's section record tags its passages; what lies
+    // outside the value is dropped.
+    std::vector<std::uint32_t> offsets, lengths;
+    offsets.reserve(positions.size());
+    lengths.reserve(positions.size());
     for (const _Position& p : positions) {
         if (p.offset < 0 || p.length < 0) continue;
-        tagged.offset_list.push_back(static_cast<std::uint32_t>(p.offset));
-        tagged.length_list.push_back(static_cast<std::uint32_t>(p.length));
+        offsets.push_back(static_cast<std::uint32_t>(p.offset));
+        lengths.push_back(static_cast<std::uint32_t>(p.length));
     }
-    return tagged.getSectionValue(beginTag, endTag);
+    return Csection_t::tagPassages(document, offsets, lengths, beginTag, endTag);
 }
 
 std::string Highlight::highlightByTag(const std::string& document, const std::string& kind,
@@ -605,7 +601,7 @@ std::string Highlight::highlightByTag(std::string&& document, const std::string&
                                       const std::string& endTag) {
     const std::vector<_Position> positions = highlightByPos(document, kind, terms);
     if (positions.empty()) return std::move(document);
-    return insertTag(std::move(document), beginTag, endTag, positions);
+    return insertTag(document, beginTag, endTag, positions);
 }
 
 void Highlight::printUTF8_CHAR(const POSTINFO& r) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -221,6 +222,131 @@ TEST(SetTexts, HighlightTextReadsBack) {
         EXPECT_EQ(back[i].secVal, terms[i].secVal);
         EXPECT_EQ(back[i].idxType, terms[i].idxType);
         EXPECT_EQ(back[i].useHanjaToHangul, terms[i].useHanjaToHangul);
+    }
+}
+
+// The numbers of a stored set's texts read as a stream's extraction reads
+// them: blanks and a sign first, anything after the digits ignored, the
+// nearest limit (and false) beyond the range, false and 0 without digits.
+TEST(SetTexts, NumbersOfTheStoredFields) {
+    constexpr long kMax = std::numeric_limits<long>::max(), kMin = std::numeric_limits<long>::min();
+    const struct {
+        const char* text;
+        bool ok;
+        long value;
+    } kCases[] = {
+        {"0", true, 0},
+        {"17", true, 17},
+        {" \t\n5", true, 5},
+        {"+3", true, 3},
+        {"-2", true, -2},
+        {"12abc", true, 12},
+        {"007", true, 7},
+        {"9223372036854775807", true, kMax},
+        {"-9223372036854775808", true, kMin},
+        {"9223372036854775808", false, kMax},
+        {"-9223372036854775809", false, kMin},
+        {"99999999999999999999999", false, kMax},
+        {"abc", false, 0},
+        {"-", false, 0},
+        {"+ 1", false, 0},
+        {" ", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : kCases) {
+        long value = 99;
+        EXPECT_EQ(redo_fields::number(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(SetTexts, FieldsSplitAtUnescapedSemicolons) {
+    const std::pair<const char*, std::vector<std::string>> kCases[] = {
+        {"", {}},
+        {";;;", {}},
+        {"ab", {"ab"}},
+        {"a;;b;", {"a", "b"}},
+        {"a\\;b;c", {"a;b", "c"}},
+        {"\\\\;x\\y;", {"\\", "xy"}},
+        {"x\\", {"x\\"}},  // a '\' at the end stands for itself
+        {"\\;", {";"}},
+    };
+    for (const auto& [text, fields] : kCases) EXPECT_EQ(redo_fields::split(text), fields) << text;
+}
+
+TEST(SetTexts, HighlightTextCountsAndFlagsAtTheirLimits) {
+    Redo redo;
+    std::vector<high_section_t> many;
+    for (int i = 0; i < 500; ++i)
+        many.emplace_back("S" + std::to_string(i % 7), "w" + std::to_string(i), 104 + i % 3, i % 2 == 1);
+    std::string text;
+    redo.Serializer(many, text);
+    std::vector<high_section_t> back;
+    redo.Deserializer(text, back);
+    ASSERT_EQ(back.size(), many.size());
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        EXPECT_EQ(back[i].secName, many[i].secName);
+        EXPECT_EQ(back[i].secVal, many[i].secVal);
+        EXPECT_EQ(back[i].idxType, many[i].idxType);
+        EXPECT_EQ(back[i].useHanjaToHangul, many[i].useHanjaToHangul);
+    }
+
+    const struct {
+        const char* text;
+        std::size_t entries;
+        bool flag;  // of the first entry
+    } kCases[] = {
+        {"0;", 0, false},
+        {"", 0, false},
+        {"x;A;v;h;1;", 0, false},                      // no count
+        {"99999999999999999999;A;v;h;1;", 0, false},  // the count overflows
+        {"9223372036854775807;A;v;h;1;", 1, true},    // read as far as whole entries go
+        {"-1;A;v;h;1;", 0, false},
+        {"1;A;v;h;0;", 1, false},
+        {"1;A;v;h; 1;", 1, true},
+        {"1;A;v;h;+2;", 1, true},
+        {"1;A;v;h;-1;", 1, true},
+        {"1;A;v;h;yes;", 1, false},
+        {"1;A;v;h;99999999999999999999;", 1, true},  // the nearest limit is not 0
+    };
+    for (const auto& c : kCases) {
+        std::vector<high_section_t> got;
+        EXPECT_EQ(redo.Deserializer(c.text, got), 0);
+        ASSERT_EQ(got.size(), c.entries) << c.text;
+        if (c.entries > 0) {
+            EXPECT_EQ(got[0].useHanjaToHangul, c.flag) << c.text;
+        }
+    }
+
+    std::vector<section_t> stops;
+    redo.Deserializer("99999999999999999999;A;x;", stops);
+    EXPECT_TRUE(stops.empty());
+}
+
+TEST(SetKey, NumberFieldsMustBeginWithDigits) {
+    Redo redo;
+    const struct {
+        const char* key;
+        int rc;
+        int model;
+    } kCases[] = {
+        {"2;A ;3;17;0.25;x;1;0;1;1;9;TI ;", 0, 2},
+        {" -1;A ;3;17;0.25;x;1;0;1;1;9;TI ;", 0, -1},
+        {"2x;A ;3;17;0.25;x;1;0;1;1;9;TI ;", 0, 2},
+        {"x;A ;3;17;0.25;x;1;0;1;1;9;TI ;", -2905, 0},
+        {"2;A ;3;17;0.25;x;one;0;1;1;9;TI ;", -2905, 0},
+        {"2;A ;3;17;0.25;x;1;0;1;+;9;TI ;", -2905, 0},
+        {"99999999999999999999;A ;3;17;0.25;x;1;0;1;1;9;TI ;", -2905, 0},
+    };
+    for (const auto& c : kCases) {
+        int model = 0, space = 0, expansion = 0, single = 0;
+        bool recent = false;
+        std::vector<std::string> tables;
+        std::string query;
+        EXPECT_EQ(redo.DeIRSetKey(c.key, model, tables, space, expansion, single, recent, query), c.rc) << c.key;
+        if (c.rc == 0) {
+            EXPECT_EQ(model, c.model) << c.key;
+        }
     }
 }
 

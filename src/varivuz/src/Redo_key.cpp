@@ -40,7 +40,7 @@ int Redo::IRSetKey(const int& modelName, const std::vector<std::string>& tables,
 int Redo::DeIRSetKey(const std::string& key, int& modelName, std::vector<std::string>& tables, int& spaceOption,
                      int& expansion, int& singleChar, bool& recent, std::string& query) {
     const std::vector<std::string> f = redo_fields::split(key);
-    long long model = 0, space = 0, exp = 0, single = 0, rec = 0;
+    long model = 0, space = 0, exp = 0, single = 0, rec = 0;
     if (f.size() < 12 || !redo_fields::number(f[0], model) || !redo_fields::number(f[6], space) ||
         !redo_fields::number(f[7], exp) || !redo_fields::number(f[8], single) || !redo_fields::number(f[9], rec)) {
         DiagText(DiagStream::Out) << "Error:" << __FILE__ << ":" << __LINE__ << std::endl;

@@ -42,7 +42,7 @@ int Redo::Serializer(const std::vector<high_section_t>& list, std::string& text)
 
 int Redo::Deserializer(const std::string& text, std::vector<section_t>& list) {
     const std::vector<std::string> f = redo_fields::split(text);
-    long long count = 0;
+    long count = 0;
     if (f.empty() || !redo_fields::number(f[0], count)) return 0;
     for (long long i = 0; i < count && 2 + 2 * static_cast<std::size_t>(i) < f.size(); ++i)
         list.emplace_back(f[1 + 2 * i], f[2 + 2 * i]);
@@ -51,7 +51,7 @@ int Redo::Deserializer(const std::string& text, std::vector<section_t>& list) {
 
 int Redo::Deserializer(const std::string& text, std::vector<high_section_t>& list) {
     const std::vector<std::string> f = redo_fields::split(text);
-    long long count = 0;
+    long count = 0;
     if (f.empty() || !redo_fields::number(f[0], count)) return 0;
     // A text that ends before its announced entries is read as far as whole
     // entries go.
@@ -63,7 +63,7 @@ int Redo::Deserializer(const std::string& text, std::vector<high_section_t>& lis
                 code = static_cast<unsigned char>(c);
                 break;
             }
-        long long flag = 0;
+        long flag = 0;
         redo_fields::number(f[4 + 4 * i], flag);
         list.emplace_back(f[1 + 4 * i], f[2 + 4 * i], code, flag != 0);
     }

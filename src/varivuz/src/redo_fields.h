@@ -14,8 +14,9 @@ namespace redo_fields {
 void put(std::string& out, const std::string& field);
 std::vector<std::string> split(const std::string& text);
 // A decimal number read from the start of the field (as a stream reads
-// it); false when the field does not begin with one.
-bool number(const std::string& field, long long& value);
+// it); false when the field does not begin with one, or with the nearest
+// limit when it lies beyond the range.
+bool number(const std::string& field, long& value);
 // The stream's default number format (six significant digits).
 std::string real(double value);
 // The non-empty pieces of a list value cut at every delimiter (runs of it
