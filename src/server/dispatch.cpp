@@ -172,19 +172,17 @@ int memory_step(After after, const Cparameter_t& request, const Cparameter_t& an
 int after_steps(After after, const Cparameter_t& request, const Cparameter_t& answer) {
     switch (after) {
         case NOTHING: return 0;
-        case SCHEMA_REFRESH: ForgetParseSections(); return tablesInfo->Refresh();
+        case SCHEMA_REFRESH: return RefreshTableSet();
         case REPRODUCE_LOG: return remove_logs();
         case XML_WRITE:
             if (int rc = sm->RefreshSetDB(); rc != 0) return rc;
-            ForgetParseSections();
-            if (int rc = tablesInfo->Refresh(); rc != 0) return rc;
+            if (int rc = RefreshTableSet(); rc != 0) return rc;
             return remove_logs();
         default: break;
     }
     if (int rc = sm->RefreshSetDB(); rc != 0) return rc;
     if (request.documents.empty()) return 0;  // the handlers refuse such a request
-    ForgetParseSections();
-    if (int rc = tablesInfo->Refresh(request.documents.front().table_id); rc != 0) return rc;
+    if (int rc = RefreshTableSet(request.documents.front().table_id); rc != 0) return rc;
     if (int rc = remove_logs(); rc != 0) return rc;
     if (after == DOC_APPEND || after == DOC_UPDATE) return memory_step(after, request, answer);
     return 0;

@@ -27,7 +27,7 @@ TY_TOKENTYPE space_operator_of(int value) {
 // request to request: a section's kind and index options are looked up
 // once per schema, not once per parse. The schemas are the table set's own
 // entries, which change only when the table set is refreshed; every refresh
-// forgets this table first (ForgetParseSections).
+// forgets this table first (RefreshTableSet).
 struct KeptSections {
     const Q_TABLE_SCHEMA* schema;
     std::unique_ptr<MetaReru> meta;
@@ -93,7 +93,15 @@ const Q_TABLE_SCHEMA kNoTable;
 
 }  // namespace
 
-void ForgetParseSections() { g_kept_sections.clear(); }
+int RefreshTableSet() {
+    g_kept_sections.clear();
+    return tablesInfo->Refresh();
+}
+
+int RefreshTableSet(short tid) {
+    g_kept_sections.clear();
+    return tablesInfo->Refresh(tid);
+}
 
 int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out) {
     const Q_TABLE_SCHEMA* schema = nullptr;

@@ -39,9 +39,11 @@ struct StoredQuery {
 // -2401 when the query gives no node. `out` is written only on success.
 int SET_QueryParser(const Cparameter_t& request, ParsedQuery& out);
 
-// Forgets the kept section metadata: called before every refresh of the
-// table set, whose schemas it reads.
-void ForgetParseSections();
+// Refreshes the worker's table set (all of it, or the table `tid`): the
+// kept section metadata, which points into the schemas it replaces, is
+// forgotten first. Every refresh of the table set goes through these.
+int RefreshTableSet();
+int RefreshTableSet(short tid);
 
 // Reads the stored query of the request's set_id and parses it combined
 // with the request's query: the same results as SET_QueryParser, and the

@@ -67,8 +67,7 @@ int DO_OnlineProcessDatabaseSchema(const std::string& db_dir, const Cparameter_t
             // The dispatcher refreshes the table set only after a success;
             // what the commands before this one did (and a table let go of
             // for a refused delete) must be known all the same.
-            ForgetParseSections();
-            if (tablesInfo) tablesInfo->Refresh();
+            if (tablesInfo) RefreshTableSet();
             return rc;
         }
     }
