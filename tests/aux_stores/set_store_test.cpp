@@ -448,6 +448,8 @@ TEST_F(SetStoreTest, EveryChangeOfTheMarkBetweenTwoLookupsIsSeenByTheSecond) {
         {"moved in place by another process", [&] { return inOtherProcess(mark); }},
         {"moved in place by this process", mark},
         {"removed", remove},
+        {"made again by another process after its removal", [&] { return inOtherProcess(mark); }},
+        {"removed again", remove},
         {"made again after its removal", mark},
         {"removed and made again by another process",
          [&] { return inOtherProcess([&] { return remove() == 0 ? mark() : 1; }); }},
