@@ -180,8 +180,8 @@ private:
     std::string m_home;  // the store directory made absolute by OpenSetDB
     std::string m_lockFile = "/" SET_LOCK_FILE_NAME;  // its lock file, made with m_home
     std::string m_volume;  // the volume directory holding the store, made with m_home
-    // The volume's mark file kept open across operations: a lookup reads the
-    // mark without opening the file each time.
+    // The volume's mark file kept open and watched across operations: a
+    // lookup reads the file only when the watch reported a change of it.
     qsm_mark::TableChangeMarkReader m_mark;
 
     // The volume's table-change mark, which a lookup reads before it takes

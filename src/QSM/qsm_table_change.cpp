@@ -3,6 +3,7 @@
 // tell its stored sets were made from tables that are no longer there.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "qsm/table_change_mark.h"
 #include "share/byte_coding.h"
 #include "share/diagnostics.h"
+#include "share/file_util.h"
 
 namespace {
 
@@ -74,21 +76,84 @@ std::uint64_t qsm_m::TablesChangeMark(const std::string& dir) {
 }
 
 std::uint64_t qsm_mark::TableChangeMarkReader::read(const std::string& dir) {
+    if (watching_ && owner_ == OwnProcessId() && dir == dir_ && unchanged()) return mark_;
+    return look(dir);
+}
+
+bool qsm_mark::TableChangeMarkReader::unchanged() {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = ::read(notify_, events, sizeof events);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno == EAGAIN;  // nothing queued: no change since the last look
+        if (n == 0) return false;
+        for (ssize_t at = 0; at < n;) {
+            const inotify_event* e = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if ((e->mask & IN_Q_OVERFLOW) != 0) return false;
+            if (e->wd == fileWatch_) return false;
+            if (e->wd != dirWatch_) continue;  // a watch given up at an earlier look
+            if ((e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0) return false;
+            if (e->len != 0 && std::strcmp(e->name, QSM_TABLE_CHANGE_FILE) == 0) return false;
+        }
+    }
+}
+
+bool qsm_mark::TableChangeMarkReader::watch(const std::string& dir) {
+    const pid_t self = OwnProcessId();
+    if (notify_ >= 0 && owner_ != self) {
+        ::close(notify_);  // the parent's: this process's close leaves the parent's open
+        notify_ = -1;
+    }
+    if (notify_ < 0) {
+        dirWatch_ = fileWatch_ = -1;
+        owner_ = self;
+        notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (notify_ < 0) return false;
+    }
+    // What is queued is older than the look that follows, which sees it.
+    alignas(inotify_event) char events[4096];
+    while (::read(notify_, events, sizeof events) > 0) {
+    }
+    if (dirWatch_ >= 0 && dir != dir_) inotify_rm_watch(notify_, dirWatch_);
+    if (fileWatch_ >= 0) inotify_rm_watch(notify_, fileWatch_);
+    fileWatch_ = -1;
+    dirWatch_ = inotify_add_watch(notify_, dir.c_str(),
+                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                      IN_MOVE_SELF | IN_ONLYDIR);
+    if (dirWatch_ < 0) return false;
+    fileWatch_ = inotify_add_watch(notify_, mark_path(dir).c_str(),
+                                   IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    // No mark file: the directory's watch reports the one made.
+    return fileWatch_ >= 0 || errno == ENOENT;
+}
+
+std::uint64_t qsm_mark::TableChangeMarkReader::look(const std::string& dir) {
+    watching_ = watch(dir);
+    dir_ = dir;
+    mark_ = 0;
     const std::string path = mark_path(dir);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-        close();  // no mark, or none that can be reached: reads as 0, as an open that fails does
+        // No mark reads as 0, as an open that fails does; only a mark file
+        // known to be absent is taken as settled.
+        watching_ = watching_ && errno == ENOENT;
+        closeFile();
         return 0;
     }
     if (fd_ < 0 || st.st_dev != dev_ || st.st_ino != ino_ || path != path_) {
-        close();
+        closeFile();
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return 0;
         // The opened file's own identity: the path may have been replaced
         // again since the stat, and the next read then re-opens.
         struct stat opened;
-        if (fstat(fd, &opened) != 0) {
+        if (fd >= 0 && fstat(fd, &opened) != 0) {
             ::close(fd);
+            watching_ = false;
+            return 0;
+        }
+        if (fd < 0) {
+            watching_ = false;
             return 0;
         }
         fd_ = fd;
@@ -96,15 +161,27 @@ std::uint64_t qsm_mark::TableChangeMarkReader::read(const std::string& dir) {
         ino_ = opened.st_ino;
         path_ = path;
     }
-    std::uint64_t mark = 0;
-    if (!read_mark(fd_, mark)) mark = 0;
-    return mark;
+    if (!read_mark(fd_, mark_)) {
+        mark_ = 0;
+        watching_ = false;
+    }
+    return mark_;
 }
 
-void qsm_mark::TableChangeMarkReader::close() {
+void qsm_mark::TableChangeMarkReader::closeFile() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_.clear();
+}
+
+void qsm_mark::TableChangeMarkReader::close() {
+    closeFile();
+    if (notify_ >= 0) ::close(notify_);
+    notify_ = -1;
+    dirWatch_ = fileWatch_ = -1;
+    watching_ = false;
+    dir_.clear();
+    mark_ = 0;
 }
 
 int qsm_m::table_changed(DB_TXN* txn, int rc) {

@@ -14,6 +14,7 @@
 
 #include "qsm/bdb_dbt.h"
 #include "qsm/qsm.h"
+#include "qsm/table_change_mark.h"
 #include "share/byte_coding.h"
 #include "set_fixture.h"
 #include "stores/set_m.h"
@@ -432,6 +433,14 @@ TEST_F(SetStoreTest, EveryChangeOfTheMarkBetweenTwoLookupsIsSeenByTheSecond) {
         WriteFileBytes(next, std::string(reinterpret_cast<const char*>(b), sizeof b));
         return rename(next.c_str(), markFile.c_str());
     };
+    auto overwrite = [&] {
+        // Truncated and written again, as a copy over the file does.
+        unsigned char b[8];
+        const std::uint64_t stamp = qsm_m::TablesChangeMark(vol.path()) + 1000;
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(stamp >> (8 * i));
+        WriteFileBytes(markFile, std::string(reinterpret_cast<const char*>(b), sizeof b));
+        return 0;
+    };
     const struct {
         const char* change;
         std::function<int()> apply;
@@ -439,11 +448,16 @@ TEST_F(SetStoreTest, EveryChangeOfTheMarkBetweenTwoLookupsIsSeenByTheSecond) {
         {"moved in place by another process", [&] { return inOtherProcess(mark); }},
         {"moved in place by this process", mark},
         {"removed", remove},
+        {"made again by another process after its removal", [&] { return inOtherProcess(mark); }},
+        {"removed again", remove},
         {"made again after its removal", mark},
         {"removed and made again by another process",
          [&] { return inOtherProcess([&] { return remove() == 0 ? mark() : 1; }); }},
         {"replaced by another file", replace},
         {"moved in place after the replacement", [&] { return inOtherProcess(mark); }},
+        {"overwritten whole by a plain write", [&] { return overwrite(); }},
+        {"its directory entry renamed away", [&] { return rename(markFile.c_str(), (markFile + ".old").c_str()); }},
+        {"renamed back", [&] { return rename((markFile + ".old").c_str(), markFile.c_str()); }},
     };
     ASSERT_EQ(mark(), 0);
     q_rec_t s = 0;
@@ -458,6 +472,33 @@ TEST_F(SetStoreTest, EveryChangeOfTheMarkBetweenTwoLookupsIsSeenByTheSecond) {
         EXPECT_EQ(store.Set_find("A", s, df, est), -8105);
         EXPECT_EQ(df, 0u);
     }
+}
+
+// The mark reader of a store object inherited by a forked child: the child
+// and the parent each see every change made after the fork, whichever of
+// them looks first, and neither sees one the other looked at as its own.
+TEST(TableChangeMarkReader, AParentAndItsForkedChildEachSeeEveryChange) {
+    TempDir vol;
+    qsm_mark::TableChangeMarkReader reader;
+    ASSERT_EQ(qsm_m::MarkTablesChanged(vol.path()), 0);
+    const std::uint64_t first = qsm_m::TablesChangeMark(vol.path());
+    ASSERT_EQ(reader.read(vol.path()), first);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        bool ok = reader.read(vol.path()) == first;
+        ok = ok && qsm_m::MarkTablesChanged(vol.path()) == 0;
+        const std::uint64_t second = qsm_m::TablesChangeMark(vol.path());
+        ok = ok && reader.read(vol.path()) == second && reader.read(vol.path()) == second;
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::uint64_t second = qsm_m::TablesChangeMark(vol.path());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(reader.read(vol.path()), second) << "the child's look took nothing from the parent";
+    ASSERT_EQ(qsm_m::MarkTablesChanged(vol.path()), 0);
+    EXPECT_EQ(reader.read(vol.path()), qsm_m::TablesChangeMark(vol.path()));
 }
 
 // A set of several hundred hits with table ids, document ids and weights at
