@@ -5,9 +5,9 @@
 // The reading thread only reads and splits: it prints nothing and writes no
 // file, so every message, error record and question of the load comes from
 // the loading thread, in the order of the documents, as when the load read
-// them itself. Documents travel in batches through a queue of a few
-// batches; a batch ends at a number of documents or of bytes, whichever
-// comes first, so the read-ahead stays a few megabytes whatever the file.
+// them itself. Documents travel in batches, one being loaded while the
+// next is read; a batch ends at a number of documents or of bytes,
+// whichever comes first, so the read-ahead stays small whatever the file.
 //
 // The feed owns its thread and the documents it hands out; the parser and
 // the document structure are the caller's, used by the reading thread only

@@ -8,11 +8,11 @@
 
 namespace {
 
-// A batch ends at whichever comes first. Three batches are in flight at
-// most (one being loaded, two read ahead).
+// A batch ends at whichever comes first. Two batches are in flight: one
+// being loaded while the other is read.
 constexpr std::size_t kBatchDocuments = 256;
-constexpr std::size_t kBatchBytes = 1u << 20;
-constexpr int kBatches = 3;
+constexpr std::size_t kBatchBytes = 256u << 10;
+constexpr int kBatches = 2;
 // A document's room is kept for the next one read into its place, unless
 // it grew beyond this: one large document does not keep large room in every
 // place it has passed through.
