@@ -14,9 +14,9 @@ constexpr std::size_t kBatchDocuments = 256;
 constexpr std::size_t kBatchBytes = 256u << 10;
 constexpr int kBatches = 2;
 // A document's room is kept for the next one read into its place, unless
-// it grew beyond this: one large document does not keep large room in every
-// place it has passed through.
-constexpr std::size_t kKeptRoom = 64u << 10;
+// it grew beyond this: the room kept in the batches' places stays near the
+// bytes they hold, whatever the largest documents of the file.
+constexpr std::size_t kKeptRoom = 4u << 10;
 
 bool ends_file(int rc) { return rc == TextParser::NO_MORE_DOCUMENT || rc == TextParser::BORDER_STRING_NOT_FOUND; }
 
