@@ -10,7 +10,9 @@
 // recognised tag. Line ends "\r\n" and a lone "\r" read as "\n".
 //
 // One parser reads one file; the caller owns the documents and sections it
-// fills. Single-threaded.
+// fills. Reading and splitting use the parser's work lists and belong to
+// one thread at a time; the error-record writers keep no state and may be
+// called from another thread meanwhile (loader/document_feed.h).
 #pragma once
 
 #include <cstdint>

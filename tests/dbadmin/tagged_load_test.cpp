@@ -125,6 +125,49 @@ TEST(DBAdminTaggedLoad, ForceAndTheOperatorsAnswersDecideWhetherTheLoadGoesOn) {
     }
 }
 
+// The file is read ahead of the stores: a stop stores and reports nothing
+// of the documents after the one it stops at, and without a stop the
+// reports and error records come in document order, over many batches.
+TEST(DBAdminTaggedLoad, DocumentsReadAheadOfAStopAreNeitherStoredNorReported) {
+    std::string bytes;
+    for (int i = 1; i <= 1500; ++i) {
+        if (i == 600)
+            bytes += "@DOCUMENT\n#ID=1\n#TITLE=dup\n";
+        else if (i == 1200)
+            bytes += "@DOCUMENT\n#ID=1200\n#TITLE=a\n#TITLE=b\n";
+        else
+            bytes += "@DOCUMENT\n#ID=" + std::to_string(i) + "\n#TITLE=t" + std::to_string(i) + "\n";
+    }
+    const std::string dup_record = "@DOCUMENT\n#QUARVEL_ERROR=primary key[1]\n#ID=1\n#TITLE=dup\n";
+    const std::string tag_record =
+        "@DOCUMENT\n#QUARVEL_ERROR=TAG[#TITLE=] was duplicated...\n#ID=1200\n#TITLE=a\n#TITLE=b\n";
+    struct Case {
+        const char* option;
+        const char* input;
+        int exit;
+        size_t prompts;
+        size_t tag_questions;  // "Too many tags" is printed before its question
+        std::string error_file;
+        size_t stored;
+    } cases[] = {
+        {"-l", "n\n", 255, 1, 0, dup_record, 599},
+        {"-l", "y\nn\n", 255, 2, 1, dup_record + tag_record, 1198},
+        {"-lf", "", 0, 0, 0, dup_record + tag_record, 1498},
+    };
+    for (const Case& c : cases) {
+        LoadVolume v;
+        v.data("data/a.txt", bytes);
+        std::string out;
+        EXPECT_EQ(v.run({c.option, "-s", loader_schema(v)}, out, c.input), c.exit) << c.option << c.input;
+        EXPECT_EQ(count_of(out, kPrompt), c.prompts) << c.option << c.input;
+        EXPECT_EQ(count_of(out, kDuplicateKeyReport), 1u) << c.option << c.input;
+        EXPECT_EQ(count_of(out, "Too many tags"), c.tag_questions) << c.option << c.input;
+        EXPECT_EQ(ReadFileBytes(v.work + "/error_a.txt"), c.error_file) << c.option << c.input;
+        const std::vector<std::string> docs = v.documents();
+        EXPECT_EQ(docs.size(), c.stored) << c.option << c.input;
+    }
+}
+
 TEST(DBAdminTaggedLoad, BlobFilesOnlyFromTheDataTreeAndUntaggedDocumentsAreRejected) {
     LoadVolume v;
     const std::string picture("\x89PNG\0\x01\x02", 7);

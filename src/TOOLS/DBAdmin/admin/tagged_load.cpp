@@ -13,6 +13,7 @@
 #include "dm/check_doc.h"
 #include "load_commands.h"
 #include "load_frame.h"
+#include "loader/document_feed.h"
 #include "loader/loader_schema.h"
 #include "loader/text_parser.h"
 #include "share/base64.h"
@@ -88,7 +89,8 @@ private:
     int loadEntry(const loader_map_t& entry, const std::string& nxt_table_name, std::string& desc);
     // 0 to go on with the next document, 1 at the end of the file, or the
     // command's result.
-    int loadDocument(TextParser& parser, const loader_map_t& entry, const doc_struct_t& doc, CheckDoc& check);
+    int loadDocument(TextParser& parser, DocumentFeed& feed, const loader_map_t& entry, const doc_struct_t& doc,
+                     CheckDoc& check);
     // After a rejected document: 0 to go on, else `code`.
     int rejected(int code, const char* question);
     int replaceBlobs(const std::string& data_file, std::vector<section_t>& sections, const CheckDoc& check,
@@ -103,10 +105,6 @@ private:
     int m_count = 0;
     q_rec_t m_first_docid = 0;
     LoadProgress m_progress;
-    // The document being loaded and its sections: kept from one document to
-    // the next so that their room is allocated once a file, not per document.
-    std::string m_document;
-    std::vector<section_t> m_sections;
 };
 
 int TaggedLoad::Run(std::string& desc) {
@@ -146,8 +144,13 @@ int TaggedLoad::loadEntry(const loader_map_t& entry, const std::string& nxt_tabl
     m_count = 0;
     m_first_docid = 0;
     std::string elapsed;
-    rc = TimedLoad(m_dm, m_progress, entry.file_name, table, m_count, elapsed,
-                   [&](CheckDoc& check) { return loadDocument(parser, entry, doc, check); });
+    {
+        // The file is read while its documents are stored; the reading ends
+        // with the load of the file, stopped or not.
+        DocumentFeed feed(parser, doc, entry.encoding);
+        rc = TimedLoad(m_dm, m_progress, entry.file_name, table, m_count, elapsed,
+                       [&](CheckDoc& check) { return loadDocument(parser, feed, entry, doc, check); });
+    }
     if (rc != 0) return rc;
     desc += " Time for loading documents[" + entry.file_name + ":" + std::to_string(m_count) + "] to '" + table +
             "' table " + ": " + elapsed + "\n";
@@ -203,10 +206,12 @@ int TaggedLoad::replaceBlobs(const std::string& data_file, std::vector<section_t
     return 0;
 }
 
-int TaggedLoad::loadDocument(TextParser& parser, const loader_map_t& entry, const doc_struct_t& doc, CheckDoc& check) {
+int TaggedLoad::loadDocument(TextParser& parser, DocumentFeed& feed, const loader_map_t& entry,
+                             const doc_struct_t& doc, CheckDoc& check) {
     const std::string& border = doc.border_string;
-    std::string& document = m_document;
-    int rc = parser.GetNextDocument(document, border, entry.encoding, "UTF-8");
+    FedDocument& fed = feed.Next();
+    const std::string& document = fed.document;
+    int rc = fed.read_rc;
     if (rc == TextParser::BORDER_STRING_NOT_FOUND) {
         std::cout << "\nWARNING : Border_string[" << border << "] not found...\n";
         return 1;
@@ -217,10 +222,9 @@ int TaggedLoad::loadDocument(TextParser& parser, const loader_map_t& entry, cons
         return 0;
     }
 
-    std::vector<section_t>& sections = m_sections;
-    sections.clear();
-    std::string err_log;
-    rc = parser.SplitIntoSections(document, doc, sections, err_log);
+    std::vector<section_t>& sections = fed.sections;
+    const std::string& err_log = fed.err_log;
+    rc = fed.split_rc;
     if (rc == TextParser::NO_SPLIT_RESULT) {
         // Nothing but blanks between two border lines is no document; a text
         // without any tag of its structure is kept in the error file.
