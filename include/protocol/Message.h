@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -332,8 +332,10 @@ private:
     // The offset in out of the first NUL a piece brought; npos for none.
     size_t first_nul_ = std::string::npos;
     MessageNodePool nodes_;
-    // The parser's names and values in UTF-8, which its nodes view.
-    std::deque<std::string> converted_;
+    // The parser's names and values in UTF-8, which its nodes view: a list
+    // keeps each string where it is and takes no memory while empty, as it
+    // stays for a text read in one pass.
+    std::forward_list<std::string> converted_;
     MessageNode* document_ = nullptr;
     // parameter was moved out by TakeParameter.
     bool taken_ = false;
