@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -214,6 +214,10 @@ public:
     int AssembleMessage(const Cparameter_t& record);
     // A malloc'd, NUL-terminated copy of the assembled text; out is emptied.
     int GetOutdata(char*& text);
+    // As above, and `length` is strlen(text): the text's bytes up to its
+    // first NUL (a name or a log form's value may bring one), known without
+    // reading the text again.
+    int GetOutdata(char*& text, size_t& length);
     int printTabstring(const std::string& text);
 
     int processMessage(MessageNode* node);
@@ -322,12 +326,17 @@ private:
     MessageNode* addNode(int type, MessageNode* parent, MessageNode*& last);
     // Drops the nodes and the texts they view.
     void clearNodes();
+    // Appends a piece whose bytes no writer chose (a name, the version, a
+    // log form's value) and notes where a NUL in it cuts the text.
+    void appendUnchecked(std::string_view piece);
+    // The offset in out of the first NUL a piece brought; npos for none.
+    size_t first_nul_ = std::string::npos;
     MessageNodePool nodes_;
-    // The parser's names and values in UTF-8, which its nodes view.
-    std::deque<std::string> converted_;
+    // The parser's names and values in UTF-8, which its nodes view: a list
+    // keeps each string where it is and takes no memory while empty, as it
+    // stays for a text read in one pass.
+    std::forward_list<std::string> converted_;
     MessageNode* document_ = nullptr;
     // parameter was moved out by TakeParameter.
     bool taken_ = false;
-
-    std::string firstChildValue(MessageNode* node, bool& present);
 };

@@ -53,6 +53,10 @@ int Send_Message(const char* text, int sock);
 // ends (the caller still closes the descriptor): on TCP the frame and the
 // end of file leave in one segment. The peer reads the same bytes.
 int Send_Final_Message(const char* text, int sock);
+// As above for a text whose length the caller has: `length` is
+// strlen(text), so text[length] is the NUL sent last (the bytes are those
+// the call above sends).
+int Send_Final_Message(const char* text, size_t length, int sock);
 // Receives one frame: a buffer of L + 1 bytes (zero-filled past the body,
 // so the text is NUL-terminated), or null on time-out, error, end of file
 // before the body, a length of 0 or less, or a length over the limit. A

@@ -15,18 +15,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class Conversion {
 public:
     // Defined for int, unsigned int, short, long, unsigned long, float and
     // double.
     template <typename T>
-    static T ReadNumber(const std::string& text);
+    static T ReadNumber(std::string_view text);
     // ReadNumber's value into `value`, and false when the text's number lies
     // beyond the type's range (a negative one for an unsigned type): the one
     // check of a command-line number against the type it is stored in.
     template <typename T>
-    static bool ReadNumberInRange(const std::string& text, T& value);
+    static bool ReadNumberInRange(std::string_view text, T& value);
 
     static std::string IntToStr(int value);
     // Decimal through a default output stream; fp8Tostr fixed with eight

@@ -27,7 +27,7 @@ std::istringstream& threadStream() {
 // fewer digits than can overflow the type) is read without the stream, to
 // the value the stream gives; false for any other text.
 template <typename T>
-bool plainInteger(const std::string& text, T& value) {
+bool plainInteger(std::string_view text, T& value) {
     if constexpr (!std::is_integral_v<T>) {
         return false;
     } else {
@@ -71,7 +71,7 @@ double toFloating(const char* text, char** end, double) { return strtod_l(text, 
 // them) goes to the C library's reader itself. An overflow gives the type's
 // largest value of the sign and false.
 template <typename T>
-bool readFloating(const std::string& text, T& value) {
+bool readFloating(std::string_view text, T& value) {
     value = T{};
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -118,14 +118,14 @@ bool readFloating(const std::string& text, T& value) {
 }  // namespace
 
 template <typename T>
-bool Conversion::ReadNumberInRange(const std::string& text, T& value) {
+bool Conversion::ReadNumberInRange(std::string_view text, T& value) {
     if constexpr (std::is_floating_point_v<T>) {
         return readFloating(text, value);
     }
     if (plainInteger(text, value)) return true;
     std::istringstream& in = threadStream();
     in.clear();
-    in.str(text);
+    in.str(std::string(text));
     value = T{};
     in >> std::dec >> value;  // no number leaves 0; overflow leaves the limit
     // Only an overflow fails the stream with a value other than 0.
@@ -133,8 +133,8 @@ bool Conversion::ReadNumberInRange(const std::string& text, T& value) {
     if constexpr (std::is_unsigned_v<T>) {
         // The stream wraps a negative number around ("-1" gives the largest
         // value); its nearest limit is 0.
-        const std::string::size_type first = text.find_first_not_of(" \t\n\v\f\r");
-        if (first != std::string::npos && text[first] == '-') {
+        const std::string_view::size_type first = text.find_first_not_of(" \t\n\v\f\r");
+        if (first != std::string_view::npos && text[first] == '-') {
             if (value != T{}) in_range = false;
             value = 0;
         }
@@ -143,26 +143,26 @@ bool Conversion::ReadNumberInRange(const std::string& text, T& value) {
 }
 
 template <typename T>
-T Conversion::ReadNumber(const std::string& text) {
+T Conversion::ReadNumber(std::string_view text) {
     T value{};
     ReadNumberInRange(text, value);
     return value;
 }
 
-template int Conversion::ReadNumber<int>(const std::string&);
-template unsigned int Conversion::ReadNumber<unsigned int>(const std::string&);
-template short Conversion::ReadNumber<short>(const std::string&);
-template long Conversion::ReadNumber<long>(const std::string&);
-template unsigned long Conversion::ReadNumber<unsigned long>(const std::string&);
-template float Conversion::ReadNumber<float>(const std::string&);
-template double Conversion::ReadNumber<double>(const std::string&);
-template bool Conversion::ReadNumberInRange<int>(const std::string&, int&);
-template bool Conversion::ReadNumberInRange<unsigned int>(const std::string&, unsigned int&);
-template bool Conversion::ReadNumberInRange<short>(const std::string&, short&);
-template bool Conversion::ReadNumberInRange<long>(const std::string&, long&);
-template bool Conversion::ReadNumberInRange<unsigned long>(const std::string&, unsigned long&);
-template bool Conversion::ReadNumberInRange<float>(const std::string&, float&);
-template bool Conversion::ReadNumberInRange<double>(const std::string&, double&);
+template int Conversion::ReadNumber<int>(std::string_view);
+template unsigned int Conversion::ReadNumber<unsigned int>(std::string_view);
+template short Conversion::ReadNumber<short>(std::string_view);
+template long Conversion::ReadNumber<long>(std::string_view);
+template unsigned long Conversion::ReadNumber<unsigned long>(std::string_view);
+template float Conversion::ReadNumber<float>(std::string_view);
+template double Conversion::ReadNumber<double>(std::string_view);
+template bool Conversion::ReadNumberInRange<int>(std::string_view, int&);
+template bool Conversion::ReadNumberInRange<unsigned int>(std::string_view, unsigned int&);
+template bool Conversion::ReadNumberInRange<short>(std::string_view, short&);
+template bool Conversion::ReadNumberInRange<long>(std::string_view, long&);
+template bool Conversion::ReadNumberInRange<unsigned long>(std::string_view, unsigned long&);
+template bool Conversion::ReadNumberInRange<float>(std::string_view, float&);
+template bool Conversion::ReadNumberInRange<double>(std::string_view, double&);
 
 std::string Conversion::IntToStr(int value) { return std::to_string(value); }
 

@@ -278,9 +278,9 @@ int Message::AssembleMessage(const Cparameter_t& record) {
     if (!record.documents.empty()) out.reserve(out.size() + 512 + documentsRoom(record.documents));
     out += log ? "<LogMessage>" : "<Message>";
     out += "<Header><Version>";
-    out += log ? QUARVEL_PROTOCOL_VERSION : version;
+    appendUnchecked(log ? QUARVEL_PROTOCOL_VERSION : version);
     out += "</Version></Header><Body><Process>";
-    out += body.process;
+    appendUnchecked(body.process);
     out += "</Process><Object>";
     const int unknown = AssembleObjectRecursion(record);
     out += "</Object></Body>";
@@ -291,12 +291,29 @@ int Message::AssembleMessage(const Cparameter_t& record) {
 }
 
 int Message::GetOutdata(char*& text) {
+    size_t length = 0;
+    return GetOutdata(text, length);
+}
+
+int Message::GetOutdata(char*& text, size_t& length) {
+    // A NUL noted after a clear of out may lie beyond what is left.
+    length = std::min(first_nul_, out.size());
+    first_nul_ = std::string::npos;
     text = out.release();
     return 0;
 }
 
+void Message::appendUnchecked(std::string_view piece) {
+    if (first_nul_ == std::string::npos) {
+        if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+            first_nul_ = out.size() + static_cast<size_t>(static_cast<const char*>(nul) - piece.data());
+        }
+    }
+    out += piece;
+}
+
 int Message::printTabstring(const std::string& text) {
-    out += text;
+    appendUnchecked(text);
     return 0;
 }
 
@@ -341,7 +358,7 @@ int Message::printAtom(std::string_view name, const std::string& value) {
     constexpr size_t kSlice = 3u << 20;
     if (LogAnalyzer || form == MessageForm::Log) {
         openTag(name);
-        out += value;
+        appendUnchecked(value);
     } else if (value.size() <= kSlice) {
         const int n = static_cast<int>(value.size());
         // The encoder's NUL lands where the closing tag begins.
@@ -411,12 +428,6 @@ QUARVEL_NUMBER_PRINT(float, std::string text; Conversion::AppendFixed8(text, sta
 
 #undef QUARVEL_NUMBER_PRINT
 
-std::string Message::firstChildValue(MessageNode* node, bool& present) {
-    MessageNode* first = node == nullptr ? nullptr : node->getFirstChild();
-    present = first != nullptr;
-    return present ? GetNodeValue(first) : std::string();
-}
-
 int Message::processAtom(MessageNode* node, std::string& value) {
     const MessageNode* first = node == nullptr ? nullptr : node->getFirstChild();
     if (first == nullptr) return 1;
@@ -427,27 +438,25 @@ int Message::processAtom(MessageNode* node, std::string& value) {
 }
 
 int Message::processAtom(MessageNode* node, bool& value) {
-    bool present = false;
-    const std::string text = firstChildValue(node, present);
-    if (!present) {
+    const MessageNode* first = node == nullptr ? nullptr : node->getFirstChild();
+    if (first == nullptr) {
         return 1;
     }
-    value = text == "TRUE";
+    value = first->value == "TRUE";
     return 0;
 }
 
 // One reader per number type, all alike: an empty element leaves the target.
 // The Conversion reader of the type (StrToInt and the others are it) reads
 // the node's text where it stands.
-#define QUARVEL_NUMBER_ATOM(TYPE, READ_AS)                                     \
-    int Message::processAtom(MessageNode* node, TYPE& value) {                 \
-        bool present = false;                                                  \
-        const std::string text = firstChildValue(node, present);               \
-        if (!present) {                                                        \
-            return 1;                                                          \
-        }                                                                      \
-        value = static_cast<TYPE>(Conversion::ReadNumber<READ_AS>(text));      \
-        return 0;                                                              \
+#define QUARVEL_NUMBER_ATOM(TYPE, READ_AS)                                           \
+    int Message::processAtom(MessageNode* node, TYPE& value) {                       \
+        const MessageNode* first = node == nullptr ? nullptr : node->getFirstChild(); \
+        if (first == nullptr) {                                                      \
+            return 1;                                                                \
+        }                                                                            \
+        value = static_cast<TYPE>(Conversion::ReadNumber<READ_AS>(first->value));    \
+        return 0;                                                                    \
     }
 
 QUARVEL_NUMBER_ATOM(int64_t, long)

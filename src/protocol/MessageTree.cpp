@@ -353,7 +353,7 @@ void Message::copyDocument() {
     MessageNode* document = addNode(source->getNodeType(), nullptr, none);
     const auto keep = [this](const XMLCh* text) -> std::string_view {
         std::string utf8 = quarvel_xml_to_utf8(text);
-        return utf8.empty() ? std::string_view() : converted_.emplace_back(std::move(utf8));
+        return utf8.empty() ? std::string_view() : converted_.emplace_front(std::move(utf8));
     };
     document->name = keep(source->getNodeName());
     // Depth first without recursion: a document may nest deeper than any

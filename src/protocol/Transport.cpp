@@ -323,8 +323,9 @@ bool frameLength(const char* header, size_t cap, size_t& length) {
 
 namespace {
 
-int sendFrame(const char* text, int sock, bool more) {
-    const size_t length = std::strlen(text) + 1;
+// `text_length` is strlen(text); the NUL after it goes with the body.
+int sendFrame(const char* text, size_t text_length, int sock, bool more) {
+    const size_t length = text_length + 1;
     if (length > static_cast<size_t>(INT_MAX)) {
         return -1;
     }
@@ -341,14 +342,16 @@ int sendFrame(const char* text, int sock, bool more) {
 
 }  // namespace
 
-int Send_Message(const char* text, int sock) { return sendFrame(text, sock, false); }
+int Send_Message(const char* text, int sock) { return sendFrame(text, std::strlen(text), sock, false); }
 
 // The frame is held (MSG_MORE) until the shutdown, which sends it with the
 // FIN: one segment, one wake-up of the peer and one acknowledgement fewer
 // than the frame's and then the close's. A descriptor that is no socket
 // has nothing to shut down.
-int Send_Final_Message(const char* text, int sock) {
-    const int sent = sendFrame(text, sock, true);
+int Send_Final_Message(const char* text, int sock) { return Send_Final_Message(text, std::strlen(text), sock); }
+
+int Send_Final_Message(const char* text, size_t length, int sock) {
+    const int sent = sendFrame(text, length, sock, true);
     shutdown(sock, SHUT_WR);
     return sent;
 }

@@ -135,7 +135,8 @@ int Close() {
 
 void serve_request(int connfd) {
     const pid_t pid = OwnProcessId();
-    std::unique_ptr<char, decltype(&free)> in(Receive_Message(connfd, true), &free);
+    size_t in_length = 0;
+    std::unique_ptr<char, decltype(&free)> in(Receive_Message(connfd, true, &in_length), &free);
     if (!in) {
         say("Peer : " + GetPeerIP());
         say("Receive Message Error..");
@@ -155,7 +156,7 @@ void serve_request(int connfd) {
     // request or answer survives into this one.
     Message msg;
     Cparameter_t request, answer;
-    const int parsed = msg.ParseMessage(in.get(), "XML_BUFFER");
+    const int parsed = msg.ParseMessage(in.get(), in_length, "XML_BUFFER");
     const std::string name = msg.body.process;
     if (parsed == 0 && log_flag == 2 && is_retrieval(name)) child_log_write_indata(pid, in.get());
 
@@ -201,13 +202,14 @@ void serve_request(int connfd) {
     reply.body.process = answer_name;
     reply.AssembleMessage(answer);
     char* out = nullptr;
-    reply.GetOutdata(out);
+    size_t out_length = 0;
+    reply.GetOutdata(out, out_length);
     if (out) {
         if (verbose_flag) {
             say("OUT_DATA :");
             say(std::string("[") + out + "]");
         }
-        Send_Final_Message(out, connfd);
+        Send_Final_Message(out, out_length, connfd);
         free(out);
     }
 }

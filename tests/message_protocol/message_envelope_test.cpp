@@ -1,6 +1,7 @@
 // The message envelope, the version rule and the atom encodings.
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,60 @@ TEST(MessageEnvelope, GetOutdataHandsOverAndEmptiesTheText) {
     EXPECT_TRUE(m.out.empty());
 }
 
+// The length handed over with the text is strlen's: a NUL that a name, the
+// version or a value written plain (while the log analyser prints) brings
+// ends the text there, as a reader of the text alone sees it.
+TEST(MessageEnvelope, GetOutdataGivesTheLengthUpToTheFirstNul) {
+    struct Case {
+        std::string version, process, errmsg;
+        bool plain;
+    };
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"3.1.30", "CHECK_STATUS", "", false},
+        {"3.1.30", "CHECK" + nul + "_STATUS", "", false},
+        {"3.1" + nul + ".30", "A" + nul + "B", "", false},
+        {"3.1.30", nul, "", false},
+        {"3.1.30", "ERROR", "", false},
+        {"3.1.30", "ERROR", "ab" + nul + "cd", false},
+        {"3.1.30", "ERROR", "ab" + nul + "cd", true},
+    };
+    for (const Case& c : cases) {
+        Message m;
+        m.version = c.version;
+        m.body.process = c.process;
+        Cparameter_t record;
+        record.errcode = -1102;
+        record.errmsg = c.errmsg;
+        LogAnalyzer = c.plain;
+        m.AssembleMessage(record);
+        LogAnalyzer = false;
+        const std::string whole(m.out.view());
+        // Encoded, a value brings no NUL.
+        const bool nul_given = (c.version + c.process + (c.plain ? c.errmsg : "")).find('\0') != std::string::npos;
+        EXPECT_EQ(whole.find('\0') != std::string::npos, nul_given) << c.process;
+        char* text = nullptr;
+        size_t length = 12345;
+        ASSERT_EQ(m.GetOutdata(text, length), 0);
+        EXPECT_EQ(length, std::strlen(text)) << c.process;
+        EXPECT_EQ(std::string(text, length), whole.substr(0, whole.find('\0'))) << c.process;
+        std::free(text);
+    }
+    // A message assembled after one with a NUL has its own length.
+    Message m;
+    m.body.process = "A" + nul;
+    m.AssembleMessage(Cparameter_t{});
+    char* text = nullptr;
+    size_t length = 0;
+    m.GetOutdata(text, length);
+    std::free(text);
+    m.body.process = "CHECK_STATUS";
+    m.AssembleMessage(Cparameter_t{});
+    m.GetOutdata(text, length);
+    EXPECT_EQ(std::string(text, length), kCheckStatus);
+    std::free(text);
+}
+
 // The text grows in steps while atoms of every size are written after one
 // another: all of it comes out in order, and a message assembled after a
 // hand-over is the new one alone.
@@ -349,6 +404,51 @@ TEST_F(Atoms, ValuesThatDoNotConvert) {
     double d = 0;
     EXPECT_EQ(read("<D>1.23457e+06</D>", d), 0);
     EXPECT_EQ(d, 1234570.0);
+}
+
+// A number is read from the element's own text, up to its end: whatever
+// follows in the message never continues it, and the reader's rules hold
+// (blanks skipped, the nearest limit beyond the range, 0 for no number).
+TEST_F(Atoms, NumbersReadWhereTheyStand) {
+    struct Int32Case {
+        const char* element;
+        int32_t want;
+    };
+    const Int32Case ints[] = {
+        {"<I>12</I>", 12},
+        {"<I> 7</I>", 7},
+        {"<I>-0</I>", 0},
+        {"<I>99999999999</I>", 2147483647},
+        {"<I>-99999999999</I>", -2147483647 - 1},
+        {"<I>00000000000000000012</I>", 12},  // too many digits for the short path
+        {"<I>1&#50;</I>", 12},                 // the DOM parser's text
+        {"<I>x1</I>", 0},
+        {"<I>-</I>", 0},
+    };
+    for (const Int32Case& c : ints) {
+        int32_t v = 5;
+        EXPECT_EQ(read(c.element, v), 0) << c.element;
+        EXPECT_EQ(v, c.want) << c.element;
+    }
+    // Each element read into a target of another value first.
+    const auto readsAs = [this](const char* element, auto want) {
+        decltype(want) v = want != 0 ? 0 : 1;
+        EXPECT_EQ(read(element, v), 0) << element;
+        EXPECT_EQ(v, want) << element;
+    };
+    readsAs("<U>-5</U>", uint32_t{0});
+    readsAs("<U>4294967296</U>", uint32_t{4294967295u});
+    readsAs("<H>40000</H>", int16_t{32767});
+    readsAs("<L>-9000000000</L>", int64_t{-9000000000});
+    readsAs("<D>1e999</D>", std::numeric_limits<double>::max());
+    readsAs("<D>1e</D>", 0.0);
+    readsAs("<F>+2.5</F>", 2.5f);
+    bool b = false;
+    EXPECT_EQ(read("<B>TRUEX</B>", b), 0);
+    EXPECT_FALSE(b);
+    b = true;
+    EXPECT_EQ(read("<B></B>", b), 1);
+    EXPECT_TRUE(b);
 }
 
 }  // namespace

@@ -557,6 +557,30 @@ TEST(Sockets, FinalFrameArrivesWithTheEndOfFile) {
     close(sv[1]);
 }
 
+// Given the text's length, the final frame is byte for byte the one that
+// measures the text, a NUL in the text ending it the same way.
+TEST(Sockets, FinalFrameOfAGivenLengthIsTheMeasuredOne) {
+    const auto frameOf = [](const char* text, const size_t* length) {
+        int sv[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        const int sent = length ? Send_Final_Message(text, *length, sv[0]) : Send_Final_Message(text, sv[0]);
+        std::string bytes;
+        char block[256];
+        for (ssize_t n; (n = read(sv[1], block, sizeof block)) > 0;) bytes.append(block, static_cast<size_t>(n));
+        close(sv[0]);
+        close(sv[1]);
+        return std::to_string(sent) + ":" + bytes;
+    };
+    const std::string long_text(5000, 'q');
+    for (const char* text : {"", "x", "<Message>answer</Message>", long_text.c_str(), "cut\0after"}) {
+        const size_t length = std::strlen(text);
+        EXPECT_EQ(frameOf(text, &length), frameOf(text, nullptr)) << text;
+    }
+    const size_t one = 1;
+    EXPECT_EQ(frameOf("x", &one), std::string("2:2") + std::string(QUARVEL_FRAME_HEADER_SIZE - 1, '\0') +
+                                      std::string("x\0", 2));
+}
+
 TEST(Sockets, ConnectFailures) {
     const int port = FreeLoopbackPort(false, nullptr);
     BeginCapture();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,27 @@ std::string HalfRequest() {
     std::string head(50, '\0');
     head.replace(0, 4, "1000");
     return head + "<Message>";
+}
+
+// One frame of exactly these body bytes (their own NUL included by the
+// caller) and the answer text; asked again while the busy checker answers.
+std::string RawFrameExchange(int port, const std::string& body) {
+    std::string frame(QUARVEL_FRAME_HEADER_SIZE, '\0');
+    const std::string digits = std::to_string(body.size());
+    frame.replace(0, digits.size(), digits);
+    frame += body;
+    for (int attempt = 0;; ++attempt) {
+        const int c = Connect(port);
+        if (c < 0) return "";
+        std::string answer;
+        if (writen(c, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size())) {
+            std::unique_ptr<char, decltype(&free)> in(Receive_Message(c, false), &free);
+            if (in) answer = in.get();
+        }
+        close(c);
+        if (attempt >= 50 || answer.find("<Errcode>-1105</Errcode>") == std::string::npos) return answer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 bool PortFree(int port) {
@@ -275,6 +297,35 @@ TEST(Quarveld, AnswersStatusErrorsAndStopsOnSignal) {
     const std::string log = ReadFileBytes(v.db + "/quarveld.log");
     EXPECT_NE(log.find("<Header><Version>3.1.30</Version></Header>&#13;&#10;<Body>"), std::string::npos);
     EXPECT_NE(log.find("############## Quarvel Complete Report #############"), std::string::npos);
+}
+
+// A request ends at the first NUL of its frame: what follows is never
+// read, and the answer is the one to the text before it.
+TEST(Quarveld, RequestEndsAtTheFirstNulOfItsFrame) {
+    Volume v(2);
+    Server s(v);
+    ASSERT_TRUE(s.WaitReady()) << s.Drain();
+    const std::string nul(1, '\0');
+    const std::string status = RequestText("CHECK_STATUS");
+    struct Case {
+        std::string before, after;
+    } cases[] = {
+        {status, "<Message>"},
+        {status, RequestText("NO_SUCH_REQUEST")},
+        {RequestText("NO_SUCH_REQUEST"), status},
+        {"<Message><Header>", status.substr(17)},
+        {"", status},
+        {status.substr(0, status.size() - 1), ">"},
+    };
+    for (const Case& c : cases) {
+        const std::string want = RawFrameExchange(v.port, c.before + nul);
+        ASSERT_NE(want, "") << c.before;
+        EXPECT_EQ(RawFrameExchange(v.port, c.before + nul + c.after + nul), want) << c.before;
+        // A frame cut short of its own NUL by the sender reads the same.
+        EXPECT_EQ(RawFrameExchange(v.port, c.before + nul + c.after), want) << c.before;
+    }
+    EXPECT_NE(RawFrameExchange(v.port, status + nul + "tail").find("CHECK_STATUS_RESPONSE"), std::string::npos);
+    EXPECT_EQ(s.Stop(SIGUSR1).status, 0);
 }
 
 TEST(Quarveld, BusyCheckerAnswersWhileTheWorkerIsHeld) {
