@@ -125,7 +125,9 @@ pid_t start(const Volume& v, const std::string& binary) {
         std::vector<char*> args;
         for (std::string& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
-        execv(args[0], args.data());
+        // A wrapper is named as on a command line ("valgrind", "perf"):
+        // looked up on the PATH.
+        execvp(args[0], args.data());
         _exit(127);
     }
     if (daemon) {
@@ -141,8 +143,10 @@ pid_t start(const Volume& v, const std::string& binary) {
         }
         if (pid <= 0) return -1;
     }
-    // A server under a profiler takes long to start.
+    // A server under a profiler takes long to start; one that ended (a
+    // wrapper or binary that cannot run) is not waited for.
     for (int i = 0; i < 6000; ++i) {
+        if (!daemon && waitpid(pid, nullptr, WNOHANG) == pid) return -1;
         Cparameter_t r, a;
         if (Ask(v.port, "CHECK_STATUS", r, a, "") == "CHECK_STATUS_RESPONSE") return pid;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
