@@ -110,7 +110,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBytes = 8u << 20;
+    // Small enough to stay in the processor's cache from batch to batch and
+    // to cost few page faults; a flush costs one cursor.
+    static constexpr std::size_t kBytes = 1u << 20;
     static constexpr std::size_t kWords = kBytes / sizeof(std::uint32_t);
     void reset() {
         dbt_ = bdb::dbt_user(mem_.get(), kBytes);
