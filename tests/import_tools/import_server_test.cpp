@@ -22,7 +22,7 @@ namespace {
 std::string TableCommands() { return kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>"; }
 
 std::string Key(int i) {
-    char buf[8];
+    char buf[16];
     snprintf(buf, sizeof buf, "d%03d", i);
     return buf;
 }

@@ -167,7 +167,7 @@ enum Jung {
     I = 20
 };
 enum Jong { NONE = 0, FD = 7, FR = 8, FB = 17, FS = 19, FH = 27 };
-constexpr int kChoP = 17, kChoR = 5, kChoH = 18, kChoIeung = 11;
+constexpr int kChoP = 17;
 
 // Conjoining jamo to syllables; false when something is left over (a lone
 // jamo, a digit or letter: nothing the analyser could look up).
