@@ -38,6 +38,15 @@ public:
     // 10000); the old rank buffers are released, and a kept location buffer
     // passes to the weighted list as it is.
     int Operation(const unsigned& tableSize, REDOVector_t& PostInfo, const bool& bLocInfo, const short& nRankingType);
+    // The OR of two operands' lists (ranking type 2, without positions)
+    // where either operand may still hold rank records: `oneIdf` or
+    // `anotherIdf` points to that operand's inverse document frequency, and
+    // its records are weighed as the merge reads them, with the weights the
+    // one-operand weighting would give them, so no weighted copy is made;
+    // null marks weighted rank records. Stored-weight records are not taken.
+    // Codes and output as the list operation gives them.
+    int OrWeighing(const unsigned& tableSize, const REDOPostInfoList_t& oneTerm, const double* oneIdf,
+                   const REDOPostInfoList_t& anotherTerm, const double* anotherIdf, REDOPostInfoList_t& postInfoList);
     // The weight that the one-operand weighting gives each record of S (rank
     // records, or the summary store's stored-weight records when
     // m_postingType is 2) under normalisation `mode`: f(did, weight, tf, stf)

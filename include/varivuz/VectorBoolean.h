@@ -71,6 +71,12 @@ private:
     // table; in one walk of a table's two lists where both hold positions.
     int narrowBoth(std::size_t i, std::size_t j);
     int combine(int operation, int distance, short ranking, bool needPositions);
+    // The entry i can go into an OR that weighs as it merges: weighted, or
+    // rank records of every table of the set.
+    bool weighable(std::size_t i) const;
+    // The two top entries give way to `result` (their buffers released),
+    // with the right entry's section and the location flag `loc`.
+    void replaceTop(const REDOPostInfoList_t& result, bool loc);
     void setIDF(REDOVector_t& oneTerm) const;
     // The fields of a term read with code rc (released on failure).
     int finish(int rc, bool loc, short sid, REDOVector_t& oneTerm);

@@ -157,7 +157,9 @@ TEST_F(AnswerGolden, EveryModelAnswersAsRecorded) {
     const std::vector<std::string> english = {
         "B:wa", "B:wkc", "B:wnoword",
         "B:wa AND B:wb", "B:wa AND B:wkc", "B:wkc AND B:wqk", "B:wa AND B:wb AND B:wc",
-        "B:wa OR B:wkc", "B:wz OR B:wk",
+        "B:wa OR B:wkc", "B:wz OR B:wk", "B:wa OR B:wb", "B:wkc OR B:wqk", "B:wa OR B:wnoword",
+        "B:wnoword OR B:wkc", "B:wa OR B:wb OR B:wc", "B:wkc OR B:wa OR B:wqk", "(B:wa OR B:wkc) AND B:wb",
+        "B:wkc OR (B:wa AND B:wb)", "(B:wa AND B:wb) OR (B:wc AND B:wz)",
         "B:wa NOT B:wb", "B:wkc NOT B:wa",
         "B:wa /W1 B:wb", "B:wb /W1 B:wa", "B:wa /W1 B:wkc", "B:wa /W1 B:wb /W1 B:wc", "B:\"wa wb\"",
         "B:wa /W3 B:wc", "B:wz /W0 B:wz",
@@ -167,6 +169,7 @@ TEST_F(AnswerGolden, EveryModelAnswersAsRecorded) {
         "B:wa*", "B:wk*", "B:wk* AND B:wa", "B:wk* /W1 B:wa", "B:w*",
         "B:wa AND", "C:wa"};
     const std::vector<std::string> korean = {"B:학교", "B:가다", "B:학교 AND B:가다", "B:학교 OR B:파일",
+                                             "B:학교 OR B:가다 OR B:수", "B:페이지 OR B:셀",
                                              "B:학교 NOT B:가다", "B:\"학교 가다\"", "B:\"수 있습니다\"",
                                              "B:학교 /N3 B:가다", "B:파* AND B:수", "B:학*"};
     std::vector<std::string> got;
@@ -203,8 +206,9 @@ TEST_F(SegmentedAnswerGolden, EveryModelAnswersAsRecordedOverLinkedLists) {
         "(B:wa /W1 B:wb) AND B:wkc", "B:wkc AND (B:wa /W1 B:wb)", "(B:wa AND B:wb) /N2 B:wqk",
         "(B:wa OR B:wkc) /W2 B:wb", "(B:wa NOT B:wb) /N3 B:wc", "(B:wa /N2 B:wb) OR (B:wkc /N3 B:wc)",
         "B:wk* AND B:wa", "B:wk* /W1 B:wa", "B:wa AND B:wnoword", "B:wnoword /N3 B:wa",
-        "B:wa OR B:wb", "B:wa NOT B:wkc"};
-    const std::vector<std::string> korean = {"B:학교 AND B:가다", "B:\"학교 가다\"", "B:\"수 있습니다\"",
+        "B:wa OR B:wb", "B:wa NOT B:wkc", "B:wa OR B:wqk", "B:wqk OR B:wyo", "B:wa OR B:wb OR B:wc",
+        "B:wkc OR B:wnoword", "B:wqk OR (B:wa AND B:wb)"};
+    const std::vector<std::string> korean = {"B:학교 AND B:가다", "B:학교 OR B:가다", "B:\"학교 가다\"", "B:\"수 있습니다\"",
                                              "B:학교 /N3 B:가다", "B:파* AND B:수"};
     std::vector<std::string> got;
     for (int model : {0, 1, 2, 3}) {

@@ -379,3 +379,87 @@ TEST(PostOperation, OneWalkRefusesPositionsPastTheLocationList) {
         b.releaseBuffers();
     }
 }
+
+namespace {
+
+// A list's records as they stand in its buffer, with its counts.
+std::string recordBytes(const REDOPostInfo_t& p, unsigned width) {
+    const std::size_t bytes = std::size_t(p.m_totalDF) * width;
+    return std::to_string(p.m_TID) + "/" + std::to_string(p.m_totalDF) + "/" + std::to_string(p.m_totalTF) + "/" +
+           (p.m_locInfo ? "loc" : "-") + "/" + (bytes ? std::string(p.m_postInfo, bytes) : std::string());
+}
+
+}  // namespace
+
+// An OR that weighs rank records as it merges them writes the bytes that
+// weighing each operand first and then merging the weighted lists writes,
+// whichever operands are still unweighted; the OR of rank records keeps
+// the same documents, frequencies and section term counts.
+TEST(PostOperation, OrWeighingAsItMergesWritesWhatWeighingFirstWrites) {
+    struct Case {
+        std::vector<Doc> left, right;
+    };
+    const Case cases[] = {
+        {{{2, 1, 12}, {4, 2, 14}}, {{4, 3, 24}, {6, 1, 26}, {9, 4, 29}}},  // the left ends first
+        {{{1, 1, 11}, {8, 2, 18}, {12, 300, 112}}, {{1, 2, 21}}},          // the right ends first; tf past 255
+        {{{3, 1, 13}}, {{3, 1, 23}}},
+        {{}, {{5, 2, 50}, {7, 1, 70}}},
+        {{{5, 2, 50}}, {}},
+        {{}, {}},
+    };
+    const std::vector<Doc> weights = {{1, 1, 10, 10000.5}, {4, 2, 10, 10000.25}, {12, 1, 10, 20001.75}};
+    for (const Case& c : cases) {
+        for (int mask = 0; mask < 4; ++mask) {
+            const bool leftWeighted = mask & 1, rightWeighted = mask & 2;
+            // A weighted operand holds weights of its own, on its ids.
+            auto operand = [&](const std::vector<Doc>& docs, bool weighted) {
+                std::vector<Doc> d = docs;
+                if (weighted)
+                    for (std::size_t i = 0; i < d.size(); ++i) d[i].w = weights[i % weights.size()].w + double(i);
+                REDOVector_t v;
+                v.m_IDF = 1.75;
+                v.m_postInfoList = {makeList(3, d, weighted), makeList(5, {{2, 1, 40}}, weighted)};
+                return v;
+            };
+            REDOVector_t l1 = operand(c.left, leftWeighted), r1 = operand(c.right, rightWeighted);
+            REDOVector_t l2 = operand(c.left, leftWeighted), r2 = operand(c.right, rightWeighted);
+            RedoOperation o;
+            REDOPostInfoList_t merged, weighedFirst;
+            ASSERT_EQ(o.OrWeighing(2, l1.m_postInfoList, leftWeighted ? nullptr : &l1.m_IDF, r1.m_postInfoList,
+                                   rightWeighted ? nullptr : &r1.m_IDF, merged),
+                      0);
+            if (!leftWeighted) {
+                ASSERT_EQ(o.Operation(2, l2, false, 1), 0);
+            }
+            if (!rightWeighted) {
+                ASSERT_EQ(o.Operation(2, r2, false, 1), 0);
+            }
+            ASSERT_EQ(o.Operation(2, RedoOperation::OP_OR, 0, l2.m_postInfoList, r2.m_postInfoList, weighedFirst, 2,
+                                  false),
+                      0);
+            ASSERT_EQ(merged.size(), 2u);
+            for (std::size_t t = 0; t < 2; ++t)
+                EXPECT_EQ(recordBytes(merged[t], RedoPostRecord::WeightedRankRecordSize),
+                          recordBytes(weighedFirst[t], RedoPostRecord::WeightedRankRecordSize))
+                    << "case " << &c - cases << " mask " << mask << " table " << t;
+            if (mask == 0) {
+                Operands r;
+                r.left.push_back(makeList(3, c.left));
+                r.right.push_back(makeList(3, c.right));
+                op(r, RedoOperation::OP_OR, 0, 0, false);
+                ASSERT_EQ(r.rc, 0);
+                auto counts = [](const std::vector<Doc>& docs) {
+                    std::string s;
+                    for (const Doc& d : docs)
+                        s += std::to_string(d.did) + ":" + std::to_string(d.tf) + ":" + std::to_string(d.stf) + " ";
+                    return s;
+                };
+                EXPECT_EQ(counts(readList(r.out[0])), counts(readList(merged[0], true)));
+                EXPECT_EQ(r.out[0].m_totalDF, merged[0].m_totalDF);
+            }
+            release(merged);
+            release(weighedFirst);
+            for (REDOVector_t* v : {&l1, &r1, &l2, &r2}) RedoOperation::DeleteMemoryPost(*v);
+        }
+    }
+}

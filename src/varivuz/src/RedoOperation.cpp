@@ -180,52 +180,89 @@ int common(Cursor& l, Cursor& r, F f) {
     return 0;
 }
 
-// The OR of two weighted lists without positions, written to `out` (room
-// for both lists): a record of one list only is its bytes as they stand
-// (the record it would be written as), one of both the ids' record with
-// the weights and frequencies added and the right list's section term
-// count. `records` counts what is written.
-void orWeighted(const REDOPostInfo_t& L, const REDOPostInfo_t& R, char* out, std::uint32_t& records) {
-    constexpr unsigned W = RedoPostRecord::WeightedRankRecordSize;
+// One posting record as an OR walk reads it.
+struct Rec {
+    unsigned did, tf, stf;
+    double w;
+};
+
+// Readers of one input list's records: weighted rank records as they
+// stand, rank records (weight 0, ranking type 0), and rank records weighed
+// as they are read, with the weight the one-operand weighting gives them.
+template <bool Weighted>
+struct ListIn {
+    static constexpr unsigned W =
+        Weighted ? RedoPostRecord::WeightedRankRecordSize : RedoPostRecord::RankRecordSize;
+    Rec operator()(const char* p) const {
+        Rec r{0, 0, 0, 0.0};
+        unsigned at = 0;
+        if constexpr (Weighted)
+            RedoPostRecord::ReadPostRecord(p, at, r.did, r.w, r.tf, r.stf);
+        else
+            RedoPostRecord::ReadPostRecord(p, at, r.did, r.tf, r.stf);
+        return r;
+    }
+};
+using WeightedIn = ListIn<true>;
+using RankIn = ListIn<false>;
+struct WeighingIn : RankIn {
+    double idf;
+    int mode;
+    WeighingIn(double termIdf, int normalisation) : idf(termIdf), mode(normalisation) {}
+    Rec operator()(const char* p) const {
+        Rec r = RankIn::operator()(p);
+        r.w = RedoPostRecord::VectorSim(mode, r.tf, idf, r.stf, 10000.0);
+        return r;
+    }
+};
+
+template <bool Weighted>
+void put(char*& o, const Rec& r) {
+    unsigned at = 0;
+    if constexpr (Weighted)
+        RedoPostRecord::WritePostRecord(o, at, r.did, r.w, r.tf, r.stf);
+    else
+        RedoPostRecord::WritePostRecord(o, at, r.did, r.tf, r.stf);
+    o += at;
+}
+
+// The OR of two lists without positions, written to `out` (room for both
+// lists) as weighted rank records or rank records: a record of one list
+// only as it reads, one of both with the weights and frequencies added and
+// the right list's section term count. The number of records written.
+template <bool Weighted, class A, class B>
+std::uint32_t orRecords(const REDOPostInfo_t& L, A readL, const REDOPostInfo_t& R, B readR, char* out) {
     const char* a = L.m_postInfo;
     const char* b = R.m_postInfo;
-    const char* const aEnd = a + std::size_t(L.m_totalDF) * W;
-    const char* const bEnd = b + std::size_t(R.m_totalDF) * W;
+    const char* const aEnd = a + std::size_t(L.m_totalDF) * A::W;
+    const char* const bEnd = b + std::size_t(R.m_totalDF) * B::W;
     char* o = out;
-    while (a != aEnd && b != bEnd) {
-        std::uint32_t da, db;
-        std::memcpy(&da, a, sizeof da);
-        std::memcpy(&db, b, sizeof db);
-        if (da < db) {
-            std::memcpy(o, a, W);
-            a += W;
-        } else if (db < da) {
-            std::memcpy(o, b, W);
-            b += W;
-        } else {
-            double wa, wb;
-            std::uint32_t ta, tb;
-            std::memcpy(&wa, a + 4, sizeof wa);
-            std::memcpy(&wb, b + 4, sizeof wb);
-            std::memcpy(&ta, a + 12, sizeof ta);
-            std::memcpy(&tb, b + 12, sizeof tb);
-            const double sum = wa + wb;
-            const std::uint32_t tf = ta + tb;
-            std::memcpy(o, &da, sizeof da);
-            std::memcpy(o + 4, &sum, sizeof sum);
-            std::memcpy(o + 12, &tf, sizeof tf);
-            std::memcpy(o + 16, b + 16, sizeof(std::uint32_t));
-            a += W;
-            b += W;
+    std::uint32_t records = 0;
+    if (a != aEnd && b != bEnd) {
+        Rec x = readL(a), y = readR(b);
+        for (;;) {
+            ++records;
+            if (x.did < y.did) {
+                put<Weighted>(o, x);
+                if ((a += A::W) == aEnd) break;
+                x = readL(a);
+            } else if (y.did < x.did) {
+                put<Weighted>(o, y);
+                if ((b += B::W) == bEnd) break;
+                y = readR(b);
+            } else {
+                put<Weighted>(o, Rec{x.did, x.tf + y.tf, y.stf, x.w + y.w});
+                a += A::W;
+                b += B::W;
+                if (a == aEnd || b == bEnd) break;
+                x = readL(a);
+                y = readR(b);
+            }
         }
-        o += W;
     }
-    const std::size_t restA = std::size_t(aEnd - a), restB = std::size_t(bEnd - b);
-    if (restA != 0) std::memcpy(o, a, restA);
-    o += restA;
-    if (restB != 0) std::memcpy(o, b, restB);
-    o += restB;
-    records = static_cast<std::uint32_t>(std::size_t(o - out) / W);
+    for (; a != aEnd; a += A::W, ++records) put<Weighted>(o, readL(a));
+    for (; b != bEnd; b += B::W, ++records) put<Weighted>(o, readR(b));
+    return records;
 }
 
 std::string capacityDetail(const Writer& w) {
@@ -291,9 +328,13 @@ int RedoOperation::KeepCommonBoth(REDOPostInfo_t& P, REDOPostInfo_t& Q) {
     return 0;
 }
 
-int RedoOperation::Operation(const unsigned& tableSize, const int& operation, const int& distance,
-                             const REDOPostInfoList_t& oneTerm, const REDOPostInfoList_t& anotherTerm,
-                             REDOPostInfoList_t& postInfoList, const short& sRankingType, const bool& bLocInfo) {
+namespace {
+
+// The frame of every list operation: f(L, R, out) makes the output record
+// of each table's pair of records, in table order.
+template <class F>
+int eachTable(unsigned tableSize, const REDOPostInfoList_t& oneTerm, const REDOPostInfoList_t& anotherTerm,
+              REDOPostInfoList_t& postInfoList, F f) {
     if (oneTerm.empty() || anotherTerm.empty() || tableSize != oneTerm.size() || tableSize != anotherTerm.size()) {
         frame(__LINE__, "operands hold " + std::to_string(oneTerm.size()) + " and " +
                             std::to_string(anotherTerm.size()) + " tables, " + std::to_string(tableSize) + " expected");
@@ -308,11 +349,48 @@ int RedoOperation::Operation(const unsigned& tableSize, const int& operation, co
             return -2104;
         }
         REDOPostInfo_t out;
-        int rc = tableOperation(operation, distance, L, R, out, sRankingType, bLocInfo);
+        int rc = f(L, R, out);
         if (rc != 0) return rc;
         postInfoList.push_back(out);
     }
     return 0;
+}
+
+}  // namespace
+
+int RedoOperation::Operation(const unsigned& tableSize, const int& operation, const int& distance,
+                             const REDOPostInfoList_t& oneTerm, const REDOPostInfoList_t& anotherTerm,
+                             REDOPostInfoList_t& postInfoList, const short& sRankingType, const bool& bLocInfo) {
+    return eachTable(tableSize, oneTerm, anotherTerm, postInfoList,
+                     [&](const REDOPostInfo_t& L, const REDOPostInfo_t& R, REDOPostInfo_t& out) {
+                         return tableOperation(operation, distance, L, R, out, sRankingType, bLocInfo);
+                     });
+}
+
+int RedoOperation::OrWeighing(const unsigned& tableSize, const REDOPostInfoList_t& oneTerm, const double* oneIdf,
+                              const REDOPostInfoList_t& anotherTerm, const double* anotherIdf,
+                              REDOPostInfoList_t& postInfoList) {
+    const int mode = NormalizationMode();
+    const WeighingIn weighL(oneIdf ? *oneIdf : 0.0, mode), weighR(anotherIdf ? *anotherIdf : 0.0, mode);
+    return eachTable(tableSize, oneTerm, anotherTerm, postInfoList,
+                     [&](const REDOPostInfo_t& L, const REDOPostInfo_t& R, REDOPostInfo_t& out) {
+                         out = REDOPostInfo_t();
+                         out.m_TID = L.m_TID;
+                         if (L.m_totalDF == 0 && R.m_totalDF == 0) return 0;
+                         Writer w(true, false);
+                         if (!w.allocate(std::uint64_t(L.m_totalDF) + R.m_totalDF, 0)) return -2907;
+                         char* o = w.rank.get();
+                         if (oneIdf && anotherIdf)
+                             w.records = orRecords<true>(L, weighL, R, weighR, o);
+                         else if (oneIdf)
+                             w.records = orRecords<true>(L, weighL, R, WeightedIn(), o);
+                         else if (anotherIdf)
+                             w.records = orRecords<true>(L, WeightedIn(), R, weighR, o);
+                         else
+                             w.records = orRecords<true>(L, WeightedIn(), R, WeightedIn(), o);
+                         w.finish(out, L.m_TID);
+                         return 0;
+                     });
 }
 
 int RedoOperation::tableOperation(int operation, int distance, const REDOPostInfo_t& L, const REDOPostInfo_t& R,
@@ -385,8 +463,9 @@ int RedoOperation::tableOperation(int operation, int distance, const REDOPostInf
             if (rEmpty) return copyList(L);
             if (!w.allocate(std::uint64_t(L.m_totalDF) + R.m_totalDF, std::uint64_t(L.m_totalTF) + R.m_totalTF))
                 return -2907;
-            if (weighted && !positions) {
-                orWeighted(L, R, w.rank.get(), w.records);
+            if (!positions) {
+                w.records = weighted ? orRecords<true>(L, WeightedIn(), R, WeightedIn(), w.rank.get())
+                                     : orRecords<false>(L, RankIn(), R, RankIn(), w.rank.get());
                 w.finish(out, tid);
                 return 0;
             }

@@ -201,6 +201,23 @@ int VectorBoolean::combine(int operation, int distance, short ranking, bool prox
     // An AND (not a boosting one, which keeps every left document), WITHIN
     // or NEAR holds only documents of both operands.
     const bool both = proximity || (operation == OP_AND && !m_userSimWeightMode);
+    if (operation == OP_OR) {
+        const REDOVector_t& L = m_lastVectorBooleanPostingInfo[li];
+        const REDOVector_t& R = m_lastVectorBooleanPostingInfo[ri];
+        if (!(L.m_bLocInfo && R.m_bLocInfo) && weighable(li) && weighable(ri)) {
+            // An operand not yet weighed is weighed as the merge reads it.
+            REDOPostInfoList_t result;
+            const int rc = OrWeighing(static_cast<unsigned>(m_tableList.size()), L.m_postInfoList,
+                                      m_unweighted[li] ? &L.m_IDF : nullptr, R.m_postInfoList,
+                                      m_unweighted[ri] ? &R.m_IDF : nullptr, result);
+            if (rc != 0) {
+                DeleteMemoryPost(result);
+                return rc;
+            }
+            replaceTop(result, false);
+            return 0;
+        }
+    }
     int rc = 0;
     if (both && m_unweighted[li] && m_unweighted[ri])
         rc = narrowBoth(li, ri);
@@ -221,11 +238,27 @@ int VectorBoolean::combine(int operation, int distance, short ranking, bool prox
         DeleteMemoryPost(result);
         return rc;
     }
+    replaceTop(result, proximity ? true : bothLoc);
+    return 0;
+}
+
+bool VectorBoolean::weighable(std::size_t i) const {
+    if (!m_unweighted[i]) return true;
+    const REDOVector_t& entry = m_lastVectorBooleanPostingInfo[i];
+    // The weighting keeps the table set's first lists only; a list of stored
+    // weights is weighed apart.
+    if (entry.m_postInfoList.size() != m_tableList.size()) return false;
+    for (const REDOPostInfo_t& p : entry.m_postInfoList)
+        if (p.m_postingType == 2) return false;
+    return true;
+}
+
+void VectorBoolean::replaceTop(const REDOPostInfoList_t& result, bool loc) {
     REDOVector_t merged;
     merged.m_postInfoList = result;
-    merged.m_SID = R.m_SID;
-    merged.m_bLocInfo = proximity ? true : bothLoc;
-    DeleteMemoryPost(R.m_postInfoList);
+    merged.m_SID = m_lastVectorBooleanPostingInfo.back().m_SID;
+    merged.m_bLocInfo = loc;
+    DeleteMemoryPost(m_lastVectorBooleanPostingInfo.back().m_postInfoList);
     m_lastVectorBooleanPostingInfo.pop_back();
     DeleteMemoryPost(m_lastVectorBooleanPostingInfo.back().m_postInfoList);
     m_lastVectorBooleanPostingInfo.pop_back();
@@ -233,8 +266,31 @@ int VectorBoolean::combine(int operation, int distance, short ranking, bool prox
     m_unweighted.pop_back();
     m_lastVectorBooleanPostingInfo.push_back(merged);
     m_unweighted.push_back(false);
-    return 0;
 }
+
+namespace {
+
+float pureWeight(double w) {
+    const float f = static_cast<float>(w);
+    const int c = static_cast<int>(f / 10000.0f);
+    return (f - static_cast<float>(c) * 10000.0f) + static_cast<float>(c);
+}
+
+double weightAt(const REDOPostInfo_t& p, std::uint32_t i) {
+    unsigned pos = i * RedoPostRecord::WeightedRankRecordSize, did, tf, stf;
+    double w;
+    RedoPostRecord::ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
+    return w;
+}
+
+unsigned didAt(const REDOPostInfo_t& p, std::uint32_t i) {
+    unsigned pos = i * RedoPostRecord::WeightedRankRecordSize, did, tf, stf;
+    double w;
+    RedoPostRecord::ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
+    return did;
+}
+
+}  // namespace
 
 int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
     if (m_lastVectorBooleanPostingInfo.empty()) return 0;
@@ -251,36 +307,31 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
     if (totalDF == 0) return 0;
 
     // Each hit's weight in single precision, then its pure weight: the
-    // score part plus the number of matched operands.
+    // score part plus the number of matched operands. Weighted records are
+    // read again for the second pass; weights made here are kept, not made
+    // twice.
     std::vector<float> pure;
     std::vector<unsigned> dids;
-    pure.reserve(totalDF);
-    dids.reserve(totalDF);
-    const int mode = NormalizationMode();
-    for (std::size_t t = 0; t < tables; ++t) {
-        const REDOPostInfo_t& p = bottom.m_postInfoList[t];
-        if (unweighted) {
-            EachWeighted(p, bottom.m_IDF, mode, [&](unsigned did, double w, unsigned, unsigned) {
-                dids.push_back(did);
-                pure.push_back(static_cast<float>(w));
-            });
-            continue;
-        }
-        unsigned pos = 0;
-        for (std::uint32_t i = 0; i < p.m_totalDF; ++i) {
-            unsigned did, tf, stf;
-            double w;
-            ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
-            dids.push_back(did);
-            pure.push_back(static_cast<float>(w));
-        }
-    }
     float maxP = 0.0f;
-    for (float& v : pure) {
-        const float f = v;
-        const int c = static_cast<int>(f / 10000.0f);
-        v = (f - static_cast<float>(c) * 10000.0f) + static_cast<float>(c);
-        if (v > maxP) maxP = v;
+    const int mode = NormalizationMode();
+    if (unweighted) {
+        pure.reserve(totalDF);
+        dids.reserve(totalDF);
+        for (std::size_t t = 0; t < tables; ++t)
+            EachWeighted(bottom.m_postInfoList[t], bottom.m_IDF, mode, [&](unsigned did, double w, unsigned, unsigned) {
+                dids.push_back(did);
+                pure.push_back(pureWeight(w));
+            });
+        for (float v : pure)
+            if (v > maxP) maxP = v;
+    } else {
+        for (std::size_t t = 0; t < tables; ++t) {
+            const REDOPostInfo_t& p = bottom.m_postInfoList[t];
+            for (std::uint32_t i = 0; i < p.m_totalDF; ++i) {
+                const float v = pureWeight(weightAt(p, i));
+                if (v > maxP) maxP = v;
+            }
+        }
     }
 
     const std::uint32_t limit = resultIR.m_limitedTableSize;
@@ -310,9 +361,10 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
                 break;
             }
             // No best weight (all scores 0): every hit weighs 0.
-            const float norm = maxP > 0.0f ? pure[at] / maxP : 0.0f;
+            const float v = unweighted ? pure[at] : pureWeight(weightAt(p, i));
+            const float norm = maxP > 0.0f ? v / maxP : 0.0f;
             if (simValue > norm) continue;
-            g->m_didList.emplace_back(p.m_TID, dids[at], norm);
+            g->m_didList.emplace_back(p.m_TID, unweighted ? dids[at] : didAt(p, i), norm);
             ++k;
         }
     }
