@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "qsm/qsm.h"
 #include "qsm_post_io.h"
@@ -75,7 +76,7 @@ public:
     explicit BulkRead(DBC* c) : c_(c), k_(bdb::dbt_realloc()) {
         std::uint32_t page = 0;
         if (c->dbp->get_pagesize(c->dbp, &page) != 0 || page == 0) page = 4096;
-        buf_.resize(roundUp(page));
+        grow(page);
     }
     ~BulkRead() { std::free(k_.data); }
     BulkRead(const BulkRead&) = delete;
@@ -108,7 +109,15 @@ public:
     }
 
 private:
-    static std::size_t roundUp(std::size_t n) { return (n + 1023) / 1024 * 1024; }
+    // Room for n bytes, in whole kilobytes as a bulk read needs; the batch
+    // is written before it is read, so the room is not cleared.
+    // False when there is no memory for it.
+    bool grow(std::size_t n) {
+        cap_ = (n + 1023) / 1024 * 1024;
+        buf_.reset(new (std::nothrow) char[cap_]);
+        if (buf_ == nullptr) cap_ = 0;
+        return buf_ != nullptr;
+    }
 
     // The batch that flags start, positioned on its first record.
     int fill(std::uint32_t flags) {
@@ -118,10 +127,11 @@ private:
     // Reads a batch; p_ is then before its first record.
     int fetch(std::uint32_t flags) {
         for (;;) {
-            batch_ = bdb::dbt_user(buf_.data(), buf_.size());
+            if (buf_ == nullptr) return -4320;  // "QSM_MEMORY: Memory allocation error"
+            batch_ = bdb::dbt_user(buf_.get(), cap_);
             int rc = c_->get(c_, &k_, &batch_, flags | DB_MULTIPLE_KEY);
-            if (rc == DB_BUFFER_SMALL && batch_.size > buf_.size()) {
-                buf_.resize(roundUp(batch_.size));
+            if (rc == DB_BUFFER_SMALL && batch_.size > cap_) {
+                if (!grow(batch_.size)) return -4320;
                 continue;
             }
             if (rc != 0) return rc;
@@ -133,7 +143,8 @@ private:
     DBC* c_;
     DBT k_;
     DBT batch_{};
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t cap_ = 0;
     void* p_ = nullptr;
     void* key_ = nullptr;
     void* value_ = nullptr;
