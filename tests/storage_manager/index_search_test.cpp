@@ -1,6 +1,7 @@
 // Exact, pruned and scanning reads of a section index.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -147,6 +148,29 @@ TEST_F(IndexSearch, PrefixScan) {
         EXPECT_EQ(prefix(miss, kept), 0) << miss;
         EXPECT_EQ(kept.size(), 2u) << miss;
     }
+}
+
+// Scans that run over many dictionary pages, and past a key larger than a
+// page, give every key in order.
+TEST_F(IndexSearch, ScansCrossManyPagesAndKeysLargerThanAPage) {
+    Keys keys;
+    for (int i = 0; i < 1500; ++i) {
+        char k[8];
+        std::snprintf(k, sizeof k, "p%04d", i);
+        keys.push_back(k);
+    }
+    const std::string large = "p0700" + std::string(6000, 'x');
+    Keys stored = keys;
+    stored.push_back("q");
+    stored.push_back(large);
+    fill("TEXT", stored);
+    Keys inOrder = keys;
+    inOrder.insert(inOrder.begin() + 701, large);
+    EXPECT_EQ(scan([&](DBC* c, std::vector<result_t>& rs) { return v.q.Rtrunc_Result(c, "p", rs); }), inOrder);
+    Keys every = inOrder;
+    every.push_back("q");
+    EXPECT_EQ(scan([&](DBC* c, std::vector<result_t>& rs) { return v.q.Every_Result(c, rs); }), every);
+    EXPECT_EQ(range("p0699", "p0701", false), (Keys{"p0699", "p0700", large, "p0701"}));
 }
 
 TEST_F(IndexSearch, FetchLengthLandsOnNextKey) {
