@@ -54,6 +54,10 @@ public:
     // here instead of from a weighted copy of the list.
     template <class F>
     static void EachWeighted(const REDOPostInfo_t& S, double idf, int mode, F&& f);
+    // That weighting's weight of one rank record.
+    static double OperandWeight(int mode, unsigned tf, double idf, unsigned stf) {
+        return VectorSim(mode, tf, idf, stf, 10000.0);
+    }
     int NullOperation(const unsigned& tableSize, const REDOPostInfoList_t& oneTerm,
                       const REDOPostInfoList_t& anotherTerm, REDOPostInfoList_t& postInfoList);
     static int Intersection(const std::vector<set_post_t>& t1, const std::vector<set_post_t>& t2,
@@ -98,7 +102,7 @@ void RedoOperation::EachWeighted(const REDOPostInfo_t& S, double idf, int mode, 
             f(did, 10000.0 + stored, tf, stf);
         } else {
             ReadPostRecord(S.m_postInfo, pos, did, tf, stf);
-            f(did, VectorSim(mode, tf, idf, stf, 10000.0), tf, stf);
+            f(did, OperandWeight(mode, tf, idf, stf), tf, stf);
         }
     }
 }

@@ -211,7 +211,7 @@ struct WeighingIn : RankIn {
     WeighingIn(double termIdf, int normalisation) : idf(termIdf), mode(normalisation) {}
     Rec operator()(const char* p) const {
         Rec r = RankIn::operator()(p);
-        r.w = RedoPostRecord::VectorSim(mode, r.tf, idf, r.stf, 10000.0);
+        r.w = RedoOperation::OperandWeight(mode, r.tf, idf, r.stf);
         return r;
     }
 };

@@ -276,18 +276,13 @@ float pureWeight(double w) {
     return (f - static_cast<float>(c) * 10000.0f) + static_cast<float>(c);
 }
 
-double weightAt(const REDOPostInfo_t& p, std::uint32_t i) {
-    unsigned pos = i * RedoPostRecord::WeightedRankRecordSize, did, tf, stf;
+// The weight of weighted record i of p, and its document id when did is given.
+double weightAt(const REDOPostInfo_t& p, std::uint32_t i, unsigned* did = nullptr) {
+    unsigned pos = i * RedoPostRecord::WeightedRankRecordSize, id, tf, stf;
     double w;
-    RedoPostRecord::ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
+    RedoPostRecord::ReadPostRecord(p.m_postInfo, pos, id, w, tf, stf);
+    if (did) *did = id;
     return w;
-}
-
-unsigned didAt(const REDOPostInfo_t& p, std::uint32_t i) {
-    unsigned pos = i * RedoPostRecord::WeightedRankRecordSize, did, tf, stf;
-    double w;
-    RedoPostRecord::ReadPostRecord(p.m_postInfo, pos, did, w, tf, stf);
-    return did;
 }
 
 }  // namespace
@@ -361,10 +356,17 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
                 break;
             }
             // No best weight (all scores 0): every hit weighs 0.
-            const float v = unweighted ? pure[at] : pureWeight(weightAt(p, i));
+            unsigned did = 0;
+            float v;
+            if (unweighted) {
+                v = pure[at];
+                did = dids[at];
+            } else {
+                v = pureWeight(weightAt(p, i, &did));
+            }
             const float norm = maxP > 0.0f ? v / maxP : 0.0f;
             if (simValue > norm) continue;
-            g->m_didList.emplace_back(p.m_TID, unweighted ? dids[at] : didAt(p, i), norm);
+            g->m_didList.emplace_back(p.m_TID, did, norm);
             ++k;
         }
     }
