@@ -3,6 +3,7 @@
 #include "share/cpu_features.h"
 #include "share/diagnostics.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -333,6 +334,79 @@ enum : unsigned char { kUnfilled = 0, kFilled = 1, kUnusable = 2 };
 std::atomic<unsigned char> g_euckr_block[0x100];
 std::mutex g_euckr_fill;
 
+// The table entry for a character whose EUC-KR form is b[0..n); false when
+// that form does not fit the table.
+bool euckr_entry(unsigned cp, const char* b, std::size_t n) {
+    const unsigned char b0 = static_cast<unsigned char>(b[0]), b1 = n > 1 ? static_cast<unsigned char>(b[1]) : 0;
+    if (n == 1)
+        g_euckr[cp] = b0;
+    else if (n == 2 && b0 >= 0x80 && !(b0 == 0xFF && b1 == 0xFF))
+        g_euckr[cp] = static_cast<std::uint16_t>(b0 << 8 | b1);
+    else
+        return false;
+    return true;
+}
+
+bool fill_by_character(iconv_t cd, unsigned block) {
+    for (unsigned cp = block << 8; cp < ((block + 1) << 8); ++cp) {
+        char b[8];
+        std::size_t n = 0;
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || !euckr_by_iconv(cd, cp, b, n)) {
+            g_euckr[cp] = kLacks;
+            continue;
+        }
+        if (!euckr_entry(cp, b, n)) return false;
+    }
+    return true;
+}
+
+// The block's characters through iconv in one call, each followed by a
+// line feed: a call costs far more than a character, and a Korean text
+// touches a few hundred blocks. `skipping` converts as iconv with
+// "//IGNORE" does, leaving out what it cannot convert (and refusing to
+// restart its pass at each refused character, which costs the length of
+// the rest). The output splits at the line feeds (no multi-byte EUC-KR
+// form holds a byte below 0x80) into one piece per character; an empty
+// piece is a character iconv refused (EUC-KR writes every character it
+// converts as one or two bytes). False when the pieces do not come out one
+// per character (the caller then asks character by character). Not for
+// block 0, which holds the line feed itself.
+bool fill_by_block(iconv_t skipping, unsigned block) {
+    char in[256 * 4];
+    std::size_t len = 0;
+    const unsigned first = block << 8;
+    for (unsigned i = 0; i < 256; ++i) {
+        len += utf8_bytes(first + i, in + len);
+        in[len++] = '\n';
+    }
+    char out[256 * 8];
+    char* ip = in;
+    std::size_t inleft = len;
+    char* op = out;
+    std::size_t opleft = sizeof out;
+    iconv(skipping, nullptr, nullptr, nullptr, nullptr);
+    while (inleft > 0) {
+        char* const before = ip;
+        if (iconv(skipping, &ip, &inleft, &op, &opleft) != (size_t)-1) break;
+        // Refused characters are reported once the rest is converted, or
+        // at a step of iconv's own with the rest still to go.
+        if (errno != EILSEQ || (ip == before && inleft != 0)) return false;
+    }
+    const char* piece = out;
+    const char* const end = op;
+    for (unsigned i = 0; i < 256; ++i) {
+        const char* nl = static_cast<const char*>(std::memchr(piece, '\n', static_cast<std::size_t>(end - piece)));
+        if (nl == nullptr) return false;
+        const std::size_t n = static_cast<std::size_t>(nl - piece);
+        if (n == 0)
+            g_euckr[first + i] = kLacks;
+        else if (!euckr_entry(first + i, piece, n))
+            return false;
+        piece = nl + 1;
+    }
+    return piece == end;
+}
+
 bool euckr_block(unsigned block) {
     const unsigned char state = g_euckr_block[block].load(std::memory_order_acquire);
     if (state != kUnfilled) return state == kFilled;
@@ -340,20 +414,13 @@ bool euckr_block(unsigned block) {
     if (g_euckr_block[block].load(std::memory_order_relaxed) == kUnfilled) {
         Converter conv(iconv_open("EUC-KR", "UTF-8"));
         bool fits = conv.cd != (iconv_t)-1;
-        for (unsigned cp = block << 8; fits && cp < ((block + 1) << 8); ++cp) {
-            char b[8];
-            std::size_t n = 0;
-            if ((cp >= 0xD800 && cp <= 0xDFFF) || !euckr_by_iconv(conv.cd, cp, b, n)) {
-                g_euckr[cp] = kLacks;
-                continue;
-            }
-            const unsigned char b0 = static_cast<unsigned char>(b[0]), b1 = static_cast<unsigned char>(b[1]);
-            if (n == 1)
-                g_euckr[cp] = b0;
-            else if (n == 2 && b0 >= 0x80 && !(b0 == 0xFF && b1 == 0xFF))
-                g_euckr[cp] = static_cast<std::uint16_t>(b0 << 8 | b1);
-            else
-                fits = false;
+        if (fits && block >= 0xD8 && block <= 0xDF) {
+            // Surrogates are no characters.
+            for (unsigned cp = block << 8; cp < ((block + 1) << 8); ++cp) g_euckr[cp] = kLacks;
+        } else if (fits) {
+            Converter skipping(block == 0 ? (iconv_t)-1 : iconv_open("EUC-KR//IGNORE", "UTF-8"));
+            if (skipping.cd == (iconv_t)-1 || !fill_by_block(skipping.cd, block))
+                fits = fill_by_character(conv.cd, block);
         }
         g_euckr_block[block].store(fits ? kFilled : kUnusable, std::memory_order_release);
     }
