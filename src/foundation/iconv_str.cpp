@@ -487,6 +487,25 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
             // The whole run of ASCII as far as the block has room.
             const std::size_t room = kBlock - used;
             const unsigned char* const stop = p + (static_cast<std::size_t>(end - p) < room ? end - p : room);
+#if defined(__SSE2__)
+            // Sixteen bytes at a time, stored whole (the block and the input
+            // have room for them) and kept up to the first byte of another
+            // character: the runs between Korean words are short.
+            bool ended = false;
+            while (stop - p >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(block + used), v);
+                const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(v));
+                const std::size_t k = other == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(other));
+                used += k;
+                p += k;
+                if (other != 0) {
+                    ended = true;
+                    break;
+                }
+            }
+            if (ended) continue;
+#endif
             while (stop - p >= 16 && ascii8(p) && ascii8(p + 8)) {
                 std::memcpy(block + used, p, 16);
                 used += 16;
