@@ -446,6 +446,11 @@ iconv_t wide_converter() {
     return conv.cd;
 }
 
+// The last such character of the thread that iconv had no form for (0:
+// none yet). A text that holds one (an emoji, a symbol) often holds it on
+// every page, and iconv's answer for a character does not change.
+thread_local unsigned t_wide_lacking = 0;
+
 inline bool ascii8(const unsigned char* p) {
     std::uint64_t a;
     std::memcpy(&a, p, 8);
@@ -551,12 +556,15 @@ int AppendUtf8AsEucKr(std::string_view in, std::string& out,
         } else if (n != 0) {
             char b[8];
             std::size_t m = 0;
-            const iconv_t wide = wide_converter();
-            if (wide != (iconv_t)-1 && euckr_by_iconv(wide, cp, b, m) && m != 0 && m <= n) {
-                std::memcpy(block + used, b, m);
-                used += m;
-                p += n;
-                continue;
+            if (cp != t_wide_lacking) {
+                const iconv_t wide = wide_converter();
+                if (wide != (iconv_t)-1 && euckr_by_iconv(wide, cp, b, m) && m != 0 && m <= n) {
+                    std::memcpy(block + used, b, m);
+                    used += m;
+                    p += n;
+                    continue;
+                }
+                if (wide != (iconv_t)-1) t_wide_lacking = cp;
             }
         }
         whole = false;

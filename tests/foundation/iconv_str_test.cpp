@@ -299,6 +299,20 @@ TEST(Iconv, Utf8ToEucKrHandsLackingCharactersOver) {
     out.clear();
     EXPECT_EQ(AppendUtf8AsEucKr("\xED\x95\x9C\xEA\xB8\x80 ok", out, reference), 1);
     EXPECT_EQ(out, kHangulEuc + " ok");
+
+    // The same character beyond the basic plane again and again (an emoji
+    // on every page), with others between: each time handed over, or a
+    // '?' for each of its bytes.
+    const std::string search = "\xF0\x9F\x94\x8E", grin = "\xF0\x9F\x98\x80";
+    const std::string text = search + "a" + search + grin + search + "\xED\x95\x9C" + search;
+    out.clear();
+    EXPECT_EQ(AppendUtf8AsEucKr(text, out, reference), 0);
+    EXPECT_EQ(out, "&#128270;a&#128270;&#128512;&#128270;\xC7\xD1&#128270;");
+    for (int round = 0; round < 2; ++round) {
+        out.clear();
+        EXPECT_EQ(AppendUtf8AsEucKr(text, out), 0);
+        EXPECT_EQ(out, "????a????????????\xC7\xD1????");
+    }
 }
 
 namespace {
