@@ -3,7 +3,6 @@
 #include "share/cpu_features.h"
 #include "share/diagnostics.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -362,10 +361,10 @@ bool fill_by_character(iconv_t cd, unsigned block) {
 
 // The block's characters through iconv in one call, each followed by a
 // line feed: a call costs far more than a character, and a Korean text
-// touches a few hundred blocks. `skipping` converts as iconv with
-// "//IGNORE" does, leaving out what it cannot convert (and refusing to
-// restart its pass at each refused character, which costs the length of
-// the rest). The output splits at the line feeds (no multi-byte EUC-KR
+// touches a few hundred blocks. `skipping` is opened with "//IGNORE": it
+// leaves out what it cannot convert and goes on, where a plain converter
+// stops at each refused character after converting the call's text again
+// up to it. The output splits at the line feeds (no multi-byte EUC-KR
 // form holds a byte below 0x80) into one piece per character; an empty
 // piece is a character iconv refused (EUC-KR writes every character it
 // converts as one or two bytes). False when the pieces do not come out one
