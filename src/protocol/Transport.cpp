@@ -143,6 +143,9 @@ void resolvePeer() {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        // A connection reset meanwhile: its peer is unknown, and never taken
+        // for the previous message's (the access list grants it nothing).
+        peerIP.clear();
         return;
     }
     // Dotted decimal as inet_ntop writes it, each byte's digits written
