@@ -323,23 +323,23 @@ const ClassCodec<H>& schemaInfoCodec() {
 
 // Every class with its codec, once: the element functions below and the
 // preparation of the codecs are made from this list.
-#define QUARVEL_ELEMENT_CODECS(X) \
-    X(Csection_t, sectionCodec) \
-    X(Cdocument_t, documentCodec) \
-    X(Cdocument_group_t, documentGroupCodec) \
+#define QUARVEL_ELEMENT_CODECS(X)                \
+    X(Csection_t, sectionCodec)                  \
+    X(Cdocument_t, documentCodec)                \
+    X(Cdocument_group_t, documentGroupCodec)     \
     X(CXML_system_section_t, systemSectionCodec) \
-    X(CXML_node_t, xmlNodeCodec) \
-    X(Cknowledge_document_t, knowledgeCodec) \
-    X(Ckeyword_weight_t, keywordWeightCodec) \
-    X(Cdisplay_t, displayCodec) \
-    X(Cintegrate_retrieve_t, integrateCodec) \
-    X(Csequence_t, sequenceCodec) \
-    X(Csequence_group_t, sequenceGroupCodec) \
-    X(Ctable_info_t, tableInfoCodec) \
-    X(Cbasic_section_t, basicSectionCodec) \
-    X(Cvirtual_section_t, virtualSectionCodec) \
-    X(Cunion_section_t, unionSectionCodec) \
-    X(Cprimary_section_t, primarySectionCodec) \
+    X(CXML_node_t, xmlNodeCodec)                 \
+    X(Cknowledge_document_t, knowledgeCodec)     \
+    X(Ckeyword_weight_t, keywordWeightCodec)     \
+    X(Cdisplay_t, displayCodec)                  \
+    X(Cintegrate_retrieve_t, integrateCodec)     \
+    X(Csequence_t, sequenceCodec)                \
+    X(Csequence_group_t, sequenceGroupCodec)     \
+    X(Ctable_info_t, tableInfoCodec)             \
+    X(Cbasic_section_t, basicSectionCodec)       \
+    X(Cvirtual_section_t, virtualSectionCodec)   \
+    X(Cunion_section_t, unionSectionCodec)       \
+    X(Cprimary_section_t, primarySectionCodec)   \
     X(Cschema_info_t, schemaInfoCodec)
 
 QUARVEL_ELEMENT_CODECS(QUARVEL_ELEMENT_CODEC)

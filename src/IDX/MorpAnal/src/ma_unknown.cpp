@@ -42,12 +42,16 @@ constexpr const char kIrrEu[] = "가 거 꺼 나 너 떠 라 러 빠 뻐 써 아
 constexpr const char kIrrS[] = "그 끄 나 무 부 이 자 저 지";
 constexpr const char kIrrD[] = "걸 결 길 눌 달 들 물 불 실 컬";
 struct IrregularLists {
-    std::array<uint16_t, ma_literal::CountWords(kIrrB)> b = ma_literal::SyllablesOf<ma_literal::CountWords(kIrrB)>(kIrrB);
-    std::array<uint16_t, ma_literal::CountWords(kIrrR)> r = ma_literal::SyllablesOf<ma_literal::CountWords(kIrrR)>(kIrrR);
+    std::array<uint16_t, ma_literal::CountWords(kIrrB)> b =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrB)>(kIrrB);
+    std::array<uint16_t, ma_literal::CountWords(kIrrR)> r =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrR)>(kIrrR);
     std::array<uint16_t, ma_literal::CountWords(kIrrEu)> eu =
         ma_literal::SyllablesOf<ma_literal::CountWords(kIrrEu)>(kIrrEu);
-    std::array<uint16_t, ma_literal::CountWords(kIrrS)> s = ma_literal::SyllablesOf<ma_literal::CountWords(kIrrS)>(kIrrS);
-    std::array<uint16_t, ma_literal::CountWords(kIrrD)> d = ma_literal::SyllablesOf<ma_literal::CountWords(kIrrD)>(kIrrD);
+    std::array<uint16_t, ma_literal::CountWords(kIrrS)> s =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrS)>(kIrrS);
+    std::array<uint16_t, ma_literal::CountWords(kIrrD)> d =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrD)>(kIrrD);
 };
 constexpr IrregularLists kIrregular{};
 constexpr const IrregularLists& Irr() { return kIrregular; }
