@@ -16,7 +16,10 @@
 //
 // A Message is made for one exchange and belongs to one thread. Texts handed
 // out by GetOutdata are the caller's (free them). Diagnostics of the readers
-// are printed on standard output; nothing throws.
+// are printed on standard output; nothing throws. The codec's look-up tables
+// are built once a process, at the first message that needs them or by
+// PrepareCodecTables, and only read after; a server builds them before it
+// forks its workers, so that no worker builds them again.
 #pragma once
 
 #include <atomic>
@@ -219,6 +222,10 @@ public:
     // reading the text again.
     int GetOutdata(char*& text, size_t& length);
     int printTabstring(const std::string& text);
+
+    // Builds every look-up table of the codec now (any thread may call it,
+    // and as often as it likes).
+    static void PrepareCodecTables();
 
     int processMessage(MessageNode* node);
     int processHeader(MessageNode* node);

@@ -44,7 +44,10 @@ TransportLimits GetTransportLimits();
 void SetTransportLimits(const TransportLimits& limits);
 
 // The dotted IPv4 address of the peer of the last message received; empty
-// before the first; "255.255.255.255" when the peer has no such address.
+// before the first, and when the connection no longer tells its peer;
+// "255.255.255.255" when the peer has no such address. Asked for while the
+// receiver still holds that connection open (it is looked up on the
+// connection at the first ask).
 std::string GetPeerIP();
 
 // Sends one frame; the body length L (text length + 1), or -1.

@@ -236,4 +236,11 @@ Child<ClassOf<M>> ObjectInPlace(const char* name) {
 // The top-level parameter elements, in the reader's order (MessageParameter.cpp).
 const std::vector<Child<Cparameter_t>>& TopLevelElements();
 
+// Build the look-up tables of the object classes' codecs (MessageObject.cpp),
+// of the top-level reader (MessageParameter.cpp) and of the per-request
+// writer (MessageContents.cpp); Message::PrepareCodecTables runs them all.
+void PrepareObjectCodecs();
+void PrepareParameterReader();
+void PrepareWriter();
+
 }  // namespace protocol_codec

@@ -239,12 +239,29 @@ Contents buildContents(const std::vector<Row>& rows) {
     return result;
 }
 
+const Contents& protocolContents() {
+    static const Contents protocol = buildContents(rows());
+    return protocol;
+}
+
+const Contents& logContents() {
+    static const Contents log = buildContents(logRows());
+    return log;
+}
+
 }  // namespace
 
+namespace protocol_codec {
+
+void PrepareWriter() {
+    protocolContents();
+    logContents();
+}
+
+}  // namespace protocol_codec
+
 int Message::AssembleObjectRecursion(const Cparameter_t& record) {
-    static const Contents protocol = buildContents(rows());
-    static const Contents log = buildContents(logRows());
-    const Contents& map = form == MessageForm::Log ? log : protocol;
+    const Contents& map = form == MessageForm::Log ? logContents() : protocolContents();
     const auto found = map.find(body.process);
     if (found == map.end()) {
         std::puts("Unknown Process Request");

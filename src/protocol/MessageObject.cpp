@@ -83,9 +83,16 @@ const Child<T>* exactChild(const ClassCodec<T>& codec, std::string_view name, si
     return nullptr;
 }
 
+// Each class has one codec, so one answer a class.
+template <class T>
+bool uniqueKeys(const ClassCodec<T>& codec) {
+    static const bool unique = keysUnique(codec);
+    return unique;
+}
+
 template <class T>
 int readObject(Message& m, MessageNode* node, T& object, const ClassCodec<T>& codec) {
-    static const bool unique = keysUnique(codec);
+    const bool unique = uniqueKeys(codec);
     size_t hint = 0;
     for (MessageNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
         if (codec.strict && m.GetNodeType(c) != xercesc::DOMNode::ELEMENT_NODE) {
@@ -314,25 +321,37 @@ const ClassCodec<H>& schemaInfoCodec() {
     void WriteElement(Message& m, std::string_view element, const TYPE& o) { writeObject(m, element, o, CODEC()); } \
     int ReadElement(Message& m, MessageNode* node, TYPE& o) { return readObject(m, node, o, CODEC()); }
 
-QUARVEL_ELEMENT_CODEC(Csection_t, sectionCodec)
-QUARVEL_ELEMENT_CODEC(Cdocument_t, documentCodec)
-QUARVEL_ELEMENT_CODEC(Cdocument_group_t, documentGroupCodec)
-QUARVEL_ELEMENT_CODEC(CXML_system_section_t, systemSectionCodec)
-QUARVEL_ELEMENT_CODEC(CXML_node_t, xmlNodeCodec)
-QUARVEL_ELEMENT_CODEC(Cknowledge_document_t, knowledgeCodec)
-QUARVEL_ELEMENT_CODEC(Ckeyword_weight_t, keywordWeightCodec)
-QUARVEL_ELEMENT_CODEC(Cdisplay_t, displayCodec)
-QUARVEL_ELEMENT_CODEC(Cintegrate_retrieve_t, integrateCodec)
-QUARVEL_ELEMENT_CODEC(Csequence_t, sequenceCodec)
-QUARVEL_ELEMENT_CODEC(Csequence_group_t, sequenceGroupCodec)
-QUARVEL_ELEMENT_CODEC(Ctable_info_t, tableInfoCodec)
-QUARVEL_ELEMENT_CODEC(Cbasic_section_t, basicSectionCodec)
-QUARVEL_ELEMENT_CODEC(Cvirtual_section_t, virtualSectionCodec)
-QUARVEL_ELEMENT_CODEC(Cunion_section_t, unionSectionCodec)
-QUARVEL_ELEMENT_CODEC(Cprimary_section_t, primarySectionCodec)
-QUARVEL_ELEMENT_CODEC(Cschema_info_t, schemaInfoCodec)
+// Every class with its codec, once: the element functions below and the
+// preparation of the codecs are made from this list.
+#define QUARVEL_ELEMENT_CODECS(X)                \
+    X(Csection_t, sectionCodec)                  \
+    X(Cdocument_t, documentCodec)                \
+    X(Cdocument_group_t, documentGroupCodec)     \
+    X(CXML_system_section_t, systemSectionCodec) \
+    X(CXML_node_t, xmlNodeCodec)                 \
+    X(Cknowledge_document_t, knowledgeCodec)     \
+    X(Ckeyword_weight_t, keywordWeightCodec)     \
+    X(Cdisplay_t, displayCodec)                  \
+    X(Cintegrate_retrieve_t, integrateCodec)     \
+    X(Csequence_t, sequenceCodec)                \
+    X(Csequence_group_t, sequenceGroupCodec)     \
+    X(Ctable_info_t, tableInfoCodec)             \
+    X(Cbasic_section_t, basicSectionCodec)       \
+    X(Cvirtual_section_t, virtualSectionCodec)   \
+    X(Cunion_section_t, unionSectionCodec)       \
+    X(Cprimary_section_t, primarySectionCodec)   \
+    X(Cschema_info_t, schemaInfoCodec)
+
+QUARVEL_ELEMENT_CODECS(QUARVEL_ELEMENT_CODEC)
+
+void PrepareObjectCodecs() {
+#define QUARVEL_PREPARE_CODEC(TYPE, CODEC) uniqueKeys(CODEC());
+    QUARVEL_ELEMENT_CODECS(QUARVEL_PREPARE_CODEC)
+#undef QUARVEL_PREPARE_CODEC
+}
 
 #undef QUARVEL_ELEMENT_CODEC
+#undef QUARVEL_ELEMENT_CODECS
 
 }  // namespace protocol_codec
 

@@ -96,14 +96,18 @@ const std::vector<Child<Cparameter_t>>& TopLevelElements() {
 
 }  // namespace protocol_codec
 
-int Message::processParameter(MessageNode* node) {
-    using protocol_codec::Child;
-    // Looked up by a string_view of the name, with no string made.
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
-    using ByKey = std::unordered_map<std::string, const Child<Cparameter_t>*, KeyHash, std::equal_to<>>;
+namespace {
+
+using protocol_codec::Child;
+
+// Looked up by a string_view of the name, with no string made.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using ByKey = std::unordered_map<std::string, const Child<Cparameter_t>*, KeyHash, std::equal_to<>>;
+
+const ByKey& byKey() {
     static const ByKey by_key = [] {
         ByKey map;
         for (const Child<Cparameter_t>& e : protocol_codec::TopLevelElements()) {
@@ -111,26 +115,55 @@ int Message::processParameter(MessageNode* node) {
         }
         return map;
     }();
-    // The names as this system writes them, each to the child the
-    // upper-cased look-up finds for it, tried first: most names come so,
-    // and need no upper-casing. Hashed by their length and three of their
-    // bytes, which tell the written names apart well enough.
-    struct WrittenHash {
-        size_t operator()(std::string_view name) const {
-            if (name.empty()) return 0;
-            return ((name.size() * 131 + static_cast<unsigned char>(name[0])) * 131 +
-                    static_cast<unsigned char>(name[name.size() / 2])) * 131 +
-                   static_cast<unsigned char>(name.back());
-        }
-    };
-    using ByName = std::unordered_map<std::string_view, const Child<Cparameter_t>*, WrittenHash>;
+    return by_key;
+}
+
+// The names as this system writes them, each to the child the upper-cased
+// look-up finds for it, tried first: most names come so, and need no
+// upper-casing. Hashed by their length and three of their bytes, which tell
+// the written names apart well enough.
+struct WrittenHash {
+    size_t operator()(std::string_view name) const {
+        if (name.empty()) return 0;
+        return ((name.size() * 131 + static_cast<unsigned char>(name[0])) * 131 +
+                static_cast<unsigned char>(name[name.size() / 2])) * 131 +
+               static_cast<unsigned char>(name.back());
+    }
+};
+using ByName = std::unordered_map<std::string_view, const Child<Cparameter_t>*, WrittenHash>;
+
+const ByName& byName() {
     static const ByName by_name = [] {
         ByName map;
         for (const Child<Cparameter_t>& e : protocol_codec::TopLevelElements()) {
-            map.emplace(e.name, by_key.find(e.key)->second);
+            map.emplace(e.name, byKey().find(e.key)->second);
         }
         return map;
     }();
+    return by_name;
+}
+
+}  // namespace
+
+namespace protocol_codec {
+
+void PrepareParameterReader() {
+    byKey();
+    byName();
+}
+
+}  // namespace protocol_codec
+
+void Message::PrepareCodecTables() {
+    protocol_codec::PrepareObjectCodecs();
+    protocol_codec::PrepareParameterReader();
+    protocol_codec::PrepareWriter();
+}
+
+int Message::processParameter(MessageNode* node) {
+    using protocol_codec::Child;
+    const ByKey& by_key = byKey();
+    const ByName& by_name = byName();
     for (MessageNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
         if (GetNodeType(c) != xercesc::DOMNode::ELEMENT_NODE) {
             std::puts("processParameterError");

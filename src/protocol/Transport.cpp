@@ -26,6 +26,7 @@ namespace {
 
 std::mutex s_lock;   // guards peerIP
 std::string peerIP;  // peer of the last message received
+int peerSock = -1;   // its connection, until peerIP is taken from it
 
 std::mutex limits_lock;
 TransportLimits limits;
@@ -124,15 +125,32 @@ ssize_t readExactly(int fd, char* buffer, size_t n, const Clock::time_point* dea
     return static_cast<ssize_t>(got);
 }
 
+// The peer is looked up only when it is asked for (most requests ask, to
+// check the access list; a status check does not), on the connection the
+// last message came on, which its receiver still holds open.
 void recordPeer(int sock) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    peerSock = sock;
+}
+
+// Under s_lock.
+void resolvePeer() {
+    const int sock = peerSock;
+    peerSock = -1;
+    if (sock < 0) {
+        return;
+    }
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        // A connection reset meanwhile: its peer is unknown, and never taken
+        // for the previous message's (the access list grants it nothing).
+        peerIP.clear();
         return;
     }
     // Dotted decimal as inet_ntop writes it, each byte's digits written
-    // straight: every receive takes the address, and inet_ntop's formatted
-    // printing would cost more than the parse of a short answer.
+    // straight: inet_ntop's formatted printing would cost more than the
+    // parse of a short answer.
     char text[INET_ADDRSTRLEN];
     std::string_view dotted = "255.255.255.255";
     if (address.ss_family == AF_INET) {
@@ -145,7 +163,6 @@ void recordPeer(int sock) {
         }
         dotted = std::string_view(text, static_cast<size_t>(p - text));
     }
-    std::lock_guard<std::mutex> guard(s_lock);
     peerIP = dotted;
 }
 
@@ -225,6 +242,7 @@ void SetTransportLimits(const TransportLimits& l) {
 
 std::string GetPeerIP() {
     std::lock_guard<std::mutex> guard(s_lock);
+    resolvePeer();
     return peerIP;
 }
 

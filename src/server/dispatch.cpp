@@ -8,7 +8,6 @@
 // as an error (the pid file cannot be opened: "File Open error").
 #include <time.h>
 
-#include <functional>
 #include <iostream>
 
 #include "dm/data_manager.h"
@@ -33,10 +32,11 @@ enum After { NOTHING, DOC_APPEND, DOC_UPDATE, DOC_DELETE, XML_WRITE, SCHEMA_REFR
 
 constexpr int kLockFailure = -1203;  // "File Open error": the pid file could not be locked
 
-using Handler = std::function<int(const Cparameter_t&, Cparameter_t&)>;
+using Handler = int (*)(const Cparameter_t&, Cparameter_t&);
 
+// Constant data: the table is in place in every worker from its start.
 struct Route {
-    std::vector<const char*> names;
+    const char* names[2];  // the second may be null
     Access access;
     Lock lock;
     Handler handler;
@@ -61,61 +61,58 @@ int check_dirty_set(const Cparameter_t& request, Cparameter_t& answer) {
     return rc;
 }
 
-const std::vector<Route>& routes() {
-    static const std::vector<Route> table = {
-        {{"GET_DB_INFO"}, ENTRY, NO_LOCK, DO_DataBaseInfo, NOTHING},
-        {{"CHECK_DIRTY_SET"}, ENTRY, NO_LOCK, check_dirty_set, NOTHING},
-        {{"GET_TOPIC_INFO"}, ENTRY, NO_LOCK, DO_GetTopicInfo, NOTHING},
-        {{"GET_HUMAN_NET_INFO"}, ENTRY, NO_LOCK, DO_GetHumanNetInfo, NOTHING},
-        {{"GET_SET_INFO", "GET_META_INFO_QUERY"}, ENTRY, NO_LOCK, DO_SetInfo, NOTHING},
-        {{"RETRIEVE", "RETRIEVE_BULK_GROUPBY"}, ENTRY, READ_LOCK, DO_Retrieve, NOTHING},
-        {{"REVO_RETRIEVE"}, ENTRY, READ_LOCK, DO_REVORetrieve, NOTHING},
-        {{"REVO_GET_DOCUMENTS_FROM_RESULT"}, ENTRY, READ_LOCK, DO_REVOGetDocumentsFromResult, NOTHING},
-        {{"MULTIPLE_RETRIEVE"}, ENTRY, READ_LOCK, DO_MultipleTableRetrieve, NOTHING},
-        {{"MULTIPLE_RETRIEVE_IN_RESULT"}, ENTRY, READ_LOCK, DO_MultipleTableRetrieveInResult, NOTHING},
-        {{"RETRIEVE_IN_RESULT"}, ENTRY, READ_LOCK, DO_RetrieveInResult, NOTHING},
-        {{"RETRIEVE_SIMILAR_DOCUMENTS"},
-         ENTRY,
-         READ_LOCK,
-         [](const Cparameter_t& q, Cparameter_t& a) { return DO_RetrieveSimilarDocuments(q, a); },
-         NOTHING},
-        {{"GET_REALTIME_KEYWORD"}, ENTRY, NO_LOCK, DO_RealTimeKeyWord, NOTHING},
-        {{"GET_TOP_KEYWORD"}, ENTRY, NO_LOCK, DO_TopKeyWord, NOTHING},
-        {{"GET_DOCUMENTS_FROM_RESULT", "GET_BULK_DOCUMENTS_FROM_RESULT"},
-         ENTRY,
-         READ_LOCK,
-         DO_DocumentsFromResult,
-         NOTHING},
-        {{"GET_DOCUMENTS_WITH_IDS"}, ENTRY, READ_LOCK, DO_DocumentsWithIDs, NOTHING},
-        {{"GET_DOCUMENTS_WITH_PRIMARY_KEY"}, ENTRY, READ_LOCK, DO_DocumentsWithPrimaryKey, NOTHING},
-        {{"GET_DOCUMENT_ID_WITH_DOCUMENT"}, ENTRY, READ_LOCK, DO_OnlineGetDocumentIdTables, NOTHING},
-        {{"SORT_BY_SECTION"}, ENTRY, READ_LOCK, DO_SortBySection, NOTHING},
-        {{"GET_CATEGORY"}, ENTRY, READ_LOCK, DO_Category, NOTHING},
-        {{"RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY"}, ENTRY, NO_LOCK, DO_RetrieveDocumentsWithForeignKey, NOTHING},
-        {{"BROWSE_ALL_DOCUMENTS"}, ENTRY, READ_LOCK, DO_BrowseAllDocuments, NOTHING},
-        {{"GET_MAX_SECTION_VALUE_LIST"}, ENTRY, READ_LOCK, DO_MaxSectionValueList, NOTHING},
-        {{"DO_SEQUENCE"}, ENTRY, NO_LOCK, DO_Sequence, NOTHING},  // a write: see sequence_writes
-        {{"GET_XML_NODES_FROM_RESULT"}, ENTRY, READ_LOCK, DO_XmlNodesFromResult, NOTHING},
-        {{"GET_XML_NODES_WITH_IDS"}, ENTRY, READ_LOCK, DO_XmlNodesWithIDs, NOTHING},
-        {{"GET_XML_NODES_INFO"}, ENTRY, READ_LOCK, DO_XmlNodesInfo, NOTHING},
-        {{"GET_XML_TREE"}, ENTRY, READ_LOCK, DO_XmlTree, NOTHING},
-        {{"CALCULATE"}, ENTRY, READ_LOCK, DO_StatisticalSectionManager, NOTHING},
-        {{"PROCESS_DATABASE_SCHEMA"},
-         ADMIN,
-         WRITE_LOCK,
-         [](const Cparameter_t& q, Cparameter_t& a) { return DO_OnlineProcessDatabaseSchema(config->m_db_dir, q, a); },
-         SCHEMA_REFRESH},
-        {{"APPEND_DOCUMENT"}, ADMIN, WRITE_LOCK, DO_OnlineAppendDocument, DOC_APPEND},
-        {{"UPDATE_DOCUMENT"}, ADMIN, WRITE_LOCK, DO_OnlineUpdateDocument, DOC_UPDATE},
-        {{"DELETE_DOCUMENT"}, ADMIN, WRITE_LOCK, DO_OnlineDeleteDocument, DOC_DELETE},
-        {{"APPEND_XML_NODE"}, ADMIN, WRITE_LOCK, DO_OnlineAppendXMLNode, XML_WRITE},
-        {{"UPDATE_XML_NODE"}, ADMIN, WRITE_LOCK, DO_OnlineUpdateXMLNode, XML_WRITE},
-        {{"DELETE_XML_NODE"}, ADMIN, WRITE_LOCK, DO_OnlineDeleteXMLNode, XML_WRITE},
-        {{"MOVE_XML_NODE"}, ADMIN, WRITE_LOCK, DO_OnlineMoveXMLNode, XML_WRITE},
-        {{"REPRODUCE_XML_NODE"}, ENTRY, READ_LOCK, DO_OnlineReproduceXMLNode, REPRODUCE_LOG},
-    };
-    return table;
-}
+constexpr Route kRoutes[] = {
+    {{"GET_DB_INFO"}, ENTRY, NO_LOCK, DO_DataBaseInfo, NOTHING},
+    {{"CHECK_DIRTY_SET"}, ENTRY, NO_LOCK, check_dirty_set, NOTHING},
+    {{"GET_TOPIC_INFO"}, ENTRY, NO_LOCK, DO_GetTopicInfo, NOTHING},
+    {{"GET_HUMAN_NET_INFO"}, ENTRY, NO_LOCK, DO_GetHumanNetInfo, NOTHING},
+    {{"GET_SET_INFO", "GET_META_INFO_QUERY"}, ENTRY, NO_LOCK, DO_SetInfo, NOTHING},
+    {{"RETRIEVE", "RETRIEVE_BULK_GROUPBY"}, ENTRY, READ_LOCK, DO_Retrieve, NOTHING},
+    {{"REVO_RETRIEVE"}, ENTRY, READ_LOCK, DO_REVORetrieve, NOTHING},
+    {{"REVO_GET_DOCUMENTS_FROM_RESULT"}, ENTRY, READ_LOCK, DO_REVOGetDocumentsFromResult, NOTHING},
+    {{"MULTIPLE_RETRIEVE"}, ENTRY, READ_LOCK, DO_MultipleTableRetrieve, NOTHING},
+    {{"MULTIPLE_RETRIEVE_IN_RESULT"}, ENTRY, READ_LOCK, DO_MultipleTableRetrieveInResult, NOTHING},
+    {{"RETRIEVE_IN_RESULT"}, ENTRY, READ_LOCK, DO_RetrieveInResult, NOTHING},
+    {{"RETRIEVE_SIMILAR_DOCUMENTS"},
+     ENTRY,
+     READ_LOCK,
+     [](const Cparameter_t& q, Cparameter_t& a) { return DO_RetrieveSimilarDocuments(q, a); },
+     NOTHING},
+    {{"GET_REALTIME_KEYWORD"}, ENTRY, NO_LOCK, DO_RealTimeKeyWord, NOTHING},
+    {{"GET_TOP_KEYWORD"}, ENTRY, NO_LOCK, DO_TopKeyWord, NOTHING},
+    {{"GET_DOCUMENTS_FROM_RESULT", "GET_BULK_DOCUMENTS_FROM_RESULT"},
+     ENTRY,
+     READ_LOCK,
+     DO_DocumentsFromResult,
+     NOTHING},
+    {{"GET_DOCUMENTS_WITH_IDS"}, ENTRY, READ_LOCK, DO_DocumentsWithIDs, NOTHING},
+    {{"GET_DOCUMENTS_WITH_PRIMARY_KEY"}, ENTRY, READ_LOCK, DO_DocumentsWithPrimaryKey, NOTHING},
+    {{"GET_DOCUMENT_ID_WITH_DOCUMENT"}, ENTRY, READ_LOCK, DO_OnlineGetDocumentIdTables, NOTHING},
+    {{"SORT_BY_SECTION"}, ENTRY, READ_LOCK, DO_SortBySection, NOTHING},
+    {{"GET_CATEGORY"}, ENTRY, READ_LOCK, DO_Category, NOTHING},
+    {{"RETRIEVE_DOCUMENTS_WITH_FOREIGN_KEY"}, ENTRY, NO_LOCK, DO_RetrieveDocumentsWithForeignKey, NOTHING},
+    {{"BROWSE_ALL_DOCUMENTS"}, ENTRY, READ_LOCK, DO_BrowseAllDocuments, NOTHING},
+    {{"GET_MAX_SECTION_VALUE_LIST"}, ENTRY, READ_LOCK, DO_MaxSectionValueList, NOTHING},
+    {{"DO_SEQUENCE"}, ENTRY, NO_LOCK, DO_Sequence, NOTHING},  // a write: see sequence_writes
+    {{"GET_XML_NODES_FROM_RESULT"}, ENTRY, READ_LOCK, DO_XmlNodesFromResult, NOTHING},
+    {{"GET_XML_NODES_WITH_IDS"}, ENTRY, READ_LOCK, DO_XmlNodesWithIDs, NOTHING},
+    {{"GET_XML_NODES_INFO"}, ENTRY, READ_LOCK, DO_XmlNodesInfo, NOTHING},
+    {{"GET_XML_TREE"}, ENTRY, READ_LOCK, DO_XmlTree, NOTHING},
+    {{"CALCULATE"}, ENTRY, READ_LOCK, DO_StatisticalSectionManager, NOTHING},
+    {{"PROCESS_DATABASE_SCHEMA"},
+     ADMIN,
+     WRITE_LOCK,
+     [](const Cparameter_t& q, Cparameter_t& a) { return DO_OnlineProcessDatabaseSchema(config->m_db_dir, q, a); },
+     SCHEMA_REFRESH},
+    {{"APPEND_DOCUMENT"}, ADMIN, WRITE_LOCK, DO_OnlineAppendDocument, DOC_APPEND},
+    {{"UPDATE_DOCUMENT"}, ADMIN, WRITE_LOCK, DO_OnlineUpdateDocument, DOC_UPDATE},
+    {{"DELETE_DOCUMENT"}, ADMIN, WRITE_LOCK, DO_OnlineDeleteDocument, DOC_DELETE},
+    {{"APPEND_XML_NODE"}, ADMIN, WRITE_LOCK, DO_OnlineAppendXMLNode, XML_WRITE},
+    {{"UPDATE_XML_NODE"}, ADMIN, WRITE_LOCK, DO_OnlineUpdateXMLNode, XML_WRITE},
+    {{"DELETE_XML_NODE"}, ADMIN, WRITE_LOCK, DO_OnlineDeleteXMLNode, XML_WRITE},
+    {{"MOVE_XML_NODE"}, ADMIN, WRITE_LOCK, DO_OnlineMoveXMLNode, XML_WRITE},
+    {{"REPRODUCE_XML_NODE"}, ENTRY, READ_LOCK, DO_OnlineReproduceXMLNode, REPRODUCE_LOG},
+};
 
 // A sequence request that stores a value (type 1 sets; type 0 with the
 // flag increments) is a write.
@@ -217,9 +214,9 @@ int Process(const std::string& name, const Cparameter_t& request, Cparameter_t& 
     }
     if (VerifyAccessRight() == -1) return denied(answer);
     const Route* route = nullptr;
-    for (const Route& r : routes()) {
+    for (const Route& r : kRoutes) {
         for (const char* n : r.names)
-            if (name == n) route = &r;
+            if (n != nullptr && name == n) route = &r;
         if (route) break;
     }
     if (!route) {

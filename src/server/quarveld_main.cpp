@@ -712,6 +712,9 @@ int main(int argc, char** argv) {
     // every child runs (or at the first failure).
     install(SIGUSR1, sig_parent);
     sig_go = 1;
+    // The message codec's tables are built here once: every worker starts
+    // with them, and its first request builds nothing of them.
+    Message::PrepareCodecTables();
     pid_t starting = 0;
     for (int i = 0; i <= config->m_no_of_child; ++i) {
         if (!sem_lock_watching(starting)) {

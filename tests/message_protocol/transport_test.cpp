@@ -490,7 +490,8 @@ TEST(Sockets, ExchangeOverTcpRecordsThePeer) {
 // The peer's address is recorded in dotted decimal, each byte without
 // leading zeros, for one, two and three digits at every place (every
 // 127.x.y.z address is the loopback's, so a client bound to one of them is
-// seen from there).
+// seen from there). A client that resets its connection before its peer is
+// asked for leaves no peer, never the previous client's.
 TEST(Sockets, ReceivedFramesRecordThePeerInDottedDecimal) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
@@ -501,7 +502,16 @@ TEST(Sockets, ReceivedFramesRecordThePeerInDottedDecimal) {
     ASSERT_EQ(listen(listener, 4), 0);
     socklen_t len = sizeof at;
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len), 0);
-    for (const char* peer : {"127.0.0.1", "127.10.200.3", "127.255.9.99", "127.1.23.254", "127.100.0.10"}) {
+    struct Case {
+        const char* peer;
+        bool reset;  // the client resets the connection after sending
+        const char* seen;
+    };
+    const Case cases[] = {{"127.0.0.1", false, "127.0.0.1"},       {"127.10.200.3", false, "127.10.200.3"},
+                          {"127.255.9.99", false, "127.255.9.99"}, {"127.1.23.254", false, "127.1.23.254"},
+                          {"127.100.0.10", false, "127.100.0.10"}, {"127.0.0.7", true, ""},
+                          {"127.0.0.8", false, "127.0.0.8"}};
+    for (const auto& [peer, reset, seen] : cases) {
         SCOPED_TRACE(peer);
         const int client = socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_GE(client, 0);
@@ -516,9 +526,17 @@ TEST(Sockets, ReceivedFramesRecordThePeerInDottedDecimal) {
         char* text = Receive_Message(conn, true);
         ASSERT_NE(text, nullptr);
         std::free(text);
-        EXPECT_EQ(GetPeerIP(), peer);
+        if (reset) {
+            const linger abort{1, 0};
+            ASSERT_EQ(setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+            close(client);
+            // The reset has arrived once the connection reads as failed.
+            char byte;
+            EXPECT_EQ(recv(conn, &byte, 1, 0), -1);
+        }
+        EXPECT_EQ(GetPeerIP(), seen);
         close(conn);
-        close(client);
+        if (!reset) close(client);
     }
     close(listener);
 }

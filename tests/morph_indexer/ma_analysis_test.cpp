@@ -233,6 +233,140 @@ TEST_F(MaAnalysis, NumeralsWithUnitNouns) {
     EXPECT_EQ(susa("삼천개를"), (V{"삼천/SUSA+개/UNIT"}));
 }
 
+// Number words of every kind, the powers of ten up to 조 and the largest
+// values they spell, with and without units; the answers were recorded from
+// the analyser with its tables built at run time, before they were made at
+// compile time.
+TEST_F(MaAnalysis, NumberWordsOfEveryKindAndTheLargestValues) {
+    struct Case {
+        const char* word;
+        std::vector<std::string> analyses;
+    };
+    const Case cases[] = {
+        {"일", {"일/SUSA"}},
+        {"이", {}},
+        {"삼", {"삼/SUSA"}},
+        {"사", {"사/SUSA"}},
+        {"오", {"오/SUSA"}},
+        {"육", {"육/SUSA"}},
+        {"칠", {"칠/SUSA"}},
+        {"팔", {"팔/SUSA"}},
+        {"구", {"구/SUSA"}},
+        {"십", {"십/SUSA"}},
+        {"백", {"백/SUSA"}},
+        {"천", {"천/SUSA"}},
+        {"만", {"만/SUSA"}},
+        {"억", {"억/SUSA"}},
+        {"조", {"조/SUSA"}},
+        {"십만", {"십만/SUSA"}},
+        {"백만", {"백만/SUSA"}},
+        {"천만", {"천만/SUSA"}},
+        {"일억", {"일억/SUSA"}},
+        {"십억", {"십억/SUSA"}},
+        {"백억", {"백억/SUSA"}},
+        {"천억", {"천억/SUSA"}},
+        {"일조", {"일조/SUSA"}},
+        {"십조", {"십조/SUSA"}},
+        {"백조", {"백조/SUSA"}},
+        {"천조", {"천조/SUSA"}},
+        {"만억", {"만억/SUSA"}},
+        {"구천구백구십구조", {"구천구백구십구조/SUSA"}},
+        {"구천구백구십구만구천구백구십구", {"구천구백구십구만구천구백구십구/SUSA"}},
+        {"백이십삼", {"백이십삼/SUSA"}},
+        {"천구백구십구년", {"천구백구십구/SUSA+년/UNIT"}},
+        {"이천이십사년도", {"이천이십사/SUSA+년도/UNIT", "이천이십사/SUSA+년/UNIT+도/J6"}},
+        {"삼천오백만원", {"삼천오백만/SUSA+원/UNIT"}},
+        {"오천만원", {"오천만/SUSA+원/UNIT"}},
+        {"일조원", {"일조/SUSA+원/UNIT"}},
+        {"칠십억달러", {"칠십억/SUSA+달러/UNIT"}},
+        {"수십", {"수십/SUSA"}},
+        {"수백", {"수백/SUSA"}},
+        {"수천", {"수천/SUSA"}},
+        {"수만", {"수만/SUSA"}},
+        {"수억", {"수억/SUSA"}},
+        {"수조", {"수조/SUSA"}},
+        {"수십만", {"수십만/SUSA"}},
+        {"수백만", {"수백만/SUSA"}},
+        {"수천만", {"수천만/SUSA"}},
+        {"수천만명", {"수천만/SUSA+명/UNIT"}},
+        {"몇백만", {}},
+        {"몇천", {}},
+        {"몇십만원", {"몇십만/SUSA+원/UNIT"}},
+        {"여러가지", {"여러/SUSA+가지/UNIT"}},
+        {"하나", {"하나/SUSA"}},
+        {"둘", {"둘/SUSA"}},
+        {"셋", {"셋/SUSA"}},
+        {"넷", {"넷/SUSA"}},
+        {"다섯", {"다섯/SUSA"}},
+        {"여섯", {"여섯/SUSA"}},
+        {"일곱", {"일곱/SUSA"}},
+        {"여덟", {"여덟/SUSA"}},
+        {"아홉", {"아홉/SUSA"}},
+        {"열", {"열/SUSA"}},
+        {"스물", {"스물/SUSA"}},
+        {"서른", {"서른/SUSA"}},
+        {"마흔", {"마흔/SUSA"}},
+        {"쉰", {"쉰/SUSA"}},
+        {"예순", {"예순/SUSA"}},
+        {"일흔", {"일흔/SUSA"}},
+        {"여든", {"여든/SUSA"}},
+        {"아흔", {"아흔/SUSA"}},
+        {"스물하나", {"스물하나/SUSA"}},
+        {"서른두명", {"서른두/SUSA+명/UNIT"}},
+        {"열한개", {"열한/SUSA+개/UNIT"}},
+        {"한두개", {"한두/SUSA+개/UNIT"}},
+        {"두세번", {"두세/SUSA+번/UNIT"}},
+        {"서너명", {"서너/SUSA+명/UNIT"}},
+        {"너댓개", {"너댓/SUSA+개/UNIT"}},
+        {"대여섯", {"대여섯/SUSA"}},
+        {"일고여덟", {"일고여덟/SUSA"}},
+        {"예닐곱살", {"예닐곱/SUSA+살/UNIT"}},
+        {"스무살", {"스무/SUSA+살/UNIT"}},
+        {"첫번째", {"첫/SUSA+번/UNIT+째/30"}},
+        {"석잔", {"석잔/SUSA"}},
+        {"넉달", {"넉달/SUSA"}},
+        {"닷되", {"닷되/SUSA"}},
+        {"한", {"한/SUSA"}},
+        {"두", {"두/SUSA"}},
+        {"세", {"세/SUSA"}},
+        {"네", {"네/SUSA"}},
+        {"한번", {"한/SUSA+번/UNIT"}},
+        {"세개", {"세/SUSA+개/UNIT"}},
+        {"네시간", {}},
+        {"백명", {"백/SUSA+명/UNIT"}},
+        {"천원", {"천/SUSA+원/UNIT"}},
+        {"만원", {"만/SUSA+원/UNIT"}},
+        {"억대", {"억/SUSA+대/UNIT"}},
+        {"일월", {"일/SUSA+월/UNIT"}},
+        {"십이월", {"십이/SUSA+월/UNIT"}},
+        {"삼일", {"삼일/SUSA"}},
+        {"이십일", {"이십일/SUSA"}},
+        {"칠십이시간", {}},
+        {"팔십킬로그램", {"팔십/SUSA+킬로그램/UNIT"}},
+        {"오백메가비트", {"오백/SUSA+메가비트/UNIT"}},
+        {"이십오퍼센트", {"이십오/SUSA+퍼센트/UNIT"}},
+        {"구십구점", {"구십구/SUSA+점/UNIT"}},
+        {"삼만", {"삼만/SUSA"}},
+        {"이만", {"이만/SUSA"}},
+        {"일하나", {}},
+        {"십일", {"십일/SUSA"}},
+        {"이이", {"이이/SUSA"}},
+        {"삼삼", {"삼삼/SUSA"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<HANGUL> w = Jo(c.word);
+        const int n = int(w.size());
+        w.resize(kScratch);
+        char text[128];
+        ConvertJo2Wan(w.data(), n, text);
+        MorpResult_Index = 0;
+        CheckSusaWord(w.data(), n, text, SusaMorpResult, &SusaMorpResult_Index);
+        std::vector<std::string> got;
+        for (int a = 0; a < SusaMorpResult_Index; ++a) got.push_back(ma_test::Show(SusaMorpResult[a]));
+        EXPECT_EQ(got, c.analyses) << c.word;
+    }
+}
+
 TEST_F(MaAnalysis, CompoundNounsSplitByTheirDictionaryContent) {
     EXPECT_EQ(Analyse("정보검색"), (std::vector<std::string>{"정보/ncn+검색/ncn", "정보검색/ncn"}));
     // A join mark gives the joined analysis too; prefix types become common nouns once joined.

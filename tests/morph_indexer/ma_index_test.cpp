@@ -52,6 +52,19 @@ TEST_F(MaIndex, CompoundNounsAsTheirContentSays) {
     EXPECT_EQ(t[3], "학교(1,3)");
 }
 
+// Digits and number words in one word: the digits are a term of their own
+// and the Hangul after them is analysed as a word.
+TEST_F(MaIndex, DigitsBeforeNumberWordsAndUnits) {
+    const std::pair<const char*, V> cases[] = {
+        {"3천만원", {"3(1,1)", "천만(1,2)", "원(1,3)", "천만원(100,2)", "천만원(2,2)"}},
+        {"2024년도", {"2024(1,1)", "년도(1,2)"}},
+        {"10억달러", {"10(1,1)", "억(1,2)", "달러(1,3)", "억달러(100,2)", "억달러(2,2)"}},
+        {"5조", {"5(1,1)", "조(1,2)"}},
+        {"구천구백구십구조 99만", {"구천구백구십구조(1,1)", "99(1,2)"}},
+    };
+    for (const auto& [value, terms] : cases) EXPECT_EQ(Terms(106, value), terms) << value;
+}
+
 TEST_F(MaIndex, NonHangulWordsOfTheRequest) {
     EXPECT_EQ(Terms(106, "Running 2024 Москва"), (V{"running(1,1)", "2024(1,2)", "Москва(1,3)"}));
     EXPECT_EQ(Terms(106, "Running", 1), (V{"run(1,1)"}));

@@ -442,14 +442,6 @@ int IDX_PrevToken(int k) {
     return g_hist[(g_histIdx + k + 5) % 5];
 }
 
-uint16_t ucs2_to_johab(UTF32 c) {
-    unsigned s = c - 0xAC00;
-    unsigned ini = s / 588, med = (s % 588) / 28, fin = s % 28;
-    unsigned medCode = med <= 4 ? med + 3 : med <= 10 ? med + 5 : med <= 16 ? med + 7 : med + 9;
-    unsigned finCode = fin <= 16 ? fin + 1 : fin + 2;
-    return static_cast<uint16_t>(0x8000 | (ini + 2) << 10 | medCode << 5 | finCode);
-}
-
 UTF32 johab_to_ucs2(uint16_t code) {
     unsigned ini = ((code >> 10) & 0x1F) - 2;
     unsigned m = (code >> 5) & 0x1F, med;

@@ -69,6 +69,13 @@ UTF32 IDX_GluedBefore(int len);
 // or nothing precedes the white space.
 UTF32 IDX_BeforeBlank(int len);
 
-// Hangul syllable (U+AC00-U+D7A3) to Johab, and back.
-uint16_t ucs2_to_johab(UTF32 c);
+// Hangul syllable (U+AC00-U+D7A3) to Johab, and back. Inline and constexpr
+// so that the analyser's word tables are Johab codes made at compile time.
+constexpr uint16_t ucs2_to_johab(UTF32 c) {
+    const unsigned s = c - 0xAC00;
+    const unsigned ini = s / 588, med = (s % 588) / 28, fin = s % 28;
+    const unsigned medCode = med <= 4 ? med + 3 : med <= 10 ? med + 5 : med <= 16 ? med + 7 : med + 9;
+    const unsigned finCode = fin <= 16 ? fin + 1 : fin + 2;
+    return static_cast<uint16_t>(0x8000 | (ini + 2) << 10 | medCode << 5 | finCode);
+}
 UTF32 johab_to_ucs2(uint16_t code);

@@ -2,38 +2,39 @@
 // table of number words, a fixed table of unit nouns, and the remainder
 // analysis for what follows them.
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "ma_literal.h"
 #include "ma_result.h"
 
 namespace {
 
+using ma_literal::Word;
+
 struct tSUSAWORD {
-    std::vector<uint16_t> jStr;  // Johab codes
-    int16_t info;                // kind of the number word
+    Word jStr;     // Johab codes
+    int16_t info;  // kind of the number word
 };
 struct tUNITNOUN {
-    std::vector<uint16_t> jStr;
+    Word jStr;
     uint16_t idx;  // 1: unit noun followed by a bound noun (split after the first syllable)
 };
 
 // The native numeral 70 is 일흔 (the form 이른 is an adjective, "early").
-const char* const kSusaRows[] = {"101:구 사 삼 십 오 육 이 일 칠 팔",
-                                 "102:넷 다섯 둘 마흔 서른 셋 쉰 스물 아홉 아흔 여덟 여든 여섯 열 예순 일흔 일곱 하나",
-                                 "103:네 두 세 한",
-                                 "104:넉냥 넉달 넉대 넉동 넉섬 넉자 넉잔 넉장 넉점 넉집 닷냥 닷동 닷되 닷말 석냥 석달 "
-                                 "석대 석되 석섬 석자 석잔 석장 석점 석집",
-                                 "105:너댓 너덧 너더댓 네댓 네다섯 대여섯 두세 두셋 두어 두엇 두서너 두서넛 서너 스무 "
-                                 "열댓 예닐곱 일고여덟 첫 한두 한둘",
-                                 "106:수만 수백 수십 수억 수조 수천 수십만 수백만 수천만",
-                                 "107:만 백 억 조 천"};
-const char* const kIndefinite = "수 몇 여러";
+constexpr const char* kSusaRows[] = {
+    "101:구 사 삼 십 오 육 이 일 칠 팔",
+    "102:넷 다섯 둘 마흔 서른 셋 쉰 스물 아홉 아흔 여덟 여든 여섯 열 예순 일흔 일곱 하나",
+    "103:네 두 세 한",
+    "104:넉냥 넉달 넉대 넉동 넉섬 넉자 넉잔 넉장 넉점 넉집 닷냥 닷동 닷되 닷말 석냥 석달 "
+    "석대 석되 석섬 석자 석잔 석장 석점 석집",
+    "105:너댓 너덧 너더댓 네댓 네다섯 대여섯 두세 두셋 두어 두엇 두서너 두서넛 서너 스무 "
+    "열댓 예닐곱 일고여덟 첫 한두 한둘",
+    "106:수만 수백 수십 수억 수조 수천 수십만 수백만 수천만",
+    "107:만 백 억 조 천"};
+constexpr const char kIndefinite[] = "수 몇 여러";
 
-const char* const kUnits =
+constexpr const char kUnits[] =
     "가락 가래 가리 가마 가지 가치 갑 개 개국 개당 개동 개비 개소 개월 개조 개종 개층 개팀 개피 건 건당 겹 고개 관 "
     "교시 구 구경 "
     "국 군데 권 그람 그램 그루 근 급 기 기가 기가비트 기편 길 끗 끼 나노 나노초 냥 년 년간 년경 년대 년도 년전 노트 놈 "
@@ -53,7 +54,7 @@ const char* const kUnits =
     "킬로와트 타 타레 타스 테라 톤 톨 통 파운드 판 퍼센트 펜스 편 평 평방 평방미터 포 포기 포인 폭 푼 푼어치 프랑 피트 "
     "필 필지 할 해 "
     "해리 헥타아르 호 호기 호실 홉 환 회";
-const char* const kSplitUnits =
+constexpr const char kSplitUnits[] =
     "개국 개당 개동 개소 개조 개종 개층 개팀 건당 기편 년간 년경 년대 년전 되들이 발짝 번가 번째 번홀 분발 시경 억대 "
     "월달 위권 인당 "
     "인용 일간 일경 일자 일치 푼어치 호기 호실";
@@ -62,53 +63,66 @@ constexpr uint16_t kI = 0xB7A1, kYeo = 0xB561, kGi = 0x8BA1, kGa = 0x8861, kNyeo
                    kDong = 0x95B7, kJu = 0xBA81, kIl = 0xB7A9, kBareR = 0x8449, kSip = 0xAFB3,
                    kMyeot = 0xA179;  // 십 몇
 
+constexpr std::size_t kSortedCount = [] {
+    std::size_t n = 0;
+    for (const char* row : kSusaRows) n += ma_literal::CountWords(row + 4);
+    return n;
+}();
+constexpr std::size_t kSusaCount = kSortedCount + ma_literal::CountWords(kIndefinite);
+constexpr std::size_t kUnitCount = ma_literal::CountWords(kUnits);
+
+// The tables are made by the compiler: a worker's first Korean word finds
+// them ready, and every process shares them as read-only data.
 struct Tables {
-    std::vector<tSUSAWORD> susa;  // rows 0..89 sorted, then 수, 몇, 여러
-    int sorted = 0;
-    std::vector<tUNITNOUN> units;
+    std::array<tSUSAWORD, kSusaCount> susa{};  // rows 0..89 sorted, then 수, 몇, 여러
+    int sorted = int(kSortedCount);
+    std::array<tUNITNOUN, kUnitCount> units{};
     // First syllables of the number words: most words start with none of them.
-    std::bitset<65536> susa_first;
-    Tables() {
-        for (const char* row : kSusaRows) {
-            int kind = (row[0] - '0') * 100 + (row[1] - '0') * 10 + (row[2] - '0');
-            for (const std::string& w : WordsOf(row + 4)) susa.push_back(tSUSAWORD{JohabOf(w), int16_t(kind)});
-        }
-        // Johab and KS X 1001 both order syllables as the Korean alphabet does.
-        std::stable_sort(susa.begin(), susa.end(),
-                         [](const tSUSAWORD& a, const tSUSAWORD& b) { return a.jStr < b.jStr; });
-        sorted = int(susa.size());
-        for (const std::string& w : WordsOf(kIndefinite)) susa.push_back(tSUSAWORD{JohabOf(w), 108});
-        std::vector<std::string> split = WordsOf(kSplitUnits);
-        for (const std::string& w : WordsOf(kUnits)) {
-            uint16_t idx = std::find(split.begin(), split.end(), w) != split.end() ? 1 : 0;
-            units.push_back(tUNITNOUN{JohabOf(w), idx});
-        }
-        std::stable_sort(units.begin(), units.end(),
-                         [](const tUNITNOUN& a, const tUNITNOUN& b) { return a.jStr < b.jStr; });
-        for (const tSUSAWORD& row : susa) susa_first.set(row.jStr[0]);
-    }
+    std::array<uint64_t, 65536 / 64> susa_first{};
+    constexpr bool First(uint16_t c) const { return (susa_first[c >> 6] >> (c & 63)) & 1; }
 };
 
-const Tables& T() {
-    static const Tables t;
+constexpr Tables MakeTables() {
+    Tables t;
+    std::size_t n = 0;
+    for (const char* row : kSusaRows) {
+        const int kind = (row[0] - '0') * 100 + (row[1] - '0') * 10 + (row[2] - '0');
+        ma_literal::ForEachWord(row + 4, [&](const Word& w) { t.susa[n++] = tSUSAWORD{w, int16_t(kind)}; });
+    }
+    // Johab and KS X 1001 both order syllables as the Korean alphabet does.
+    const auto susa_key = [](const tSUSAWORD& r) -> const Word& { return r.jStr; };
+    ma_literal::StableSort(t.susa, kSortedCount, susa_key);
+    ma_literal::ForEachWord(kIndefinite, [&](const Word& w) { t.susa[n++] = tSUSAWORD{w, 108}; });
+    const auto split = ma_literal::WordsOf<ma_literal::CountWords(kSplitUnits)>(kSplitUnits);
+    n = 0;
+    ma_literal::ForEachWord(kUnits, [&](const Word& w) {
+        uint16_t idx = 0;
+        for (const Word& s : split)
+            if (!ma_literal::Less(s, w) && !ma_literal::Less(w, s)) idx = 1;
+        t.units[n++] = tUNITNOUN{w, idx};
+    });
+    const auto unit_key = [](const tUNITNOUN& r) -> const Word& { return r.jStr; };
+    ma_literal::StableSort(t.units, kUnitCount, unit_key);
+    for (const tSUSAWORD& row : t.susa) t.susa_first[row.jStr.code[0] >> 6] |= uint64_t{1} << (row.jStr.code[0] & 63);
     return t;
 }
 
-bool Prefix(const std::vector<uint16_t>& s, const uint16_t* w, int n) {
-    if (int(s.size()) > n) return false;
-    return std::equal(s.begin(), s.end(), w);
-}
+constexpr Tables kTables = MakeTables();
+
+constexpr const Tables& T() { return kTables; }
+
+bool Prefix(const Word& s, const uint16_t* w, int n) { return ma_literal::IsPrefix(s, w, n); }
 
 // Rows of the number-word table that are prefixes of w (table order); 1, or
 // 2 for the indefinite 몇 and 여러, or 0.
 int SusaSearch(const uint16_t* w, int n, int* rows, int* nrows) {
     const Tables& t = T();
     *nrows = 0;
-    if (n <= 0 || !t.susa_first[w[0]]) return 0;
+    if (n <= 0 || !t.First(w[0])) return 0;
     // Rows of one first syllable are contiguous in the sorted part.
     auto first = std::lower_bound(t.susa.begin(), t.susa.begin() + t.sorted, w[0],
-                                  [](const tSUSAWORD& row, uint16_t c) { return row.jStr[0] < c; });
-    for (int r = int(first - t.susa.begin()); r < t.sorted && t.susa[size_t(r)].jStr[0] == w[0]; ++r)
+                                  [](const tSUSAWORD& row, uint16_t c) { return row.jStr.code[0] < c; });
+    for (int r = int(first - t.susa.begin()); r < t.sorted && t.susa[size_t(r)].jStr.code[0] == w[0]; ++r)
         if (Prefix(t.susa[size_t(r)].jStr, w, n) && *nrows < 128) rows[(*nrows)++] = r;
     if (*nrows) return 1;
     for (int r = t.sorted + 1; r < int(t.susa.size()); ++r)
@@ -224,7 +238,7 @@ int LongestDicWord(const uint16_t* w, int N) {
 int CheckSusa(const uint16_t* w, int N, int mode, const int* rows, int nrows, Out& o) {
     const Tables& t = T();
     const tSUSAWORD& first = t.susa[size_t(rows[nrows - 1])];
-    Numeral num{w, N, int(first.jStr.size())};
+    Numeral num{w, N, int(first.jStr.len)};
     if (mode == 3) {
         if (num.end >= N) return 0;
         if (w[0] == kMyeot) {
@@ -235,7 +249,7 @@ int CheckSusa(const uint16_t* w, int N, int mode, const int* rows, int nrows, Ou
                     continue;
                 }
                 if (SusaSearch(w + num.end, N - num.end, r, &nr) == 1 && t.susa[size_t(r[nr - 1])].info == 107) {
-                    num.end += int(t.susa[size_t(r[nr - 1])].jStr.size());
+                    num.end += int(t.susa[size_t(r[nr - 1])].jStr.len);
                     continue;
                 }
                 break;
@@ -279,7 +293,7 @@ int CheckSusa(const uint16_t* w, int N, int mode, const int* rows, int nrows, Ou
         int k = row.info;
         if ((k == 101 && kind == 102) || (k == 102 && kind == 101) || (k == 103 && kind == 107))
             return UnitStep(o, num, kind == 107, true);
-        num.end += int(row.jStr.size());
+        num.end += int(row.jStr.len);
         kind = k;
     }
 }
@@ -292,14 +306,14 @@ int SusaUnitSearch(const HANGUL* hword, int hword_len, uint16_t* idx) {
     if (hword_len <= 0) return 0;
     // Every unit that is a prefix of w starts with w[0]: the last of them in
     // table order lies in the contiguous run of that first syllable.
-    auto less = [](const tUNITNOUN& u, uint16_t c) { return u.jStr[0] < c; };
+    auto less = [](const tUNITNOUN& u, uint16_t c) { return u.jStr.code[0] < c; };
     auto run = std::lower_bound(t.units.begin(), t.units.end(), w[0], less);
     size_t lo = size_t(run - t.units.begin()), hi = lo;
-    while (hi < t.units.size() && t.units[hi].jStr[0] == w[0]) ++hi;
+    while (hi < t.units.size() && t.units[hi].jStr.code[0] == w[0]) ++hi;
     for (size_t r = hi; r-- > lo;) {
         if (Prefix(t.units[r].jStr, w, hword_len)) {
             *idx = t.units[r].idx;
-            return int(t.units[r].jStr.size());
+            return int(t.units[r].jStr.len);
         }
     }
     return 0;

@@ -30,24 +30,36 @@ struct TAIL_PROB {
     int from, to;
 };
 
+// Stem syllables of the irregular readings (ㅂ, 르, 으, ㅅ, ㄷ).
+constexpr const char kIrrB[] =
+    "가 거 겨 고 구 기 까 꺼 꼬 나 내 누 다 더 도 두 따 떠 라 러 려 로 리 마 매 미 벼 뵈 사 서 쉬 스 쑤 여 오 자 "
+    "저 주 짜 쩌 쭈 추 타 터 호";
+constexpr const char kIrrR[] =
+    "가 거 고 구 그 까 꼬 끄 나 너 노 누 느 니 다 더 도 두 드 들 떠 마 머 모 무 미 버 부 비 빠 사 살 서 소 스 써 "
+    "쏘 쓰 아 어 여 우 으 "
+    "이 저 조 주 쩌 크 터 트 파 푸 허";
+constexpr const char kIrrEu[] = "가 거 꺼 나 너 떠 라 러 빠 뻐 써 아 커 터 파 퍼";
+constexpr const char kIrrS[] = "그 끄 나 무 부 이 자 저 지";
+constexpr const char kIrrD[] = "걸 결 길 눌 달 들 물 불 실 컬";
 struct IrregularLists {
-    std::vector<uint16_t> b = SyllablesOf(
-        "가 거 겨 고 구 기 까 꺼 꼬 나 내 누 다 더 도 두 따 떠 라 러 려 로 리 마 매 미 벼 뵈 사 서 쉬 스 쑤 여 오 자 "
-        "저 주 짜 쩌 쭈 추 타 터 호");
-    std::vector<uint16_t> r = SyllablesOf(
-        "가 거 고 구 그 까 꼬 끄 나 너 노 누 느 니 다 더 도 두 드 들 떠 마 머 모 무 미 버 부 비 빠 사 살 서 소 스 써 "
-        "쏘 쓰 아 어 여 우 으 "
-        "이 저 조 주 쩌 크 터 트 파 푸 허");
-    std::vector<uint16_t> eu = SyllablesOf("가 거 꺼 나 너 떠 라 러 빠 뻐 써 아 커 터 파 퍼");
-    std::vector<uint16_t> s = SyllablesOf("그 끄 나 무 부 이 자 저 지");
-    std::vector<uint16_t> d = SyllablesOf("걸 결 길 눌 달 들 물 불 실 컬");
+    std::array<uint16_t, ma_literal::CountWords(kIrrB)> b =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrB)>(kIrrB);
+    std::array<uint16_t, ma_literal::CountWords(kIrrR)> r =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrR)>(kIrrR);
+    std::array<uint16_t, ma_literal::CountWords(kIrrEu)> eu =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrEu)>(kIrrEu);
+    std::array<uint16_t, ma_literal::CountWords(kIrrS)> s =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrS)>(kIrrS);
+    std::array<uint16_t, ma_literal::CountWords(kIrrD)> d =
+        ma_literal::SyllablesOf<ma_literal::CountWords(kIrrD)>(kIrrD);
 };
-const IrregularLists& Irr() {
-    static const IrregularLists l;
-    return l;
-}
+constexpr IrregularLists kIrregular{};
+constexpr const IrregularLists& Irr() { return kIrregular; }
 
-bool In(const std::vector<uint16_t>& set, uint16_t c) { return std::find(set.begin(), set.end(), c) != set.end(); }
+template <std::size_t N>
+bool In(const std::array<uint16_t, N>& set, uint16_t c) {
+    return std::find(set.begin(), set.end(), c) != set.end();
+}
 
 int ParseMorpStr(const char* str, MORPHEME* morps, int cap) {
     int n = 0, len = 0;
