@@ -180,7 +180,8 @@ private:
     // same) with its marker: 0 or the failure.
     int takeTable(const std::string& table);
     // Closes the open table and removes its marker: 0, -5 or -1.
-    int releaseTable();
+    // `finished`: the file was read to its end.
+    int releaseTable(bool finished = false);
     // After a failure: the table closed and the marker gone, quietly.
     void release();
     void summary();
@@ -203,6 +204,8 @@ private:
     std::string m_doc_table;
     std::string m_open_table;
     bool m_table_open = false;
+    // The open table's document check, made once for its documents.
+    std::unique_ptr<CheckDoc> m_check;
     JobLock m_marker;
     bool m_have_tables = false;
     std::set<std::string> m_tables;
@@ -273,7 +276,7 @@ int LoadPass::Run() {
                   << m_doc.total_count + 1 << ") without </DOCUMENT>" << std::endl;
         return -1;
     }
-    rc = releaseTable();
+    rc = releaseTable(true);
     if (rc != 0) return rc;
     summary();
     return 0;
@@ -361,12 +364,22 @@ int LoadPass::takeTable(const std::string& table) {
     }
     m_table_open = true;
     m_open_table = table;
+    m_check = std::make_unique<CheckDoc>(m_dm.m_table_schema);
+    // The table's documents go in as one bulk load, as in the other loads.
+    rc = m_dm.BeginBulkLoad();
+    if (rc != 0) {
+        DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
+        release();
+        return rc;
+    }
     return 0;
 }
 
-int LoadPass::releaseTable() {
+int LoadPass::releaseTable(bool finished) {
     if (!m_table_open) return 0;
     m_table_open = false;
+    m_check.reset();
+    m_dm.EndBulkLoad(finished);
     const int rc = m_dm.CloseTable();
     if (rc != 0) {
         DBAdminError::PrintErrorMsg(rc, "table name : '" + m_open_table + "'");
@@ -377,8 +390,10 @@ int LoadPass::releaseTable() {
 }
 
 void LoadPass::release() {
+    m_check.reset();
     if (m_table_open) {
         m_table_open = false;
+        m_dm.EndBulkLoad(false);
         m_dm.CloseTable();
     }
     m_marker.Finish("file deletion failed: ");
@@ -414,7 +429,8 @@ int LoadPass::endDocument() {
     switch (cut ? 0 : m_doc.action_flag) {
         case 0: break;
         case 2: {
-            const int rc = m_proc.InsertBulkXMLDoc(m_dm, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
+            const int rc =
+                m_proc.InsertBulkXMLDoc(m_dm, *m_check, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
             if (rc == XMLDataProcessor::kRejected) {
                 ++tally.rejectedCnt;
             } else if (rc != 0) {
@@ -498,7 +514,8 @@ int XMLDataProcessor::ProcessingXMLFile(DataManager& dm, bool force, xml_doc_t& 
     return pass.Run();
 }
 
-int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& moonseo, const std::string&,
+int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, CheckDoc& check, bool force, xml_doc_t& moonseo,
+                                       const std::string&,
                                        std::vector<std::string>& section_names,
                                        std::vector<std::string>& section_values, std::string&) {
     const DocumentBody body = ParseDocumentBody(moonseo.document);
@@ -529,7 +546,6 @@ int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& m
     std::vector<section_t> document;
     document.reserve(section_names.size());
     for (std::size_t i = 0; i < section_names.size(); ++i) document.emplace_back(section_names[i], section_values[i]);
-    CheckDoc check(dm.m_table_schema);
     int rc = check.Check(document);
     if (rc != 0) {
         std::cout << std::endl;
