@@ -1,7 +1,8 @@
 // The documents of one load file, read (and cut into sections) ahead of
 // the load by a thread of its own, and handed to the loading thread in file
-// order: the documents of a tagged-text file (DocumentFeed) and the records
-// of a CSV file (RecordFeed), both through one read-ahead (ReadAheadFeed).
+// order: the documents of a tagged-text file (DocumentFeed), the records of
+// a CSV file (RecordFeed) and the documents of an XML document group
+// (FedGroupDocument), all through one read-ahead (ReadAheadFeed).
 //
 // The reading thread only reads and splits: it prints nothing and writes no
 // file, so every message, error record and question of the load comes from
@@ -10,7 +11,8 @@
 // with that document, for the loading thread to print as it takes it.
 // Documents travel in batches, one being loaded while the next is read; a
 // batch ends at a number of documents or of bytes, whichever comes first,
-// so the read-ahead stays small whatever the file.
+// so the read-ahead stays small whatever the file, or earlier when the
+// loading thread waits for it.
 //
 // A feed owns its thread and the documents it hands out; the reader and
 // the structure it reads by are the caller's, used by the reading thread
@@ -20,6 +22,7 @@
 // documents itself.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -69,6 +72,31 @@ struct FedRecord {
     void ReleaseRoom();
 };
 
+// One document of an XML document group as the reading side cut it from
+// the file's lines, or the end of the reading (see the document-group
+// processor of the XML bulk load).
+// A document comes in two: its start line, as soon as it is read (the pass
+// takes the document's table then, before the reading of the document goes
+// on), and its end with the text between.
+struct FedGroupDocument {
+    // A document's start line was read.
+    bool document = false;
+    std::string start;
+    // A document's end line was read: the text after the start line, and
+    // why the document cannot be read whole (empty: it can).
+    bool ended = false;
+    std::string text;
+    std::string cut;
+    // After that (or alone): 0 the reading goes on; 1 the group or the
+    // file ended; -1 the reading failed, `console` saying why.
+    int end = 0;
+    std::string console;
+
+    bool EndsFeed() const { return end != 0; }
+    std::size_t Bytes() const { return start.size() + text.size(); }
+    void ReleaseRoom();
+};
+
 // The read-ahead of one file's documents. `Item` is what one read gives:
 // EndsFeed() is true for the read that ends the file (nothing is read or
 // handed out after it), Bytes() its size for the batch limit, and
@@ -104,6 +132,8 @@ private:
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<Batch>> m_full, m_spare;
     bool m_stopping = false;
+    // The loading thread waits for a batch.
+    std::atomic<bool> m_waiting{false};
     // The batch being handed out and its next document.
     std::unique_ptr<Batch> m_current;
     std::size_t m_at = 0;

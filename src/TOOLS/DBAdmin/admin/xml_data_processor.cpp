@@ -13,6 +13,7 @@
 #include "dm/check_doc.h"
 #include "dm/data_manager.h"
 #include "load_frame.h"
+#include "loader/document_feed.h"
 #include "share/console_text.h"
 #include "share/document_body.h"
 #include "share/file_util.h"
@@ -106,9 +107,11 @@ int declared_encoding(const std::string& line) {
     return -1;
 }
 
-void print_long_line(const std::string& file) {
-    std::cout << "\nERROR : a line of file[" << file << "] is longer than " << kLineBuffer - 1 << " bytes" << std::endl;
+std::string long_line_text(const std::string& file) {
+    return "\nERROR : a line of file[" + file + "] is longer than " + std::to_string(kLineBuffer - 1) + " bytes\n";
 }
+
+void print_long_line(const std::string& file) { std::cout << long_line_text(file) << std::flush; }
 
 // The first line: 0 with the record's encoding set, or -1 after the
 // message.
@@ -149,6 +152,125 @@ int action_code(const std::string& action) {
     return -1;
 }
 
+// The reading side of a load pass: the file's lines after the declaration
+// cut into documents, one FedGroupDocument at a time, in the read-ahead's
+// thread. It prints nothing: what the pass says about the reading travels
+// in the documents, in the words the pass has always used.
+class GroupReading {
+public:
+    GroupReading(LineReader& reader, const std::string& file) : m_reader(reader), m_file(file) {}
+    void read(FedGroupDocument& d);
+
+private:
+    // Why a closing line cannot end its document whole (empty: it can): a
+    // line holding more than its markers ends a value that held them.
+    std::string cut(const std::string& line, const std::vector<std::string>& markers) const;
+    // Only blanks and comments may follow "</DOCGRP>": documents there would
+    // be lost. Empty, or the message.
+    std::string afterGroup(std::string rest);
+    void endDocument(FedGroupDocument& d);
+
+    LineReader& m_reader;
+    const std::string& m_file;
+    // After a document cut at a "</DOCUMENT>" its value held (kept only
+    // under the force flag), the rest of that document up to its own closing
+    // line belongs to it.
+    bool m_cut_rest = false;
+    int m_ended = 0;  // documents ended so far
+    // The document read: after its start line, its text so far.
+    bool m_in_document = false;
+    std::string m_text;
+};
+
+void GroupReading::read(FedGroupDocument& d) {
+    d.document = d.ended = false;
+    d.end = 0;
+    d.start.clear();
+    d.text.clear();
+    d.cut.clear();
+    d.console.clear();
+    auto fail = [&](std::string message) {
+        d.console = std::move(message);
+        d.end = -1;
+    };
+    std::string line;
+    for (;;) {
+        const int got = m_reader.next(line);
+        if (got < 0) return fail(long_line_text(m_file));
+        if (got == 0) break;
+        if (m_cut_rest) {
+            const bool next = line.find(kDocGroupEnd) != std::string::npos || is_document_start(line);
+            if (!next && line.find(kDocumentEnd) == std::string::npos) continue;
+            m_cut_rest = false;
+            if (!next) continue;
+        }
+        const std::size_t group_end = line.find(kDocGroupEnd);
+        if (group_end != std::string::npos) {
+            // "</DOCUMENT></DOCGRP>": the document ends before the group.
+            const std::size_t doc_end = line.find(kDocumentEnd);
+            if (m_in_document && doc_end != std::string::npos && doc_end < group_end) {
+                d.cut = cut(line, {kDocumentEnd, kDocGroupEnd});
+                endDocument(d);
+            }
+            if (!m_in_document) {
+                std::string message = afterGroup(line.substr(group_end + sizeof kDocGroupEnd - 1));
+                if (!message.empty()) return fail(std::move(message));
+            }
+            break;
+        }
+        if (is_document_start(line)) {
+            if (m_in_document) {
+                const std::string dashes(89, '-');
+                return fail(
+                    ToConsole("ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴") +
+                    "\n" + dashes + "\n" + m_text + "\n" + dashes + "\n");
+            }
+            m_in_document = true;
+            d.document = true;
+            d.start = line;
+            return;
+        } else if (line.find(kDocumentEnd) != std::string::npos) {
+            if (!m_in_document)
+                return fail("\nERROR : </DOCUMENT> without <DOCUMENT> in file[" + m_file + "]\n line : [" + line +
+                            "]\n");
+            d.cut = cut(line, {kDocumentEnd});
+            m_cut_rest = !d.cut.empty();
+            endDocument(d);
+            return;
+        } else if (m_in_document) {
+            m_text += line;
+            m_text += '\n';
+        }
+    }
+    if (m_in_document)
+        return fail("\nERROR : the documents of file[" + m_file + "] end inside a document (" +
+                    std::to_string(m_ended + 1) + ") without </DOCUMENT>\n");
+    d.end = 1;
+}
+
+void GroupReading::endDocument(FedGroupDocument& d) {
+    d.ended = true;
+    d.text.swap(m_text);
+    m_text.clear();
+    m_in_document = false;
+    ++m_ended;
+}
+
+std::string GroupReading::cut(const std::string& line, const std::vector<std::string>& markers) const {
+    if (OnlyMarkers(line, markers)) return std::string();
+    return "line " + std::to_string(m_reader.number()) + " holds text beside " + markers[0];
+}
+
+std::string GroupReading::afterGroup(std::string rest) {
+    const int first = m_reader.number();
+    std::string line;
+    for (int got; (got = m_reader.next(line)) != 0;) rest += "\n" + line;
+    const DocumentBody tail = ParseDocumentBody(rest);
+    if (tail.error == DocumentBody::kNone && tail.names.empty()) return std::string();
+    return "\nERROR : file[" + m_file + "] holds text after </DOCGRP> (line " + std::to_string(first) +
+           "): it is not read\n";
+}
+
 // One load pass over one file.
 class LoadPass {
 public:
@@ -169,13 +291,7 @@ public:
 
 private:
     int startDocument(const std::string& line);
-    // A closing line holding more than its markers ends a value that held
-    // them: the document is marked as cut.
-    void checkCut(const std::string& line, const std::vector<std::string>& markers, int number);
     int endDocument();
-    // Only blanks and comments may follow "</DOCGRP>": documents there would
-    // be lost. 0, or -1 after the message.
-    int afterGroup(LineReader& reader, std::string rest);
     // Opens the table of a document (sharing the one open when it is the
     // same) with its marker: 0 or the failure.
     int takeTable(const std::string& table);
@@ -198,7 +314,6 @@ private:
 
     std::vector<tbl_doc_cnt_struct> m_tallies;
     std::ptrdiff_t m_current = -1;
-    bool m_in_document = false;
     std::string m_text;
     std::string m_cut;  // why the current document cannot be read whole
     std::string m_doc_table;
@@ -224,57 +339,27 @@ int LoadPass::Run() {
         init_print_count(kCountWidth);
         std::cout << std::flush;
     }
-    std::string line;
-    // After a document cut at a "</DOCUMENT>" its value held (kept only
-    // under the force flag), the rest of that document up to its own closing
-    // line belongs to it.
-    bool cut_rest = false;
+    // The file is read ahead while its documents are applied; the reading
+    // ends with the pass, stopped or not.
+    GroupReading reading(reader, m_doc.fileName);
+    ReadAheadFeed<FedGroupDocument> feed([&reading](FedGroupDocument& d) { reading.read(d); });
     for (;;) {
-        const int got = reader.next(line);
-        if (got < 0) {
-            print_long_line(m_doc.fileName);
+        FedGroupDocument& d = feed.Next();
+        if (d.document) {
+            rc = startDocument(d.start);
+            if (rc != 0) return rc;
+        }
+        if (d.ended) {
+            m_text.swap(d.text);
+            m_cut.swap(d.cut);
+            rc = endDocument();
+            if (rc != 0) return rc;
+        }
+        if (d.end < 0) {
+            std::cout << d.console << std::flush;
             return -1;
         }
-        if (got == 0) break;
-        if (cut_rest) {
-            const bool next = line.find(kDocGroupEnd) != std::string::npos || is_document_start(line);
-            if (!next && line.find(kDocumentEnd) == std::string::npos) continue;
-            cut_rest = false;
-            if (!next) continue;
-        }
-        const std::size_t group_end = line.find(kDocGroupEnd);
-        if (group_end != std::string::npos) {
-            // "</DOCUMENT></DOCGRP>": the document ends before the group.
-            const std::size_t doc_end = line.find(kDocumentEnd);
-            if (m_in_document && doc_end != std::string::npos && doc_end < group_end) {
-                checkCut(line, {kDocumentEnd, kDocGroupEnd}, reader.number());
-                rc = endDocument();
-                if (rc != 0) return rc;
-            }
-            if (!m_in_document && afterGroup(reader, line.substr(group_end + sizeof kDocGroupEnd - 1)) != 0) return -1;
-            break;
-        }
-        if (is_document_start(line)) {
-            rc = startDocument(line);
-        } else if (line.find(kDocumentEnd) != std::string::npos) {
-            if (!m_in_document) {
-                std::cout << "\nERROR : </DOCUMENT> without <DOCUMENT> in file[" << m_doc.fileName << "]" << std::endl;
-                std::cout << " line : [" << line << "]" << std::endl;
-                return -1;
-            }
-            checkCut(line, {kDocumentEnd}, reader.number());
-            cut_rest = !m_cut.empty();
-            rc = endDocument();
-        } else if (m_in_document) {
-            m_text += line;
-            m_text += '\n';
-        }
-        if (rc != 0) return rc;
-    }
-    if (m_in_document) {
-        std::cout << "\nERROR : the documents of file[" << m_doc.fileName << "] end inside a document ("
-                  << m_doc.total_count + 1 << ") without </DOCUMENT>" << std::endl;
-        return -1;
+        if (d.end > 0) break;
     }
     rc = releaseTable(true);
     if (rc != 0) return rc;
@@ -283,17 +368,6 @@ int LoadPass::Run() {
 }
 
 int LoadPass::startDocument(const std::string& line) {
-    if (m_in_document) {
-        const std::string dashes(89, '-');
-        std::cout << ToConsole(
-                         "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴")
-                  << "\n"
-                  << dashes << "\n"
-                  << m_text << std::endl
-                  << dashes << std::endl;
-        return -1;
-    }
-    m_in_document = true;
     std::string table;
     if (m_proc.getTableName(line, table) < 0) {
         print_table_error(line);
@@ -399,21 +473,6 @@ void LoadPass::release() {
     m_marker.Finish("file deletion failed: ");
 }
 
-void LoadPass::checkCut(const std::string& line, const std::vector<std::string>& markers, int number) {
-    if (!OnlyMarkers(line, markers)) m_cut = "line " + std::to_string(number) + " holds text beside " + markers[0];
-}
-
-int LoadPass::afterGroup(LineReader& reader, std::string rest) {
-    const int first = reader.number();
-    std::string line;
-    for (int got; (got = reader.next(line)) != 0;) rest += "\n" + line;
-    const DocumentBody tail = ParseDocumentBody(rest);
-    if (tail.error == DocumentBody::kNone && tail.names.empty()) return 0;
-    std::cout << "\nERROR : file[" << m_doc.fileName << "] holds text after </DOCGRP> (line " << first
-              << "): it is not read" << std::endl;
-    return -1;
-}
-
 int LoadPass::endDocument() {
     ++m_doc.total_count;
     m_doc.document.swap(m_text);
@@ -450,7 +509,6 @@ int LoadPass::endDocument() {
         print_count(m_processed, kCountWidth);
         std::cout << std::flush;
     }
-    m_in_document = false;
     m_text.clear();
     m_doc.document.clear();
     m_names.clear();

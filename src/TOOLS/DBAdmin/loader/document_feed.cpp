@@ -1,4 +1,4 @@
-// The read-ahead of the tagged-text and CSV loads (see
+// The read-ahead of the tagged-text, CSV and XML document-group loads (see
 // loader/document_feed.h).
 #include "loader/document_feed.h"
 
@@ -56,6 +56,12 @@ void FedRecord::ReleaseRoom() {
     if (console.capacity() > kKeptRoom) std::string().swap(console);
 }
 
+void FedGroupDocument::ReleaseRoom() {
+    if (start.capacity() > kKeptRoom) std::string().swap(start);
+    if (text.capacity() > kKeptRoom) std::string().swap(text);
+    if (console.capacity() > kKeptRoom) std::string().swap(console);
+}
+
 template <class Item>
 ReadAheadFeed<Item>::ReadAheadFeed(std::function<void(Item&)> read) : m_read(std::move(read)) {
     for (int i = 0; i < kBatches; ++i) m_spare.push_back(std::make_unique<Batch>());
@@ -98,7 +104,11 @@ void ReadAheadFeed<Item>::run() {
         b->used = 0;
         std::size_t bytes = 0;
         bool last = false;
-        while (!last && b->used < kBatchDocuments && bytes < kBatchBytes) {
+        // A batch also goes as soon as the loading thread waits for one, so
+        // that a document read is never held back while the next one is
+        // still to come (a file fed slowly, through a pipe).
+        while (!last && b->used < kBatchDocuments && bytes < kBatchBytes &&
+               !(b->used > 0 && m_waiting.load(std::memory_order_relaxed))) {
             if (b->docs.size() == b->used) b->docs.emplace_back();
             Item& d = b->docs[b->used++];
             d.ReleaseRoom();
@@ -128,7 +138,9 @@ Item& ReadAheadFeed<Item>::Next() {
             m_spare.push_back(std::move(m_current));
             m_changed.notify_all();
         }
+        m_waiting.store(true, std::memory_order_relaxed);
         m_changed.wait(lock, [this] { return !m_full.empty(); });
+        m_waiting.store(false, std::memory_order_relaxed);
         m_current = std::move(m_full.front());
         m_full.pop_front();
         m_at = 0;
@@ -138,6 +150,7 @@ Item& ReadAheadFeed<Item>::Next() {
 
 template class ReadAheadFeed<FedDocument>;
 template class ReadAheadFeed<FedRecord>;
+template class ReadAheadFeed<FedGroupDocument>;
 
 DocumentFeed::DocumentFeed(TextParser& parser, const doc_struct_t& doc, const std::string& encoding)
     : ReadAheadFeed<FedDocument>([&parser, &doc, encoding](FedDocument& d) {
