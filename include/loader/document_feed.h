@@ -38,6 +38,7 @@
 #include "loader/loader_schema.h"
 #include "loader/text_parser.h"
 #include "qsm/section_t.h"
+#include "share/document_body.h"
 
 // One document as the tagged-text parser gave it.
 struct FedDocument {
@@ -87,6 +88,8 @@ struct FedGroupDocument {
     bool ended = false;
     std::string text;
     std::string cut;
+    // The text's sections, when it can be read whole.
+    DocumentBody body;
     // After that (or alone): 0 the reading goes on; 1 the group or the
     // file ended; -1 the reading failed, `console` saying why.
     int end = 0;

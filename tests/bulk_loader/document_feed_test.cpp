@@ -136,7 +136,8 @@ csv_struct_t three_columns() {
 std::string shown(const FedRecord& r) {
     std::string out = std::to_string(r.read_rc) + "/" + r.console;
     for (const std::string& f : r.fields) out += "<" + f + ">";
-    for (const section_t& s : r.sections) out += "[" + s.secName + "|" + std::to_string(s.secLen) + "|" + s.secVal + "]";
+    for (const section_t& s : r.sections)
+        out += "[" + s.secName + "|" + std::to_string(s.secLen) + "|" + s.secVal + "]";
     return out;
 }
 

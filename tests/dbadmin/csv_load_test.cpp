@@ -184,8 +184,7 @@ TEST(DBAdminCsvLoad, RecordsReadAheadOfAStopAreNeitherStoredNorReported) {
                                    kHash80 + "\n\n\n==[Dump sections]========================================\n" +
                                    "[ID](1):[1]\n[TITLE](3):[dup]\n" + std::string(57, '=') + "\n";
     // The reader dumps the fields read when it met one too many.
-    auto too_many_report = [](int line, const std::string& first, const std::string& second,
-                              const std::string& third) {
+    auto too_many_report = [](int line, const std::string& first, const std::string& second, const std::string& third) {
         return "\nERROR : Found Too many fields ...\nline : " + std::to_string(line) +
                "\n\n==[Dump fields]========================================\n[1] : " + first + "\n[2] : " + second +
                "\n[3] : " + third + "\n" + std::string(57, '=') + "\n";
@@ -208,15 +207,16 @@ TEST(DBAdminCsvLoad, RecordsReadAheadOfAStopAreNeitherStoredNorReported) {
     for (const Case& c : cases) {
         LoadVolume v;
         v.data("data/a.csv", c.bytes);
-        const std::string schema = v.schema("csv.xml",
-                                            "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"lib\" "
-                                            "volume-dir=\"" +
-                                                v.vol +
-                                                "\" quarvel-root=\"/q\">\n  <CsvStructure>\n"
-                                                "    <Column mapping-section=\"ID\"/>\n"
-                                                "    <Column mapping-section=\"TITLE\"/>\n  </CsvStructure>\n"
-                                                "  <LoaderMap table=\"books\" file=\"data/a.csv\" encoding=\"UTF-8\"/>\n"
-                                                "</LoaderSchema>\n");
+        const std::string schema =
+            v.schema("csv.xml",
+                     "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"lib\" "
+                     "volume-dir=\"" +
+                         v.vol +
+                         "\" quarvel-root=\"/q\">\n  <CsvStructure>\n"
+                         "    <Column mapping-section=\"ID\"/>\n"
+                         "    <Column mapping-section=\"TITLE\"/>\n  </CsvStructure>\n"
+                         "  <LoaderMap table=\"books\" file=\"data/a.csv\" encoding=\"UTF-8\"/>\n"
+                         "</LoaderSchema>\n");
         std::string out;
         EXPECT_EQ(v.run({c.option, "-s", schema}, out), c.exit) << c.option;
         EXPECT_EQ(out, c.out) << c.option;

@@ -466,8 +466,8 @@ TEST(DBAdminXmlBulkLoad, DocumentsReadAheadOfAStopAreNeitherStoredNorReported) {
     std::string body = kUtf8Decl + "<DOCGRP>\n";
     for (int i = 1; i <= 1500; ++i) {
         const std::string id = i == 600 ? "K1" : "K" + std::to_string(i);
-        body += "<DOCUMENT action=\"insert\">\n" + (i == 700 ? std::string() : "<ID>" + id + "</ID>\n") +
-                "<TITLE>t " + std::to_string(i) + "</TITLE>\n</DOCUMENT>\n";
+        body += "<DOCUMENT action=\"insert\">\n" + (i == 700 ? std::string() : "<ID>" + id + "</ID>\n") + "<TITLE>t " +
+                std::to_string(i) + "</TITLE>\n</DOCUMENT>\n";
         if (i == 1400) body += "</DOCUMENT>\n";
     }
     body += "</DOCGRP>\n";

@@ -222,7 +222,8 @@ void GroupReading::read(FedGroupDocument& d) {
             if (m_in_document) {
                 const std::string dashes(89, '-');
                 return fail(
-                    ToConsole("ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴") +
+                    ToConsole(
+                        "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴") +
                     "\n" + dashes + "\n" + m_text + "\n" + dashes + "\n");
             }
             m_in_document = true;
@@ -252,6 +253,12 @@ void GroupReading::endDocument(FedGroupDocument& d) {
     d.ended = true;
     d.text.swap(m_text);
     m_text.clear();
+    // A document cut short is never stored; the others are split here, in
+    // the reading thread, whatever their action.
+    if (d.cut.empty())
+        d.body = ParseDocumentBody(d.text);
+    else
+        d.body = DocumentBody();
     m_in_document = false;
     ++m_ended;
 }
@@ -316,6 +323,7 @@ private:
     std::ptrdiff_t m_current = -1;
     std::string m_text;
     std::string m_cut;  // why the current document cannot be read whole
+    DocumentBody m_body;  // its sections, when it can
     std::string m_doc_table;
     std::string m_open_table;
     bool m_table_open = false;
@@ -352,6 +360,7 @@ int LoadPass::Run() {
         if (d.ended) {
             m_text.swap(d.text);
             m_cut.swap(d.cut);
+            std::swap(m_body, d.body);
             rc = endDocument();
             if (rc != 0) return rc;
         }
@@ -489,7 +498,7 @@ int LoadPass::endDocument() {
         case 0: break;
         case 2: {
             const int rc =
-                m_proc.InsertBulkXMLDoc(m_dm, *m_check, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
+                m_proc.InsertBulkXMLDoc(m_dm, *m_check, m_body, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
             if (rc == XMLDataProcessor::kRejected) {
                 ++tally.rejectedCnt;
             } else if (rc != 0) {
@@ -572,11 +581,9 @@ int XMLDataProcessor::ProcessingXMLFile(DataManager& dm, bool force, xml_doc_t& 
     return pass.Run();
 }
 
-int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, CheckDoc& check, bool force, xml_doc_t& moonseo,
-                                       const std::string&,
-                                       std::vector<std::string>& section_names,
+int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, CheckDoc& check, const DocumentBody& body, bool force,
+                                       xml_doc_t& moonseo, const std::string&, std::vector<std::string>& section_names,
                                        std::vector<std::string>& section_values, std::string&) {
-    const DocumentBody body = ParseDocumentBody(moonseo.document);
     const std::string dashes(67, '-');
     const std::string number = std::to_string(moonseo.total_count);
     auto dumped = [&](const std::string& message) {

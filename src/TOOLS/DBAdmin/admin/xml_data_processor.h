@@ -40,6 +40,7 @@
 
 class CheckDoc;
 class DataManager;
+struct DocumentBody;
 
 // One file for one pass.
 struct xml_doc_t {
@@ -78,12 +79,13 @@ public:
     int ProcessingXMLFile(DataManager& dm, bool force, xml_doc_t& moonseo, const std::string& temp_lock_file_name,
                           std::vector<std::string>& section_names, std::vector<std::string>& section_values,
                           std::string& log);
-    // One insert document (moonseo.document) into the open table, checked
-    // by `check` (made on that table's schema): 0 stored, kRejected when the
-    // force flag lets it be left out, else a failure.
-    int InsertBulkXMLDoc(DataManager& dm, CheckDoc& check, bool force, xml_doc_t& moonseo, const std::string& table,
-                         std::vector<std::string>& section_names, std::vector<std::string>& section_values,
-                         std::string& log);
+    // One insert document (moonseo.document, split into `body` by
+    // ParseDocumentBody) into the open table, checked by `check` (made on
+    // that table's schema): 0 stored, kRejected when the force flag lets it
+    // be left out, else a failure.
+    int InsertBulkXMLDoc(DataManager& dm, CheckDoc& check, const DocumentBody& body, bool force, xml_doc_t& moonseo,
+                         const std::string& table, std::vector<std::string>& section_names,
+                         std::vector<std::string>& section_values, std::string& log);
     // Appends the tables the file's documents name, each once, in order of
     // first appearance: 0, or -1 after the message.
     int GetTableNames(xml_doc_t& moonseo, std::vector<std::string>& table_names);

@@ -58,7 +58,10 @@ void FedRecord::ReleaseRoom() {
 
 void FedGroupDocument::ReleaseRoom() {
     if (start.capacity() > kKeptRoom) std::string().swap(start);
-    if (text.capacity() > kKeptRoom) std::string().swap(text);
+    if (text.capacity() > kKeptRoom) {
+        std::string().swap(text);
+        body = DocumentBody();
+    }
     if (console.capacity() > kKeptRoom) std::string().swap(console);
 }
 
