@@ -31,7 +31,8 @@
 // Messages go to standard output, the Korean ones in the console's
 // character set. The processor neither owns the data manager nor opens or
 // closes the database. One processor and one record serve one file, in one
-// thread.
+// thread; the load pass reads the file ahead in a second one, which prints
+// nothing (loader/document_feed.h).
 #pragma once
 
 #include <set>
