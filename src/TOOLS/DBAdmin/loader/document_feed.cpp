@@ -122,6 +122,9 @@ void ReadAheadFeed<Item>::run() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_full.push_back(std::move(b));
+            // The wait is answered: until the loading thread wakes, the
+            // flag must not cut the next batch short too.
+            m_waiting.store(false, std::memory_order_relaxed);
         }
         m_changed.notify_all();
         if (last) return;
@@ -141,9 +144,10 @@ Item& ReadAheadFeed<Item>::Next() {
             m_spare.push_back(std::move(m_current));
             m_changed.notify_all();
         }
-        m_waiting.store(true, std::memory_order_relaxed);
-        m_changed.wait(lock, [this] { return !m_full.empty(); });
-        m_waiting.store(false, std::memory_order_relaxed);
+        if (m_full.empty()) {
+            m_waiting.store(true, std::memory_order_relaxed);
+            m_changed.wait(lock, [this] { return !m_full.empty(); });
+        }
         m_current = std::move(m_full.front());
         m_full.pop_front();
         m_at = 0;
