@@ -104,7 +104,7 @@ struct FedGroupDocument {
 // EndsFeed() is true for the read that ends the file (nothing is read or
 // handed out after it), Bytes() its size for the batch limit, and
 // ReleaseRoom() gives back the room of a large one before its place is
-// used again.
+// used again. Built for the three items above (loader/document_feed.cpp).
 template <class Item>
 class ReadAheadFeed {
 public:
