@@ -9,7 +9,8 @@
 // cut; an empty line is a record of one empty field; no header line.
 //
 // One reader serves one file in one thread; the caller owns the lists it
-// fills.
+// fills. What the reader prints goes to standard output, or to a text the
+// caller names (PrintTo), for a reader that works ahead of the console.
 #pragma once
 
 #include <fstream>
@@ -54,6 +55,10 @@ public:
                      std::vector<section_t>& sections);
     void PrintSections(const std::vector<section_t>& sections);
     void PrintFields(const std::vector<std::string>& fields, const std::string& encoding);
+    // The reader's own lines (a record of too many fields, PrintFields)
+    // are appended to `text` from now on; nullptr: to standard output. The
+    // text is the caller's.
+    void PrintTo(std::string* text) { m_console = text; }
     // The line count at which the last record failed for too many fields
     // (the reader goes on to the record's end, so the count it hands back
     // may lie further on).
@@ -64,4 +69,7 @@ private:
     std::unique_ptr<std::ifstream> csv_file;
     bool m_ended = false;
     unsigned m_failed_line = 0;
+    std::string* m_console = nullptr;
+
+    void print(const std::string& text);
 };

@@ -2,6 +2,8 @@
 // the run-log summary per table and what is stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,4 +156,73 @@ TEST(DBAdminCsvLoad, TableWhoseCountAndKeysDisagreeIsRefused) {
                   v.vol + " lib books, then load it again\n" + kHash80 + "\n\n");
     EXPECT_EQ(v.tally().count, 4u);
     EXPECT_TRUE(v.documents().empty());
+}
+
+// The records are read ahead of the load: a load that stops keeps none of
+// the records read past its stop, and prints none of the reader's refusals
+// of them; a forced load prints every refusal at its record, whatever the
+// batch the record travelled in.
+TEST(DBAdminCsvLoad, RecordsReadAheadOfAStopAreNeitherStoredNorReported) {
+    // 1500 records, one refusal in the 600th and one in the 700th, within
+    // the reading ahead of a stop at the 600th, and one in the 1200th.
+    auto file = [](const char* at600, const char* at700) {
+        std::string bytes;
+        for (int i = 1; i <= 1500; ++i) {
+            if (i == 600)
+                bytes += at600;
+            else if (i == 700)
+                bytes += at700;
+            else if (i == 1200)
+                bytes += "1200,x,y\r\n";
+            else
+                bytes += std::to_string(i) + ",\"t " + std::to_string(i) + "\"\r\n";
+        }
+        return bytes;
+    };
+    const std::string dup = "1,dup\n", too_many = "700,a,b\n";
+    const std::string dup_report = kHash80 + "\nERROR(-5403): Duplicated primary key error\n   - primary key[1]\n" +
+                                   kHash80 + "\n\n\n==[Dump sections]========================================\n" +
+                                   "[ID](1):[1]\n[TITLE](3):[dup]\n" + std::string(57, '=') + "\n";
+    // The reader dumps the fields read when it met one too many.
+    auto too_many_report = [](int line, const std::string& first, const std::string& second, const std::string& third) {
+        return "\nERROR : Found Too many fields ...\nline : " + std::to_string(line) +
+               "\n\n==[Dump fields]========================================\n[1] : " + first + "\n[2] : " + second +
+               "\n[3] : " + third + "\n" + std::string(57, '=') + "\n";
+    };
+    struct Case {
+        const char* option;
+        std::string bytes;
+        int exit;
+        std::string out;
+        size_t stored;
+    } cases[] = {
+        {"-q", file(dup.c_str(), too_many.c_str()), 255, "loading data/a.csv into books ... " + dup_report, 599},
+        {"-q", file(too_many.c_str(), dup.c_str()), 255,
+         "loading data/a.csv into books ... " + too_many_report(600, "700", "a", "b"), 599},
+        {"-qf", file(dup.c_str(), too_many.c_str()), 0,
+         "loading data/a.csv into books ... " + dup_report + too_many_report(700, "700", "a", "b") +
+             too_many_report(1200, "1200", "x", "y") + "1500\nSuccessful!!!\n\n",
+         1497},
+    };
+    for (const Case& c : cases) {
+        LoadVolume v;
+        v.data("data/a.csv", c.bytes);
+        const std::string schema =
+            v.schema("csv.xml",
+                     "<?xml version=\"1.0\"?>\n<LoaderSchema database-name=\"lib\" "
+                     "volume-dir=\"" +
+                         v.vol +
+                         "\" quarvel-root=\"/q\">\n  <CsvStructure>\n"
+                         "    <Column mapping-section=\"ID\"/>\n"
+                         "    <Column mapping-section=\"TITLE\"/>\n  </CsvStructure>\n"
+                         "  <LoaderMap table=\"books\" file=\"data/a.csv\" encoding=\"UTF-8\"/>\n"
+                         "</LoaderSchema>\n");
+        std::string out;
+        EXPECT_EQ(v.run({c.option, "-s", schema}, out), c.exit) << c.option;
+        EXPECT_EQ(out, c.out) << c.option;
+        const std::vector<std::string> docs = v.documents();
+        EXPECT_EQ(docs.size(), c.stored) << c.option;
+        EXPECT_EQ(std::count(docs.begin(), docs.end(), "ID=601|TITLE=t 601|IMAGE=|not indexed"), c.exit == 0 ? 1 : 0)
+            << c.option;
+    }
 }

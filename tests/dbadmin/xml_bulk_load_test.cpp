@@ -455,3 +455,41 @@ TEST(DBAdminXmlBulkLoad, VolumeInUseInLogModeIsRefused) {
     EXPECT_EQ(status, 255);
     EXPECT_EQ(out, "WARNING!!: database being used by other process using log.\nFirst, end the process.\n");
 }
+
+// The document group is read ahead of the load: a load that stops keeps
+// none of the documents read past its stop and prints nothing of them, not
+// even the reading's own refusal of a line; a forced load reports each at
+// its document, whatever the batch it travelled in.
+TEST(DBAdminXmlBulkLoad, DocumentsReadAheadOfAStopAreNeitherStoredNorReported) {
+    // 1500 documents: the 600th repeats the key of the first, the 700th has
+    // no key, and a stray end line follows the 1400th.
+    std::string body = kUtf8Decl + "<DOCGRP>\n";
+    for (int i = 1; i <= 1500; ++i) {
+        const std::string id = i == 600 ? "K1" : "K" + std::to_string(i);
+        body += "<DOCUMENT action=\"insert\">\n" + (i == 700 ? std::string() : "<ID>" + id + "</ID>\n") + "<TITLE>t " +
+                std::to_string(i) + "</TITLE>\n</DOCUMENT>\n";
+        if (i == 1400) body += "</DOCUMENT>\n";
+    }
+    body += "</DOCGRP>\n";
+    const std::string dup = frame("ERROR(-5403): Duplicated primary key error\n   - primary key[K1]\n");
+    const std::string no_key = "\nERROR(-5220): Primary key section value is empty\n   - section name = ...\n";
+    const std::string stray = "\nERROR : </DOCUMENT> without <DOCUMENT> in file[data/a.xml]\n line : [</DOCUMENT>]\n";
+    struct Case {
+        const char* option;
+        std::string out;
+        size_t stored;
+    } cases[] = {
+        {"-b", "In data/a.xml, processed doc counts ... " + dup + "Can't insert xml doc \ncan't process 'data/a.xml'\n",
+         599},
+        {"-bf", "In data/a.xml, processed doc counts ... " + dup + no_key + stray + "can't process 'data/a.xml'\n",
+         1398},
+    };
+    for (const Case& c : cases) {
+        LoadVolume v;
+        std::string out;
+        EXPECT_EQ(v.run({c.option, "-s", one_file_schema(v, body)}, out), 255) << c.option;
+        EXPECT_EQ(out, c.out) << c.option;
+        EXPECT_EQ(v.documents().size(), c.stored) << c.option;
+        EXPECT_FALSE(exists(v.vol + "/_db.load.books")) << c.option;
+    }
+}

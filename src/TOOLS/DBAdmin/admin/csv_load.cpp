@@ -8,6 +8,7 @@
 #include "load_frame.h"
 #include "loader/csv_loader_schema.h"
 #include "loader/csv_parser.h"
+#include "loader/document_feed.h"
 #include "share/quarvel_error.h"
 #include "share/stopwatch.h"
 
@@ -27,7 +28,7 @@ public:
 private:
     int loadEntry(const csv_loader_map_t& entry, const std::string& nxt_table_name, std::string& desc);
     // 0 to go on, 1 at the end of the file, or the command's result.
-    int loadRecord(CSVParser& parser, const csv_loader_map_t& entry, CheckDoc& check, unsigned& line_count);
+    int loadRecord(CSVParser& parser, RecordFeed& feed, CheckDoc& check);
 
     CSVLoaderSchema& m_schema;
     DataManager& m_dm;
@@ -60,10 +61,14 @@ int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_tab
         return rc;
     }
     m_count = 0;
-    unsigned line_count = 1;
     std::string elapsed;
-    rc = TimedLoad(m_dm, m_progress, entry.file_name, table, m_count, elapsed,
-                   [&](CheckDoc& check) { return loadRecord(parser, entry, check, line_count); });
+    {
+        // The file is read while its records are stored; the reading ends
+        // with the load of the file, stopped or not.
+        RecordFeed feed(parser, m_schema.m_csv_struct, entry.encoding);
+        rc = TimedLoad(m_dm, m_progress, entry.file_name, table, m_count, elapsed,
+                       [&](CheckDoc& check) { return loadRecord(parser, feed, check); });
+    }
     if (rc != 0) return rc;
     iNumOfDocInTable += m_count;
     const std::string loading_time = " Time for loading documents in '" + table + "' table : " + elapsed;
@@ -80,17 +85,19 @@ int CsvLoad::loadEntry(const csv_loader_map_t& entry, const std::string& nxt_tab
     return 0;
 }
 
-int CsvLoad::loadRecord(CSVParser& parser, const csv_loader_map_t& entry, CheckDoc& check, unsigned& line_count) {
-    std::vector<std::string> fields;
-    int rc = parser.GetNextDocument(fields, line_count, m_schema.m_csv_struct, entry.encoding, "UTF-8");
+int CsvLoad::loadRecord(CSVParser& parser, RecordFeed& feed, CheckDoc& check) {
+    FedRecord& record = feed.Next();
+    // What the reader printed while it read the record comes first, as
+    // when the record was read here.
+    if (!record.console.empty()) std::cout << record.console;
+    int rc = record.read_rc;
     if (rc == CSVParser::NO_MORE_DOCUMENT) return 1;
     if (rc != 0) {
         if (!m_force) return kBadRecord;
         ++m_count;
         return 0;
     }
-    std::vector<section_t> document;
-    parser.MakeSections(fields, m_schema.m_csv_struct, document);
+    std::vector<section_t>& document = record.sections;
     rc = check.Check(document);
     if (rc != 0) {
         std::cout << std::endl;

@@ -3,8 +3,8 @@
 // schema, the job lock file of the table being loaded and the progress
 // display.
 //
-// The tool runs the commands in one thread (a tagged-text load reads its
-// file ahead in a second one, loader/document_feed.h); the volume lock and
+// The tool runs the commands in one thread (a load reads its file ahead in
+// a second one, loader/document_feed.h); the volume lock and
 // the job lock are held by the objects here, for as long as they live. The exits here end the tool
 // (the refusals that leave nothing to report).
 #pragma once

@@ -13,6 +13,7 @@
 #include "dm/check_doc.h"
 #include "dm/data_manager.h"
 #include "load_frame.h"
+#include "loader/document_feed.h"
 #include "share/console_text.h"
 #include "share/document_body.h"
 #include "share/file_util.h"
@@ -106,9 +107,11 @@ int declared_encoding(const std::string& line) {
     return -1;
 }
 
-void print_long_line(const std::string& file) {
-    std::cout << "\nERROR : a line of file[" << file << "] is longer than " << kLineBuffer - 1 << " bytes" << std::endl;
+std::string long_line_text(const std::string& file) {
+    return "\nERROR : a line of file[" + file + "] is longer than " + std::to_string(kLineBuffer - 1) + " bytes\n";
 }
+
+void print_long_line(const std::string& file) { std::cout << long_line_text(file) << std::flush; }
 
 // The first line: 0 with the record's encoding set, or -1 after the
 // message.
@@ -149,6 +152,132 @@ int action_code(const std::string& action) {
     return -1;
 }
 
+// The reading side of a load pass: the file's lines after the declaration
+// cut into documents, one FedGroupDocument at a time, in the read-ahead's
+// thread. It prints nothing: what the pass says about the reading travels
+// in the documents, in the words the pass has always used.
+class GroupReading {
+public:
+    GroupReading(LineReader& reader, const std::string& file) : m_reader(reader), m_file(file) {}
+    void read(FedGroupDocument& d);
+
+private:
+    // Why a closing line cannot end its document whole (empty: it can): a
+    // line holding more than its markers ends a value that held them.
+    std::string cut(const std::string& line, const std::vector<std::string>& markers) const;
+    // Only blanks and comments may follow "</DOCGRP>": documents there would
+    // be lost. Empty, or the message.
+    std::string afterGroup(std::string rest);
+    void endDocument(FedGroupDocument& d);
+
+    LineReader& m_reader;
+    const std::string& m_file;
+    // After a document cut at a "</DOCUMENT>" its value held (kept only
+    // under the force flag), the rest of that document up to its own closing
+    // line belongs to it.
+    bool m_cut_rest = false;
+    int m_ended = 0;  // documents ended so far
+    // The document read: after its start line, its text so far.
+    bool m_in_document = false;
+    std::string m_text;
+};
+
+void GroupReading::read(FedGroupDocument& d) {
+    d.document = d.ended = false;
+    d.end = 0;
+    d.start.clear();
+    d.text.clear();
+    d.cut.clear();
+    d.console.clear();
+    auto fail = [&](std::string message) {
+        d.console = std::move(message);
+        d.end = -1;
+    };
+    std::string line;
+    for (;;) {
+        const int got = m_reader.next(line);
+        if (got < 0) return fail(long_line_text(m_file));
+        if (got == 0) break;
+        if (m_cut_rest) {
+            const bool next = line.find(kDocGroupEnd) != std::string::npos || is_document_start(line);
+            if (!next && line.find(kDocumentEnd) == std::string::npos) continue;
+            m_cut_rest = false;
+            if (!next) continue;
+        }
+        const std::size_t group_end = line.find(kDocGroupEnd);
+        if (group_end != std::string::npos) {
+            // "</DOCUMENT></DOCGRP>": the document ends before the group.
+            const std::size_t doc_end = line.find(kDocumentEnd);
+            if (m_in_document && doc_end != std::string::npos && doc_end < group_end) {
+                d.cut = cut(line, {kDocumentEnd, kDocGroupEnd});
+                endDocument(d);
+            }
+            if (!m_in_document) {
+                std::string message = afterGroup(line.substr(group_end + sizeof kDocGroupEnd - 1));
+                if (!message.empty()) return fail(std::move(message));
+            }
+            break;
+        }
+        if (is_document_start(line)) {
+            if (m_in_document) {
+                const std::string dashes(89, '-');
+                return fail(
+                    ToConsole(
+                        "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴") +
+                    "\n" + dashes + "\n" + m_text + "\n" + dashes + "\n");
+            }
+            m_in_document = true;
+            d.document = true;
+            d.start = line;
+            return;
+        } else if (line.find(kDocumentEnd) != std::string::npos) {
+            if (!m_in_document)
+                return fail("\nERROR : </DOCUMENT> without <DOCUMENT> in file[" + m_file + "]\n line : [" + line +
+                            "]\n");
+            d.cut = cut(line, {kDocumentEnd});
+            m_cut_rest = !d.cut.empty();
+            endDocument(d);
+            return;
+        } else if (m_in_document) {
+            m_text += line;
+            m_text += '\n';
+        }
+    }
+    if (m_in_document)
+        return fail("\nERROR : the documents of file[" + m_file + "] end inside a document (" +
+                    std::to_string(m_ended + 1) + ") without </DOCUMENT>\n");
+    d.end = 1;
+}
+
+void GroupReading::endDocument(FedGroupDocument& d) {
+    d.ended = true;
+    d.text.swap(m_text);
+    m_text.clear();
+    // A document cut short is never stored; the others are split here, in
+    // the reading thread, whatever their action.
+    if (d.cut.empty())
+        d.body = ParseDocumentBody(d.text);
+    else
+        d.body = DocumentBody();
+    m_in_document = false;
+    ++m_ended;
+}
+
+std::string GroupReading::cut(const std::string& line, const std::vector<std::string>& markers) const {
+    if (OnlyMarkers(line, markers)) return std::string();
+    return "line " + std::to_string(m_reader.number()) + " holds text beside " + markers[0];
+}
+
+std::string GroupReading::afterGroup(std::string rest) {
+    const int first = m_reader.number();
+    std::string line;
+    for (int got; (got = m_reader.next(line)) != 0;) rest += "\n" + line;
+    const DocumentBody tail = ParseDocumentBody(rest);
+    if (tail.error == DocumentBody::kNone && tail.names.empty()) return std::string();
+    return "\nERROR : file[" + m_file + "] holds text after </DOCGRP> (line " + std::to_string(first) +
+           "): it is not read\n";
+}
+
 // One load pass over one file.
 class LoadPass {
 public:
@@ -169,18 +298,13 @@ public:
 
 private:
     int startDocument(const std::string& line);
-    // A closing line holding more than its markers ends a value that held
-    // them: the document is marked as cut.
-    void checkCut(const std::string& line, const std::vector<std::string>& markers, int number);
     int endDocument();
-    // Only blanks and comments may follow "</DOCGRP>": documents there would
-    // be lost. 0, or -1 after the message.
-    int afterGroup(LineReader& reader, std::string rest);
     // Opens the table of a document (sharing the one open when it is the
     // same) with its marker: 0 or the failure.
     int takeTable(const std::string& table);
     // Closes the open table and removes its marker: 0, -5 or -1.
-    int releaseTable();
+    // `finished`: the file was read to its end.
+    int releaseTable(bool finished = false);
     // After a failure: the table closed and the marker gone, quietly.
     void release();
     void summary();
@@ -197,12 +321,14 @@ private:
 
     std::vector<tbl_doc_cnt_struct> m_tallies;
     std::ptrdiff_t m_current = -1;
-    bool m_in_document = false;
     std::string m_text;
     std::string m_cut;  // why the current document cannot be read whole
+    DocumentBody m_body;  // its sections, when it can
     std::string m_doc_table;
     std::string m_open_table;
     bool m_table_open = false;
+    // The open table's document check, made once for its documents.
+    std::unique_ptr<CheckDoc> m_check;
     JobLock m_marker;
     bool m_have_tables = false;
     std::set<std::string> m_tables;
@@ -221,76 +347,36 @@ int LoadPass::Run() {
         init_print_count(kCountWidth);
         std::cout << std::flush;
     }
-    std::string line;
-    // After a document cut at a "</DOCUMENT>" its value held (kept only
-    // under the force flag), the rest of that document up to its own closing
-    // line belongs to it.
-    bool cut_rest = false;
+    // The file is read ahead while its documents are applied; the reading
+    // ends with the pass, stopped or not.
+    GroupReading reading(reader, m_doc.fileName);
+    ReadAheadFeed<FedGroupDocument> feed([&reading](FedGroupDocument& d) { reading.read(d); });
     for (;;) {
-        const int got = reader.next(line);
-        if (got < 0) {
-            print_long_line(m_doc.fileName);
+        FedGroupDocument& d = feed.Next();
+        if (d.document) {
+            rc = startDocument(d.start);
+            if (rc != 0) return rc;
+        }
+        if (d.ended) {
+            m_text.swap(d.text);
+            m_cut.swap(d.cut);
+            std::swap(m_body, d.body);
+            rc = endDocument();
+            if (rc != 0) return rc;
+        }
+        if (d.end < 0) {
+            std::cout << d.console << std::flush;
             return -1;
         }
-        if (got == 0) break;
-        if (cut_rest) {
-            const bool next = line.find(kDocGroupEnd) != std::string::npos || is_document_start(line);
-            if (!next && line.find(kDocumentEnd) == std::string::npos) continue;
-            cut_rest = false;
-            if (!next) continue;
-        }
-        const std::size_t group_end = line.find(kDocGroupEnd);
-        if (group_end != std::string::npos) {
-            // "</DOCUMENT></DOCGRP>": the document ends before the group.
-            const std::size_t doc_end = line.find(kDocumentEnd);
-            if (m_in_document && doc_end != std::string::npos && doc_end < group_end) {
-                checkCut(line, {kDocumentEnd, kDocGroupEnd}, reader.number());
-                rc = endDocument();
-                if (rc != 0) return rc;
-            }
-            if (!m_in_document && afterGroup(reader, line.substr(group_end + sizeof kDocGroupEnd - 1)) != 0) return -1;
-            break;
-        }
-        if (is_document_start(line)) {
-            rc = startDocument(line);
-        } else if (line.find(kDocumentEnd) != std::string::npos) {
-            if (!m_in_document) {
-                std::cout << "\nERROR : </DOCUMENT> without <DOCUMENT> in file[" << m_doc.fileName << "]" << std::endl;
-                std::cout << " line : [" << line << "]" << std::endl;
-                return -1;
-            }
-            checkCut(line, {kDocumentEnd}, reader.number());
-            cut_rest = !m_cut.empty();
-            rc = endDocument();
-        } else if (m_in_document) {
-            m_text += line;
-            m_text += '\n';
-        }
-        if (rc != 0) return rc;
+        if (d.end > 0) break;
     }
-    if (m_in_document) {
-        std::cout << "\nERROR : the documents of file[" << m_doc.fileName << "] end inside a document ("
-                  << m_doc.total_count + 1 << ") without </DOCUMENT>" << std::endl;
-        return -1;
-    }
-    rc = releaseTable();
+    rc = releaseTable(true);
     if (rc != 0) return rc;
     summary();
     return 0;
 }
 
 int LoadPass::startDocument(const std::string& line) {
-    if (m_in_document) {
-        const std::string dashes(89, '-');
-        std::cout << ToConsole(
-                         "ERROR : 문서가 잘못 구성되어 있습니다(</DOCUMENT>태그가 나오기 전에 <DOCUMENT>태그가 나옴")
-                  << "\n"
-                  << dashes << "\n"
-                  << m_text << std::endl
-                  << dashes << std::endl;
-        return -1;
-    }
-    m_in_document = true;
     std::string table;
     if (m_proc.getTableName(line, table) < 0) {
         print_table_error(line);
@@ -361,12 +447,22 @@ int LoadPass::takeTable(const std::string& table) {
     }
     m_table_open = true;
     m_open_table = table;
+    m_check = std::make_unique<CheckDoc>(m_dm.m_table_schema);
+    // The table's documents go in as one bulk load, as in the other loads.
+    rc = m_dm.BeginBulkLoad();
+    if (rc != 0) {
+        DBAdminError::PrintErrorMsg(rc, "table name : '" + table + "'");
+        release();
+        return rc;
+    }
     return 0;
 }
 
-int LoadPass::releaseTable() {
+int LoadPass::releaseTable(bool finished) {
     if (!m_table_open) return 0;
     m_table_open = false;
+    m_check.reset();
+    m_dm.EndBulkLoad(finished);
     const int rc = m_dm.CloseTable();
     if (rc != 0) {
         DBAdminError::PrintErrorMsg(rc, "table name : '" + m_open_table + "'");
@@ -377,26 +473,13 @@ int LoadPass::releaseTable() {
 }
 
 void LoadPass::release() {
+    m_check.reset();
     if (m_table_open) {
         m_table_open = false;
+        m_dm.EndBulkLoad(false);
         m_dm.CloseTable();
     }
     m_marker.Finish("file deletion failed: ");
-}
-
-void LoadPass::checkCut(const std::string& line, const std::vector<std::string>& markers, int number) {
-    if (!OnlyMarkers(line, markers)) m_cut = "line " + std::to_string(number) + " holds text beside " + markers[0];
-}
-
-int LoadPass::afterGroup(LineReader& reader, std::string rest) {
-    const int first = reader.number();
-    std::string line;
-    for (int got; (got = reader.next(line)) != 0;) rest += "\n" + line;
-    const DocumentBody tail = ParseDocumentBody(rest);
-    if (tail.error == DocumentBody::kNone && tail.names.empty()) return 0;
-    std::cout << "\nERROR : file[" << m_doc.fileName << "] holds text after </DOCGRP> (line " << first
-              << "): it is not read" << std::endl;
-    return -1;
 }
 
 int LoadPass::endDocument() {
@@ -414,7 +497,8 @@ int LoadPass::endDocument() {
     switch (cut ? 0 : m_doc.action_flag) {
         case 0: break;
         case 2: {
-            const int rc = m_proc.InsertBulkXMLDoc(m_dm, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
+            const int rc =
+                m_proc.InsertBulkXMLDoc(m_dm, *m_check, m_body, m_force, m_doc, m_doc_table, m_names, m_values, m_log);
             if (rc == XMLDataProcessor::kRejected) {
                 ++tally.rejectedCnt;
             } else if (rc != 0) {
@@ -434,7 +518,6 @@ int LoadPass::endDocument() {
         print_count(m_processed, kCountWidth);
         std::cout << std::flush;
     }
-    m_in_document = false;
     m_text.clear();
     m_doc.document.clear();
     m_names.clear();
@@ -498,10 +581,9 @@ int XMLDataProcessor::ProcessingXMLFile(DataManager& dm, bool force, xml_doc_t& 
     return pass.Run();
 }
 
-int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& moonseo, const std::string&,
-                                       std::vector<std::string>& section_names,
+int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, CheckDoc& check, const DocumentBody& body, bool force,
+                                       xml_doc_t& moonseo, const std::string&, std::vector<std::string>& section_names,
                                        std::vector<std::string>& section_values, std::string&) {
-    const DocumentBody body = ParseDocumentBody(moonseo.document);
     const std::string dashes(67, '-');
     const std::string number = std::to_string(moonseo.total_count);
     auto dumped = [&](const std::string& message) {
@@ -529,7 +611,6 @@ int XMLDataProcessor::InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& m
     std::vector<section_t> document;
     document.reserve(section_names.size());
     for (std::size_t i = 0; i < section_names.size(); ++i) document.emplace_back(section_names[i], section_values[i]);
-    CheckDoc check(dm.m_table_schema);
     int rc = check.Check(document);
     if (rc != 0) {
         std::cout << std::endl;

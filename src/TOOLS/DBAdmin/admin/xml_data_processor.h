@@ -23,20 +23,25 @@
 // While it works on a table the load pass holds that table open in the
 // data manager and holds an exclusive record lock on the table's marker
 // file (prefix + table) holding "LOCKFILE : for loading specified XML
-// documents"; consecutive documents of one table share both. Every
+// documents"; consecutive documents of one table share both, and their
+// inserts go in as one bulk load of the table (DataManager::BeginBulkLoad,
+// the key store compacted when the file was read to its end). Every
 // returned failure closes the table and removes the marker.
 //
 // Messages go to standard output, the Korean ones in the console's
 // character set. The processor neither owns the data manager nor opens or
 // closes the database. One processor and one record serve one file, in one
-// thread.
+// thread; the load pass reads the file ahead in a second one, which prints
+// nothing (loader/document_feed.h).
 #pragma once
 
 #include <set>
 #include <string>
 #include <vector>
 
+class CheckDoc;
 class DataManager;
+struct DocumentBody;
 
 // One file for one pass.
 struct xml_doc_t {
@@ -75,11 +80,13 @@ public:
     int ProcessingXMLFile(DataManager& dm, bool force, xml_doc_t& moonseo, const std::string& temp_lock_file_name,
                           std::vector<std::string>& section_names, std::vector<std::string>& section_values,
                           std::string& log);
-    // One insert document (moonseo.document) into the open table: 0 stored,
-    // kRejected when the force flag lets it be left out, else a failure.
-    int InsertBulkXMLDoc(DataManager& dm, bool force, xml_doc_t& moonseo, const std::string& table,
-                         std::vector<std::string>& section_names, std::vector<std::string>& section_values,
-                         std::string& log);
+    // One insert document (moonseo.document, split into `body` by
+    // ParseDocumentBody) into the open table, checked by `check` (made on
+    // that table's schema): 0 stored, kRejected when the force flag lets it
+    // be left out, else a failure.
+    int InsertBulkXMLDoc(DataManager& dm, CheckDoc& check, const DocumentBody& body, bool force, xml_doc_t& moonseo,
+                         const std::string& table, std::vector<std::string>& section_names,
+                         std::vector<std::string>& section_values, std::string& log);
     // Appends the tables the file's documents name, each once, in order of
     // first appearance: 0, or -1 after the message.
     int GetTableNames(xml_doc_t& moonseo, std::vector<std::string>& table_names);

@@ -65,8 +65,7 @@ int CSVParser::GetNextDocument(std::vector<std::string>& fields, unsigned& line_
     };
     auto check_limit = [&](unsigned line) {
         if (too_many || static_cast<long long>(raw.size()) <= limit) return;
-        std::cout << "\nERROR : Found Too many fields ...\n"
-                  << "line : " << line << "\n";
+        print("\nERROR : Found Too many fields ...\nline : " + std::to_string(line) + "\n");
         PrintFields(raw, "EUC-KR");
         m_failed_line = line;
         too_many = true;
@@ -166,8 +165,16 @@ void CSVParser::PrintSections(const std::vector<section_t>& sections) { loader_d
 
 void CSVParser::PrintFields(const std::vector<std::string>& fields, const std::string& encoding) {
     const bool utf8 = encoding == "UTF8" || encoding == "UTF-8";
-    std::cout << "\n==[Dump fields]========================================\n";
+    std::string text = "\n==[Dump fields]========================================\n";
     for (size_t i = 0; i < fields.size(); ++i)
-        std::cout << "[" << i + 1 << "] : " << (utf8 ? ToConsole(fields[i]) : EucKrToConsole(fields[i])) << "\n";
-    std::cout << std::string(57, '=') << "\n";
+        text += "[" + std::to_string(i + 1) + "] : " + (utf8 ? ToConsole(fields[i]) : EucKrToConsole(fields[i])) + "\n";
+    text += std::string(57, '=') + "\n";
+    print(text);
+}
+
+void CSVParser::print(const std::string& text) {
+    if (m_console != nullptr)
+        *m_console += text;
+    else
+        std::cout << text;
 }

@@ -1,10 +1,12 @@
-// The read-ahead of a tagged-text load (see loader/document_feed.h).
+// The read-ahead of the tagged-text, CSV and XML document-group loads (see
+// loader/document_feed.h).
 #include "loader/document_feed.h"
 
 #include <pthread.h>
 #include <signal.h>
 
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -18,19 +20,53 @@ constexpr int kBatches = 2;
 // bytes they hold, whatever the largest documents of the file.
 constexpr std::size_t kKeptRoom = 4u << 10;
 
-bool ends_file(int rc) { return rc == TextParser::NO_MORE_DOCUMENT || rc == TextParser::BORDER_STRING_NOT_FOUND; }
+template <class T>
+void release_if_large(std::vector<T>& v, std::size_t room) {
+    if (room > kKeptRoom) std::vector<T>().swap(v);
+}
 
-void release_large(FedDocument& d) {
-    if (d.document.capacity() > kKeptRoom) std::string().swap(d.document);
+std::size_t sections_room(const std::vector<section_t>& sections) {
     std::size_t room = 0;
-    for (const section_t& s : d.sections) room += s.secVal.capacity();
-    if (room > kKeptRoom) std::vector<section_t>().swap(d.sections);
+    for (const section_t& s : sections) room += s.secVal.capacity();
+    return room;
 }
 
 }  // namespace
 
-DocumentFeed::DocumentFeed(TextParser& parser, const doc_struct_t& doc, const std::string& encoding)
-    : m_parser(parser), m_doc(doc), m_encoding(encoding) {
+bool FedDocument::EndsFeed() const {
+    return read_rc == TextParser::NO_MORE_DOCUMENT || read_rc == TextParser::BORDER_STRING_NOT_FOUND;
+}
+
+void FedDocument::ReleaseRoom() {
+    if (document.capacity() > kKeptRoom) std::string().swap(document);
+    release_if_large(sections, sections_room(sections));
+}
+
+std::size_t FedRecord::Bytes() const {
+    std::size_t bytes = console.size();
+    for (const std::string& f : fields) bytes += f.size();
+    return bytes;
+}
+
+void FedRecord::ReleaseRoom() {
+    std::size_t room = 0;
+    for (const std::string& f : fields) room += f.capacity();
+    release_if_large(fields, room);
+    release_if_large(sections, sections_room(sections));
+    if (console.capacity() > kKeptRoom) std::string().swap(console);
+}
+
+void FedGroupDocument::ReleaseRoom() {
+    if (start.capacity() > kKeptRoom) std::string().swap(start);
+    if (text.capacity() > kKeptRoom) {
+        std::string().swap(text);
+        body = DocumentBody();
+    }
+    if (console.capacity() > kKeptRoom) std::string().swap(console);
+}
+
+template <class Item>
+ReadAheadFeed<Item>::ReadAheadFeed(std::function<void(Item&)> read) : m_read(std::move(read)) {
     for (int i = 0; i < kBatches; ++i) m_spare.push_back(std::make_unique<Batch>());
     // The thread is born with every signal blocked, so that the interrupt
     // still reaches the loading thread alone.
@@ -46,7 +82,8 @@ DocumentFeed::DocumentFeed(TextParser& parser, const doc_struct_t& doc, const st
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-DocumentFeed::~DocumentFeed() {
+template <class Item>
+ReadAheadFeed<Item>::~ReadAheadFeed() {
     if (!m_threaded) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,15 +93,8 @@ DocumentFeed::~DocumentFeed() {
     m_thread.join();
 }
 
-void DocumentFeed::read(FedDocument& d) {
-    d.sections.clear();
-    d.err_log.clear();
-    d.split_rc = 0;
-    d.read_rc = m_parser.GetNextDocument(d.document, m_doc.border_string, m_encoding, "UTF-8");
-    if (d.read_rc == 0) d.split_rc = m_parser.SplitIntoSections(d.document, m_doc, d.sections, d.err_log);
-}
-
-void DocumentFeed::run() {
+template <class Item>
+void ReadAheadFeed<Item>::run() {
     for (;;) {
         std::unique_ptr<Batch> b;
         {
@@ -77,27 +107,35 @@ void DocumentFeed::run() {
         b->used = 0;
         std::size_t bytes = 0;
         bool last = false;
-        while (!last && b->used < kBatchDocuments && bytes < kBatchBytes) {
+        // A batch also goes as soon as the loading thread waits for one, so
+        // that a document read is never held back while the next one is
+        // still to come (a file fed slowly, through a pipe).
+        while (!last && b->used < kBatchDocuments && bytes < kBatchBytes &&
+               !(b->used > 0 && m_waiting.load(std::memory_order_relaxed))) {
             if (b->docs.size() == b->used) b->docs.emplace_back();
-            FedDocument& d = b->docs[b->used++];
-            release_large(d);
-            read(d);
-            bytes += d.document.size();
-            last = ends_file(d.read_rc);
+            Item& d = b->docs[b->used++];
+            d.ReleaseRoom();
+            m_read(d);
+            bytes += d.Bytes();
+            last = d.EndsFeed();
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_full.push_back(std::move(b));
+            // The wait is answered: until the loading thread wakes, the
+            // flag must not cut the next batch short too.
+            m_waiting.store(false, std::memory_order_relaxed);
         }
         m_changed.notify_all();
         if (last) return;
     }
 }
 
-FedDocument& DocumentFeed::Next() {
+template <class Item>
+Item& ReadAheadFeed<Item>::Next() {
     if (!m_threaded) {
-        release_large(m_inline);
-        read(m_inline);
+        m_inline.ReleaseRoom();
+        m_read(m_inline);
         return m_inline;
     }
     if (!m_current || m_at == m_current->used) {
@@ -106,10 +144,36 @@ FedDocument& DocumentFeed::Next() {
             m_spare.push_back(std::move(m_current));
             m_changed.notify_all();
         }
-        m_changed.wait(lock, [this] { return !m_full.empty(); });
+        if (m_full.empty()) {
+            m_waiting.store(true, std::memory_order_relaxed);
+            m_changed.wait(lock, [this] { return !m_full.empty(); });
+        }
         m_current = std::move(m_full.front());
         m_full.pop_front();
         m_at = 0;
     }
     return m_current->docs[m_at++];
 }
+
+template class ReadAheadFeed<FedDocument>;
+template class ReadAheadFeed<FedRecord>;
+template class ReadAheadFeed<FedGroupDocument>;
+
+DocumentFeed::DocumentFeed(TextParser& parser, const doc_struct_t& doc, const std::string& encoding)
+    : ReadAheadFeed<FedDocument>([&parser, &doc, encoding](FedDocument& d) {
+          d.sections.clear();
+          d.err_log.clear();
+          d.split_rc = 0;
+          d.read_rc = parser.GetNextDocument(d.document, doc.border_string, encoding, "UTF-8");
+          if (d.read_rc == 0) d.split_rc = parser.SplitIntoSections(d.document, doc, d.sections, d.err_log);
+      }) {}
+
+RecordFeed::RecordFeed(CSVParser& parser, const csv_struct_t& columns, const std::string& encoding)
+    : ReadAheadFeed<FedRecord>([&parser, &columns, encoding, line_count = 1u](FedRecord& r) mutable {
+          r.console.clear();
+          r.sections.clear();
+          parser.PrintTo(&r.console);
+          r.read_rc = parser.GetNextDocument(r.fields, line_count, columns, encoding, "UTF-8");
+          parser.PrintTo(nullptr);
+          if (r.read_rc == 0) parser.MakeSections(r.fields, columns, r.sections);
+      }) {}
