@@ -12,7 +12,10 @@
 // Sharing: one thread uses an object. The indexer's stop-word sets and the
 // term array are process-wide (idx/IDX_user.h, dm/term_extraction.h); the
 // stop-word switch is on only around the extraction of a section whose
-// stop-word flag is set. Writes of several processes are serialised by the
+// stop-word flag is set. A bulk section pass hands its extraction to a
+// thread of its own (dm/term_feed.h), which alone uses the indexer while
+// the pass runs; the object itself stays with the pass's thread. Writes of
+// several processes are serialised by the
 // caller (the server's exclusive lock) and made atomic by the storage
 // manager's transactions when `m_use_xct` is set.
 #pragma once

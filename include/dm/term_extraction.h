@@ -6,7 +6,9 @@
 // The indexer writes into one process-wide term array of IDX_MAX_TERMS
 // records, reserved on first use without touching its pages and kept for
 // the life of the process; every extraction overwrites it. Extraction is
-// therefore one at a time per process (the callers are single-threaded).
+// therefore one at a time per process: by the caller's thread, or, during a
+// bulk section pass, by the pass's extraction thread alone, into term
+// areas of its own (ExtractTermsInto, dm/term_feed.h).
 // The maps and containers filled here belong to the caller.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "dm/data_manager.h"
 #include "dm/term_extraction.h"
@@ -183,7 +184,9 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
     // reads run ahead of the recording, and a read that fails ends them, its
     // document handed back in its turn after the ones before it.
     DocumentWalk walk(*rm, m_table_handler, m_table_schema);
-    TermFeed feed(code, opt);
+    // Ended with the reads, before the store: its term areas go back then.
+    std::optional<TermFeed> ahead(std::in_place, code, opt);
+    TermFeed& feed = *ahead;
     std::size_t next = 0;
     bool read_failed = false;
     auto put = [&](q_rec_t did) {
@@ -235,6 +238,7 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
         }
         print_count(n, 8);
     }
+    ahead.reset();
     walk.Close();
     if (shared_job) {
         std::string first = first_term(map);
