@@ -15,10 +15,11 @@
 // write and the interrupt stay with the pass's thread.
 //
 // The feed owns its thread, the values put into it and the term areas its
-// documents point into (a handed-out document's records stay valid until
-// the next call of Next). When no thread can be had, or a test forbids it,
-// each document is extracted by Next itself, into the process-wide term
-// array (dm/term_extraction.h), one document in flight at a time.
+// documents point into (a handed-out document and its records stay valid
+// until the next call of Slot or Next). When no thread can be had, or a
+// test forbids it, each document is extracted by Next itself, into the
+// process-wide term array (dm/term_extraction.h), one document in flight at
+// a time.
 #pragma once
 
 #include <atomic>

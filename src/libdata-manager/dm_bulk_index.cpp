@@ -180,7 +180,7 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
     // The documents come in ascending id order: one walk of the table's
     // stores reads them, and ends before the index store is written. Their
     // terms are extracted ahead by the feed (its thread alone uses the
-    // indexer until the feed goes, before the stop-word scope ends); the
+    // indexer until the feed goes, within the stop-word scope); the
     // reads run ahead of the recording, and a read that fails ends them, its
     // document handed back in its turn after the ones before it.
     DocumentWalk walk(*rm, m_table_handler, m_table_schema);

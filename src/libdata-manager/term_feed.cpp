@@ -15,9 +15,11 @@ namespace {
 
 constexpr int kMakeMapError = -5301;
 
-// A batch ends at whichever comes first.
-constexpr std::size_t kBatchDocuments = 256;
-constexpr std::size_t kBatchBytes = 64u << 10;
+// A batch ends at whichever comes first. Batches this small keep the term
+// records the pass reads back still in the caches the extraction wrote
+// them through.
+constexpr std::size_t kBatchDocuments = 64;
+constexpr std::size_t kBatchBytes = 16u << 10;
 constexpr int kBatches = 3;
 // A document is extracted behind the ones before it in its batch's area
 // with the rest of the area as its room; when its records come this near

@@ -116,7 +116,7 @@ TEST_F(BulkIndex, PostingsEqualOnlineIndexingThroughSpills) {
 // spills in the middle.
 TEST_F(BulkIndex, ExtractionAheadStoresWhatThePassAloneStores) {
     auto docs = MixedDocs(700);
-    for (int i : {0, 3, 255, 256, 257, 511}) docs[i][1] = section_t("TITLE", "");
+    for (int i : {0, 3, 63, 64, 65, 511}) docs[i][1] = section_t("TITLE", "");
     std::string longer;
     for (int w = 0; w < 20000; ++w) longer += std::string(w ? " " : "") + kWords[(w * 3) % 10] + std::to_string(w % 500);
     docs[300][1] = section_t("TITLE", longer);
