@@ -12,7 +12,10 @@
 // Sharing: one thread uses an object. The indexer's stop-word sets and the
 // term array are process-wide (idx/IDX_user.h, dm/term_extraction.h); the
 // stop-word switch is on only around the extraction of a section whose
-// stop-word flag is set. Writes of several processes are serialised by the
+// stop-word flag is set. A bulk section pass hands its extraction to a
+// thread of its own (dm/term_feed.h), which alone uses the indexer while
+// the pass runs; the object itself stays with the pass's thread. Writes of
+// several processes are serialised by the
 // caller (the server's exclusive lock) and made atomic by the storage
 // manager's transactions when `m_use_xct` is set.
 #pragma once
@@ -276,12 +279,6 @@ private:
     int bulkIndexTablePart(const std::vector<q_rec_t>& docids, const std::string& _tblname);
     int partIndexSection(const std::vector<q_rec_t>& docids, const std::string& _tblname,
                          const std::vector<std::string>& _secNames);
-    int BulkIndexSection(q_rec_t docid, const section_t& section, unsigned char index_type, STRUCT_OPTION_IDX& option,
-                         const std::string& secname, const std::string& tblname, index_map& map, BulkPostings& p,
-                         bool loc_info);
-    int BulkIndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char index_type,
-                         STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
-                         index_map& map, BulkPostings& p, bool loc_info);
     int storeBulkIndices(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p);
     int storeBulkIndices2TempFile(const std::string& secname, const std::string& tblname, index_map& map, bool loc_info,
                                   const BulkPostings& p);
@@ -294,8 +291,10 @@ private:
     int GetDocumentByCursor(q_rec_t& docid, std::vector<section_t>& doc, bool& indexed);
     int GetSectionByCursor(const std::string& secname, q_rec_t& docid, section_t& section, bool& indexed);
     // Bulk indexing internals (dm_bulk_*.cpp).
-    int recordBulkTerms(q_rec_t docid, int termCnt, const std::string& secname, const std::string& tblname,
-                        bool basic, index_map& map, BulkPostings& p, bool loc_info);
+    // Records a document's `termCnt` term records (at `terms`) into the
+    // pass's map, spilling it first when the budget says so.
+    int recordBulkTerms(q_rec_t docid, const POSTINFO* terms, int termCnt, const std::string& secname,
+                        const std::string& tblname, bool basic, index_map& map, BulkPostings& p, bool loc_info);
     int bulkSectionPass(bool basic, std::size_t i, const std::vector<q_rec_t>& docids, const std::string& tbl,
                         BulkPostings& p, bool shared_job);
     // The ids (ascending, each once) and keys (in the primary-key store's

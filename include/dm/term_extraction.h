@@ -6,7 +6,9 @@
 // The indexer writes into one process-wide term array of IDX_MAX_TERMS
 // records, reserved on first use without touching its pages and kept for
 // the life of the process; every extraction overwrites it. Extraction is
-// therefore one at a time per process (the callers are single-threaded).
+// therefore one at a time per process: by the caller's thread, or, during a
+// bulk section pass, by the pass's extraction thread alone, into term
+// areas of its own (ExtractTermsInto, dm/term_feed.h).
 // The maps and containers filled here belong to the caller.
 #pragma once
 
@@ -24,6 +26,17 @@ typedef std::map<std::string, std::vector<locinfo_t>> term_location_map_t;
 
 // The shared term array (null when it cannot be reserved).
 POSTINFO* dm_term_array();
+
+// The value a virtual section's sources give the indexer: their values
+// joined by the first delimiter character of the options (a blank without
+// one).
+std::string JoinedSectionValue(const std::vector<section_t>& sections, const STRUCT_OPTION_IDX& option);
+
+// Runs the indexer over `value` into `terms`, which has room for `capacity`
+// records (IDX_MAX_TERMS gives every record an extraction makes): the number
+// written, 0 when nothing is to be extracted.
+int ExtractTermsInto(const std::string& value, unsigned char code, STRUCT_OPTION_IDX& option, POSTINFO* terms,
+                     int capacity);
 
 // The text of a term record: its key up to the NUL (all 256 bytes when the
 // key fills its field).

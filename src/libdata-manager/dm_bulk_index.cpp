@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "dm/data_manager.h"
+#include "dm/term_extraction.h"
+#include "dm/term_feed.h"
 #include "dm_kill_point.h"
 #include "dm_stopword_scope.h"
 #include "qsm/document_walk.h"
@@ -174,43 +177,68 @@ int DataManager::bulkSectionPass(bool basic, std::size_t i, const std::vector<q_
                          " " + tbl + " -i and index the table again.");
         return kStoredTwice;
     };
-    int n = 0;
     // The documents come in ascending id order: one walk of the table's
-    // stores reads them, and ends before the index store is written.
+    // stores reads them, and ends before the index store is written. Their
+    // terms are extracted ahead by the feed (its thread alone uses the
+    // indexer until the feed goes, within the stop-word scope); the
+    // reads run ahead of the recording, and a read that fails ends them, its
+    // document handed back in its turn after the ones before it.
     DocumentWalk walk(*rm, m_table_handler, m_table_schema);
-    auto read = [&](const std::string& name, q_rec_t did, section_t& value) {
-        return walk.ReadSection(did, name, value) == 0 ? 0 : kReadSection;
-    };
-    for (q_rec_t did : docids) {
-        ++n;
-        int rc = 0;
+    // Ended with the reads, before the store: its term areas go back then.
+    std::optional<TermFeed> ahead(std::in_place, code, opt);
+    TermFeed& feed = *ahead;
+    std::size_t next = 0;
+    bool read_failed = false;
+    auto put = [&](q_rec_t did) {
+        FedTerms& d = feed.Slot();
+        d.did = did;
         if (basic) {
             section_t value;
-            if ((rc = read(s.name, did, value)) != 0) return rc;
-            if (s.removeTag) removeXmlElementTag(value);
-            if (value.secLen <= 0) {
-                // The shared job counts an empty value; the re-indexing does not.
-                if (shared_job) print_count(n, 8);
-                continue;
+            if (walk.ReadSection(did, s.name, value) != 0) {
+                d.rc = kReadSection;
+            } else {
+                if (s.removeTag) removeXmlElementTag(value);
+                d.empty = value.secLen <= 0;
+                if (!d.empty) d.text = std::move(value.secVal);
             }
-            rc = BulkIndexSection(did, value, code, opt, s.name, tbl, map, p, loc_info);
         } else {
             std::vector<section_t> values;
             for (const std::string& name : *s.sources) {
                 section_t value;
-                if ((rc = read(name, did, value)) != 0) return rc;
+                if (walk.ReadSection(did, name, value) != 0) {
+                    d.rc = kReadSection;
+                    break;
+                }
                 values.push_back(std::move(value));
             }
-            if (s.removeTag) removeXmlElementTag(values);
-            rc = BulkIndexSection(did, values, code, opt, s.name, tbl, map, p, loc_info);
+            if (d.rc == 0) {
+                if (s.removeTag) removeXmlElementTag(values);
+                d.text = JoinedSectionValue(values, opt);
+            }
         }
-        if (rc != 0) return rc;
+        read_failed = d.rc != 0;
+        feed.Put();
+    };
+    int n = 0;
+    for (;;) {
+        while (next < docids.size() && !read_failed && feed.Room()) put(docids[next++]);
+        if (!feed.Pending()) break;
+        const FedTerms& d = feed.Next();
+        ++n;
+        if (d.rc != 0) return d.rc;
+        if (d.empty) {
+            // The shared job counts an empty value; the re-indexing does not.
+            if (shared_job) print_count(n, 8);
+            continue;
+        }
+        if (int rc = recordBulkTerms(d.did, d.terms, d.n, s.name, tbl, basic, map, p, loc_info); rc != 0) return rc;
         if (shared_job && probed.empty() && !map.empty()) {
             probed = first_term(map);
-            if ((rc = stored_twice(probed)) != 0) return rc;
+            if (int rc = stored_twice(probed); rc != 0) return rc;
         }
         print_count(n, 8);
     }
+    ahead.reset();
     walk.Close();
     if (shared_job) {
         std::string first = first_term(map);

@@ -490,10 +490,10 @@ constexpr std::size_t kPrefetchAhead = 8;
 
 }  // namespace
 
-int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& secname, const std::string& tblname,
-                                 bool basic, index_map& map, BulkPostings& p, bool loc_info) {
+int DataManager::recordBulkTerms(q_rec_t docid, const POSTINFO* terms, int termCnt, const std::string& secname,
+                                 const std::string& tblname, bool basic, index_map& map, BulkPostings& p,
+                                 bool loc_info) {
     if (termCnt <= 0) return 0;
-    const POSTINFO* terms = dm_term_array();
     static thread_local std::vector<Occurrence> occ;
     static thread_local std::vector<TermGroup> groups;
     static thread_local std::vector<std::uint32_t> table;
@@ -537,23 +537,6 @@ int DataManager::recordBulkTerms(q_rec_t docid, int termCnt, const std::string& 
         }
     }
     return 0;
-}
-
-int DataManager::BulkIndexSection(q_rec_t docid, const section_t& section, unsigned char index_type,
-                                  STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
-                                  index_map& map, BulkPostings& p, bool loc_info) {
-    if (section.secLen < 1) return 0;
-    const int n = ExtractTerms(section, index_type, option);
-    if (n < 0) return n;
-    return recordBulkTerms(docid, n, secname, tblname, true, map, p, loc_info);
-}
-
-int DataManager::BulkIndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char index_type,
-                                  STRUCT_OPTION_IDX& option, const std::string& secname, const std::string& tblname,
-                                  index_map& map, BulkPostings& p, bool loc_info) {
-    const int n = ExtractTerms(sections, index_type, option);
-    if (n < 0) return n;
-    return recordBulkTerms(docid, n, secname, tblname, false, map, p, loc_info);
 }
 
 int DataManager::storeBulkIndices(const std::string& secname, index_map& map, bool loc_info, const BulkPostings& p) {

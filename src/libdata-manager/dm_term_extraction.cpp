@@ -22,30 +22,11 @@ std::vector<char> indexer_text(const std::string& value) {
     return text;
 }
 
-std::string joined_value(const std::vector<section_t>& sections, const STRUCT_OPTION_IDX& option) {
-    char separator = ' ';
-    if (option.dels != nullptr && option.dels[0] != '\0') separator = option.dels[0];
-    std::string joined;
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        if (i > 0) joined.push_back(separator);
-        joined += sections[i].secVal;
-    }
-    return joined;
-}
-
-// Runs the indexer over the value; the number of records written (0 when
-// nothing is to be extracted), or kMakeMapError without a term array.
+// Runs the indexer over the value into the process-wide term array.
 int run_indexer(const std::string& value, unsigned char code, STRUCT_OPTION_IDX& option) {
-    if (code == IDX_REQ_BY_MIX_CHAR || code == IDX_REQ_BY_MIX_MA) option.hanja = 1110;
-    if (code == IDX_REQ_AS_COUNT) {
-        if (value.empty() || value == "0") return 0;
-        code = IDX_REQ_AS_NUMERIC;
-    }
     POSTINFO* terms = dm_term_array();
     if (terms == nullptr) return kMakeMapError;
-    std::vector<char> text = indexer_text(value);
-    int n = IDX_MainProc(code, text.data(), terms, 1, option);
-    return n > 0 ? n : 0;
+    return ExtractTermsInto(value, code, option, terms, IDX_MAX_TERMS);
 }
 
 int fill_container(q_rec_t docid, int n, mapContainer& index_map) {
@@ -70,6 +51,29 @@ POSTINFO* dm_term_array() {
     return terms;
 }
 
+std::string JoinedSectionValue(const std::vector<section_t>& sections, const STRUCT_OPTION_IDX& option) {
+    char separator = ' ';
+    if (option.dels != nullptr && option.dels[0] != '\0') separator = option.dels[0];
+    std::string joined;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (i > 0) joined.push_back(separator);
+        joined += sections[i].secVal;
+    }
+    return joined;
+}
+
+int ExtractTermsInto(const std::string& value, unsigned char code, STRUCT_OPTION_IDX& option, POSTINFO* terms,
+                     int capacity) {
+    if (code == IDX_REQ_BY_MIX_CHAR || code == IDX_REQ_BY_MIX_MA) option.hanja = 1110;
+    if (code == IDX_REQ_AS_COUNT) {
+        if (value.empty() || value == "0") return 0;
+        code = IDX_REQ_AS_NUMERIC;
+    }
+    std::vector<char> text = indexer_text(value);
+    const int n = IDX_MainProcN(code, text.data(), terms, capacity, 1, option);
+    return n > 0 ? n : 0;
+}
+
 std::string dm_term_text(const POSTINFO& term) { return std::string(term.key, strnlen(term.key, IDX_KEY_SIZE)); }
 
 int MakeDocumentMap(const POSTINFO* postInfoList, int termCnt, term_location_map_t& docMap) {
@@ -90,7 +94,7 @@ int IndexSection(q_rec_t docid, const section_t& section, unsigned char code, ST
 
 int IndexSection(q_rec_t docid, const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option,
                  mapContainer& index_map) {
-    std::string value = joined_value(sections, option);
+    std::string value = JoinedSectionValue(sections, option);
     if (value.empty()) return 0;
     int n = run_indexer(value, code, option);
     if (n < 0) return n;
@@ -102,7 +106,7 @@ int ExtractTerms(const section_t& section, unsigned char code, STRUCT_OPTION_IDX
 }
 
 int ExtractTerms(const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option) {
-    const std::string value = joined_value(sections, option);
+    const std::string value = JoinedSectionValue(sections, option);
     return value.empty() ? 0 : run_indexer(value, code, option);
 }
 
@@ -115,7 +119,7 @@ int IndexSection(const section_t& section, unsigned char code, STRUCT_OPTION_IDX
 
 int IndexSection(const std::vector<section_t>& sections, unsigned char code, STRUCT_OPTION_IDX& option,
                  document_map& doc_map) {
-    std::string value = joined_value(sections, option);
+    std::string value = JoinedSectionValue(sections, option);
     if (value.empty()) return 0;
     int n = run_indexer(value, code, option);
     if (n < 0) return n;

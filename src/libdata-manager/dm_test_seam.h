@@ -18,6 +18,9 @@ namespace dm_test_seam {
 // The number (2 or more) of the batch node whose append
 // OnlineAppendXMLDocument fails as a storage failure would; 0 never.
 extern int fail_xml_batch_node;
+// True: a bulk section pass extracts its documents' terms in its own
+// thread, as where no thread can be had.
+extern bool term_feed_inline;
 
 struct Access {
     static bool database_open(const DataManager& dm) { return dm.m_database_open; }

@@ -109,6 +109,37 @@ TEST_F(BulkIndex, PostingsEqualOnlineIndexingThroughSpills) {
     EXPECT_EQ(bulk_test::Describe(want, bulk.Dump()), "");
 }
 
+// A pass whose extraction runs ahead in a thread of its own stores, and
+// prints, what the pass extracting every document itself does: over more
+// documents than a batch holds, of changing shape (empty values, a value
+// longer than a batch's bytes, virtual values with an empty source), with
+// spills in the middle.
+TEST_F(BulkIndex, ExtractionAheadStoresWhatThePassAloneStores) {
+    auto docs = MixedDocs(700);
+    for (int i : {0, 3, 63, 64, 65, 511}) docs[i][1] = section_t("TITLE", "");
+    std::string longer;
+    for (int w = 0; w < 20000; ++w) longer += std::string(w ? " " : "") + kWords[(w * 3) % 10] + std::to_string(w % 500);
+    docs[300][1] = section_t("TITLE", longer);
+    docs[301][5] = section_t("RAW", longer);
+    std::string out[2];
+    bulk_test::IndexDump dump[2];
+    for (const bool forbid : {true, false}) {
+        BulkVolume v(kMixed, true);
+        ASSERT_EQ(v.Store(docs, false), 0);
+        dm_test_seam::term_feed_inline = forbid;
+        testing::internal::CaptureStdout();
+        const int rc = v.BulkIndex(20);
+        out[forbid] = testing::internal::GetCapturedStdout();
+        dm_test_seam::term_feed_inline = false;
+        ASSERT_EQ(rc, 0) << out[forbid];
+        dump[forbid] = v.Dump();
+    }
+    EXPECT_NE(out[1].find("%(F)"), std::string::npos) << "no spill happened";
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_FALSE(dump[1].at("TITLE").empty());
+    EXPECT_EQ(bulk_test::Describe(dump[1], dump[0]), "");
+}
+
 // Terms that share their first eight bytes, or differ only past them or in
 // bytes above 0x7F, are grouped per document as online indexing groups them.
 TEST_F(BulkIndex, TermsSharingLongStartsGroupAsOnline) {
