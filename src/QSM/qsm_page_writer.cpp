@@ -22,8 +22,6 @@
 // In both ways the system's writeback of the named stores' files is started
 // after every pass.
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -31,6 +29,7 @@
 
 #include "qsm/qsm.h"
 #include "qsm_internal.h"
+#include "share/signal_free_thread.h"
 
 namespace qsm_internal {
 
@@ -93,19 +92,9 @@ std::shared_ptr<PageWriter> PageWriter::start(const std::string& volume, std::in
     }
     std::shared_ptr<PageWriter> w(new PageWriter);
     State* state = s.get();
-    // The thread is born with every signal blocked: the interrupt and the
-    // others still reach the main thread, as in a process of one thread.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    bool started = true;
-    try {
-        s->thread = std::thread([state] { state->run(); });
-    } catch (const std::system_error&) {
-        started = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (!started) return nullptr;
+    // The interrupt and the other signals still reach the main thread, as
+    // in a process of one thread.
+    if (!StartSignalFreeThread(s->thread, [state] { state->run(); })) return nullptr;
     w->state_ = std::move(s);
     return w;
 }

@@ -2,11 +2,9 @@
 // loader/document_feed.h).
 #include "loader/document_feed.h"
 
-#include <pthread.h>
-#include <signal.h>
-
-#include <system_error>
 #include <utility>
+
+#include "share/signal_free_thread.h"
 
 namespace {
 
@@ -68,18 +66,8 @@ void FedGroupDocument::ReleaseRoom() {
 template <class Item>
 ReadAheadFeed<Item>::ReadAheadFeed(std::function<void(Item&)> read) : m_read(std::move(read)) {
     for (int i = 0; i < kBatches; ++i) m_spare.push_back(std::make_unique<Batch>());
-    // The thread is born with every signal blocked, so that the interrupt
-    // still reaches the loading thread alone.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-        m_thread = std::thread([this] { run(); });
-        m_threaded = true;
-    } catch (const std::system_error&) {
-        m_threaded = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // The interrupt still reaches the loading thread alone.
+    m_threaded = StartSignalFreeThread(m_thread, [this] { run(); });
 }
 
 template <class Item>
