@@ -64,9 +64,12 @@ std::string JoinedSectionValue(const std::vector<section_t>& sections, const STR
 
 int ExtractTermsInto(const std::string& value, unsigned char code, STRUCT_OPTION_IDX& option, POSTINFO* terms,
                      int capacity) {
+    // An empty value gives no terms, whatever the index type: a virtual
+    // section whose one source is empty is never handed to the indexer.
+    if (value.empty()) return 0;
     if (code == IDX_REQ_BY_MIX_CHAR || code == IDX_REQ_BY_MIX_MA) option.hanja = 1110;
     if (code == IDX_REQ_AS_COUNT) {
-        if (value.empty() || value == "0") return 0;
+        if (value == "0") return 0;
         code = IDX_REQ_AS_NUMERIC;
     }
     std::vector<char> text = indexer_text(value);
