@@ -368,8 +368,18 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
             ++k;
         }
     }
-    for (std::size_t gi = 0; gi < kept.size(); ++gi)
-        if (kept[gi] != std::size_t(-1)) resultIR.m_groupList[gi].m_didList.resize(kept[gi]);
+    // Under a hit limit the groups give back the room the unkept records
+    // took (a few hits out of a long list), when the system can.
+    for (std::size_t gi = 0; gi < kept.size(); ++gi) {
+        if (kept[gi] == std::size_t(-1)) continue;
+        std::vector<set_post_t>& hits = resultIR.m_groupList[gi].m_didList;
+        hits.resize(kept[gi]);
+        if (limit == 0) continue;
+        try {
+            hits.shrink_to_fit();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     resultIR.m_totalDF = resultIR.m_guessingTotalDF = k;
     if (m_bMemoryFiltering && !m_filteringQuery.empty()) {
         rc = ApplyFilterConditions(m_filteringQuery, resultIR, totalDF);
