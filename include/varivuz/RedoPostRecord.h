@@ -10,6 +10,7 @@
 // process's table set (`tablesInfo`) at every call.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -55,7 +56,8 @@ public:
     //   else:   alpha + ln(tf+1) * idf / sqrt(stf + 200)
     // Without a table set the mode is 1.
     static double VectorSim(const unsigned& tf, const double& idf, const unsigned& stf, const double& alpha);
-    // The same formula under a given mode.
+    // The same formula under a given mode; inline, since the list walks
+    // weigh every record with it.
     static double VectorSim(int mode, unsigned tf, double idf, unsigned stf, double alpha);
     // The normalisation mode VectorSim reads (1 without a table set): a list
     // walk reads it once and weighs every record under it.
@@ -126,4 +128,29 @@ inline void RedoPostRecord::WriteAtPostRecord(char*& postInfo, const unsigned& i
     storeField(postInfo, at + 4, sim);
     storeField(postInfo, at + 12, tf);
     storeField(postInfo, at + 16, stf);
+}
+
+namespace redo_post_record_detail {
+// ln(tf + 1) of the small term frequencies that nearly every posting has,
+// computed once at start-up by the same call as the larger ones, so a
+// weight has the same bits whichever way its logarithm came. Read-only
+// after static initialisation.
+struct LogTfTable {
+    static constexpr unsigned size = 256;
+    double v[size];
+    LogTfTable();
+};
+extern const LogTfTable kLogTf;
+}  // namespace redo_post_record_detail
+
+inline double RedoPostRecord::VectorSim(int mode, unsigned tf, double idf, unsigned stf, double alpha) {
+    using redo_post_record_detail::kLogTf;
+    const double logTf = tf < kLogTf.size ? kLogTf.v[tf] : std::log(static_cast<double>(tf) + 1.0);
+    const double part = logTf * idf;
+    const double len = static_cast<double>(stf);
+    switch (mode) {
+        case 0: return alpha + part / std::sqrt(len + 2000.0);
+        case 2: return part / std::sqrt(len + 1.0);
+        default: return alpha + part / std::sqrt(len + 200.0);
+    }
 }

@@ -5,7 +5,9 @@
 // and the estimates.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "support/model_fixture.h"
@@ -75,6 +77,49 @@ TEST_F(VectorModels, VectorBooleanWeightsRelativeToTheBest) {
     lim.m_limitedTableSize = 2;
     ASSERT_EQ(vb({term("B", "cat")}, lim), 0);
     EXPECT_EQ(lim.m_totalDF, 2u);
+}
+
+// The threshold and the hit limit thin each table's group after the best
+// weight is known: the hits kept stand in ascending document id with the
+// weights of the unthinned result, the limit counts kept hits across the
+// tables in table order, and every group keeps its table's document count.
+TEST_F(VectorModels, VectorBooleanThinsGroupsInTableOrder) {
+    const std::vector<RureDavar> q = {term("B", "cat"), term("B", "dog"), op(QOPERATOR_OR)};
+    ZEZORerevoVuri_v whole;
+    ASSERT_EQ(vb(q, whole), 0);
+    const auto best = weights(whole);
+    ASSERT_EQ(best.size(), 5u);
+    const struct {
+        double sim;
+        std::uint32_t limit;
+        std::vector<std::pair<short, unsigned>> kept;  // in group order
+    } cases[] = {
+        {0.0, 0, {doc("t1", 1), doc("t1", 2), doc("t1", 3), doc("t1", 4), doc("t2", 1)}},
+        {0.0, 4, {doc("t1", 1), doc("t1", 2), doc("t1", 3), doc("t1", 4)}},
+        {0.0, 2, {doc("t1", 1), doc("t1", 2)}},
+        {0.9, 0, {doc("t1", 1), doc("t1", 4)}},
+        {0.9, 1, {doc("t1", 1)}},
+        {0.5, 0, {doc("t1", 1), doc("t1", 3), doc("t1", 4)}},
+        {0.5, 2, {doc("t1", 1), doc("t1", 3)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sim << " limit " << c.limit);
+        ZEZORerevoVuri_v r;
+        r.m_limitedTableSize = c.limit;
+        ASSERT_EQ(vb(q, r, c.sim), 0);
+        std::vector<std::pair<short, unsigned>> kept;
+        for (const RUVEVezideViriv_e& g : r.m_groupList)
+            for (const set_post_t& h : g.m_didList) {
+                kept.push_back({h.TID, h.DID});
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(h.Weight),
+                          std::bit_cast<std::uint32_t>(best.at({h.TID, h.DID})));
+            }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(r.m_totalDF, c.kept.size());
+        EXPECT_EQ(r.m_guessingTotalDF, c.kept.size());
+        EXPECT_EQ(r.m_groupList[tid["t1"] - 1].m_totalDF, 4u);
+        EXPECT_EQ(r.m_groupList[tid["t2"] - 1].m_totalDF, 1u);
+    }
 }
 
 TEST_F(VectorModels, VectorBooleanOperandsAndErrors) {

@@ -301,73 +301,83 @@ int VectorBoolean::Result(ZEZORerevoVuri_v& resultIR, const double& simValue) {
     for (std::size_t t = 0; t < tables; ++t) totalDF += bottom.m_postInfoList[t].m_totalDF;
     if (totalDF == 0) return 0;
 
-    // Each hit's weight in single precision, then its pure weight: the
-    // score part plus the number of matched operands. Weighted records are
-    // read again for the second pass; weights made here are kept, not made
-    // twice.
-    std::vector<float> pure;
-    std::vector<unsigned> dids;
-    float maxP = 0.0f;
-    const int mode = NormalizationMode();
-    if (unweighted) {
-        pure.reserve(totalDF);
-        dids.reserve(totalDF);
-        for (std::size_t t = 0; t < tables; ++t)
-            EachWeighted(bottom.m_postInfoList[t], bottom.m_IDF, mode, [&](unsigned did, double w, unsigned, unsigned) {
-                dids.push_back(did);
-                pure.push_back(pureWeight(w));
-            });
-        for (float v : pure)
-            if (v > maxP) maxP = v;
-    } else {
-        for (std::size_t t = 0; t < tables; ++t) {
-            const REDOPostInfo_t& p = bottom.m_postInfoList[t];
-            for (std::uint32_t i = 0; i < p.m_totalDF; ++i) {
-                const float v = pureWeight(weightAt(p, i));
-                if (v > maxP) maxP = v;
-            }
-        }
-    }
-
     const std::uint32_t limit = resultIR.m_limitedTableSize;
     short maxTid = 0;
     int rc = MakeTableGroups(resultIR, maxTid);
     if (rc != 0) return rc;
+
+    // Each record is read once: its hit goes into its table's group with
+    // the pure weight (the score part plus the number of matched operands,
+    // from the weight in single precision), and the best pure weight is
+    // known once every record has been read. The groups' hits are then
+    // normalised and thinned in place, in the order the records came.
+    struct Segment {
+        RUVEVezideViriv_e* group;
+        std::size_t from;
+    };
+    std::vector<Segment> segments(tables);
+    float maxP = 0.0f;
+    const int mode = NormalizationMode();
+    try {
+        for (std::size_t t = 0; t < tables; ++t) {
+            const REDOPostInfo_t& p = bottom.m_postInfoList[t];
+            RUVEVezideViriv_e* g = GroupOf(resultIR, p.m_TID);
+            segments[t] = {g, g ? g->m_didList.size() : 0};
+            if (g) g->m_didList.reserve(g->m_didList.size() + p.m_totalDF);
+            const auto keep = [&](unsigned did, double w) {
+                const float v = pureWeight(w);
+                if (v > maxP) maxP = v;
+                if (g) g->m_didList.emplace_back(p.m_TID, did, v);
+            };
+            if (unweighted) {
+                EachWeighted(p, bottom.m_IDF, mode, [&](unsigned did, double w, unsigned, unsigned) { keep(did, w); });
+            } else {
+                for (std::uint32_t i = 0; i < p.m_totalDF; ++i) {
+                    unsigned did = 0;
+                    const double w = weightAt(p, i, &did);
+                    keep(did, w);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)\n";
+        return -2907;
+    }
+
+    // Where each group's kept hits end; a table id met twice goes on
+    // filling its group after the hits kept for its first list.
+    std::vector<std::size_t> kept(resultIR.m_groupList.size(), std::size_t(-1));
     std::uint32_t k = 0;
-    std::size_t at = 0;
     for (std::size_t t = 0; t < tables; ++t) {
         const REDOPostInfo_t& p = bottom.m_postInfoList[t];
-        RUVEVezideViriv_e* g = GroupOf(resultIR, p.m_TID);
-        if (!g) {
-            at += p.m_totalDF;
-            continue;
-        }
+        RUVEVezideViriv_e* g = segments[t].group;
+        if (!g) continue;
         g->m_limitedTableSize = 0;
         g->m_totalDF = p.m_totalDF;
-        try {
-            g->m_didList.reserve(limit ? limit : p.m_totalDF);
-        } catch (...) {
-            DiagText(DiagStream::Err) << __FILE__ << ":" << __LINE__ << "(out of memory)\n";
-            return -2907;
-        }
-        for (std::uint32_t i = 0; i < p.m_totalDF; ++i, ++at) {
-            if (limit != 0 && k >= limit) {
-                at += p.m_totalDF - i;
-                break;
-            }
+        std::size_t& out = kept[static_cast<std::size_t>(g - resultIR.m_groupList.data())];
+        if (out == std::size_t(-1)) out = segments[t].from;
+        set_post_t* hits = g->m_didList.data();
+        for (std::uint32_t i = 0; i < p.m_totalDF; ++i) {
+            if (limit != 0 && k >= limit) break;
             // No best weight (all scores 0): every hit weighs 0.
-            unsigned did = 0;
-            float v;
-            if (unweighted) {
-                v = pure[at];
-                did = dids[at];
-            } else {
-                v = pureWeight(weightAt(p, i, &did));
-            }
-            const float norm = maxP > 0.0f ? v / maxP : 0.0f;
+            set_post_t h = hits[segments[t].from + i];
+            const float norm = maxP > 0.0f ? h.Weight / maxP : 0.0f;
             if (simValue > norm) continue;
-            g->m_didList.emplace_back(p.m_TID, did, norm);
+            h.Weight = norm;
+            hits[out++] = h;
             ++k;
+        }
+    }
+    // Under a hit limit the groups give back the room the unkept records
+    // took (a few hits out of a long list), when the system can.
+    for (std::size_t gi = 0; gi < kept.size(); ++gi) {
+        if (kept[gi] == std::size_t(-1)) continue;
+        std::vector<set_post_t>& hits = resultIR.m_groupList[gi].m_didList;
+        hits.resize(kept[gi]);
+        if (limit == 0) continue;
+        try {
+            hits.shrink_to_fit();
+        } catch (const std::bad_alloc&) {
         }
     }
     resultIR.m_totalDF = resultIR.m_guessingTotalDF = k;
