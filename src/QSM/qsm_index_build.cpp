@@ -11,6 +11,12 @@
 // (gathered in Berkeley DB's bulk format, put through one cursor a batch). Extensions of stored blocks and replaced
 // headers of stored terms are written at once, as outside a build. Nothing
 // else may write the index while a build is open.
+//
+// A header is never stored before the blocks it names: a batch of headers
+// goes in after the pending blocks, and a replaced header that names
+// pending blocks waits for them. After the first put that fails, the build
+// writes nothing more (what it gathered would name blocks that are not
+// there); the blocks stored before the failure are left unnamed.
 #include <cstring>
 #include <memory>
 
@@ -149,6 +155,7 @@ struct BulkBuild {
     // a term costs no allocation of its own.
     postsize_t ps;
     std::string bytes;
+    bool failed = false;  // a put failed: nothing more is written
 
     postsize_t& fresh_header() {
         ps.df = ps.ttf = 0;
@@ -157,19 +164,30 @@ struct BulkBuild {
         return ps;
     }
 
+    // A put's outcome; a failure ends the build's writing.
+    int wrote(int rc) {
+        if (rc != 0) failed = true;
+        return rc;
+    }
+    int putBlocks(DB_TXN* tid) { return wrote(blocks.flush(post, tid, cursor_flags)); }
+    int putHeaders(DB_TXN* tid) {
+        if (int rc = putBlocks(tid)) return rc;
+        return wrote(headers.flush(idx, tid, cursor_flags));
+    }
+
     // A new block: its record number in id.
     int append(DB_TXN* tid, const char* data, std::uint32_t size, q_rec_t& id) {
         if (next == 0) {
-            const int rc = qsm_post::appendBlock(post, tid, data, size, id);
+            const int rc = wrote(qsm_post::appendBlock(post, tid, data, size, id));
             if (rc == 0) next = id + 1;
             return rc;
         }
         id = next;
         if (!blocks.add(id, nullptr, 0, data, size)) {
-            if (int rc = blocks.flush(post, tid, cursor_flags)) return rc;
+            if (int rc = putBlocks(tid)) return rc;
             if (!blocks.add(id, nullptr, 0, data, size)) {
                 DBT key = bdb::dbt_recno(id), val = bdb::dbt(data, size);
-                if (int rc = post->put(post, tid, &key, &val, 0)) return rc;
+                if (int rc = wrote(post->put(post, tid, &key, &val, 0))) return rc;
             }
         }
         ++next;
@@ -179,18 +197,15 @@ struct BulkBuild {
         if (headers.add(0, term.data(), static_cast<std::uint32_t>(term.size()), bytes.data(),
                         static_cast<std::uint32_t>(bytes.size())))
             return 0;
-        if (int rc = headers.flush(idx, tid, cursor_flags)) return rc;
+        if (int rc = putHeaders(tid)) return rc;
         if (headers.add(0, term.data(), static_cast<std::uint32_t>(term.size()), bytes.data(),
                         static_cast<std::uint32_t>(bytes.size())))
             return 0;
         DBT key = bdb::dbt(term), val = bdb::dbt(bytes);
-        return idx->put(idx, tid, &key, &val, 0);
+        return wrote(idx->put(idx, tid, &key, &val, 0));
     }
-    int flush(DB_TXN* tid) {
-        int rc = blocks.flush(post, tid, cursor_flags);
-        const int hrc = headers.flush(idx, tid, cursor_flags);
-        return rc != 0 ? rc : hrc;
-    }
+    // What is pending, blocks first; nothing after a failed put.
+    int flush(DB_TXN* tid) { return failed ? 0 : putHeaders(tid); }
 };
 
 }  // namespace qsm_internal
@@ -203,7 +218,9 @@ int append_block(BulkBuild* b, DB* db, DB_TXN* tid, const char* data, std::uint3
     return b != nullptr ? b->append(tid, data, size, id) : qsm_post::appendBlock(db, tid, data, size, id);
 }
 
-int write_header(BulkBuild* b, DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, bool exists) {
+// `appended`: the call gave the term blocks of its own.
+int write_header(BulkBuild* b, DB* db, DB_TXN* tid, const std::string& term, const postsize_t& ps, bool exists,
+                 bool appended) {
     if (!exists && b == nullptr) return qsm_post::createHeader(db, tid, nullptr, term, ps);
     if (!exists && (ps.linkList.empty() || static_cast<std::size_t>(ps.lf) != ps.linkList.size()))
         return kInsertLinkError;
@@ -211,19 +228,25 @@ int write_header(BulkBuild* b, DB* db, DB_TXN* tid, const std::string& term, con
     std::string& bytes = b != nullptr ? b->bytes : local;
     ps.packInto(bytes);
     if (!exists) return b->header(tid, term, bytes) == 0 ? 0 : kInsertLinkError;
+    // A replaced header goes in at once, after the blocks it names.
+    if (b != nullptr && appended)
+        if (int rc = b->putBlocks(tid)) return rc;
     DBT key = bdb::dbt(term), val = bdb::dbt(bytes);
-    return db->put(db, tid, &key, &val, 0) == 0 ? 0 : kInsertLinkError;
+    const int rc = db->put(db, tid, &key, &val, 0);
+    if (b != nullptr) b->wrote(rc);
+    return rc == 0 ? 0 : kInsertLinkError;
 }
 
 int build(qsm_m& q, BulkBuild* b, DB_TXN* tid, const Q_IDXHandler& idx, const std::string& term, std::uint32_t df,
           std::uint32_t ttf, const char* rank, const char* loc, bool withLoc) {
     if (df == 0) return 0;
+    if (b != nullptr && b->failed) return kCannotAppend;
     // The batches hold each term once: a term that does not follow the
     // previous one is written after what is pending, and looked up.
     bool lookup = b == nullptr || !b->idx_empty;
     if (b != nullptr) {
         if (b->any && !(b->last < term)) {
-            if (int rc = b->flush(tid)) return rc;
+            if (int rc = b->putHeaders(tid)) return rc;
             b->idx_empty = false;
             lookup = true;
         }
@@ -252,7 +275,7 @@ int build(qsm_m& q, BulkBuild* b, DB_TXN* tid, const Q_IDXHandler& idx, const st
             int rc = extend_block(idx.POST_DB, tid, last.rank_id, rank, take * kRankBytes);
             if (rc == 0 && withLoc && last.loc_id != 0)
                 rc = extend_block(idx.POST_DB, tid, last.loc_id, loc, takeTtf * kLocBytes);
-            if (rc != 0) return rc;
+            if (rc != 0) return b != nullptr ? b->wrote(rc) : rc;
             last.df += take;
             last.ttf += takeTtf;
             rest -= take;
@@ -260,7 +283,9 @@ int build(qsm_m& q, BulkBuild* b, DB_TXN* tid, const Q_IDXHandler& idx, const st
             locPos = takeTtf;
         }
     }
+    bool appended = false;
     while (rest > 0) {
+        appended = true;
         const std::uint32_t n = rest < S ? rest : S;
         const char* r = rank + std::size_t(rankPos) * kRankBytes;
         const std::uint32_t linkTtf = (rankPos == 0 && n == df) ? ttf : tf_sum(r, n);
@@ -284,7 +309,7 @@ int build(qsm_m& q, BulkBuild* b, DB_TXN* tid, const Q_IDXHandler& idx, const st
     ps.ttf += ttf;
     if (ps.linkList.size() > static_cast<std::size_t>(postsize_t::kMaxLinks)) return kInsertLinkError;
     ps.lf = static_cast<std::int16_t>(ps.linkList.size());
-    return write_header(b, idx.IDX_DB, tid, term, ps, exists);
+    return write_header(b, idx.IDX_DB, tid, term, ps, exists, appended);
 }
 
 }  // namespace

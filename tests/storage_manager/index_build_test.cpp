@@ -4,7 +4,10 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "common/test_programs.h"
@@ -186,6 +189,89 @@ TEST(IndexBulkBuild, WritesWhatSeparateCallsWrite) {
         ASSERT_EQ(ra, rb) << id;
         if (ra != 0) break;
         EXPECT_EQ(a, b) << id;
+    }
+}
+
+// The posting store's cursors cannot be had, as on a full disk: every batch
+// put of blocks fails.
+int noCursor(DB*, DB_TXN*, DBC**, u_int32_t) { return ENOSPC; }
+
+// A bulk build whose block batch fails stores no header that names a block
+// that is not there, and writes nothing after the failure: every term
+// stored afterwards reads back whole, as it was before the build or as it
+// was built. Cases: a term's blocks filling the block batch; long terms
+// whose headers fill the header batch while their blocks wait; a stored
+// term given a new link that waits in the block batch.
+TEST(IndexBulkBuild, AFailedBlockBatchLeavesNoHeaderNamingMissingBlocks) {
+    struct Case {
+        const char* name;
+        std::uint32_t segment;
+        std::vector<std::pair<std::string, Bulk>> before;  // stored by separate calls
+        std::function<std::pair<std::string, Bulk>(std::uint32_t)> term;  // the build's i-th term
+        std::uint32_t terms;
+    };
+    const std::string pad(400, 'x');
+    const std::vector<Case> cases = {
+        {"large blocks", 1000000, {}, [](std::uint32_t i) {
+             char t[16];
+             std::snprintf(t, sizeof t, "t%05u", i);
+             return std::make_pair(std::string(t), postings(1, 20000));
+         }, 40},
+        {"long terms", 1000000, {}, [&](std::uint32_t i) {
+             char t[16];
+             std::snprintf(t, sizeof t, "%05u", i);
+             return std::make_pair(t + pad, postings(1 + i, 1));
+         }, 20000},
+        {"stored term's new link", 100, {{"kim", postings(1, 100)}}, [](std::uint32_t i) {
+             return i == 0 ? std::make_pair(std::string("ahn"), postings(1, 1000))
+                           : std::make_pair(std::string("kim"), postings(200, 50));
+         }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexVolume v{false};
+        ASSERT_EQ(v.status(), 0);
+        Q_IDXHandler idx;
+        ASSERT_EQ(v.open("TEXT", 3, c.segment, idx), 0);
+        auto build = [&](const std::string& term, const Bulk& b) {
+            return v.q.BuildIndex(nullptr, idx, term, static_cast<std::uint32_t>(b.ranks.size()), b.ttf,
+                                  reinterpret_cast<const char*>(b.ranks.data()),
+                                  reinterpret_cast<const char*>(b.locs.data()), true);
+        };
+        std::map<std::string, Bulk> want;
+        for (const auto& [term, b] : c.before) {
+            ASSERT_EQ(build(term, b), 0);
+            want[term] = b;
+        }
+        ASSERT_EQ(v.q.BeginBulkBuild(idx), 0);
+        // The first block is a real append; the batches begin after it.
+        const auto first = c.term(0);
+        std::uint32_t from = 0;
+        if (c.before.empty()) {
+            ASSERT_EQ(build(first.first, first.second), 0);
+            from = 1;
+        }
+        DB* post = idx.POST_DB;
+        auto* const cursor = post->cursor;
+        post->cursor = noCursor;
+        int rc = 0;
+        for (std::uint32_t i = from; i < c.terms && rc == 0; ++i) {
+            const auto t = c.term(i);
+            rc = build(t.first, t.second);
+        }
+        const int end = v.q.EndBulkBuild();
+        post->cursor = cursor;
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(end, 0);  // the failure was given once, by the call it ended
+
+        for (const std::string& term : v.keys(idx)) {
+            postinfo_t all;
+            ASSERT_EQ(v.q.getPostInfo(nullptr, idx, term, all), 0) << term.substr(0, 8);
+            ASSERT_TRUE(want.count(term)) << term.substr(0, 8);
+            std::vector<rankinfo_t> ranks;
+            for (const linkinfo_t& l : all.postList) ranks.insert(ranks.end(), l.rankInfoList.begin(), l.rankInfoList.end());
+            EXPECT_EQ(ranks, want[term].ranks) << term.substr(0, 8);
+        }
     }
 }
 
