@@ -29,6 +29,7 @@
 #include <iostream>
 #include <vector>
 
+#include "cache_warmup.h"
 #include "imql/temp_db_m.h"
 #include "protocol/Message.h"
 #include "protocol/Transport.h"
@@ -70,6 +71,8 @@ fd_set masterset;
 int sem_id = -1;
 bool stop_is_failure = false;  // the stop came from a child's death or a failed hand-over
 volatile sig_atomic_t caught_signal = 0;
+// The child that reads the volume into the shared cache after the start.
+CacheWarmup warmup;
 
 void report_errno(const char* what) { std::cerr << what << ": " << std::strerror(errno) << std::endl; }
 
@@ -372,6 +375,7 @@ bool sem_lock_watching(pid_t starting) {
     for (int i = 0; i < children; ++i)
         if (cptr[i].pid > 0) kill(cptr[i].pid, SIGUSR2);
     if (cptr[busy_checker].pid > 0) kill(cptr[busy_checker].pid, SIGUSR2);
+    StopCacheWarmup(warmup);
     // A worker the signal reached just before it blocked waiting for a
     // descriptor would wait for ever: closing the parent's ends of the
     // channels wakes it with an end of file.
@@ -382,6 +386,8 @@ bool sem_lock_watching(pid_t starting) {
     while (wait(nullptr) > 0 || errno == EINTR) {
     }
     if (errno != ECHILD) say("[ERROR] child killing Wait Error !!");
+    warmup.pid = -1;  // reaped with the others
+    FinishCacheWarmup(warmup);
     if (sem_id >= 0) semctl(sem_id, 0, IPC_RMID);
     sleep(1);
     if (int rc = initDBStatFile(); rc != 0) std::exit(rc);
@@ -472,6 +478,7 @@ struct Ready {
     bool listening = false;
     bool reports = false;
     bool signals = false;  // a stop signal is pending
+    bool warmup_ended = false;
     std::vector<int> channels;  // slots whose socket pair is readable
 };
 
@@ -494,7 +501,7 @@ bool wait_events(const sigset_t& waiting, Ready& ready) {
         n = epoll_pwait(epoll_fd, events, 64, -1, &waiting);
     }
     if (n < 0) return false;
-    ready.listening = ready.reports = ready.signals = false;
+    ready.listening = ready.reports = ready.signals = ready.warmup_ended = false;
     ready.channels.clear();
     for (int k = 0; k < n; ++k) {
         const int fd = events[k].data.fd;
@@ -504,6 +511,8 @@ bool wait_events(const sigset_t& waiting, Ready& ready) {
             ready.reports = true;
         } else if (fd == signal_fd) {
             ready.signals = true;
+        } else if (fd == warmup.ended_fd) {
+            ready.warmup_ended = true;
         } else {
             for (int i = 0; i <= nchildren; ++i)
                 if (cptr[i].fd == fd) ready.channels.push_back(i);
@@ -590,6 +599,11 @@ void parent_loop() {
         // The idle reports first: a worker that finished its request while
         // the next connection came in takes it, rather than the busy checker.
         if (ready.reports) read_idle_reports();
+        if (ready.warmup_ended) {
+            epoll_ctl(epoll_fd, EPOLL_CTL_DEL, warmup.ended_fd, nullptr);
+            FD_CLR(warmup.ended_fd, &masterset);
+            FinishCacheWarmup(warmup);
+        }
         for (int i : ready.channels) read_channel(i);
         if (sig_go && ready.listening) {
             socklen_t len = sizeof client;
@@ -734,6 +748,14 @@ int main(int argc, char** argv) {
     sem_id = -1;
     nchildren = config->m_no_of_child;
     install(SIGINT, sig_parent);
-    if (sig_go) parent_loop();
+    if (sig_go) {
+        // Every worker is ready: the volume's pages are read into the
+        // shared cache beside the first requests.
+        std::vector<int> parent_only = {listenfd, idle_pipe[0], idle_pipe[1]};
+        for (int i = 0; i <= nchildren; ++i) parent_only.push_back(cptr[i].fd);
+        warmup = StartCacheWarmup(parent_only);
+        if (warmup.ended_fd >= 0) FD_SET(warmup.ended_fd, &masterset);
+        parent_loop();
+    }
     shutdown_server(nchildren);
 }
