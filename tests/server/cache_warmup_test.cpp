@@ -65,38 +65,15 @@ bool WarmupReaped(pid_t server, std::size_t workers) {
     return false;
 }
 
-struct Seen {
-    std::string process;
-    uint32_t total = 0;
-    std::vector<std::pair<uint32_t, float>> page;  // ids and weights of the first ten
-    bool operator==(const Seen&) const = default;
-};
-
-Seen Ask(const Volume& v, const std::string& query, int method) {
-    Seen s;
-    Answer a = Retrieve(v, {"T"}, query, method);
-    s.process = a.process;
-    s.total = a.record.total_df;
-    if (a.process != "RETRIEVE_RESPONSE" || method != 2) return s;
-    Cparameter_t page;
-    page.set_id = a.record.set_id;
-    page.counter = 10;
-    page.section_namelist = {"ID"};
-    a = Send(v, "GET_DOCUMENTS_FROM_RESULT", page);
-    s.process += "/" + a.process;
-    for (const Cdocument_t& d : a.record.documents) s.page.push_back({d.document_id, d.weight});
-    return s;
-}
-
 const std::vector<std::string> kQueries = {"BODY:apple",           "BODY:honey",
                                            "BODY:apple AND BODY:pie", "BODY:plum OR BODY:jam",
                                            "BODY:cherry /N3 BODY:tart", "BODY:ch*",
                                            "BODY:\"apple pie\""};
 
-std::vector<Seen> AskAll(const Volume& v) {
-    std::vector<Seen> seen;
+std::vector<RetrievalSeen> AskAll(const Volume& v) {
+    std::vector<RetrievalSeen> seen;
     for (const std::string& q : kQueries)
-        for (int method : {0, 2}) seen.push_back(Ask(v, q, method));
+        for (int method : {0, 2}) seen.push_back(AskFirstPage(v, q, method));
     return seen;
 }
 
@@ -122,7 +99,7 @@ TEST(CacheWarmup, RequestsDuringTheWarmupAreAnsweredAsAWarmServerAnswersThem) {
     const int workers = 3;
     Volume v(workers);
     Fill(v);
-    std::vector<Seen> during, warm;
+    std::vector<RetrievalSeen> during, warm;
     {
         // Asked once the warm-up is over.
         Server s(v);
@@ -132,7 +109,7 @@ TEST(CacheWarmup, RequestsDuringTheWarmupAreAnsweredAsAWarmServerAnswersThem) {
         const Output out = s.Stop(SIGUSR1);
         EXPECT_EQ(out.status, 0) << out.out;
     }
-    for (const Seen& s : warm) EXPECT_EQ(s.process.substr(0, 17), "RETRIEVE_RESPONSE");
+    for (const RetrievalSeen& s : warm) EXPECT_EQ(s.process.substr(0, 17), "RETRIEVE_RESPONSE");
     EXPECT_EQ(warm[1].page.size(), 10u);  // "BODY:apple" under model 2
     {
         // A new start (the result sets are not kept), asked at once.
@@ -142,7 +119,7 @@ TEST(CacheWarmup, RequestsDuringTheWarmupAreAnsweredAsAWarmServerAnswersThem) {
         // An online append while the volume is being read.
         const Answer a = Documents(v, "APPEND_DOCUMENT", {Document(1, 0, {{"ID", "w1"}, {"BODY", "quince tart"}})});
         EXPECT_EQ(a.process, "APPEND_DOCUMENT_RESPONSE") << a.record.errmsg;
-        EXPECT_EQ(Ask(v, "BODY:quince", 0).total, 1u);
+        EXPECT_EQ(AskFirstPage(v, "BODY:quince", 0).total, 1u);
         EXPECT_TRUE(WarmupReaped(s.pid(), workers)) << s.Drain();
         const Output out = s.Stop(SIGUSR1);
         EXPECT_EQ(out.status, 0) << out.out;
