@@ -478,7 +478,6 @@ struct Ready {
     bool listening = false;
     bool reports = false;
     bool signals = false;  // a stop signal is pending
-    bool warmup_ended = false;
     std::vector<int> channels;  // slots whose socket pair is readable
 };
 
@@ -493,33 +492,42 @@ struct Ready {
 // own write did.
 bool wait_events(const sigset_t& waiting, Ready& ready) {
     epoll_event events[64];
-    int n = 0;
-    const std::size_t held = console_buffer_pending();
-    if (held > 0 && 2 * held <= PIPE_BUF) n = epoll_pwait(epoll_fd, events, 64, 0, &waiting);
-    if (n == 0) {
-        console_buffer_flush();
-        n = epoll_pwait(epoll_fd, events, 64, -1, &waiting);
-    }
-    if (n < 0) return false;
-    ready.listening = ready.reports = ready.signals = ready.warmup_ended = false;
-    ready.channels.clear();
-    for (int k = 0; k < n; ++k) {
-        const int fd = events[k].data.fd;
-        if (fd == listenfd) {
-            ready.listening = true;
-        } else if (fd == idle_pipe[0]) {
-            ready.reports = true;
-        } else if (fd == signal_fd) {
-            ready.signals = true;
-        } else if (fd == warmup.ended_fd) {
-            ready.warmup_ended = true;
-        } else {
-            for (int i = 0; i <= nchildren; ++i)
-                if (cptr[i].fd == fd) ready.channels.push_back(i);
+    for (;;) {
+        int n = 0;
+        const std::size_t held = console_buffer_pending();
+        if (held > 0 && 2 * held <= PIPE_BUF) n = epoll_pwait(epoll_fd, events, 64, 0, &waiting);
+        if (n == 0) {
+            console_buffer_flush();
+            n = epoll_pwait(epoll_fd, events, 64, -1, &waiting);
         }
+        if (n < 0) return false;
+        ready.listening = ready.reports = ready.signals = false;
+        ready.channels.clear();
+        bool others = false;
+        for (int k = 0; k < n; ++k) {
+            const int fd = events[k].data.fd;
+            others = others || fd != warmup.ended_fd;
+            if (fd == listenfd) {
+                ready.listening = true;
+            } else if (fd == idle_pipe[0]) {
+                ready.reports = true;
+            } else if (fd == signal_fd) {
+                ready.signals = true;
+            } else if (fd == warmup.ended_fd) {
+                // The warm-up child has ended: reaped here, so that its end
+                // makes no pass of the loop (no status block, no log record).
+                epoll_ctl(epoll_fd, EPOLL_CTL_DEL, warmup.ended_fd, nullptr);
+                FD_CLR(warmup.ended_fd, &masterset);
+                FinishCacheWarmup(warmup);
+            } else {
+                for (int i = 0; i <= nchildren; ++i)
+                    if (cptr[i].fd == fd) ready.channels.push_back(i);
+            }
+        }
+        if (!others) continue;
+        std::sort(ready.channels.begin(), ready.channels.end());
+        return true;
     }
-    std::sort(ready.channels.begin(), ready.channels.end());
-    return true;
 }
 
 // Registers the descriptors of masterset with the parent's wait: false on
@@ -599,11 +607,6 @@ void parent_loop() {
         // The idle reports first: a worker that finished its request while
         // the next connection came in takes it, rather than the busy checker.
         if (ready.reports) read_idle_reports();
-        if (ready.warmup_ended) {
-            epoll_ctl(epoll_fd, EPOLL_CTL_DEL, warmup.ended_fd, nullptr);
-            FD_CLR(warmup.ended_fd, &masterset);
-            FinishCacheWarmup(warmup);
-        }
         for (int i : ready.channels) read_channel(i);
         if (sig_go && ready.listening) {
             socklen_t len = sizeof client;

@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <db.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -65,6 +68,26 @@ bool WarmupReaped(pid_t server, std::size_t workers) {
     return false;
 }
 
+struct FileReads {
+    uint64_t pages_in = 0;
+    uint64_t page_size = 0;
+};
+
+// The pages of each file that the volume's environment cache has read in,
+// by file name (empty when the environment cannot be joined).
+std::map<std::string, FileReads> PagesReadIn(const Volume& v) {
+    std::map<std::string, FileReads> read;
+    DB_ENV* env = nullptr;
+    if (db_env_create(&env, 0) != 0) return read;
+    DB_MPOOL_FSTAT** files = nullptr;
+    if (env->open(env, v.db.c_str(), 0, 0) == 0 && env->memp_stat(env, nullptr, &files, 0) == 0 && files) {
+        for (DB_MPOOL_FSTAT** f = files; *f != nullptr; ++f) read[(*f)->file_name] = {(*f)->st_page_in, (*f)->st_pagesize};
+        free(files);
+    }
+    env->close(env, 0);
+    return read;
+}
+
 const std::vector<std::string> kQueries = {"BODY:apple",           "BODY:honey",
                                            "BODY:apple AND BODY:pie", "BODY:plum OR BODY:jam",
                                            "BODY:cherry /N3 BODY:tart", "BODY:ch*",
@@ -105,6 +128,21 @@ TEST(CacheWarmup, RequestsDuringTheWarmupAreAnsweredAsAWarmServerAnswersThem) {
         Server s(v);
         ASSERT_TRUE(s.WaitReady()) << s.Drain();
         ASSERT_TRUE(WarmupReaped(s.pid(), workers)) << s.Drain();
+        // Before any request, every page of the index, table and posting
+        // files was read into the cache once.
+        const std::map<std::string, FileReads> read = PagesReadIn(v);
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(v.db + "/data")) {
+            const std::string name = e.path().filename();
+            const std::string ext = e.path().extension();
+            if (ext != ".IDX" && ext != ".POST" && ext != ".DOC") continue;
+            ++files;
+            const auto it = read.find(name);
+            ASSERT_NE(it, read.end()) << name;
+            ASSERT_GT(it->second.page_size, 0u) << name;
+            EXPECT_EQ(it->second.pages_in, e.file_size() / it->second.page_size) << name;
+        }
+        EXPECT_GE(files, 3);  // T.DOC and the index and postings of each section
         warm = AskAll(v);
         const Output out = s.Stop(SIGUSR1);
         EXPECT_EQ(out.status, 0) << out.out;
