@@ -2,7 +2,9 @@
 // the configuration, checks and prepares the volume, listens, starts the
 // workers one at a time under a semaphore and the busy checker last, and
 // hands every accepted connection to the first idle worker (to the busy
-// checker when none is idle). A stop signal or the death of any child stops
+// checker when none is idle); once they all run, a short-lived child reads
+// the volume into the shared cache (cache_warmup.h) and is reaped when it
+// ends. A stop signal or the death of any worker or the busy checker stops
 // the whole server: children signalled and reaped, the environment status
 // checked, the pid file removed, the statistics printed.
 #include <fcntl.h>
