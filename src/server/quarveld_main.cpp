@@ -2,7 +2,9 @@
 // the configuration, checks and prepares the volume, listens, starts the
 // workers one at a time under a semaphore and the busy checker last, and
 // hands every accepted connection to the first idle worker (to the busy
-// checker when none is idle). A stop signal or the death of any child stops
+// checker when none is idle); once they all run, a short-lived child reads
+// the volume into the shared cache (cache_warmup.h) and is reaped when it
+// ends. A stop signal or the death of any worker or the busy checker stops
 // the whole server: children signalled and reaped, the environment status
 // checked, the pid file removed, the statistics printed.
 #include <fcntl.h>
@@ -29,6 +31,7 @@
 #include <iostream>
 #include <vector>
 
+#include "cache_warmup.h"
 #include "imql/temp_db_m.h"
 #include "protocol/Message.h"
 #include "protocol/Transport.h"
@@ -70,6 +73,8 @@ fd_set masterset;
 int sem_id = -1;
 bool stop_is_failure = false;  // the stop came from a child's death or a failed hand-over
 volatile sig_atomic_t caught_signal = 0;
+// The child that reads the volume into the shared cache after the start.
+CacheWarmup warmup;
 
 void report_errno(const char* what) { std::cerr << what << ": " << std::strerror(errno) << std::endl; }
 
@@ -372,6 +377,7 @@ bool sem_lock_watching(pid_t starting) {
     for (int i = 0; i < children; ++i)
         if (cptr[i].pid > 0) kill(cptr[i].pid, SIGUSR2);
     if (cptr[busy_checker].pid > 0) kill(cptr[busy_checker].pid, SIGUSR2);
+    StopCacheWarmup(warmup);
     // A worker the signal reached just before it blocked waiting for a
     // descriptor would wait for ever: closing the parent's ends of the
     // channels wakes it with an end of file.
@@ -382,6 +388,8 @@ bool sem_lock_watching(pid_t starting) {
     while (wait(nullptr) > 0 || errno == EINTR) {
     }
     if (errno != ECHILD) say("[ERROR] child killing Wait Error !!");
+    warmup.pid = -1;  // reaped with the others
+    FinishCacheWarmup(warmup);
     if (sem_id >= 0) semctl(sem_id, 0, IPC_RMID);
     sleep(1);
     if (int rc = initDBStatFile(); rc != 0) std::exit(rc);
@@ -486,31 +494,42 @@ struct Ready {
 // own write did.
 bool wait_events(const sigset_t& waiting, Ready& ready) {
     epoll_event events[64];
-    int n = 0;
-    const std::size_t held = console_buffer_pending();
-    if (held > 0 && 2 * held <= PIPE_BUF) n = epoll_pwait(epoll_fd, events, 64, 0, &waiting);
-    if (n == 0) {
-        console_buffer_flush();
-        n = epoll_pwait(epoll_fd, events, 64, -1, &waiting);
-    }
-    if (n < 0) return false;
-    ready.listening = ready.reports = ready.signals = false;
-    ready.channels.clear();
-    for (int k = 0; k < n; ++k) {
-        const int fd = events[k].data.fd;
-        if (fd == listenfd) {
-            ready.listening = true;
-        } else if (fd == idle_pipe[0]) {
-            ready.reports = true;
-        } else if (fd == signal_fd) {
-            ready.signals = true;
-        } else {
-            for (int i = 0; i <= nchildren; ++i)
-                if (cptr[i].fd == fd) ready.channels.push_back(i);
+    for (;;) {
+        int n = 0;
+        const std::size_t held = console_buffer_pending();
+        if (held > 0 && 2 * held <= PIPE_BUF) n = epoll_pwait(epoll_fd, events, 64, 0, &waiting);
+        if (n == 0) {
+            console_buffer_flush();
+            n = epoll_pwait(epoll_fd, events, 64, -1, &waiting);
         }
+        if (n < 0) return false;
+        ready.listening = ready.reports = ready.signals = false;
+        ready.channels.clear();
+        bool others = false;
+        for (int k = 0; k < n; ++k) {
+            const int fd = events[k].data.fd;
+            others = others || fd != warmup.ended_fd;
+            if (fd == listenfd) {
+                ready.listening = true;
+            } else if (fd == idle_pipe[0]) {
+                ready.reports = true;
+            } else if (fd == signal_fd) {
+                ready.signals = true;
+            } else if (fd == warmup.ended_fd) {
+                // The warm-up child has ended: reaped here, so that its end
+                // makes no pass of the loop (no status block, no log record).
+                epoll_ctl(epoll_fd, EPOLL_CTL_DEL, warmup.ended_fd, nullptr);
+                FD_CLR(warmup.ended_fd, &masterset);
+                FinishCacheWarmup(warmup);
+            } else {
+                for (int i = 0; i <= nchildren; ++i)
+                    if (cptr[i].fd == fd) ready.channels.push_back(i);
+            }
+        }
+        if (!others) continue;
+        std::sort(ready.channels.begin(), ready.channels.end());
+        return true;
     }
-    std::sort(ready.channels.begin(), ready.channels.end());
-    return true;
 }
 
 // Registers the descriptors of masterset with the parent's wait: false on
@@ -734,6 +753,14 @@ int main(int argc, char** argv) {
     sem_id = -1;
     nchildren = config->m_no_of_child;
     install(SIGINT, sig_parent);
-    if (sig_go) parent_loop();
+    if (sig_go) {
+        // Every worker is ready: the volume's pages are read into the
+        // shared cache beside the first requests.
+        std::vector<int> parent_only = {listenfd, idle_pipe[0], idle_pipe[1]};
+        for (int i = 0; i <= nchildren; ++i) parent_only.push_back(cptr[i].fd);
+        warmup = StartCacheWarmup(parent_only);
+        if (warmup.ended_fd >= 0) FD_SET(warmup.ended_fd, &masterset);
+        parent_loop();
+    }
     shutdown_server(nchildren);
 }

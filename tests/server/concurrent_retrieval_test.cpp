@@ -14,38 +14,6 @@
 
 using namespace server_test;
 
-namespace {
-
-struct Seen {
-    std::string process;
-    uint32_t total = 0, estimated = 0;
-    std::vector<Cdocument_t> page;  // ids, tables and weights, without texts
-    bool operator==(const Seen&) const = default;
-};
-
-// A RETRIEVE and, under the vector-boolean model, the first ten of its set.
-Seen Ask(const Volume& v, const std::string& query, int method) {
-    Seen s;
-    Answer a = Retrieve(v, {"T"}, query, method);
-    s.process = a.process;
-    s.total = a.record.total_df;
-    s.estimated = a.record.estimated_total_df;
-    if (a.process != "RETRIEVE_RESPONSE" || method != 2) return s;
-    Cparameter_t page;
-    page.set_id = a.record.set_id;
-    page.counter = 10;
-    page.section_namelist = {"ID"};
-    a = Send(v, "GET_DOCUMENTS_FROM_RESULT", page);
-    s.process += "/" + a.process;
-    for (Cdocument_t d : a.record.documents) {
-        d.sections.clear();
-        s.page.push_back(d);
-    }
-    return s;
-}
-
-}  // namespace
-
 TEST(ConcurrentRetrieval, EightWorkersAnswerAsOneClientDoes) {
     Volume v(8);
     ASSERT_EQ(CreateTables(v, kKeyedSchema + "<CreateTable table-name=\"T\" with-schema=\"S\"/>"), 0);
@@ -73,9 +41,9 @@ TEST(ConcurrentRetrieval, EightWorkersAnswerAsOneClientDoes) {
     for (const std::string& q : queries)
         for (int method : {0, 2}) asks.push_back({q, method});
     // One client first: the expected answers (and the sets they stored).
-    std::vector<Seen> want;
+    std::vector<RetrievalSeen> want;
     for (const Request& a : asks) {
-        want.push_back(Ask(v, a.query, a.method));
+        want.push_back(AskFirstPage(v, a.query, a.method));
         ASSERT_EQ(want.back().process.substr(0, 17), "RETRIEVE_RESPONSE") << a.query << ": " << want.back().process;
     }
     ASSERT_EQ(want[1].process, "RETRIEVE_RESPONSE/GET_DOCUMENTS_FROM_RESULT_RESPONSE");
@@ -96,7 +64,7 @@ TEST(ConcurrentRetrieval, EightWorkersAnswerAsOneClientDoes) {
                 std::shuffle(at.begin(), at.end(), order);
                 for (std::size_t i : at) {
                     const std::string q = asks[i].query + (round == 0 ? std::string(std::size_t(c) + 1, ' ') : "");
-                    const Seen got = Ask(v, q, asks[i].method);
+                    const RetrievalSeen got = AskFirstPage(v, q, asks[i].method);
                     ++asked;
                     if (!(got == want[i])) {
                         ++wrong;

@@ -147,4 +147,24 @@ Answer Retrieve(const Volume& v, const std::vector<std::string>& tables, const s
     return Send(v, "RETRIEVE", r);
 }
 
+RetrievalSeen AskFirstPage(const Volume& v, const std::string& query, int method) {
+    RetrievalSeen s;
+    Answer a = Retrieve(v, {"T"}, query, method);
+    s.process = a.process;
+    s.total = a.record.total_df;
+    s.estimated = a.record.estimated_total_df;
+    if (a.process != "RETRIEVE_RESPONSE" || method != 2) return s;
+    Cparameter_t page;
+    page.set_id = a.record.set_id;
+    page.counter = 10;
+    page.section_namelist = {"ID"};
+    a = Send(v, "GET_DOCUMENTS_FROM_RESULT", page);
+    s.process += "/" + a.process;
+    for (Cdocument_t d : a.record.documents) {
+        d.sections.clear();
+        s.page.push_back(d);
+    }
+    return s;
+}
+
 }  // namespace server_test

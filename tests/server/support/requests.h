@@ -66,4 +66,16 @@ Answer Documents(const Volume& v, const std::string& name, const std::vector<Cdo
 // RETRIEVE of the query over the tables under the model.
 Answer Retrieve(const Volume& v, const std::vector<std::string>& tables, const std::string& query, int method = 0);
 
+// What a client sees of a RETRIEVE over table T: the Process name (and,
+// under the vector-boolean model, "/" and that of the request for the
+// first ten of its set), the totals, and those ten documents without
+// their texts (ids, tables and weights).
+struct RetrievalSeen {
+    std::string process;
+    uint32_t total = 0, estimated = 0;
+    std::vector<Cdocument_t> page;
+    bool operator==(const RetrievalSeen&) const = default;
+};
+RetrievalSeen AskFirstPage(const Volume& v, const std::string& query, int method);
+
 }  // namespace server_test
