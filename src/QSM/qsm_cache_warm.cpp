@@ -4,6 +4,8 @@
 // the stores (a buffer is latched only for the moment of its get).
 #include "qsm/cache_warm.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -80,9 +82,20 @@ int qsm_warm_cache(qsm_m& volume, const std::function<bool()>& stop) {
     std::uint64_t budget = ((static_cast<std::uint64_t>(gbytes) << 30) + bytes) / 2;
     std::vector<std::string> names;
     if (volume.read_dir(std::string(volume.QDBH.DBDir) + "/" + QSM_DATA_DIR, names) != 0) return 0;
+    const std::string data = std::string(volume.QDBH.DBDir) + "/" + QSM_DATA_DIR + "/";
     std::vector<std::pair<int, std::string>> walk;
+    std::uint64_t bytes_walked = 0;
     for (std::string& n : names)
-        if (const int rank = walk_rank(n); rank >= 0) walk.emplace_back(rank, std::move(n));
+        if (const int rank = walk_rank(n); rank >= 0) {
+            struct stat st {};
+            if (::stat((data + n).c_str(), &st) == 0) bytes_walked += static_cast<std::uint64_t>(st.st_size);
+            walk.emplace_back(rank, std::move(n));
+        }
+    // A volume larger than the budget warms its dictionaries alone: the
+    // requests' own reads of documents and postings choose the rest of the
+    // cache better than a walk from the files' first pages.
+    if (bytes_walked > budget)
+        walk.erase(std::remove_if(walk.begin(), walk.end(), [](const auto& e) { return e.first != 0; }), walk.end());
     std::sort(walk.begin(), walk.end());
     for (const auto& entry : walk)
         if (warm_file(env, entry.second, budget, stop) == Walk::Ended) break;
