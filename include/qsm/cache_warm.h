@@ -15,10 +15,10 @@ class qsm_m;
 // Reads the pages of the volume's stores in the order requests need them:
 // the index dictionaries (".IDX"), the catalog and the primary keys, the
 // tables' files (".DOC"), then the postings (".POST"); other files are left
-// alone; a volume whose files hold more than half of the cache reads its
-// dictionaries alone. Stops once half of the cache has been read (the rest
-// stays for the pages the requests themselves bring in) or as soon as
-// `stop` answers true (asked between pages). Each file is read in steps of a bounded
+// alone; a volume whose files hold more than half of the cache is not read
+// at all. Stops once half of the cache has been read (the rest stays for
+// the pages the requests themselves bring in) or as soon as `stop` answers
+// true (asked between pages). Each file is read in steps of a bounded
 // number of pages, its handle opened and closed for each step, so a writer
 // that needs the file waits at most for one step. A file that cannot be
 // opened or read is skipped. 0, or -4006 when the volume is not open.

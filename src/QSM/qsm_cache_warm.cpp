@@ -91,11 +91,10 @@ int qsm_warm_cache(qsm_m& volume, const std::function<bool()>& stop) {
             if (::stat((data + n).c_str(), &st) == 0) bytes_walked += static_cast<std::uint64_t>(st.st_size);
             walk.emplace_back(rank, std::move(n));
         }
-    // A volume larger than the budget warms its dictionaries alone: the
-    // requests' own reads of documents and postings choose the rest of the
-    // cache better than a walk from the files' first pages.
-    if (bytes_walked > budget)
-        walk.erase(std::remove_if(walk.begin(), walk.end(), [](const auto& e) { return e.first != 0; }), walk.end());
+    // A volume larger than the budget is left to the requests' own reads:
+    // they choose what to keep of it better than a walk from the files'
+    // first pages, and the walk's reads only compete with theirs.
+    if (bytes_walked > budget) return 0;
     std::sort(walk.begin(), walk.end());
     for (const auto& entry : walk)
         if (warm_file(env, entry.second, budget, stop) == Walk::Ended) break;
