@@ -11,11 +11,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,16 +37,9 @@ std::vector<Process> ChildrenOf(pid_t parent) {
     if (d == nullptr) return found;
     while (dirent* e = readdir(d)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0) continue;
-        std::ifstream in("/proc/" + std::string(e->d_name) + "/stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 1));
         char state = 0;
-        long ppid = 0;
-        if (rest >> state >> ppid && ppid == parent) found.push_back({pid, state});
+        pid_t ppid = 0;
+        if (pid > 0 && ProcessState(pid, state, ppid) && ppid == parent) found.push_back({pid, state});
     }
     closedir(d);
     return found;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -45,6 +46,18 @@ struct KeyBaseSetter {
 } key_base_setter;
 
 }  // namespace
+
+bool ProcessState(pid_t pid, char& state, pid_t& parent) {
+    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    // The command name, in parentheses, may itself hold spaces and ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream rest(stat.substr(close + 1));
+    long ppid = 0;
+    if (!(rest >> state >> ppid)) return false;
+    parent = static_cast<pid_t>(ppid);
+    return true;
+}
 
 void RemoveSegments() {
     for (int k : kDicKeys) {
@@ -194,10 +207,9 @@ bool Server::Reap() {
     if (daemon_) {
         // Not this process's child: gone once no process (or only its
         // zombie, for a reaper that is slow) has the pid.
-        const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid_) + "/stat");
-        const size_t close = stat.rfind(')');
-        if (pid_ > 0 && !stat.empty() && !(close != std::string::npos && stat.compare(close, 3, ") Z") == 0))
-            return false;
+        char state = 0;
+        pid_t parent = 0;
+        if (pid_ > 0 && ProcessState(pid_, state, parent) && state != 'Z') return false;
         done_ = true;
         status_ = 0;
         return true;

@@ -148,4 +148,8 @@ std::string Ask(int port, const std::string& name, const Cparameter_t& request, 
 // Removes the dictionary segments of this process's key base.
 void RemoveSegments();
 
+// The state letter ('Z' for a zombie) and the parent of process `pid`, from
+// /proc/PID/stat: false when no such process is there.
+bool ProcessState(pid_t pid, char& state, pid_t& parent);
+
 }  // namespace server_test
